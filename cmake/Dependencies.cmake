@@ -1,0 +1,25 @@
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(nlohmann_json 3.10 REQUIRED)
+find_package(fmt REQUIRED)
+find_package(OpenSSL REQUIRED)
+
+pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
+
+# What every part of the native side may use. GTK, WebKit and libsecret are linked here but their
+# headers are included only under src/platform.
+add_library(brisvale_deps INTERFACE)
+target_link_libraries(brisvale_deps INTERFACE
+  Threads::Threads nlohmann_json::nlohmann_json fmt::fmt OpenSSL::Crypto
+  PkgConfig::CURL PkgConfig::LIBZIP PkgConfig::SODIUM PkgConfig::BROTLI)
+target_include_directories(brisvale_deps INTERFACE ${PROJECT_SOURCE_DIR}/src)
+
+add_library(brisvale_platform_deps INTERFACE)
+target_link_libraries(brisvale_platform_deps INTERFACE
+  brisvale_deps PkgConfig::GTK PkgConfig::WEBKIT PkgConfig::LIBSECRET)

@@ -1,0 +1,33 @@
+// Every command the page can call, in one table. Adding a command: write its handler in its
+// family's folder under src/commands, add its row here, its wrapper in ui/api and its case in the
+// bridge's table test.
+#include <array>
+
+#include "lib/bridge/command_spec.h"
+#include "lib/cancel_flags.h"
+
+namespace brisvale {
+namespace {
+
+// Reads no argument; sets the flag that a running base-client install polls. Never fails.
+CommandReply client_install_cancel(const CommandArgs&, AppHandle&) {
+    client_install_cancel_flag().store(true);
+    return Json(nullptr);
+}
+
+// Reads no argument; sets the flag that a running patch run polls. Never fails.
+CommandReply patcher_cancel(const CommandArgs&, AppHandle&) {
+    patcher_cancel_flag().store(true);
+    return Json(nullptr);
+}
+
+constexpr std::array kCommands = {
+    CommandSpec{"client_install_cancel", RunMode::Immediate, client_install_cancel},
+    CommandSpec{"patcher_cancel", RunMode::Immediate, patcher_cancel},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> command_table() { return kCommands; }
+
+}  // namespace brisvale

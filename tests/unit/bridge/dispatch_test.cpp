@@ -1,0 +1,73 @@
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "lib/bridge/dispatch.h"
+#include "lib/cancel_flags.h"
+
+namespace brisvale {
+namespace {
+
+struct NullApp : AppHandle {
+    void emit(std::string_view, const Json&) override {}
+};
+
+struct Answer {
+    std::promise<CommandReply> promise;
+    std::thread::id thread;
+};
+
+// Dispatches through the real table and waits for the one answer.
+CommandReply call(const std::string& name, const char* payload, std::thread::id* answered_on = nullptr) {
+    auto answer = std::make_shared<Answer>();
+    auto future = answer->promise.get_future();
+    bool handled = dispatch_command(command_table(), name, CommandPayload::json(Json::parse(payload)),
+                                    [answer](CommandReply r) {
+                                        answer->thread = std::this_thread::get_id();
+                                        answer->promise.set_value(std::move(r));
+                                    },
+                                    std::make_shared<NullApp>());
+    EXPECT_TRUE(handled) << name;
+    EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready) << name;
+    if (answered_on) *answered_on = answer->thread;
+    return future.get();
+}
+
+TEST(Dispatch, UnknownAndMiscasedNamesAreNotHandled) {
+    for (const char* name : {"Patcher_check", "patcher_check ", "patcher", "", "client_present\n"}) {
+        bool answered = false;
+        bool handled = dispatch_command(command_table(), name, CommandPayload::json(Json::object()),
+                                        [&](CommandReply) { answered = true; }, std::make_shared<NullApp>());
+        EXPECT_FALSE(handled) << name;
+        EXPECT_FALSE(answered) << name;
+    }
+}
+
+TEST(Dispatch, CancelCommandsSetTheirFlagsOnTheCallingThread) {
+    client_install_cancel_flag().store(false);
+    patcher_cancel_flag().store(false);
+    std::thread::id on;
+    for (int i = 0; i < 2; ++i) {
+        auto r = call("client_install_cancel", "{}", &on);
+        ASSERT_TRUE(r.ok());
+        EXPECT_TRUE(r.value().is_null());
+        EXPECT_EQ(on, std::this_thread::get_id());
+        EXPECT_TRUE(client_install_cancel_flag().load());
+    }
+    auto r = call("patcher_cancel", R"({"anything":1})", &on);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(on, std::this_thread::get_id());
+    EXPECT_TRUE(patcher_cancel_flag().load());
+}
+
+TEST(Dispatch, TableNamesAreUnique) {
+    std::set<std::string_view> names;
+    for (const auto& spec : command_table()) EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
+}
+
+}  // namespace
+}  // namespace brisvale

@@ -1,0 +1,99 @@
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "lib/install_path.h"
+#include "support/temp_dir.h"
+
+namespace brisvale {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = InstallPathError::Kind;
+
+struct JoinCase {
+    const char* relative;
+    const char* expected;  // relative to the canonical root; nullptr when an error is expected
+    Kind error;
+};
+
+class JoinUnderRoot : public ::testing::TestWithParam<JoinCase> {};
+
+TEST_P(JoinUnderRoot, JoinsOrRefuses) {
+    TempDir dir;
+    const JoinCase& c = GetParam();
+    auto joined = join_under_root(dir.path(), c.relative);
+    auto root = fs::canonical(dir.path());
+    if (c.expected) {
+        ASSERT_TRUE(joined.ok()) << c.relative << ": " << joined.error().message();
+        fs::path want = root;
+        if (*c.expected) want /= c.expected;
+        EXPECT_EQ(joined.value(), want);
+        EXPECT_TRUE(joined.value().native().starts_with(root.native()));
+    } else {
+        ASSERT_FALSE(joined.ok()) << c.relative << " joined to " << joined.value();
+        EXPECT_EQ(joined.error().kind(), c.error) << c.relative;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JoinUnderRoot,
+    ::testing::Values(JoinCase{"Data/enGB/realmlist.wtf", "Data/enGB/realmlist.wtf", {}},
+                      JoinCase{"", "", {}}, JoinCase{"./a", "a", {}}, JoinCase{"a//b/", "a/b", {}},
+                      JoinCase{"a\\b", "a/b", {}}, JoinCase{"a/../b", "b", {}}, JoinCase{"a/./b/..", "a", {}},
+                      JoinCase{"...", "...", {}}, JoinCase{"../x", nullptr, Kind::Escapes},
+                      JoinCase{"a/../../x", nullptr, Kind::Escapes}, JoinCase{"..", nullptr, Kind::Escapes},
+                      JoinCase{"a/C:/b", nullptr, Kind::Escapes}, JoinCase{"a/c:x", nullptr, Kind::Escapes},
+                      JoinCase{"C:\\x", nullptr, Kind::Absolute}, JoinCase{"C:/x", nullptr, Kind::Absolute},
+                      JoinCase{"\\\\server\\share\\x", nullptr, Kind::Absolute},
+                      JoinCase{"//server/share", nullptr, Kind::Absolute}, JoinCase{"/etc/x", nullptr, Kind::Absolute},
+                      JoinCase{"\\x", nullptr, Kind::Absolute}, JoinCase{"C:x", nullptr, Kind::Absolute}));
+
+TEST(JoinUnderRootErrors, AbsoluteComesBeforeTheRootIsExamined) {
+    for (const char* rel : {"C:\\x", "\\\\server\\share", "/etc/passwd"}) {
+        auto joined = join_under_root("/no/such/folder/anywhere", rel);
+        ASSERT_FALSE(joined.ok());
+        EXPECT_EQ(joined.error().kind(), Kind::Absolute) << rel;
+    }
+}
+
+TEST(JoinUnderRootErrors, MissingRootIsReportedForRootlessAndDrivePaths) {
+    for (const char* rel : {"Data", "\\x", "C:x", "../x"}) {
+        auto joined = join_under_root("/no/such/folder/anywhere", rel);
+        ASSERT_FALSE(joined.ok());
+        EXPECT_EQ(joined.error().kind(), Kind::RootInaccessible) << rel;
+        EXPECT_EQ(joined.error().message(),
+                  "install root does not exist or is not accessible: No such file or directory (os error 2)");
+    }
+}
+
+TEST(JoinUnderRootErrors, NulBytesAreRefused) {
+    TempDir dir;
+    auto joined = join_under_root(dir.path(), std::string("a\0b", 3));
+    ASSERT_FALSE(joined.ok());
+    EXPECT_EQ(joined.error().kind(), Kind::Escapes);
+    std::string root = dir.path().string() + std::string("\0x", 2);
+    auto bad_root = join_under_root(root, "a");
+    ASSERT_FALSE(bad_root.ok());
+    EXPECT_EQ(bad_root.error().kind(), Kind::RootInaccessible);
+}
+
+TEST(JoinUnderRootErrors, SymlinkedRootIsResolved) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "real");
+    fs::create_directory_symlink(dir.path() / "real", dir.path() / "link");
+    auto joined = join_under_root(dir.path() / "link", "x");
+    ASSERT_TRUE(joined.ok());
+    EXPECT_EQ(joined.value(), fs::canonical(dir.path() / "real") / "x");
+}
+
+TEST(InstallPathErrorText, MessagesAreExact) {
+    EXPECT_EQ(InstallPathError::absolute().message(), "manifest path is absolute \u2014 only relative paths allowed");
+    EXPECT_EQ(InstallPathError::escapes().message(), "path escapes install root");
+    EXPECT_EQ(InstallPathError::root_inaccessible("boom").message(),
+              "install root does not exist or is not accessible: boom");
+}
+
+}  // namespace
+}  // namespace brisvale
