@@ -3,6 +3,7 @@
 // bridge's table test.
 #include <array>
 
+#include "commands/launch/launch_commands.h"
 #include "lib/bridge/command_spec.h"
 #include "lib/cancel_flags.h"
 
@@ -24,6 +25,7 @@ CommandReply patcher_cancel(const CommandArgs&, AppHandle&) {
 constexpr std::array kCommands = {
     CommandSpec{"client_install_cancel", RunMode::Immediate, client_install_cancel},
     CommandSpec{"patcher_cancel", RunMode::Immediate, patcher_cancel},
+    CommandSpec{"launch_game", RunMode::Task, launch_game_command},
 };
 
 }  // namespace
