@@ -99,7 +99,9 @@ public:
     JsonStatus end_map();
 
 private:
+    // A number at the cursor (sign not yet eaten); with `build` false only its syntax is checked.
     JsonResult<SortedJson> number_value(bool build);
+    JsonResult<std::string> string_impl(bool build);
     struct Position {
         std::size_t line;
         std::size_t column;
