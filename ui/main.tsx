@@ -1,8 +1,24 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { BrowserRouter } from "react-router-dom";
+import "./stores/launcherSettings";
+import "./stores/locale";
+import { AppRoot } from "./pages/frame/AppRoot";
+import { installFullscreenGuard, installKeyGuard } from "./pages/frame/guards";
+import { RenderErrorBoundary } from "./pages/frame/RenderErrorBoundary";
+import { installRuntimeErrorListeners } from "./pages/frame/runtimeErrors";
+
+// The persisted stores read local storage when their modules load, before the first render.
+installKeyGuard();
+installFullscreenGuard();
+installRuntimeErrorListeners();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <h1>Brisvale Launcher</h1>
+    <RenderErrorBoundary>
+      <BrowserRouter>
+        <AppRoot />
+      </BrowserRouter>
+    </RenderErrorBoundary>
   </StrictMode>,
 );

@@ -2,10 +2,19 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
+import { resolveBuildConstants } from "./build/constants.ts";
+
+// Node's process object; the UI package carries no Node type definitions.
+declare const process: { env: Record<string, string | undefined> };
+
+const constants = resolveBuildConstants(process.env);
 
 export default defineConfig({
   base: "/",
   plugins: [react(), tailwindcss()],
+  define: {
+    __BRISVALE_BUILD__: JSON.stringify(constants),
+  },
   build: {
     outDir: "dist",
     emptyOutDir: true,
@@ -24,5 +33,8 @@ export default defineConfig({
   },
   test: {
     environment: "jsdom",
+    setupFiles: ["./test/setup.ts"],
+    include: ["**/*.test.ts", "**/*.test.tsx"],
+    exclude: ["node_modules/**", "dist/**"],
   },
 });

@@ -1,0 +1,54 @@
+// Web-site HTML (news bodies, changelog entries, item tooltips) is shown only after it passes an
+// allow-list, and its links leave the launcher's window for the system browser.
+
+import DOMPurify from "dompurify";
+import { appConfig } from "../config";
+import { openExternal } from "./facilities";
+
+/** Elements that are never kept, on top of DOMPurify's defaults (which already drop script). */
+const FORBID_TAGS = ["iframe", "frame", "frameset", "form", "input", "button", "textarea", "select", "base", "meta", "link", "style", "object", "embed", "applet", "template"];
+const FORBID_ATTR = ["style", "formaction", "action", "srcdoc", "ping"];
+
+/** Sanitised markup: formatting, pictures and links stay; anything that runs or reshapes the page goes. */
+export function sanitizeHtml(html: string | null | undefined): string {
+  if (!html) return "";
+  return DOMPurify.sanitize(html, {
+    FORBID_TAGS,
+    FORBID_ATTR,
+    ALLOW_DATA_ATTR: false,
+    // Links are handled by openLinkOutside; a target would only ask the webview for a window.
+    ADD_ATTR: [],
+    RETURN_TRUSTED_TYPE: false,
+  }) as unknown as string;
+}
+
+/** Plain text of web-site HTML, taken from an inert parse that runs and loads nothing. */
+export function htmlToText(html: string | null | undefined): string {
+  if (!html) return "";
+  const doc = new DOMParser().parseFromString(html, "text/html");
+  return (doc.body?.textContent ?? "").replace(/\s+/g, " ").trim();
+}
+
+/** The absolute http(s) address a web-site link points at, or null for anything else. */
+export function externalLinkTarget(href: string | null): string | null {
+  if (!href) return null;
+  try {
+    const url = new URL(href, appConfig.cmsBase + "/");
+    return url.protocol === "http:" || url.protocol === "https:" ? url.href : null;
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Click handler for a container of sanitised HTML: a click on a link never navigates the
+ * launcher's window; http and https links open in the system browser.
+ */
+export function openLinkOutside(event: { target: EventTarget | null; preventDefault(): void }): void {
+  const start = event.target as Element | null;
+  const anchor = start && typeof start.closest === "function" ? start.closest("a") : null;
+  if (!anchor) return;
+  event.preventDefault();
+  const target = externalLinkTarget(anchor.getAttribute("href"));
+  if (target) openExternal(target).catch((e) => console.warn("could not open link:", e));
+}

@@ -1,0 +1,4 @@
+// Texts of the "admin." keys.
+export default {
+  "admin.title": "Administration",
+} satisfies Record<string, string>;

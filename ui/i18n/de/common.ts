@@ -1,0 +1,12 @@
+// Texts of the "common." keys.
+export default {
+  "common.loading": "Lädt…",
+  "common.cancel": "Abbrechen",
+  "common.confirm": "Bestätigen",
+  "common.close": "Schließen",
+  "common.save": "Speichern",
+  "common.error": "Fehler",
+  "common.online": "Online",
+  "common.offline": "Offline",
+  "common.back": "Zurück",
+} satisfies Record<string, string>;

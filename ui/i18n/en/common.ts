@@ -1,0 +1,12 @@
+// Texts of the "common." keys.
+export default {
+  "common.loading": "Loading…",
+  "common.cancel": "Cancel",
+  "common.confirm": "Confirm",
+  "common.close": "Close",
+  "common.save": "Save",
+  "common.error": "Error",
+  "common.online": "Online",
+  "common.offline": "Offline",
+  "common.back": "Back",
+} as const satisfies Record<string, string>;

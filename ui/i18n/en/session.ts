@@ -1,0 +1,4 @@
+// Texts of the "session." keys.
+export default {
+  "session.checking": "Checking session…",
+} as const satisfies Record<string, string>;

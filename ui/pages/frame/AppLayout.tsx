@@ -1,0 +1,98 @@
+import type { ReactNode } from "react";
+import { NavLink, useNavigate } from "react-router-dom";
+import { authLogout } from "../../api/cms";
+import { useTranslate } from "../../i18n/useTranslate";
+import { useAuthStore } from "../../stores/auth";
+import { PointsPill, VersionPill } from "./Pills";
+
+const NAV: ReadonlyArray<{ path: string; key: string }> = [
+  { path: "/home", key: "nav.home" },
+  { path: "/characters", key: "nav.characters" },
+  { path: "/leaderboards", key: "nav.leaderboards" },
+  { path: "/pulse", key: "nav.pulse" },
+  { path: "/transmog", key: "nav.transmog" },
+  { path: "/shop", key: "nav.shop" },
+  { path: "/install", key: "nav.repair" },
+  { path: "/settings", key: "nav.settings" },
+];
+
+const linkClass = ({ isActive }: { isActive: boolean }) =>
+  `rounded-lg px-3 py-1.5 text-sm font-medium transition ${
+    isActive ? "bg-amber-500/15 text-amber-300 ring-1 ring-amber-500/50" : "text-neutral-400 hover:bg-white/5 hover:text-neutral-100"
+  }`;
+
+/** Sign-out as the header and the settings page offer it: a failed native sign-out is ignored. */
+export function useSignOut(): () => Promise<void> {
+  const navigate = useNavigate();
+  return async () => {
+    try {
+      await authLogout();
+    } catch {
+      // The page is signed out regardless; the stored cookie, if any, is dropped by the next gate check.
+    }
+    useAuthStore.getState().clear();
+    navigate("/login", { replace: true });
+  };
+}
+
+function SignOutIcon() {
+  return (
+    <svg width="14" height="14" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
+      <path d="M14 4h-8a1 1 0 0 0-1 1v14a1 1 0 0 0 1 1h8" />
+      <path d="M10 12h11" />
+      <path d="M17 8l4 4-4 4" />
+    </svg>
+  );
+}
+
+export function AppLayout({ children }: { children: ReactNode }) {
+  const t = useTranslate();
+  const displayName = useAuthStore((s) => s.displayName);
+  const isAdmin = useAuthStore((s) => s.isAdmin);
+  const signOut = useSignOut();
+
+  return (
+    <div className="flex h-full flex-col">
+      <header className="flex shrink-0 flex-wrap items-center gap-x-5 gap-y-2 border-b border-amber-600/30 bg-[#1c1a17]/85 px-5 py-2.5 backdrop-blur-md">
+        <img src="/logo.png" alt="Brisvale" width={48} height={48} className="h-12 w-12 drop-shadow-[0_0_14px_rgba(232,176,32,0.5)]" />
+        <nav className="flex flex-wrap items-center gap-1" aria-label="Main">
+          {NAV.map((item) => (
+            <NavLink key={item.path} to={item.path} className={linkClass}>
+              {t(item.key)}
+            </NavLink>
+          ))}
+        </nav>
+        <div className="ml-auto flex flex-wrap items-center gap-2">
+          {isAdmin && (
+            <NavLink to="/admin" className={linkClass}>
+              {t("nav.admin")}
+            </NavLink>
+          )}
+          <NavLink to="/changelog" className={linkClass}>
+            {t("nav.changelog")}
+          </NavLink>
+          {displayName && (
+            <>
+              <PointsPill />
+              <VersionPill />
+              <span className="rounded-full border border-amber-600/50 bg-black/40 px-3 py-1 font-mono text-xs text-amber-200" data-testid="account-name">
+                {displayName}
+              </span>
+              <button
+                type="button"
+                onClick={() => void signOut()}
+                title={t("nav.signOut")}
+                aria-label={t("nav.signOut")}
+                className="flex h-8 w-8 items-center justify-center rounded-full border border-neutral-700 text-neutral-400 transition hover:border-amber-500/70 hover:text-amber-300"
+                data-testid="sign-out"
+              >
+                <SignOutIcon />
+              </button>
+            </>
+          )}
+        </div>
+      </header>
+      <main className="min-h-0 flex-1 overflow-auto p-6">{children}</main>
+    </div>
+  );
+}

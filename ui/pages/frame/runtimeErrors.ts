@@ -1,0 +1,74 @@
+// Last-resort display of errors outside rendering: a banner at the top of the window.
+
+export function escapeHtml(text: string): string {
+  return text.replace(/[&<>"']/g, (c) =>
+    c === "&" ? "&amp;" : c === "<" ? "&lt;" : c === ">" ? "&gt;" : c === '"' ? "&quot;" : "&#39;",
+  );
+}
+
+const BANNER_ID = "brisvale-runtime-banner";
+const MAX_ENTRIES = 5;
+
+function bannerElement(): HTMLElement {
+  let banner = document.getElementById(BANNER_ID);
+  if (!banner) {
+    banner = document.createElement("div");
+    banner.id = BANNER_ID;
+    Object.assign(banner.style, {
+      position: "fixed",
+      top: "0",
+      left: "0",
+      right: "0",
+      zIndex: "9999",
+      maxHeight: "40vh",
+      overflow: "auto",
+      background: "rgba(80,0,0,0.92)",
+      color: "#fecaca",
+      font: "12px/1.4 ui-monospace, SFMono-Regular, Menlo, Monaco, Consolas, monospace",
+      padding: "10px 14px",
+      borderBottom: "1px solid #7f1d1d",
+    });
+    document.body.appendChild(banner);
+  }
+  return banner;
+}
+
+export function showRuntimeError(source: string, error: unknown, extra?: unknown): void {
+  try {
+    console.error(`[runtime:${source}]`, error, extra);
+  } catch {
+    // Even the console may be gone while the page unloads.
+  }
+  try {
+    const banner = bannerElement();
+    const err = error as { message?: unknown; stack?: unknown } | null;
+    const message = err && typeof err === "object" && typeof err.message === "string" && err.message ? err.message : String(error);
+    const stack = err && typeof err === "object" && typeof err.stack === "string" ? err.stack : "";
+    let html = `<div style="color:#fca5a5;font-weight:600">[${escapeHtml(source)}] ${escapeHtml(message)}</div>`;
+    if (extra !== undefined) {
+      const text = typeof extra === "string" ? extra : JSON.stringify(extra);
+      html += `<pre style="white-space:pre-wrap;margin:2px 0">${escapeHtml(text)}</pre>`;
+    }
+    if (stack) html += `<pre style="white-space:pre-wrap;margin:2px 0">${escapeHtml(stack)}</pre>`;
+    const entry = document.createElement("div");
+    entry.style.marginBottom = "6px";
+    entry.innerHTML = html;
+    banner.insertBefore(entry, banner.firstChild);
+    while (banner.childElementCount > MAX_ENTRIES && banner.lastElementChild) banner.removeChild(banner.lastElementChild);
+  } catch {
+    // The console line above is the record; the banner is best effort.
+  }
+}
+
+export function installRuntimeErrorListeners(): void {
+  window.addEventListener("error", (event) => {
+    showRuntimeError("window.error", event.error ?? event.message, {
+      filename: event.filename,
+      lineno: event.lineno,
+      colno: event.colno,
+    });
+  });
+  window.addEventListener("unhandledrejection", (event) => {
+    showRuntimeError("unhandledrejection", event.reason);
+  });
+}

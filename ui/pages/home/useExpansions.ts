@@ -1,0 +1,49 @@
+import { useEffect, useState } from "react";
+import { cmsApi } from "../../api/cms";
+import type { ExpansionInfo } from "../../api/cmsTypes";
+import { useLauncherSettings } from "../../stores/launcherSettings";
+
+/** Follows the chosen expansion's realm address into the realm-list setting. */
+export function selectExpansion(entry: ExpansionInfo) {
+  const settings = useLauncherSettings.getState();
+  settings.setSelectedExpansion(entry.id);
+  if (entry.realmlist && entry.realmlist !== useLauncherSettings.getState().realmlistServer) {
+    settings.setRealmlistServer(entry.realmlist);
+  }
+}
+
+/** The enabled expansions of the web site; a failed request reads as none. */
+export function useExpansions(): { expansions: ExpansionInfo[]; loading: boolean } {
+  const [expansions, setExpansions] = useState<ExpansionInfo[]>([]);
+  const [loading, setLoading] = useState(true);
+
+  useEffect(() => {
+    let active = true;
+    cmsApi
+      .expansions()
+      .then((reply) => {
+        if (!active) return;
+        const list = (Array.isArray(reply?.expansions) ? reply.expansions : []).filter((e) => e && e.enabled === true);
+        setExpansions(list);
+        if (list.length > 0) {
+          const selected = useLauncherSettings.getState().selectedExpansion;
+          const current = list.find((e) => e.id === selected) ?? list[0];
+          if (current.id !== selected) useLauncherSettings.getState().setSelectedExpansion(current.id);
+          if (current.realmlist && current.realmlist !== useLauncherSettings.getState().realmlistServer) {
+            useLauncherSettings.getState().setRealmlistServer(current.realmlist);
+          }
+        }
+      })
+      .catch(() => {
+        if (active) setExpansions([]);
+      })
+      .finally(() => {
+        if (active) setLoading(false);
+      });
+    return () => {
+      active = false;
+    };
+  }, []);
+
+  return { expansions, loading };
+}

@@ -1,0 +1,172 @@
+import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useNavigate } from "react-router-dom";
+import { authLogin, authLogin2fa, cmsApi } from "../../api/cms";
+import { appConfig } from "../../config";
+import { useTranslate } from "../../i18n/useTranslate";
+import { useAuthStore } from "../../stores/auth";
+import { stripErrorPrefix } from "./stripErrorPrefix";
+
+/** Where a developer's mock web API listens, named in the hint when the site cannot be reached. */
+const MOCK_API_ADDRESS = "http://127.0.0.1:8787";
+const MOCK_API_COMMAND = "npm run dev";
+
+export default function LoginPage() {
+  const t = useTranslate();
+  const navigate = useNavigate();
+  const pendingToken = useAuthStore((s) => s.pendingToken);
+  const pendingUser = useAuthStore((s) => s.username);
+  const [username, setUsername] = useState(() => useAuthStore.getState().username ?? "");
+  const [password, setPassword] = useState("");
+  const [code, setCode] = useState("");
+  const [remember, setRemember] = useState(true);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const userField = useRef<HTMLInputElement>(null);
+  const codeField = useRef<HTMLInputElement>(null);
+  const showCodeForm = typeof pendingToken === "string" && pendingToken !== "";
+
+  useEffect(() => {
+    (showCodeForm ? codeField : userField).current?.focus();
+  }, [showCodeForm]);
+
+  const finish = async (name: string) => {
+    try {
+      const me = await cmsApi.me();
+      useAuthStore.getState().setAuthed({ username: me.username, displayName: me.displayName, has2fa: me.has2fa });
+    } catch {
+      useAuthStore.getState().setAuthed({ username: name });
+    }
+    navigate("/home", { replace: true });
+  };
+
+  const signIn = async (e: FormEvent) => {
+    e.preventDefault();
+    setBusy(true);
+    setError(null);
+    try {
+      const trimmed = username.trim();
+      const result = await authLogin(trimmed, password, remember);
+      if (result.kind === "needs2fa") {
+        useAuthStore.getState().setPending(result.pendingToken, trimmed);
+      } else {
+        await finish(result.username);
+      }
+    } catch (err) {
+      setError(stripErrorPrefix(err));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const verify = async (e: FormEvent) => {
+    e.preventDefault();
+    const token = useAuthStore.getState().pendingToken;
+    if (!token) return;
+    setBusy(true);
+    setError(null);
+    try {
+      const name = useAuthStore.getState().username ?? username.trim();
+      const result = await authLogin2fa(token, code.trim(), name, remember);
+      if (result.kind === "ok") await finish(result.username);
+      else setError("Unexpected 2FA response.");
+    } catch (err) {
+      setError(stripErrorPrefix(err));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const startOver = () => {
+    useAuthStore.getState().setPending(null, "");
+    setCode("");
+  };
+
+  return (
+    <div className="flex min-h-full items-center justify-center p-6" data-testid="login-page">
+      <div className="w-full max-w-sm">
+        <div className="mb-8 flex flex-col items-center text-center">
+          <img src="/logo.png" alt="Brisvale" className="h-28 w-28 drop-shadow-[0_0_24px_rgba(232,176,32,0.45)]" />
+          <p className="mt-4 text-sm uppercase tracking-[0.3em] text-neutral-400">Sign in to continue</p>
+        </div>
+
+        <div className="rounded-2xl border border-amber-900/50 bg-stone-950/80 p-7 shadow-[0_24px_80px_rgba(0,0,0,0.6)] backdrop-blur">
+          {showCodeForm ? (
+            <form onSubmit={verify} className="flex flex-col gap-4" data-testid="code-form">
+              <p className="text-sm text-neutral-300">
+                Two-factor required for <span className="font-mono text-amber-300">{pendingUser}</span>.
+              </p>
+              <label className="flex flex-col gap-1.5 text-xs font-semibold uppercase tracking-[0.15em] text-neutral-500">
+                {t("login.code2fa")}
+                <input
+                  ref={codeField}
+                  name="code"
+                  value={code}
+                  onChange={(e) => setCode(e.target.value)}
+                  inputMode="numeric"
+                  autoComplete="one-time-code"
+                  maxLength={6}
+                  pattern="[0-9]{6}"
+                  required
+                  className="field text-center font-mono text-2xl tracking-[0.5em]"
+                />
+              </label>
+              <button type="submit" className="btn-primary w-full" disabled={busy}>
+                {busy ? t("login.checking2fa") : t("login.verify2fa")}
+              </button>
+              <button type="button" className="btn-ghost w-full" onClick={startOver}>
+                Start over
+              </button>
+            </form>
+          ) : (
+            <form onSubmit={signIn} className="flex flex-col gap-4" data-testid="login-form">
+              <label className="flex flex-col gap-1.5 text-xs font-semibold uppercase tracking-[0.15em] text-neutral-500">
+                {t("login.username")}
+                <input
+                  ref={userField}
+                  name="username"
+                  value={username}
+                  onChange={(e) => setUsername(e.target.value)}
+                  autoComplete="username"
+                  required
+                  className="field"
+                />
+              </label>
+              <label className="flex flex-col gap-1.5 text-xs font-semibold uppercase tracking-[0.15em] text-neutral-500">
+                {t("login.password")}
+                <input
+                  name="password"
+                  type="password"
+                  value={password}
+                  onChange={(e) => setPassword(e.target.value)}
+                  autoComplete="current-password"
+                  required
+                  className="field"
+                />
+              </label>
+              <label className="flex items-center gap-2 text-sm text-neutral-300">
+                <input type="checkbox" checked={remember} onChange={(e) => setRemember(e.target.checked)} className="h-4 w-4 accent-amber-500" />
+                {t("login.remember")}
+              </label>
+              <button type="submit" className="btn-primary w-full" disabled={busy}>
+                {busy ? t("login.signing") : t("login.submit")}
+              </button>
+            </form>
+          )}
+
+          {error !== null && (
+            <div role="alert" className="mt-5 rounded-lg border border-red-800/70 bg-red-950/60 p-3" data-testid="login-error">
+              <div className="text-sm font-semibold text-red-300">Login failed</div>
+              <div className="mt-1 break-words font-mono text-xs text-red-200">{error}</div>
+              {error.toLowerCase().includes("reach") && (
+                <div className="mt-2 text-xs text-neutral-400" data-testid="reach-hint">
+                  The CMS at <span className="font-mono">{appConfig.mode === "test" ? appConfig.cmsBase : MOCK_API_ADDRESS}</span> isn't responding. Start{" "}
+                  <span className="font-mono">{MOCK_API_COMMAND}</span> in <span className="font-mono">mock-server/</span>.
+                </div>
+              )}
+            </div>
+          )}
+        </div>
+      </div>
+    </div>
+  );
+}

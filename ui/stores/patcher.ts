@@ -1,0 +1,38 @@
+// The install page's patch state, shared with the Play flow and the client-language setting.
+// In memory only: every window load starts from the defaults.
+
+import { create } from "zustand";
+import type { PatchProgress, PatchSummary } from "../api/types";
+import { appConfig } from "../config";
+
+export type PatcherPhase = "idle" | "checking" | "ready" | "running" | "paused" | "done" | "error";
+
+export interface PatcherState {
+  manifestUrl: string;
+  phase: PatcherPhase;
+  summary: PatchSummary | null;
+  progress: PatchProgress | null;
+  errorMessage: string | null;
+  localeDirty: boolean;
+  setPhase: (phase: PatcherPhase) => void;
+  setSummary: (summary: PatchSummary | null) => void;
+  setProgress: (progress: PatchProgress | null) => void;
+  setError: (errorMessage: string | null) => void;
+  setLocaleDirty: (localeDirty: boolean) => void;
+  reset: () => void;
+}
+
+export const usePatcherStore = create<PatcherState>()((set) => ({
+  manifestUrl: appConfig.manifestUrl,
+  phase: "idle",
+  summary: null,
+  progress: null,
+  errorMessage: null,
+  localeDirty: false,
+  setPhase: (phase) => set({ phase }),
+  setSummary: (summary) => set({ summary }),
+  setProgress: (progress) => set({ progress }),
+  setError: (errorMessage) => set({ errorMessage }),
+  setLocaleDirty: (localeDirty) => set({ localeDirty }),
+  reset: () => set({ phase: "idle", summary: null, progress: null, errorMessage: null }),
+}));

@@ -1,0 +1,22 @@
+// Every test starts with empty local storage and every store at its defaults.
+
+import { cleanup } from "@testing-library/react";
+import { afterEach, beforeEach } from "vitest";
+import { useAuthStore } from "../stores/auth";
+import { defaultLauncherSettings, useLauncherSettings } from "../stores/launcherSettings";
+import { useLocaleStore } from "../stores/locale";
+import { usePatcherStore } from "../stores/patcher";
+
+beforeEach(() => {
+  useAuthStore.getState().clear();
+  usePatcherStore.getState().reset();
+  usePatcherStore.getState().setLocaleDirty(false);
+  useLauncherSettings.setState(defaultLauncherSettings());
+  useLocaleStore.setState({ locale: "en", hasChosen: true });
+  window.localStorage.clear();
+  window.history.replaceState(null, "", "/");
+});
+
+afterEach(() => {
+  cleanup();
+});
