@@ -1,0 +1,381 @@
+#include "lib/http/http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <mutex>
+
+namespace brisvale::http {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often a transfer wakes up when nothing arrives, so that a cancel or a stall acts promptly.
+// curl_easy_perform would only wake once a second; our own multi loop wakes at this pace.
+constexpr int kPollMs = 100;
+
+void global_init_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool starts_with_ci(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && iequals(text.substr(0, prefix.size()), prefix);
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// Everything one transfer's callbacks share.
+struct Transfer {
+    const StreamCallbacks* callbacks = nullptr;
+    std::chrono::milliseconds stall_timeout{0};
+    CURL* easy = nullptr;
+
+    ResponseHead head;
+    bool head_delivered = false;
+    Clock::time_point last_byte = Clock::now();
+    curl_off_t last_dlnow = 0;
+    bool connected = false;
+
+    // Why we stopped the transfer ourselves, when we did.
+    std::optional<TransferError> stopped;
+
+    void stop(TransferError::Kind kind, std::string message) {
+        if (!stopped) stopped = TransferError{kind, std::move(message)};
+    }
+
+    // Answers false (and records why) when the transfer should end now.
+    bool still_wanted() {
+        if (stopped) return false;
+        if (callbacks->keep_going && !callbacks->keep_going()) {
+            stop(TransferError::Kind::Aborted, "transfer cancelled");
+            return false;
+        }
+        if (!connected) {
+            // Until the connection stands, the connect time-out is the limit, not the stall one.
+            curl_off_t connect_us = 0;
+            curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connect_us);
+            if (connect_us == 0) {
+                last_byte = Clock::now();
+                return true;
+            }
+            connected = true;
+            last_byte = Clock::now();
+        }
+        if (stall_timeout.count() > 0 && Clock::now() - last_byte >= stall_timeout) {
+            stop(TransferError::Kind::Stalled,
+                 "no data received for " + std::to_string(stall_timeout.count()) + " ms");
+            return false;
+        }
+        return true;
+    }
+
+    bool deliver_head() {
+        if (head_delivered) return true;
+        head_delivered = true;
+        long code = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+        if (code != 0) head.status = code;
+        char* url = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) head.final_url = url;
+        if (callbacks->on_head && !callbacks->on_head(head)) {
+            stop(TransferError::Kind::Aborted, "transfer stopped after the reply head");
+            return false;
+        }
+        return true;
+    }
+};
+
+size_t on_header_line(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    t->last_byte = Clock::now();
+    std::string_view line(data, n);
+    if (starts_with_ci(line, "HTTP/")) {
+        // A new status line: an interim (1xx) or redirect reply came before; only the last counts.
+        t->head.headers.clear();
+        t->head.status = 0;
+        auto sp = line.find(' ');
+        if (sp != std::string_view::npos) {
+            auto rest = line.substr(sp + 1);
+            long code = 0;
+            for (char c : rest.substr(0, 3)) {
+                if (c < '0' || c > '9') break;
+                code = code * 10 + (c - '0');
+            }
+            t->head.status = code;
+        }
+        return n;
+    }
+    std::string_view trimmed = trim(line);
+    if (trimmed.empty()) return n;
+    if ((line.front() == ' ' || line.front() == '\t') && !t->head.headers.empty()) {
+        // An obsolete folded continuation of the previous header.
+        auto& value = t->head.headers.back().second;
+        value += ' ';
+        value += trimmed;
+        return n;
+    }
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos) return n;
+    t->head.headers.emplace_back(std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
+    return n;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    t->last_byte = Clock::now();
+    if (!t->deliver_head()) return CURL_WRITEFUNC_ERROR;
+    if (n == 0) return 0;
+    if (t->callbacks->on_chunk && !t->callbacks->on_chunk(std::span<const char>(data, n))) {
+        t->stop(TransferError::Kind::Aborted, "transfer stopped by the receiver");
+        return CURL_WRITEFUNC_ERROR;
+    }
+    return n;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    if (dlnow != t->last_dlnow) {
+        t->last_dlnow = dlnow;
+        t->last_byte = Clock::now();
+    }
+    return t->still_wanted() ? 0 : 1;
+}
+
+TransferError map_curl_error(CURLcode code, const char* errbuf, CURL* easy, const ClientOptions& options) {
+    std::string message = errbuf && *errbuf ? std::string(errbuf) : std::string(curl_easy_strerror(code));
+    using K = TransferError::Kind;
+    switch (code) {
+        case CURLE_URL_MALFORMAT:
+            return {K::InvalidUrl, message};
+        case CURLE_UNSUPPORTED_PROTOCOL: {
+            // The address itself was checked before; a refused scheme now comes from a redirect.
+            long redirects = 0;
+            curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
+            return {redirects > 0 ? K::Redirect : K::InvalidUrl, message};
+        }
+        case CURLE_TOO_MANY_REDIRECTS:
+            return {K::Redirect, message};
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return {K::Connect, message};
+        case CURLE_OPERATION_TIMEDOUT: {
+            curl_off_t connect_us = 0;
+            curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connect_us);
+            if (options.total_timeout.count() == 0 || connect_us == 0) return {K::Connect, message};
+            return {K::Timeout, message};
+        }
+        case CURLE_FILESIZE_EXCEEDED:
+            return {K::TooLarge, message};
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+        case CURLE_BAD_CONTENT_ENCODING:
+            return {K::Body, message};
+        default:
+            return {K::Other, message};
+    }
+}
+
+bool scheme_allowed(std::string_view url) {
+    return starts_with_ci(url, "http://") || starts_with_ci(url, "https://");
+}
+
+struct EasyDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+}  // namespace
+
+std::optional<std::string> ResponseHead::header(std::string_view name) const {
+    for (const auto& [k, v] : headers) {
+        if (iequals(k, name)) return v;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> ResponseHead::headers_named(std::string_view name) const {
+    std::vector<std::string> out;
+    for (const auto& [k, v] : headers) {
+        if (iequals(k, name)) out.push_back(v);
+    }
+    return out;
+}
+
+Client::Client(ClientOptions options) : options_(std::move(options)) { global_init_once(); }
+
+Client::~Client() = default;
+
+Result<ResponseHead, TransferError> Client::stream(const Request& request, const StreamCallbacks& callbacks) const {
+    using K = TransferError::Kind;
+    if (!scheme_allowed(request.url)) {
+        return Err(TransferError{K::InvalidUrl, "only http and https addresses are allowed: " + request.url});
+    }
+
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!easy || !multi) return Err(TransferError{K::Other, "could not set up a transfer"});
+    CURL* h = easy.get();
+
+    Transfer t;
+    t.callbacks = &callbacks;
+    t.stall_timeout = options_.stall_timeout;
+    t.easy = h;
+
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    std::unique_ptr<curl_slist, SlistDeleter> header_list;
+    for (const auto& [name, value] : request.headers) {
+        // "Name;" is curl's way of sending a header with an empty value.
+        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        curl_slist* next = curl_slist_append(header_list.get(), line.c_str());
+        if (!next) return Err(TransferError{K::Other, "could not set up a transfer"});
+        header_list.release();
+        header_list.reset(next);
+    }
+    if (request.body) {
+        // A request body is sent at once, not after a 100-continue round trip.
+        curl_slist* next = curl_slist_append(header_list.get(), "Expect:");
+        if (next) {
+            header_list.release();
+            header_list.reset(next);
+        }
+    }
+
+    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, options_.max_redirects > 0 ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, options_.max_redirects);
+    if (!options_.user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, options_.user_agent.c_str());
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect_timeout.count()));
+    if (options_.total_timeout.count() > 0) {
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.total_timeout.count()));
+    }
+    if (!options_.use_proxy) {
+        // An empty proxy also makes curl ignore the proxy environment variables.
+        curl_easy_setopt(h, CURLOPT_PROXY, "");
+        curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+    }
+    if (header_list) curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
+
+    if (request.method == "GET") {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else if (request.method == "HEAD") {
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else if (request.method == "POST") {
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+    } else {
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    if (request.body) {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
+    } else if (request.method == "POST") {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
+    }
+
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header_line);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+
+    t.last_byte = Clock::now();
+    if (curl_multi_add_handle(multi.get(), h) != CURLM_OK) {
+        return Err(TransferError{K::Other, "could not set up a transfer"});
+    }
+
+    CURLcode result = CURLE_OK;
+    bool done = false;
+    while (!done) {
+        int running = 0;
+        CURLMcode mc = curl_multi_perform(multi.get(), &running);
+        if (mc != CURLM_OK) {
+            curl_multi_remove_handle(multi.get(), h);
+            return Err(TransferError{K::Other, curl_multi_strerror(mc)});
+        }
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi.get(), &queued)) {
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == h) {
+                result = msg->data.result;
+                done = true;
+            }
+        }
+        if (done) break;
+        // The progress callback is not run while libcurl waits in some states (resolving,
+        // connecting); checking here as well keeps cancel and stall prompt everywhere.
+        if (!t.still_wanted()) break;
+        mc = curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr);
+        if (mc != CURLM_OK) {
+            curl_multi_remove_handle(multi.get(), h);
+            return Err(TransferError{K::Other, curl_multi_strerror(mc)});
+        }
+    }
+    curl_multi_remove_handle(multi.get(), h);
+
+    if (t.stopped) return Err(*t.stopped);
+    if (!done) return Err(TransferError{K::Other, "transfer ended unexpectedly"});
+    if (result != CURLE_OK) {
+        if (result == CURLE_ABORTED_BY_CALLBACK || result == CURLE_WRITE_ERROR) {
+            if (t.stopped) return Err(*t.stopped);
+        }
+        return Err(map_curl_error(result, errbuf, h, options_));
+    }
+    // A reply without a body still has its head delivered once.
+    if (!t.deliver_head()) return Err(*t.stopped);
+    return t.head;
+}
+
+Result<Response, TransferError> Client::fetch(const Request& request) const {
+    Response response;
+    std::optional<TransferError> too_large;
+    StreamCallbacks callbacks;
+    callbacks.on_chunk = [&](std::span<const char> chunk) {
+        if (options_.max_body > 0 && response.body.size() + chunk.size() > options_.max_body) {
+            too_large = TransferError{TransferError::Kind::TooLarge,
+                                      "reply body is larger than " + std::to_string(options_.max_body) + " bytes"};
+            return false;
+        }
+        response.body.append(chunk.data(), chunk.size());
+        return true;
+    };
+    auto head = stream(request, callbacks);
+    if (too_large) return Err(*too_large);
+    if (!head) return Err(std::move(head).error());
+    response.head = std::move(head).value();
+    return response;
+}
+
+}  // namespace brisvale::http
