@@ -4,6 +4,7 @@
 #include <array>
 
 #include "commands/launch/launch_commands.h"
+#include "commands/realmlist/realmlist_commands.h"
 #include "lib/bridge/command_spec.h"
 #include "lib/cancel_flags.h"
 
@@ -26,6 +27,9 @@ constexpr std::array kCommands = {
     CommandSpec{"client_install_cancel", RunMode::Immediate, client_install_cancel},
     CommandSpec{"patcher_cancel", RunMode::Immediate, patcher_cancel},
     CommandSpec{"launch_game", RunMode::Task, launch_game_command},
+    CommandSpec{"realmlist_read", RunMode::Task, realmlist_read_command},
+    CommandSpec{"realmlist_write", RunMode::Task, realmlist_write_command},
+    CommandSpec{"config_wtf_set_locale", RunMode::Task, config_wtf_set_locale_command},
 };
 
 }  // namespace

@@ -1,0 +1,52 @@
+#include "commands/realmlist/realmlist_parse.h"
+
+#include <vector>
+
+#include "commands/realmlist/white_space.h"
+
+namespace brisvale {
+namespace {
+
+bool equals_ascii_ignore_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// Lines split at line feeds, a carriage return before the feed belonging to the ending; a text
+// ending in a line feed has no empty line after it.
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t feed = text.find('\n', start);
+        std::size_t end = feed == std::string_view::npos ? text.size() : feed;
+        std::string_view line = text.substr(start, end - start);
+        if (feed != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        if (feed == std::string_view::npos) break;
+        start = feed + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::optional<std::string> parse_realmlist_server(std::string_view text) {
+    for (std::string_view raw : split_lines(text)) {
+        std::string_view line = trim_white_space(raw);
+        if (line.empty() || line.front() == '#') continue;
+        auto words = split_white_space(line);
+        if (!equals_ascii_ignore_case(words[0], "set")) continue;
+        if (words.size() < 2) return std::nullopt;
+        if (!equals_ascii_ignore_case(words[1], "realmlist")) continue;
+        if (words.size() < 3) return std::nullopt;
+        return std::string(words[2]);
+    }
+    return std::nullopt;
+}
+
+}  // namespace brisvale

@@ -1,0 +1,16 @@
+#pragma once
+// White space as Unicode defines it (the White_Space property), over UTF-8 text.
+#include <string_view>
+#include <vector>
+
+namespace brisvale {
+
+bool is_white_space(char32_t c);
+
+// `text` without white space at either end.
+std::string_view trim_white_space(std::string_view text);
+
+// The words of `text`, split at runs of white space; no empty words.
+std::vector<std::string_view> split_white_space(std::string_view text);
+
+}  // namespace brisvale
