@@ -5,6 +5,7 @@
 
 #include "commands/launch/launch_commands.h"
 #include "commands/realmlist/realmlist_commands.h"
+#include "commands/cache/cache_clear.h"
 #include "lib/bridge/command_spec.h"
 #include "lib/cancel_flags.h"
 
@@ -30,6 +31,7 @@ constexpr std::array kCommands = {
     CommandSpec{"realmlist_read", RunMode::Task, realmlist_read_command},
     CommandSpec{"realmlist_write", RunMode::Task, realmlist_write_command},
     CommandSpec{"config_wtf_set_locale", RunMode::Task, config_wtf_set_locale_command},
+    CommandSpec{"cache_clear", RunMode::Task, cache_clear_command},
 };
 
 }  // namespace
