@@ -5,6 +5,7 @@
 
 #include "commands/launch/launch_commands.h"
 #include "commands/realmlist/realmlist_commands.h"
+#include "commands/patcher/patcher_commands.h"
 #include "commands/cache/cache_clear.h"
 #include "lib/bridge/command_spec.h"
 #include "lib/cancel_flags.h"
@@ -26,6 +27,9 @@ CommandReply patcher_cancel(const CommandArgs&, AppHandle&) {
 
 constexpr std::array kCommands = {
     CommandSpec{"client_install_cancel", RunMode::Immediate, client_install_cancel},
+    CommandSpec{"patcher_check", RunMode::Task, patcher::patcher_check_command},
+    CommandSpec{"patcher_run", RunMode::Task, patcher::patcher_run_command},
+    CommandSpec{"patcher_repair", RunMode::Task, patcher::patcher_repair_command},
     CommandSpec{"patcher_cancel", RunMode::Immediate, patcher_cancel},
     CommandSpec{"launch_game", RunMode::Task, launch_game_command},
     CommandSpec{"realmlist_read", RunMode::Task, realmlist_read_command},

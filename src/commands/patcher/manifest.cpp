@@ -1,0 +1,72 @@
+#include "commands/patcher/manifest.h"
+
+#include "commands/patcher/patcher_http.h"
+#include "lib/json_strict/json_strict.h"
+
+namespace brisvale::patcher {
+namespace {
+
+namespace js = brisvale::json_strict;
+
+std::shared_ptr<const js::RecordSpec<ManifestFile>> file_spec() {
+    static const auto spec = std::make_shared<const js::RecordSpec<ManifestFile>>(
+        "ManifestFile", std::vector<js::FieldSpec<ManifestFile>>{
+                            js::required_field("path", &ManifestFile::path, js::text()),
+                            js::required_field("size", &ManifestFile::size, js::u64()),
+                            js::required_field("sha256", &ManifestFile::sha256, js::text()),
+                            js::required_field("url", &ManifestFile::url, js::text()),
+                            js::optional_field("category", &ManifestFile::category, js::text()),
+                            js::optional_field("locale", &ManifestFile::locale, js::text()),
+                        });
+    return spec;
+}
+
+const js::RecordSpec<Manifest>& manifest_spec() {
+    static const js::RecordSpec<Manifest> spec{
+        "Manifest",
+        {
+            js::required_field("expansion", &Manifest::expansion, js::text()),
+            js::required_field("version", &Manifest::version, js::text()),
+            js::required_field("files", &Manifest::files, js::list_of(js::record(file_spec()))),
+            js::optional_field("deletions", &Manifest::deletions, js::text_list()),
+        }};
+    return spec;
+}
+
+}  // namespace
+
+Result<Manifest, std::string> parse_manifest(std::string_view bytes) {
+    auto parsed = js::parse_document(bytes, js::record(manifest_spec()));
+    if (!parsed) return Err(parsed.error().message());
+    return std::move(parsed).value();
+}
+
+Result<Manifest, PatchError> fetch_manifest(const http::Client& client, const std::string& url) {
+    http::Request request;
+    request.method = "GET";
+    request.url = url;
+
+    long refused_status = 0;
+    std::string body;
+    http::StreamCallbacks callbacks;
+    callbacks.on_head = [&](const http::ResponseHead& head) {
+        if (head.status < 200 || head.status > 299) {
+            refused_status = head.status;
+            return false;  // a refused reply's body is not read
+        }
+        return true;
+    };
+    callbacks.on_chunk = [&](std::span<const char> piece) {
+        body.append(piece.data(), piece.size());
+        return true;
+    };
+    auto result = client.stream(request, callbacks);
+    if (refused_status != 0) return Err(PatchError::manifest_unreachable(http_status_text(refused_status)));
+    if (!result) return Err(PatchError::manifest_unreachable(result.error().message));
+
+    auto manifest = parse_manifest(body);
+    if (!manifest) return Err(PatchError::manifest_malformed(manifest.error()));
+    return std::move(manifest).value();
+}
+
+}  // namespace brisvale::patcher

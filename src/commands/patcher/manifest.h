@@ -1,0 +1,39 @@
+#pragma once
+// The patch manifest: the file list a patch mirror publishes, fetched and read afresh by every
+// check and run.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/patcher/patch_error.h"
+#include "lib/http/http_client.h"
+#include "lib/result.h"
+
+namespace brisvale::patcher {
+
+struct ManifestFile {
+    std::string path;      // relative to the install folder, '/' between parts; the cache key
+    std::uint64_t size = 0;
+    std::string sha256;    // hexadecimal, any letter case
+    std::string url;
+    std::string category;  // "addon" (any case): hashed on every plan
+    std::string locale;    // empty or "common": every locale
+};
+
+struct Manifest {
+    std::string expansion;
+    std::string version;
+    std::vector<ManifestFile> files;
+    std::vector<std::string> deletions;
+};
+
+// Reads a manifest document: object or array form for both records, unknown keys skipped. The
+// error text is the reader's description followed by " at line L column C".
+Result<Manifest, std::string> parse_manifest(std::string_view bytes);
+
+// One GET of `url`, no retry: ManifestUnreachable for transport failures and statuses outside
+// 2xx ("HTTP 404 Not Found", body not read), ManifestMalformed for a body that is no manifest.
+Result<Manifest, PatchError> fetch_manifest(const http::Client& client, const std::string& url);
+
+}  // namespace brisvale::patcher

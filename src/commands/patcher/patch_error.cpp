@@ -1,0 +1,27 @@
+#include "commands/patcher/patch_error.h"
+
+namespace brisvale::patcher {
+
+std::string PatchError::message() const {
+    switch (kind) {
+        case PatchErrorKind::ManifestUnreachable:
+            return "couldn't reach manifest server: " + first;
+        case PatchErrorKind::ManifestMalformed:
+            return "manifest is malformed: " + first;
+        case PatchErrorKind::DownloadFailed:
+            return "download failed for " + first + ": " + second;
+        case PatchErrorKind::HashMismatch:
+            return "hash mismatch for " + first + " after retry \u2014 server may be corrupt";
+        case PatchErrorKind::WriteFailed:
+            return "couldn't write to install folder: " + first;
+        case PatchErrorKind::UnsafeInstallPath:
+            return "install path is unsafe: " + first;
+        case PatchErrorKind::InstallRootMissing:
+            return "install root does not exist: " + first;
+        case PatchErrorKind::CancelledByUser:
+            return "operation cancelled by user";
+    }
+    return {};
+}
+
+}  // namespace brisvale::patcher

@@ -1,0 +1,253 @@
+#include "commands/patcher/patch_plan.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <optional>
+#include <thread>
+
+#include "commands/patcher/features_file.h"
+#include "commands/patcher/file_digest.h"
+#include "lib/install_path.h"
+#include "lib/log/log.h"
+#include "lib/os_error.h"
+#include "lib/sha256_hex.h"
+
+namespace brisvale::patcher {
+namespace {
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// Length of a Unicode white-space character at the start of `s`, 0 if there is none.
+std::size_t space_at(std::string_view s) {
+    if (s.empty()) return 0;
+    unsigned char c = static_cast<unsigned char>(s[0]);
+    if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
+    auto starts = [&](std::string_view p) { return s.substr(0, p.size()) == p; };
+    for (std::string_view p : {"\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF",
+                               "\xE2\x81\x9F", "\xE3\x80\x80"}) {
+        if (starts(p)) return p.size();
+    }
+    if (s.size() >= 3 && c == 0xE2 && static_cast<unsigned char>(s[1]) == 0x80) {
+        unsigned char d = static_cast<unsigned char>(s[2]);
+        if (d >= 0x80 && d <= 0x8A) return 3;  // U+2000 to U+200A
+    }
+    return 0;
+}
+
+std::string_view trim_unicode(std::string_view s) {
+    while (std::size_t n = space_at(s)) s.remove_prefix(n);
+    for (;;) {
+        bool trimmed = false;
+        for (std::size_t len = 1; len <= 3 && len <= s.size(); ++len) {
+            std::string_view tail = s.substr(s.size() - len);
+            if (space_at(tail) == len) {
+                s.remove_suffix(len);
+                trimmed = true;
+                break;
+            }
+        }
+        if (!trimmed) return s;
+    }
+}
+
+std::string first8(std::string_view s) {
+    // Whole characters only, as a text slice would be taken.
+    std::size_t i = 0, count = 0;
+    while (i < s.size() && count < 8) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        i += len;
+        ++count;
+    }
+    return std::string(s.substr(0, std::min(i, s.size())));
+}
+
+// What phase one learned of a kept file.
+struct Pending {
+    const ManifestFile* file;
+    std::filesystem::path target;
+    enum class Kind { Decided, Missing, SizeMismatch, NeedsHash } kind;
+    PatchAction action = PatchAction::Skip;
+    std::string reason;          // Missing: the metadata error text
+    std::uint64_t disk_size = 0; // SizeMismatch
+    std::uint64_t mtime_ms = 0;  // NeedsHash
+    std::size_t job = 0;         // NeedsHash: index into the hash results
+};
+
+struct HashJob {
+    std::filesystem::path target;
+    Result<std::string, std::string> result = Err(std::string());
+    bool done = false;
+};
+
+void run_hash_jobs(std::vector<HashJob>& jobs, unsigned threads) {
+    if (jobs.empty()) return;
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = std::min<unsigned>(threads, unsigned(jobs.size()));
+    std::atomic<std::size_t> next{0};
+    // Once a job fails, later jobs cannot change the plan's answer: the first failure in manifest
+    // order ends the plan, so they are left undone.
+    std::atomic<std::size_t> first_failure{jobs.size()};
+    auto worker = [&] {
+        std::vector<char> buffer(kHashReadSize);
+        for (;;) {
+            std::size_t i = next.fetch_add(1);
+            if (i >= jobs.size() || i > first_failure.load()) return;
+            jobs[i].result = hash_file(jobs[i].target, buffer);
+            jobs[i].done = true;
+            if (!jobs[i].result) {
+                std::size_t seen = first_failure.load();
+                while (i < seen && !first_failure.compare_exchange_weak(seen, i)) {
+                }
+            }
+        }
+    };
+    if (threads == 1) {
+        worker();
+        return;
+    }
+    std::vector<std::thread> pool;
+    pool.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
+    for (auto& t : pool) t.join();
+}
+
+void log_missing(const Pending& p) {
+    log::info(log::kPatcherTarget, "decide_action: file missing on disk \u2192 Download",
+              {log::display("path", p.file->path), log::display("category", p.file->category),
+               log::number("want_size", p.file->size), log::display("reason", p.reason)});
+}
+
+void log_size_mismatch(const Pending& p) {
+    log::info(log::kPatcherTarget, "decide_action: size mismatch \u2192 Replace",
+              {log::display("path", p.file->path), log::display("category", p.file->category),
+               log::number("disk_size", p.disk_size), log::number("want_size", p.file->size),
+               log::number("looks_like_wow_stub", p.disk_size < 16384)});
+}
+
+}  // namespace
+
+bool locale_applies(std::string_view file_locale, std::string_view selected_locale) {
+    std::string_view trimmed = trim_unicode(file_locale);
+    if (trimmed.empty()) return true;
+    if (ascii_iequal(trimmed, "common")) return true;
+    return ascii_iequal(trimmed, selected_locale);
+}
+
+bool is_addon(std::string_view category) { return ascii_iequal(category, "addon"); }
+
+Result<Plan, PatchError> plan_patch(const Manifest& manifest, const std::filesystem::path& root,
+                                    std::string_view selected_locale, HashCache& cache, PlanOptions options) {
+    const auto disabled = read_features_file(root);
+
+    // Phase one, in manifest order: filters, guard, metadata and the cache. Stops at the first
+    // failure; the failure is answered after the files before it are committed.
+    std::vector<Pending> pending;
+    pending.reserve(manifest.files.size());
+    std::vector<HashJob> jobs;
+    std::optional<PatchError> stop_error;
+    for (const auto& file : manifest.files) {
+        if (!locale_applies(file.locale, selected_locale)) continue;
+        if (!disabled.empty() && disabled.count(lowercase_path(file.path)) != 0) continue;
+
+        auto target = join_under_root(root, file.path);
+        if (!target) {
+            stop_error = PatchError::unsafe_install_path(target.error().message());
+            break;
+        }
+        Pending p{&file, std::move(target).value(), Pending::Kind::Decided, PatchAction::Skip, {}, 0, 0, 0};
+        struct stat st {};
+        if (::stat(p.target.c_str(), &st) != 0) {
+            p.kind = Pending::Kind::Missing;
+            p.action = PatchAction::Download;
+            p.reason = os_error_text(errno);
+        } else if (std::uint64_t(st.st_size) != file.size) {
+            p.kind = Pending::Kind::SizeMismatch;
+            p.action = PatchAction::Replace;
+            p.disk_size = std::uint64_t(st.st_size);
+        } else {
+            p.mtime_ms = mtime_ms_of(st);
+            std::optional<CacheEntry> hit;
+            if (!options.repair && !is_addon(file.category)) hit = cache.lookup(file.path);
+            if (hit && hit->mtime_ms == p.mtime_ms && hit->size == file.size) {
+                p.action = digest_text_equal(hit->sha256, file.sha256) ? PatchAction::Skip : PatchAction::Replace;
+            } else {
+                p.kind = Pending::Kind::NeedsHash;
+                p.job = jobs.size();
+                jobs.push_back(HashJob{p.target});
+            }
+        }
+        pending.push_back(std::move(p));
+    }
+
+    // Phase two: the digests, in parallel.
+    run_hash_jobs(jobs, options.hash_threads);
+
+    // Phase three, in manifest order: events, cache entries and decisions.
+    Plan plan;
+    plan.reserve(pending.size());
+    for (auto& p : pending) {
+        const ManifestFile& file = *p.file;
+        switch (p.kind) {
+            case Pending::Kind::Missing:
+                log_missing(p);
+                break;
+            case Pending::Kind::SizeMismatch:
+                log_size_mismatch(p);
+                break;
+            case Pending::Kind::Decided:
+                break;
+            case Pending::Kind::NeedsHash: {
+                // A path listed twice: the first listing's digest, committed just before, is a
+                // cache entry the second one may use, as it would have been one file at a time.
+                if (!options.repair && !is_addon(file.category)) {
+                    auto hit = cache.lookup(file.path);
+                    if (hit && hit->mtime_ms == p.mtime_ms && hit->size == file.size) {
+                        p.action =
+                            digest_text_equal(hit->sha256, file.sha256) ? PatchAction::Skip : PatchAction::Replace;
+                        break;
+                    }
+                }
+                auto& job = jobs[p.job];
+                if (!job.done) {
+                    // Left undone after an earlier failure that a repeated path then made moot.
+                    std::vector<char> buffer(kHashReadSize);
+                    job.result = hash_file(job.target, buffer);
+                    job.done = true;
+                }
+                if (!job.result) return Err(PatchError::write_failed(job.result.error()));
+                const std::string& digest = job.result.value();
+                cache.insert(file.path, CacheEntry{p.mtime_ms, file.size, digest});
+                bool matches = digest_text_equal(digest, file.sha256);
+                if (is_addon(file.category)) {
+                    log::info(log::kPatcherTarget, "addon decision (post-hash)",
+                              {log::display("path", file.path), log::display("disk_hash", first8(digest)),
+                               log::display("want_hash", first8(file.sha256)), log::number("mtime_ms", p.mtime_ms),
+                               log::number("size", file.size), log::number("matches", matches)});
+                } else if (!matches) {
+                    log::info(log::kPatcherTarget, "decide_action: hash mismatch (size ok) \u2192 Replace",
+                              {log::display("path", file.path), log::display("category", file.category),
+                               log::display("disk_hash", first8(digest)), log::display("want_hash", first8(file.sha256)),
+                               log::number("mtime_ms", p.mtime_ms), log::number("size", file.size)});
+                }
+                p.action = matches ? PatchAction::Skip : PatchAction::Replace;
+                break;
+            }
+        }
+        plan.push_back(PlanEntry{file, p.action});
+    }
+    if (stop_error) return Err(std::move(*stop_error));
+    return plan;
+}
+
+}  // namespace brisvale::patcher

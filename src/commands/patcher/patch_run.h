@@ -1,0 +1,29 @@
+#pragma once
+// patcher_run and patcher_repair: check, then download and replace three files at a time, then
+// delete what the manifest retires, with `patcher:progress` every 100 ms and once at the end.
+#include <string>
+
+#include "commands/patcher/patch_check.h"
+#include "commands/patcher/patch_error.h"
+#include "commands/patcher/patch_progress.h"
+#include "lib/bridge/app_handle.h"
+#include "lib/result.h"
+
+namespace brisvale::patcher {
+
+inline constexpr unsigned kDownloadPermits = 3;
+
+// patch_core: the whole run. Clears the patcher cancel flag first. Errors up to and including
+// the plan end the run before any event; later ones set the final phase ("cancelled" or
+// "error") before the ticker's last event. Once one download fails the others are stopped and
+// waited for, so nothing writes into the folder after the answer; the earliest failure in plan
+// order is the answer.
+Status<PatchError> patch_core(const std::string& install_dir, const std::string& manifest_url,
+                              const std::string& selected_locale, bool repair, ProgressEmitter emitter,
+                              const PatcherOptions& options = {});
+
+// run_patch: patch_core with progress sent to every webview of `app`.
+Status<PatchError> run_patch(AppHandle& app, const std::string& install_dir, const std::string& manifest_url,
+                             const std::string& selected_locale, bool repair, const PatcherOptions& options = {});
+
+}  // namespace brisvale::patcher

@@ -1,0 +1,20 @@
+#pragma once
+// The patcher's commands (rows in src/lib/command_table.cpp). All three run as tasks, off the
+// window thread, and answer with the text of a PatchError on failure. `patcher_cancel` is wired
+// in the table itself: it only sets patcher_cancel_flag().
+#include "lib/bridge/command_spec.h"
+
+namespace brisvale::patcher {
+
+// patcher_check {installDir: text, manifestUrl: text, selectedLocale: optional text}
+// -> {"files_to_download", "files_to_replace", "files_to_skip", "files_to_delete", "bytes_total",
+//     "manifest_version"}. Creates the install folder; changes no client file; sends no event.
+CommandReply patcher_check_command(const CommandArgs& args, AppHandle& app);
+
+// patcher_run {installDir, manifestUrl, selectedLocale} -> null. Sends `patcher:progress`.
+CommandReply patcher_run_command(const CommandArgs& args, AppHandle& app);
+
+// patcher_repair: as patcher_run, but every present file of the right size is hashed again.
+CommandReply patcher_repair_command(const CommandArgs& args, AppHandle& app);
+
+}  // namespace brisvale::patcher

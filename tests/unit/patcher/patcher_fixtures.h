@@ -1,0 +1,116 @@
+#pragma once
+// Helpers shared by the patcher's tests: a private hash-cache home, a recording application
+// handle, digests of test bytes and small manifests.
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/patcher/file_digest.h"
+#include "commands/patcher/manifest.h"
+#include "lib/bridge/app_handle.h"
+#include "support/temp_dir.h"
+
+namespace brisvale::patcher::testing {
+
+// Points APPDATA (and HOME) at a temporary folder for the test's lifetime, so the real
+// hash-cache file is never read or written.
+class PrivateCacheHome {
+public:
+    PrivateCacheHome() {
+        save("APPDATA", appdata_);
+        save("HOME", home_);
+        ::setenv("APPDATA", dir_.path().c_str(), 1);
+        ::setenv("HOME", dir_.path().c_str(), 1);
+    }
+    ~PrivateCacheHome() {
+        restore("APPDATA", appdata_);
+        restore("HOME", home_);
+    }
+    std::filesystem::path cache_file() const { return dir_.path() / "Brisvale" / "hash-cache.json"; }
+    const std::filesystem::path& path() const { return dir_.path(); }
+
+private:
+    static void save(const char* name, std::optional<std::string>& slot) {
+        if (const char* v = std::getenv(name)) slot = v;
+    }
+    static void restore(const char* name, const std::optional<std::string>& slot) {
+        if (slot) {
+            ::setenv(name, slot->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    TempDir dir_;
+    std::optional<std::string> appdata_;
+    std::optional<std::string> home_;
+};
+
+struct RecordedEvent {
+    std::string name;
+    Json payload;
+};
+
+class RecordingApp : public AppHandle {
+public:
+    void emit(std::string_view event, const Json& payload) override {
+        std::lock_guard lock(lock_);
+        events_.push_back(RecordedEvent{std::string(event), payload});
+    }
+    std::vector<RecordedEvent> events() const {
+        std::lock_guard lock(lock_);
+        return events_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::vector<RecordedEvent> events_;
+};
+
+inline std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::string sha_of(const std::string& bytes) {
+    Sha256 sha;
+    sha.update(bytes.data(), bytes.size());
+    return sha.finish_hex();
+}
+
+// Bytes that differ from file to file and are not all one letter.
+inline std::string pattern_bytes(std::size_t size, unsigned seed) {
+    std::string out(size, '\0');
+    std::uint32_t x = seed * 2654435761u + 1;
+    for (std::size_t i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        out[i] = char(x >> 24);
+    }
+    return out;
+}
+
+inline ManifestFile manifest_file(std::string path, const std::string& bytes, std::string url = "http://127.0.0.1:9/x",
+                                  std::string category = "", std::string locale = "") {
+    return ManifestFile{std::move(path), bytes.size(), sha_of(bytes), std::move(url), std::move(category),
+                        std::move(locale)};
+}
+
+// A manifest as the mirror would publish it.
+inline std::string manifest_json(const std::vector<ManifestFile>& files, const std::vector<std::string>& deletions = {},
+                                 const std::string& version = "15595.7") {
+    Json j = Json::object();
+    j["expansion"] = "cata";
+    j["version"] = version;
+    j["files"] = Json::array();
+    for (const auto& f : files) {
+        j["files"].push_back(Json{{"path", f.path}, {"size", f.size}, {"sha256", f.sha256}, {"url", f.url},
+                                  {"category", f.category}, {"locale", f.locale}});
+    }
+    j["deletions"] = deletions;
+    return j.dump();
+}
+
+}  // namespace brisvale::patcher::testing
