@@ -7,6 +7,7 @@
 #include "commands/realmlist/realmlist_commands.h"
 #include "commands/patcher/patcher_commands.h"
 #include "commands/cache/cache_clear.h"
+#include "commands/addons/addons.h"
 #include "lib/bridge/command_spec.h"
 #include "lib/cancel_flags.h"
 
@@ -36,6 +37,8 @@ constexpr std::array kCommands = {
     CommandSpec{"realmlist_write", RunMode::Task, realmlist_write_command},
     CommandSpec{"config_wtf_set_locale", RunMode::Task, config_wtf_set_locale_command},
     CommandSpec{"cache_clear", RunMode::Task, cache_clear_command},
+    CommandSpec{"addon_list_enabled", RunMode::Task, addon_list_enabled_command},
+    CommandSpec{"addon_set_enabled", RunMode::Task, addon_set_enabled_command},
 };
 
 }  // namespace
