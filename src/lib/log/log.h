@@ -61,6 +61,11 @@ inline void debug(std::string_view target, std::string_view message, std::initia
 
 // Sets up the process-wide pipeline (log folder, daily UTC file, bounded queue, filter) and
 // writes the first event. Ends the process with status 101 when the log file cannot be opened.
+// A second call only writes the first event again.
 void init_logging();
+
+// Blocks until every line queued so far is in the file. For tests; nothing in the launcher waits
+// for its log.
+void wait_until_written();
 
 }  // namespace brisvale::log
