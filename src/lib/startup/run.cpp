@@ -1,0 +1,48 @@
+#include "lib/startup/run.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "lib/bridge/dispatch.h"
+#include "lib/log/log.h"
+#include "lib/startup/app_context.h"
+#include "lib/startup/context_thread.h"
+#include "lib/startup/fatal.h"
+#include "platform/application.h"
+#include "platform/dialog_facility.h"
+#include "platform/opener_facility.h"
+#include "platform/process_facility.h"
+#include "platform/updater/updater_facility.h"
+
+namespace brisvale {
+
+[[noreturn]] void run() {
+    log::init_logging();
+
+    platform::ApplicationBuilder builder;
+    builder.facility(platform::register_dialog_facility)
+        .facility(platform::register_opener_facility)
+        .facility(platform::register_updater_facility)
+        .facility(platform::register_process_facility);
+    builder.commands([](const std::string& name, CommandPayload payload, ReplyFn reply, std::shared_ptr<AppHandle> app) {
+        return dispatch_command(command_table(), name, std::move(payload), std::move(reply), std::move(app));
+    });
+
+    AppContext context = build_context_on_own_thread(build_app_context);
+
+    const auto args = platform::process_arguments();
+    platform::HostOptions options;
+    options.automation = std::find(args.begin() + (args.empty() ? 0 : 1), args.end(), "--automation") != args.end();
+
+    auto app = builder.build(std::move(context), options);
+    if (!app) fatal_exit("error while running the application: " + app.error());
+    const int status = app.value()->run();
+
+    std::fflush(nullptr);
+    // Unfinished command tasks are abandoned where they stand, as when the window closes.
+    _exit(status);
+}
+
+}  // namespace brisvale

@@ -1,0 +1,3 @@
+#include "lib/startup/run.h"
+
+int main() { brisvale::run(); }

@@ -1,0 +1,37 @@
+#include "platform/opener_policy.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+namespace brisvale::platform {
+namespace {
+
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string url_scheme(std::string_view url) {
+    auto colon = url.find(':');
+    if (colon == std::string_view::npos || colon == 0 || !is_alpha(url[0])) return {};
+    std::string scheme;
+    for (char c : url.substr(0, colon)) {
+        if (!(is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.')) return {};
+        scheme.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    return scheme;
+}
+
+Status<std::string> check_openable_url(std::string_view url, std::span<const std::string> permitted_schemes) {
+    const std::string scheme = url_scheme(url);
+    bool control = std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    if (scheme.empty() || control ||
+        std::find(permitted_schemes.begin(), permitted_schemes.end(), scheme) == permitted_schemes.end()) {
+        return Err(fmt::format("Not allowed to open url {}: only http, https, mailto and tel addresses may be opened",
+                               url));
+    }
+    return ok_unit;
+}
+
+}  // namespace brisvale::platform

@@ -1,0 +1,143 @@
+#include "platform/page_script.h"
+
+namespace brisvale::platform {
+namespace {
+
+// Every call is one message {t, kind, name, args, bytes} as JSON text; the host answers with the
+// JSON text of an envelope {ok, value} or {ok, error}, so a failure reaches the page as the plain
+// error text (WebKit would turn a rejected reply into an Error object).
+constexpr std::string_view kScript = R"JS((() => {
+  "use strict";
+  if (window.top !== window || window.brisvale) return;
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const handler = handlers && handlers.brisvale;
+  if (!handler) return;
+  const post = handler.postMessage.bind(handler);
+  const TOKEN = "@TOKEN@";
+
+  const call = (kind, name, args, bytes) =>
+    post(JSON.stringify({ t: TOKEN, kind, name, args: args === undefined ? null : args, bytes: !!bytes })).then(
+      (text) => {
+        let reply;
+        try {
+          reply = JSON.parse(text);
+        } catch (_) {
+          throw "malformed reply from the launcher";
+        }
+        if (reply && reply.ok === true) return reply.value;
+        throw reply && typeof reply.error === "string" ? reply.error : "malformed reply from the launcher";
+      },
+      (err) => {
+        throw String(err && err.message ? err.message : err);
+      },
+    );
+  const facility = (name, args) => call("facility", name, args === undefined ? {} : args, false);
+
+  const listeners = new Map();
+  let nextId = 1;
+  const listen = (event, fn) => {
+    const id = nextId++;
+    let set = listeners.get(event);
+    if (!set) {
+      set = new Map();
+      listeners.set(event, set);
+    }
+    set.set(id, fn);
+    return Promise.resolve(() => {
+      set.delete(id);
+    });
+  };
+  const deliver = (event, payload) => {
+    const set = listeners.get(event);
+    if (!set) return;
+    for (const fn of Array.from(set.values())) {
+      try {
+        fn({ event, payload });
+      } catch (err) {
+        console.error(err);
+      }
+    }
+  };
+  Object.defineProperty(window, "@DELIVER@", { value: deliver });
+
+  const UPDATER_PROGRESS = "brisvale://updater-progress";
+  const updateHandle = (info) => ({
+    version: info.version,
+    body: info.body === undefined ? null : info.body,
+    date: info.date === undefined ? null : info.date,
+    downloadAndInstall: async (onEvent) => {
+      const unlisten = await listen(UPDATER_PROGRESS, (e) => {
+        if (typeof onEvent === "function") onEvent(e.payload);
+      });
+      try {
+        await facility("updater.downloadAndInstall", { id: info.id === undefined ? null : info.id });
+      } finally {
+        unlisten();
+      }
+    },
+  });
+
+  const isBytes = (v) => v instanceof ArrayBuffer || ArrayBuffer.isView(v);
+  const api = {
+    invoke: (command, args) =>
+      isBytes(args) ? call("invoke", String(command), null, true) : call("invoke", String(command), args === undefined ? {} : args, false),
+    listen,
+    dialog: {
+      open: (options) => facility("dialog.open", options || {}),
+      save: (options) => facility("dialog.save", options || {}),
+    },
+    opener: {
+      openUrl: (url) => facility("opener.openUrl", { url: String(url) }).then(() => undefined),
+    },
+    process: {
+      relaunch: () => facility("process.relaunch").then(() => undefined),
+      exit: (code) => facility("process.exit", { code: code === undefined ? 0 : code }).then(() => undefined),
+    },
+    app: {
+      getVersion: () => facility("app.getVersion"),
+      getName: () => facility("app.getName"),
+    },
+    updater: {
+      check: () => facility("updater.check").then((info) => (info ? updateHandle(info) : null)),
+    },
+  };
+  if (@AUTOMATION@) {
+    api.__test = {
+      queueDialogAnswers: (answers) => facility("test.queueDialogAnswers", { answers }),
+      openedUrls: () => facility("test.openedUrls"),
+    };
+  }
+  Object.defineProperty(window, "brisvale", { value: Object.freeze(api), enumerable: true });
+})();
+)JS";
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    for (auto pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size())) {
+        text.replace(pos, from.size(), to);
+    }
+}
+
+}  // namespace
+
+std::string page_script(std::string_view token, bool automation) {
+    std::string script(kScript);
+    replace_all(script, "@TOKEN@", token);
+    replace_all(script, "@DELIVER@", kDeliverFunction);
+    replace_all(script, "@AUTOMATION@", automation ? "true" : "false");
+    return script;
+}
+
+std::string event_script(std::string_view event_json, std::string_view payload_json) {
+    std::string script = "window.";
+    script += kDeliverFunction;
+    script += " && window.";
+    script += kDeliverFunction;
+    script += "(";
+    script += event_json;
+    script += ", ";
+    script += payload_json;
+    script += ");";
+    return script;
+}
+
+}  // namespace brisvale::platform
