@@ -1,0 +1,21 @@
+#pragma once
+// Puts a new launcher executable in place of the running one: the new bytes are written to a
+// temporary file in the same folder, flushed to disk and made executable, then renamed over the
+// old file in one step, so the path always names either the whole old or the whole new program.
+#include <filesystem>
+#include <span>
+
+#include "lib/result.h"
+#include "platform/updater/update_error.h"
+
+namespace brisvale::updater {
+
+// The file the running process was started from (/proc/self/exe), also after it has been
+// replaced or removed since.
+Result<std::filesystem::path, UpdateError> running_executable_path();
+
+// Replaces `target` with `contents`, mode 0755. On any failure the old file is left as it was and
+// no temporary file remains.
+Status<UpdateError> replace_executable(const std::filesystem::path& target, std::span<const unsigned char> contents);
+
+}  // namespace brisvale::updater

@@ -1,0 +1,119 @@
+#include "platform/updater/updater.h"
+
+#include <span>
+#include <string>
+
+#include "lib/app_config.h"
+#include "lib/http/http_client.h"
+#include "lib/log/log.h"
+#include "platform/updater/minisign.h"
+#include "platform/updater/replace_executable.h"
+
+namespace brisvale::updater {
+namespace {
+
+constexpr std::size_t kMaxFeedBytes = 1 << 20;
+// Far above any launcher build; stops a lying server from filling memory.
+constexpr std::uint64_t kMaxPackageBytes = 512ull << 20;
+// Progress is reported per received piece, gathered into steps of this size so that a large
+// package does not flood the page with events.
+constexpr std::uint64_t kProgressStep = 256 << 10;
+
+http::ClientOptions client_options() {
+    http::ClientOptions options;
+    options.user_agent = "brisvale-launcher/" + std::string(kAppVersion);
+    options.connect_timeout = std::chrono::seconds(15);
+    options.stall_timeout = std::chrono::seconds(30);
+    return options;
+}
+
+std::string status_text(long status) { return "the server answered HTTP " + std::to_string(status); }
+
+}  // namespace
+
+Result<std::optional<UpdateOffer>, UpdateError> check_for_update(const std::string& feed_url,
+                                                                 std::string_view current_version) {
+    auto options = client_options();
+    options.max_body = kMaxFeedBytes;
+    http::Client client(options);
+    http::Request request;
+    request.url = feed_url;
+    request.headers.emplace_back("Accept", "application/json");
+    auto reply = client.fetch(request);
+    if (!reply) return Err(UpdateError{UpdateErrorKind::FeedUnreachable, reply.error().message});
+    if (reply->head.status < 200 || reply->head.status >= 300) {
+        return Err(UpdateError{UpdateErrorKind::FeedUnreachable, status_text(reply->head.status)});
+    }
+    return read_update_feed(reply->body, current_version);
+}
+
+Status<UpdateError> download_and_install(const UpdateOffer& offer, std::string_view public_key,
+                                         const std::filesystem::path& target, const DownloadEvents& events) {
+    // A key that cannot be read refuses every package, before anything is downloaded.
+    auto key = parse_minisign_public_key(public_key);
+    if (!key) return Err(key.error());
+    auto signature = parse_minisign_signature(offer.signature);
+    if (!signature) return Err(signature.error());
+
+    http::Client client(client_options());
+    http::Request request;
+    request.url = offer.url;
+    std::string package;
+    std::uint64_t unreported = 0;
+    long status = 0;
+    bool too_large = false;
+    http::StreamCallbacks callbacks;
+    callbacks.on_head = [&](const http::ResponseHead& head) {
+        status = head.status;
+        if (status < 200 || status >= 300) return false;
+        std::optional<std::uint64_t> length;
+        if (auto text = head.header("Content-Length")) {
+            try {
+                length = std::stoull(*text);
+            } catch (...) {
+                length.reset();
+            }
+        }
+        if (length && *length > kMaxPackageBytes) {
+            too_large = true;
+            return false;
+        }
+        if (length) package.reserve(static_cast<std::size_t>(*length));
+        if (events.started) events.started(length);
+        return true;
+    };
+    callbacks.on_chunk = [&](std::span<const char> chunk) {
+        if (package.size() + chunk.size() > kMaxPackageBytes) {
+            too_large = true;
+            return false;
+        }
+        package.append(chunk.data(), chunk.size());
+        unreported += chunk.size();
+        if (unreported >= kProgressStep) {
+            if (events.progress) events.progress(unreported);
+            unreported = 0;
+        }
+        return true;
+    };
+    auto result = client.stream(request, callbacks);
+    if (too_large) return Err(UpdateError{UpdateErrorKind::DownloadFailed, "the package is larger than 512 MiB"});
+    if (status != 0 && (status < 200 || status >= 300)) {
+        return Err(UpdateError{UpdateErrorKind::DownloadFailed, status_text(status)});
+    }
+    if (!result) return Err(UpdateError{UpdateErrorKind::DownloadFailed, result.error().message});
+    if (unreported > 0 && events.progress) events.progress(unreported);
+    if (events.finished) events.finished();
+
+    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(package.data()), package.size());
+    if (auto verified = verify_minisign(bytes, *signature, *key); !verified) {
+        log::warn(log::kLibTarget, "update package refused",
+                  {log::text("version", offer.version), log::display("error", verified.error().message())});
+        return Err(verified.error());
+    }
+    if (auto installed = replace_executable(target, bytes); !installed) return Err(installed.error());
+    log::info(log::kLibTarget, "update installed",
+              {log::text("version", offer.version), log::text("path", target.string())});
+    return ok_unit;
+}
+
+}  // namespace brisvale::updater
