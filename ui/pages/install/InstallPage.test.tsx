@@ -1,0 +1,181 @@
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
+import { beforeEach, describe, expect, it } from "vitest";
+import type { PatchProgress } from "../../api/types";
+import { appConfig } from "../../config";
+import { useLauncherSettings } from "../../stores/launcherSettings";
+import { usePatcherStore } from "../../stores/patcher";
+import { deferred, installFakeBridge, type FakeBridge } from "../../test/fakeBridge";
+import { renderPage } from "../../test/render";
+import InstallPage from "./InstallPage";
+
+let bridge: FakeBridge;
+
+const progress = (over: Partial<PatchProgress> = {}): PatchProgress => ({
+  currentFile: "Data/enGB/patch-enGB-4.MPQ",
+  fileBytesDone: 10,
+  fileBytesTotal: 20,
+  overallBytesDone: 512,
+  overallBytesTotal: 2048,
+  bytesPerSec: 256,
+  status: "downloading",
+  ...over,
+});
+
+const phase = () => screen.getByTestId("install-page").getAttribute("data-phase");
+const button = (name: string) => screen.getByRole("button", { name }) as HTMLButtonElement;
+
+async function click(name: string) {
+  await act(async () => fireEvent.click(button(name)));
+}
+
+beforeEach(() => {
+  bridge = installFakeBridge();
+  bridge.handle("patcher_check", () => ({ files_to_download: 0, files_to_replace: 0, files_to_skip: 312, files_to_delete: 0, bytes_total: 0, manifest_version: "15595-3" }));
+  bridge.handle("patcher_run", () => null);
+  bridge.handle("patcher_repair", () => null);
+  bridge.handle("patcher_cancel", () => null);
+  useLauncherSettings.setState({ installDir: "/games/wow", clientLocale: "enGB" });
+});
+
+describe("InstallPage", () => {
+  it("Check shows the summary of an up-to-date folder", async () => {
+    renderPage(<InstallPage />, "/install");
+    await click("Check");
+    await waitFor(() => expect(phase()).toBe("ready"));
+    const summary = screen.getByTestId("install-summary").textContent!;
+    expect(summary).toContain("Manifest 15595-3");
+    expect(summary).toContain("Download: 0");
+    expect(summary).toContain("Replace: 0");
+    expect(summary).toContain("Skip: 312");
+    expect(summary).toContain("Total download: 0 B");
+    expect(bridge.calls[0].args).toEqual({ installDir: "/games/wow", manifestUrl: appConfig.manifestUrl, selectedLocale: "enGB" });
+  });
+
+  it("runs through checking → ready → running → done and keeps the last progress", async () => {
+    const checking = deferred<never>();
+    bridge.handle("patcher_check", () => checking.promise);
+    usePatcherStore.getState().setLocaleDirty(true);
+    renderPage(<InstallPage />, "/install");
+    expect(screen.getByTestId("locale-dirty")).toBeTruthy();
+    await click("Check");
+    expect(phase()).toBe("checking");
+    expect(button("Start install").disabled).toBe(true);
+    await act(async () => checking.resolve({ files_to_download: 1, files_to_replace: 0, files_to_skip: 0, files_to_delete: 0, bytes_total: 2048, manifest_version: "v" } as never));
+    expect(phase()).toBe("ready");
+
+    const run = deferred<null>();
+    bridge.handle("patcher_run", () => run.promise);
+    await click("Start install");
+    expect(phase()).toBe("running");
+    expect(screen.getByTestId("install-progress").textContent).toContain("starting");
+    expect(button("Pause").disabled).toBe(false);
+    expect(button("Check").disabled).toBe(true);
+    expect(button("Pick folder").disabled).toBe(true);
+    act(() => bridge.emit("patcher:progress", progress()));
+    const panel = screen.getByTestId("install-progress").textContent!;
+    expect(panel).toContain("downloading");
+    expect(panel).toContain("25.0%");
+    expect(panel).toContain("512 B / 2.0 KB");
+    expect(panel).toContain("256 B/s");
+    expect(panel).toContain("6s");
+    act(() => bridge.emit("patcher:progress", progress({ status: "done", overallBytesDone: 2048, bytesPerSec: 100 })));
+    await act(async () => run.resolve(null));
+    expect(phase()).toBe("done");
+    expect(screen.getByTestId("install-complete").textContent).toBe("Install complete.");
+    expect(screen.queryByTestId("locale-dirty")).toBeNull();
+    expect(screen.getByTestId("install-progress").textContent).toContain("100.0%");
+    expect(screen.getByTestId("install-progress").textContent).toContain("0s");
+  });
+
+  it("Pause cancels the run, which then ends in the error panel with the native text", async () => {
+    const run = deferred<null>();
+    bridge.handle("patcher_run", () => run.promise);
+    renderPage(<InstallPage />, "/install");
+    await click("Start install");
+    await click("Pause");
+    expect(phase()).toBe("paused");
+    expect(bridge.callNames()).toEqual(["patcher_run", "patcher_cancel"]);
+    act(() => bridge.emit("patcher:progress", progress({ status: "cancelled" })));
+    await act(async () => run.reject("operation cancelled by user"));
+    expect(phase()).toBe("error");
+    expect(screen.getByTestId("install-error").textContent).toContain("operation cancelled by user");
+    expect(screen.getByTestId("install-progress").textContent).toContain("cancelled");
+  });
+
+  it("Repair leaves the language banner in place", async () => {
+    usePatcherStore.getState().setLocaleDirty(true);
+    renderPage(<InstallPage />, "/install");
+    await click("Repair");
+    await waitFor(() => expect(phase()).toBe("done"));
+    expect(bridge.callNames()).toEqual(["patcher_repair"]);
+    expect(screen.getByTestId("locale-dirty")).toBeTruthy();
+  });
+
+  it("shows a check failure as an error", async () => {
+    bridge.handle("patcher_check", () => Promise.reject("couldn't reach manifest server: connection refused"));
+    renderPage(<InstallPage />, "/install");
+    await click("Check");
+    expect(phase()).toBe("error");
+    expect(screen.getByTestId("install-error").textContent).toBe("Errorcouldn't reach manifest server: connection refused");
+  });
+
+  it("a folder pick stores the folder and clears summary, progress, error and the done notice", async () => {
+    renderPage(<InstallPage />, "/install");
+    await click("Start install");
+    act(() => bridge.emit("patcher:progress", progress({ status: "done" })));
+    expect(screen.getByTestId("install-complete")).toBeTruthy();
+    bridge.answerDialogs("/srv/wow");
+    await click("Pick folder");
+    expect(bridge.dialogCalls[0].options).toMatchObject({ directory: true, multiple: false, title: "Select install folder" });
+    expect(useLauncherSettings.getState().installDir).toBe("/srv/wow");
+    expect(phase()).toBe("idle");
+    expect(screen.queryByTestId("install-complete")).toBeNull();
+    expect(screen.queryByTestId("install-progress")).toBeNull();
+  });
+
+  it("a cancelled folder pick changes nothing; a failing dialog shows its text", async () => {
+    renderPage(<InstallPage />, "/install");
+    bridge.answerDialogs(null, new Error("dialog unavailable"));
+    await click("Pick folder");
+    expect(useLauncherSettings.getState().installDir).toBe("/games/wow");
+    await click("Pick folder");
+    expect(screen.getByTestId("install-error").textContent).toContain("dialog unavailable");
+  });
+
+  it("without a folder the buttons are off and a check reports the missing folder", async () => {
+    useLauncherSettings.setState({ installDir: "" });
+    renderPage(<InstallPage />, "/install");
+    expect(button("Check").disabled).toBe(true);
+    expect(button("Start install").disabled).toBe(true);
+    expect(button("Repair").disabled).toBe(true);
+    expect((screen.getByLabelText("Install folder") as HTMLInputElement).placeholder).toBe("No folder selected");
+  });
+
+  it("shows 0 B/s and — for a progress without speed", async () => {
+    usePatcherStore.getState().setProgress(progress({ bytesPerSec: 0 }));
+    renderPage(<InstallPage />, "/install");
+    const panel = screen.getByTestId("install-progress").textContent!;
+    expect(panel).toContain("0 B/s");
+    expect(panel).toContain("ETA:—");
+  });
+
+  it("records progress of a run the Play flow started, and stops listening when left", async () => {
+    const view = renderPage(<InstallPage />, "/install");
+    await waitFor(() => expect(bridge.listenerCount("patcher:progress")).toBe(1));
+    act(() => bridge.emit("patcher:progress", progress({ currentFile: "from-play.MPQ" })));
+    expect(usePatcherStore.getState().progress?.currentFile).toBe("from-play.MPQ");
+    view.unmount();
+    expect(bridge.listenerCount("patcher:progress")).toBe(0);
+  });
+
+  it("coming back after a run ended shows its result", async () => {
+    const run = deferred<null>();
+    bridge.handle("patcher_run", () => run.promise);
+    const first = renderPage(<InstallPage />, "/install");
+    await click("Start install");
+    first.unmount();
+    await act(async () => run.resolve(null));
+    renderPage(<InstallPage />, "/install");
+    expect(phase()).toBe("done");
+  });
+});

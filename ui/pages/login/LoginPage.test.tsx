@@ -1,0 +1,129 @@
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
+import { beforeEach, describe, expect, it } from "vitest";
+import { appConfig } from "../../config";
+import { useAuthStore } from "../../stores/auth";
+import { deferred, installFakeBridge, type FakeBridge } from "../../test/fakeBridge";
+import { renderPage } from "../../test/render";
+import LoginPage from "./LoginPage";
+import { stripErrorPrefix } from "./stripErrorPrefix";
+
+let bridge: FakeBridge;
+beforeEach(() => {
+  bridge = installFakeBridge();
+});
+
+function fillAndSubmit(username: string, password: string) {
+  fireEvent.change(screen.getByLabelText("Username"), { target: { value: username } });
+  fireEvent.change(screen.getByLabelText("Password"), { target: { value: password } });
+  fireEvent.submit(screen.getByTestId("login-form"));
+}
+
+describe("LoginPage", () => {
+  it("signs in without a second factor, fetches the account and replaces the page with /home", async () => {
+    bridge.handle("auth_login", () => ({ kind: "ok", username: "ayla" }));
+    bridge.handle("cms_fetch", () => ({ username: "ayla", displayName: "Ayla Stormborn", has2fa: false }));
+    renderPage(<LoginPage />, "/login");
+    expect(document.activeElement).toBe(screen.getByLabelText("Username"));
+    fillAndSubmit("  ayla ", " secret ");
+    await waitFor(() => expect(screen.getByTestId("location").textContent).toBe("/home"));
+    expect(bridge.calls[0]).toEqual({
+      command: "auth_login",
+      args: { cmsBase: appConfig.cmsBase, username: "ayla", password: " secret ", remember: true },
+    });
+    expect(bridge.calls[1].args).toMatchObject({ method: "GET", path: "/launcher_api/me" });
+    expect(useAuthStore.getState()).toMatchObject({ username: "ayla", displayName: "Ayla Stormborn", pendingToken: null });
+  });
+
+  it("asks for the code, sends it with the pending token and finishes the sign-in", async () => {
+    bridge.handle("auth_login", () => ({ kind: "needs2fa", pending_token: "session" }));
+    bridge.handle("auth_login_2fa", () => ({ kind: "ok", username: "ayla" }));
+    bridge.handle("cms_fetch", () => Promise.reject("CMS returned 500: oops"));
+    renderPage(<LoginPage />, "/login");
+    fireEvent.click(screen.getByLabelText("Stay signed in"));
+    fillAndSubmit("ayla", "pw");
+    const code = await screen.findByLabelText("Authenticator code");
+    expect(screen.getByText(/Two-factor required for/).textContent).toBe("Two-factor required for ayla.");
+    expect(code.getAttribute("pattern")).toBe("[0-9]{6}");
+    expect(code.getAttribute("maxLength") ?? code.getAttribute("maxlength")).toBe("6");
+    expect(code.getAttribute("inputMode") ?? code.getAttribute("inputmode")).toBe("numeric");
+    await waitFor(() => expect(document.activeElement).toBe(code));
+    fireEvent.change(code, { target: { value: "123456" } });
+    fireEvent.submit(screen.getByTestId("code-form"));
+    await waitFor(() => expect(screen.getByTestId("location").textContent).toBe("/home"));
+    expect(bridge.callsOf("auth_login_2fa")[0].args).toEqual({
+      cmsBase: appConfig.cmsBase,
+      pendingToken: "session",
+      code: "123456",
+      username: "ayla",
+      remember: false,
+    });
+    // A failing account request is no error: the sign-in's name stands in.
+    expect(useAuthStore.getState()).toMatchObject({ username: "ayla", displayName: "ayla" });
+  });
+
+  it("Start over returns to the sign-in form without sending anything", async () => {
+    bridge.handle("auth_login", () => ({ kind: "needs2fa", pending_token: "tok" }));
+    renderPage(<LoginPage />, "/login");
+    fillAndSubmit("ayla", "pw");
+    await screen.findByTestId("code-form");
+    const sent = bridge.calls.length;
+    fireEvent.click(screen.getByText("Start over"));
+    await screen.findByTestId("login-form");
+    expect(bridge.calls.length).toBe(sent);
+    expect((screen.getByLabelText("Username") as HTMLInputElement).value).toBe("ayla");
+    expect(useAuthStore.getState().pendingToken).toBeNull();
+  });
+
+  it("shows an unexpected second-factor answer", async () => {
+    useAuthStore.getState().setPending("tok", "ayla");
+    bridge.handle("auth_login_2fa", () => ({ kind: "needs2fa", pending_token: "again" }));
+    renderPage(<LoginPage />, "/login");
+    fireEvent.change(screen.getByLabelText("Authenticator code"), { target: { value: "000000" } });
+    fireEvent.submit(screen.getByTestId("code-form"));
+    expect((await screen.findByTestId("login-error")).textContent).toContain("Unexpected 2FA response.");
+  });
+
+  it.each([
+    ["invalid credentials", "invalid credentials", false],
+    ["Error: invalid credentials", "invalid credentials", false],
+    ["2FA code required or invalid", "2FA code required or invalid", false],
+    ["couldn't reach CMS: connection refused", "couldn't reach CMS: connection refused", true],
+    ["Unreachable host", "Unreachable host", true],
+  ])("failure %j shows %j (hint: %s)", async (text, shown, hint) => {
+    bridge.handle("auth_login", () => Promise.reject(text));
+    renderPage(<LoginPage />, "/login");
+    fillAndSubmit("ayla", "pw");
+    const box = await screen.findByTestId("login-error");
+    expect(box.textContent).toContain("Login failed");
+    expect(box.querySelector(".font-mono")?.textContent).toBe(shown);
+    expect(screen.queryByTestId("reach-hint") !== null).toBe(hint);
+    expect((screen.getByRole("button", { name: "Sign in" }) as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  it("reads the button as busy while the request runs", async () => {
+    const pending = deferred<never>();
+    bridge.handle("auth_login", () => pending.promise);
+    renderPage(<LoginPage />, "/login");
+    fillAndSubmit("ayla", "pw");
+    const busy = await screen.findByRole("button", { name: "Signing in…" });
+    expect((busy as HTMLButtonElement).disabled).toBe(true);
+    await act(async () => pending.reject("invalid credentials"));
+    await screen.findByRole("button", { name: "Sign in" });
+  });
+});
+
+describe("stripErrorPrefix", () => {
+  it.each([
+    ["Error: boom", "boom"],
+    ["Error:   boom", "boom"],
+    ["Error:boom", "boom"],
+    ["bad Error: here", "bad Error: here"],
+    ["plain", "plain"],
+  ])("%j → %j", (input, output) => {
+    expect(stripErrorPrefix(input)).toBe(output);
+  });
+
+  it("turns an Error object into its message", () => {
+    expect(stripErrorPrefix(new Error("x"))).toBe("x");
+  });
+});

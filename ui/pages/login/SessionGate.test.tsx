@@ -1,0 +1,140 @@
+import { act, screen, waitFor } from "@testing-library/react";
+import { beforeEach, describe, expect, it } from "vitest";
+import { useAuthStore } from "../../stores/auth";
+import { installFakeBridge, type FakeBridge } from "../../test/fakeBridge";
+import { renderApp } from "../../test/render";
+
+let bridge: FakeBridge;
+
+/** The web API answers by path; anything else fails like a dead site. */
+function site(routes: Record<string, unknown | (() => unknown)>) {
+  bridge.handle("cms_fetch", (args) => {
+    const answer = routes[args.path];
+    if (answer === undefined) return Promise.reject(`CMS returned 404: ${args.path}`);
+    return (typeof answer === "function" ? (answer as () => unknown)() : answer) as never;
+  });
+}
+
+const trail = () =>
+  bridge.calls.map((c) => (c.command === "cms_fetch" ? `cms ${(c.args as { path: string }).path}` : c.command));
+
+beforeEach(() => {
+  bridge = installFakeBridge();
+  bridge.handle("client_present", () => true);
+  bridge.handle("auth_logout", () => null);
+});
+
+describe("SessionGate", () => {
+  it("with a stored cookie asks has-token, me, admin/me, then once more has-token and admin/me", async () => {
+    bridge.handle("auth_has_token", () => true);
+    site({
+      "/launcher_api/me": { username: "ayla", displayName: "Ayla", has2fa: true },
+      "/launcher_api/admin/me": { isAdmin: true },
+      "/launcher_api/expansions": { expansions: [] },
+    });
+    renderApp("/home");
+    expect(screen.getByText("Checking session…")).toBeTruthy();
+    await screen.findByTestId("home-page");
+    await waitFor(() => expect(trail().filter((c) => c !== "cms /launcher_api/expansions" && c !== "cms /launcher_api/account/points")).toEqual([
+      "auth_has_token",
+      "cms /launcher_api/me",
+      "cms /launcher_api/admin/me",
+      "auth_has_token",
+      "cms /launcher_api/admin/me",
+    ]));
+    expect(useAuthStore.getState()).toMatchObject({ username: "ayla", displayName: "Ayla", has2fa: true, isAdmin: true });
+    expect(screen.getByTestId("location").textContent).toBe("/home");
+  });
+
+  it("without a stored cookie asks only has-token and goes to the sign-in page", async () => {
+    bridge.handle("auth_has_token", () => false);
+    renderApp("/settings");
+    await screen.findByTestId("login-page");
+    expect(screen.getByTestId("location").textContent).toBe("/login");
+    expect(trail()).toEqual(["auth_has_token"]);
+  });
+
+  it("signs out natively when the account request fails, even when the sign-out fails", async () => {
+    bridge.handle("auth_has_token", () => true);
+    bridge.handle("auth_logout", () => Promise.reject("couldn't reach CMS: refused"));
+    site({});
+    renderApp("/home");
+    await screen.findByTestId("login-page");
+    expect(trail()).toEqual(["auth_has_token", "cms /launcher_api/me", "auth_logout"]);
+    expect(useAuthStore.getState().username).toBeNull();
+  });
+
+  it("treats a failed admin request as no administrator", async () => {
+    bridge.handle("auth_has_token", () => true);
+    site({ "/launcher_api/me": { username: "ayla" }, "/launcher_api/expansions": { expansions: [] } });
+    renderApp("/home");
+    await screen.findByTestId("home-page");
+    expect(useAuthStore.getState()).toMatchObject({ username: "ayla", displayName: "ayla", isAdmin: false });
+    expect(screen.queryByText("Admin")).toBeNull();
+  });
+
+  it("goes to the sign-in page when has-token itself fails", async () => {
+    bridge.handle("auth_has_token", () => Promise.reject("credential store error: locked"));
+    renderApp("/home");
+    await screen.findByTestId("login-page");
+  });
+
+  it("a 401 mid-session clears the account, shows the sign-in page and deletes the cookie", async () => {
+    let meAnswers = 0;
+    bridge.handle("auth_has_token", () => true);
+    site({
+      "/launcher_api/me": () => (meAnswers++ === 0 ? { username: "ayla" } : Promise.reject("CMS returned 401: {}")),
+      "/launcher_api/admin/me": { isAdmin: false },
+      "/launcher_api/expansions": { expansions: [] },
+      "/launcher_api/account/points": () => Promise.reject("CMS returned 401: {\"error\":\"expired\"}"),
+    });
+    renderApp("/home");
+    await screen.findByTestId("login-page");
+    await waitFor(() => expect(bridge.callNames()).toContain("auth_logout"));
+    expect(useAuthStore.getState().username).toBeNull();
+    expect(screen.getByTestId("location").textContent).toBe("/login");
+  });
+
+  it.each([["/"], ["/foo"], ["/armory"], ["/leaderboards/anything-else"], ["/index.html"], ["/home/deeper"]])(
+    "%s lands on /home for a signed-in account",
+    async (path) => {
+      useAuthStore.getState().setAuthed({ username: "ayla" });
+      bridge.handle("auth_has_token", () => true);
+      site({ "/launcher_api/admin/me": { isAdmin: false }, "/launcher_api/expansions": { expansions: [] } });
+      renderApp(path);
+      await screen.findByTestId("home-page");
+      expect(screen.getByTestId("location").textContent).toBe("/home");
+    },
+  );
+
+  it("/mythicplus ends on /leaderboards/mythicplus", async () => {
+    useAuthStore.getState().setAuthed({ username: "ayla" });
+    bridge.handle("auth_has_token", () => true);
+    site({ "/launcher_api/admin/me": { isAdmin: false } });
+    renderApp("/mythicplus");
+    await waitFor(() => expect(screen.getByTestId("location").textContent).toBe("/leaderboards/mythicplus"));
+  });
+
+  it("/login shows the sign-in page without the header even with a session", async () => {
+    useAuthStore.getState().setAuthed({ username: "ayla" });
+    bridge.handle("auth_has_token", () => true);
+    renderApp("/login");
+    await screen.findByTestId("login-page");
+    expect(screen.queryByRole("navigation")).toBeNull();
+    expect(bridge.calls).toEqual([]);
+  });
+
+  it("sign-out clears the account and replaces the page with /login, also when the native call fails", async () => {
+    useAuthStore.getState().setAuthed({ username: "ayla", displayName: "Ayla" });
+    bridge.handle("auth_has_token", () => true);
+    bridge.handle("auth_logout", () => Promise.reject("couldn't reach CMS: down"));
+    site({ "/launcher_api/admin/me": { isAdmin: false }, "/launcher_api/expansions": { expansions: [] }, "/launcher_api/account/points": { vote_points: 1, donation_points: 2 } });
+    renderApp("/home");
+    const button = await screen.findByTestId("sign-out");
+    await act(async () => button.click());
+    await screen.findByTestId("login-page");
+    expect(useAuthStore.getState().username).toBeNull();
+    // The header signs out once; the gate's next check (cookie still reported) signs out again.
+    expect(bridge.callsOf("auth_logout").length).toBeGreaterThanOrEqual(1);
+  });
+});
