@@ -44,15 +44,24 @@ export function showRuntimeError(source: string, error: unknown, extra?: unknown
     const err = error as { message?: unknown; stack?: unknown } | null;
     const message = err && typeof err === "object" && typeof err.message === "string" && err.message ? err.message : String(error);
     const stack = err && typeof err === "object" && typeof err.stack === "string" ? err.stack : "";
-    let html = `<div style="color:#fca5a5;font-weight:600">[${escapeHtml(source)}] ${escapeHtml(message)}</div>`;
-    if (extra !== undefined) {
-      const text = typeof extra === "string" ? extra : JSON.stringify(extra);
-      html += `<pre style="white-space:pre-wrap;margin:2px 0">${escapeHtml(text)}</pre>`;
-    }
-    if (stack) html += `<pre style="white-space:pre-wrap;margin:2px 0">${escapeHtml(stack)}</pre>`;
+    // Built node by node with the texts escaped: the page's policy admits no inline style
+    // attributes, and nothing in an error may ever become markup.
     const entry = document.createElement("div");
     entry.style.marginBottom = "6px";
-    entry.innerHTML = html;
+    const heading = document.createElement("div");
+    heading.style.color = "#fca5a5";
+    heading.style.fontWeight = "600";
+    heading.innerHTML = `[${escapeHtml(source)}] ${escapeHtml(message)}`;
+    entry.appendChild(heading);
+    const block = (text: string) => {
+      const pre = document.createElement("pre");
+      pre.style.whiteSpace = "pre-wrap";
+      pre.style.margin = "2px 0";
+      pre.innerHTML = escapeHtml(text);
+      entry.appendChild(pre);
+    };
+    if (extra !== undefined) block(typeof extra === "string" ? extra : JSON.stringify(extra));
+    if (stack) block(stack);
     banner.insertBefore(entry, banner.firstChild);
     while (banner.childElementCount > MAX_ENTRIES && banner.lastElementChild) banner.removeChild(banner.lastElementChild);
   } catch {
