@@ -269,6 +269,9 @@ JsonResult<std::string> Reader::string_impl(bool build) {
                 auto n = hex4();
                 if (!n) return Err(std::move(n).error());
                 char32_t cp = *n;
+                // A skipped string only needs its four digits: whether they form a valid
+                // character matters only to a value that is kept.
+                if (!build) break;
                 if (cp >= 0xDC00 && cp <= 0xDFFF) return Err(error("lone leading surrogate in hex escape"));
                 if (cp >= 0xD800 && cp <= 0xDBFF) {
                     // A leading surrogate must be followed by an escaped trailing one.

@@ -299,6 +299,14 @@ TEST(Skipping, DeeplyNestedUnknownValueDoesNotExhaustTheStack) {
     EXPECT_TRUE(r->on);
 }
 
+TEST(Skipping, LoneSurrogateInSkippedTextIsNotChecked) {
+    auto r = parse_document(R"({"junk":"\uDC00 \uD800","on":true})", record(kToggleSpec));
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    auto kept = parse_document(R"({"on":true,"note":"\uDC00"})", record(kToggleSpec));
+    ASSERT_FALSE(kept.ok());
+    EXPECT_EQ(kept.error().message(), "lone leading surrogate in hex escape at line 1 column 25");
+}
+
 TEST(Skipping, UnknownValueSyntaxFaultsAreReported) {
     struct Case {
         std::string input;
