@@ -1,0 +1,180 @@
+#include "lib/zip/zip_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "lib/os_error.h"
+
+namespace brisvale::zip {
+namespace {
+
+std::string zip_error_text(zip_error_t* error) {
+    const char* text = zip_error_strerror(error);
+    return text ? text : "unknown zip error";
+}
+
+std::string archive_error(zip_t* archive) { return zip_error_text(zip_get_error(archive)); }
+
+// Replaces invalid UTF-8 sequences with U+FFFD.
+std::string valid_utf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t len = 0;
+        std::uint32_t min = 0;
+        if (c < 0x80) {
+            out += s[i++];
+            continue;
+        }
+        if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            min = 0x10000;
+        }
+        bool ok = len != 0 && i + len <= s.size();
+        std::uint32_t cp = ok ? (c & (0x7F >> len)) : 0;
+        for (std::size_t k = 1; ok && k < len; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) {
+                ok = false;
+            } else {
+                cp = (cp << 6) | (cc & 0x3F);
+            }
+        }
+        ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        if (ok) {
+            out.append(s.substr(i, len));
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> safe_relative_name(std::string_view raw_name) {
+    if (raw_name.find('\0') != std::string_view::npos) return std::nullopt;
+    std::string name = valid_utf8(raw_name);
+    for (char& c : name) {
+        if (c == '\\') c = '/';
+    }
+    if (!name.empty() && name.front() == '/') return std::nullopt;  // root or share
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'))) {
+        return std::nullopt;  // drive prefix
+    }
+    std::vector<std::string_view> parts;
+    std::string_view rest = name;
+    while (!rest.empty()) {
+        auto slash = rest.find('/');
+        std::string_view part = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (parts.empty()) return std::nullopt;
+            parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::string out;
+    for (auto part : parts) {
+        if (!out.empty()) out += '/';
+        out += part;
+    }
+    return out;
+}
+
+struct EntryReader::Impl {
+    zip_file_t* file = nullptr;
+    ~Impl() {
+        if (file) zip_fclose(file);
+    }
+};
+
+EntryReader::EntryReader(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+EntryReader::~EntryReader() = default;
+EntryReader::EntryReader(EntryReader&&) noexcept = default;
+EntryReader& EntryReader::operator=(EntryReader&&) noexcept = default;
+
+Result<std::size_t, ZipError> EntryReader::read(std::span<char> buffer) {
+    zip_int64_t n = zip_fread(impl_->file, buffer.data(), buffer.size());
+    if (n < 0) return Err(ZipError{std::nullopt, zip_error_text(zip_file_get_error(impl_->file))});
+    return static_cast<std::size_t>(n);
+}
+
+struct ZipReader::Impl {
+    zip_t* archive = nullptr;
+    ~Impl() {
+        if (archive) zip_discard(archive);
+    }
+};
+
+ZipReader::ZipReader(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ZipReader::~ZipReader() = default;
+ZipReader::ZipReader(ZipReader&&) noexcept = default;
+ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
+
+Result<ZipReader, ZipError> ZipReader::open(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        int e = errno;
+        return Err(ZipError{e, os_error_text(e)});
+    }
+    int code = 0;
+    zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &code);  // owns fd on success
+    if (!archive) {
+        ::close(fd);
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        std::string text = zip_error_text(&error);
+        zip_error_fini(&error);
+        return Err(ZipError{std::nullopt, std::move(text)});
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->archive = archive;
+    return ZipReader(std::move(impl));
+}
+
+std::size_t ZipReader::entry_count() const {
+    zip_int64_t n = zip_get_num_entries(impl_->archive, 0);
+    return n < 0 ? 0 : static_cast<std::size_t>(n);
+}
+
+Result<EntryInfo, ZipError> ZipReader::entry(std::size_t index) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(impl_->archive, index, 0, &st) != 0) {
+        return Err(ZipError{std::nullopt, archive_error(impl_->archive)});
+    }
+    EntryInfo info;
+    info.index = index;
+    info.raw_name = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : "";
+    info.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+    info.is_directory = !info.raw_name.empty() && (info.raw_name.back() == '/' || info.raw_name.back() == '\\');
+    return info;
+}
+
+Result<EntryReader, ZipError> ZipReader::open_entry(std::size_t index) const {
+    zip_file_t* file = zip_fopen_index(impl_->archive, index, 0);
+    if (!file) return Err(ZipError{std::nullopt, archive_error(impl_->archive)});
+    auto impl = std::make_unique<EntryReader::Impl>();
+    impl->file = file;
+    return EntryReader(std::move(impl));
+}
+
+}  // namespace brisvale::zip

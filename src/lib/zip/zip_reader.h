@@ -1,0 +1,79 @@
+#pragma once
+// Reads ZIP archives (stored and deflate entries, ZIP64 directories) through libzip. Entry data
+// are streamed; each entry's CRC-32 is checked when it is read to its end, and a mismatch is a
+// read error. Not thread-safe: one reader per thread.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "lib/result.h"
+
+namespace brisvale::zip {
+
+struct ZipError {
+    // Set when the archive file itself could not be opened (not when it is no ZIP archive).
+    std::optional<int> os_errno;
+    std::string message;  // libzip's or the operating system's text
+};
+
+struct EntryInfo {
+    std::size_t index = 0;
+    std::string raw_name;   // as stored (decoded to UTF-8), separators unchanged
+    std::uint64_t size = 0;  // uncompressed
+    // The raw name ends with '/' or '\'.
+    bool is_directory = false;
+};
+
+// Block size for streaming entry data.
+inline constexpr std::size_t kBlockSize = 64 * 1024;
+
+// The entry name as a relative path below the folder it is extracted into, components joined by
+// '/', or nothing when the name is unsafe: a NUL byte, an absolute name (leading separator, drive
+// prefix such as "C:", a share), or ".." parts that climb above the start. Backslashes count as
+// separators; "." and empty parts are dropped. Text that is not valid UTF-8 has its bad sequences
+// replaced by U+FFFD. A name of only "." parts gives the empty text.
+std::optional<std::string> safe_relative_name(std::string_view raw_name);
+
+class EntryReader {
+public:
+    ~EntryReader();
+    EntryReader(EntryReader&&) noexcept;
+    EntryReader& operator=(EntryReader&&) noexcept;
+
+    // Reads up to buffer.size() bytes of the uncompressed data; 0 at the end. Corrupt data and a
+    // CRC mismatch (found at the end) are errors.
+    Result<std::size_t, ZipError> read(std::span<char> buffer);
+
+private:
+    friend class ZipReader;
+    struct Impl;
+    explicit EntryReader(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+class ZipReader {
+public:
+    // Opens the archive and reads its central directory.
+    static Result<ZipReader, ZipError> open(const std::filesystem::path& path);
+
+    ~ZipReader();
+    ZipReader(ZipReader&&) noexcept;
+    ZipReader& operator=(ZipReader&&) noexcept;
+
+    std::size_t entry_count() const;
+    Result<EntryInfo, ZipError> entry(std::size_t index) const;
+    // A decompressing reader of entry `index`. The reader must not outlive this archive.
+    Result<EntryReader, ZipError> open_entry(std::size_t index) const;
+
+private:
+    struct Impl;
+    explicit ZipReader(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace brisvale::zip

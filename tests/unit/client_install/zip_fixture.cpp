@@ -1,0 +1,86 @@
+#include "zip_fixture.h"
+
+#include <openssl/evp.h>
+#include <zip.h>
+
+#include <random>
+#include <stdexcept>
+
+#include "lib/sha256_hex.h"
+
+namespace brisvale::client_install::testing {
+
+std::string make_zip(const std::vector<ZipEntry>& entries) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!out) throw std::runtime_error("zip source");
+    zip_source_keep(out);
+    zip_t* archive = zip_open_from_source(out, ZIP_TRUNCATE, &error);
+    if (!archive) throw std::runtime_error("zip open");
+    for (const auto& e : entries) {
+        const bool folder = !e.name.empty() && (e.name.back() == '/' || e.name.back() == '\\');
+        zip_int64_t index = -1;
+        if (folder && e.name.back() == '/') {
+            index = zip_dir_add(archive, e.name.c_str(), ZIP_FL_ENC_UTF_8);
+        } else {
+            zip_source_t* src = zip_source_buffer(archive, e.data.data(), e.data.size(), 0);
+            index = zip_file_add(archive, e.name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+            if (index >= 0) {
+                zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                                         e.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+            }
+        }
+        if (index < 0) throw std::runtime_error(std::string("zip add: ") + zip_strerror(archive));
+    }
+    if (zip_close(archive) != 0) throw std::runtime_error("zip close");
+    zip_source_open(out);
+    zip_source_seek(out, 0, SEEK_END);
+    zip_int64_t size = zip_source_tell(out);
+    zip_source_seek(out, 0, SEEK_SET);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    zip_source_read(out, bytes.data(), bytes.size());
+    zip_source_close(out);
+    zip_source_free(out);
+    return bytes;
+}
+
+std::string noise(std::size_t size, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(size, '\0');
+    for (auto& c : s) c = static_cast<char>(rng() & 0xFF);
+    return s;
+}
+
+std::string corrupt_stored_data(std::string archive, const std::string& needle) {
+    auto at = archive.find(needle);
+    if (at == std::string::npos) throw std::runtime_error("needle not in archive");
+    archive[at + needle.size() / 2] ^= 0x5A;
+    return archive;
+}
+
+std::string sha256_of(const std::string& bytes) {
+    Digest d{};
+    unsigned len = 0;
+    EVP_Digest(bytes.data(), bytes.size(), d.data(), &len, EVP_sha256(), nullptr);
+    return sha256_hex(d);
+}
+
+void RecordingApp::emit(std::string_view event, const Json& payload) {
+    {
+        std::lock_guard lock(mutex_);
+        events_.emplace_back(std::string(event), payload);
+    }
+    if (on_event) on_event(payload);
+}
+
+std::vector<Json> RecordingApp::events(std::string_view name) const {
+    std::lock_guard lock(mutex_);
+    std::vector<Json> out;
+    for (const auto& [n, p] : events_) {
+        if (n == name) out.push_back(p);
+    }
+    return out;
+}
+
+}  // namespace brisvale::client_install::testing
