@@ -8,6 +8,7 @@
 #include "commands/patcher/patcher_commands.h"
 #include "commands/cache/cache_clear.h"
 #include "commands/addons/addons.h"
+#include "commands/backup/backup_commands.h"
 #include "lib/bridge/command_spec.h"
 #include "lib/cancel_flags.h"
 
@@ -39,6 +40,7 @@ constexpr std::array kCommands = {
     CommandSpec{"cache_clear", RunMode::Task, cache_clear_command},
     CommandSpec{"addon_list_enabled", RunMode::Task, addon_list_enabled_command},
     CommandSpec{"addon_set_enabled", RunMode::Task, addon_set_enabled_command},
+    CommandSpec{"backup_wtf", RunMode::Task, backup_wtf_command},
 };
 
 }  // namespace
