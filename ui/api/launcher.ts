@@ -93,7 +93,7 @@ export function clientPresent(installDir: string): Promise<boolean> {
   return invokeCommand("client_present", { installDir });
 }
 
-export function wodHdStatus(installDir: string): Promise<WodHdStatus> {
+export function readWodHdStatus(installDir: string): Promise<WodHdStatus> {
   return invokeCommand("wod_hd_status", { installDir });
 }
 

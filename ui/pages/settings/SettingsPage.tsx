@@ -1,7 +1,261 @@
+import { useEffect, useState } from "react";
+import { useNavigate } from "react-router-dom";
+import { authLogout, cmsApi } from "../../api/cms";
+import { pickFile, pickFolder, pickSavePath } from "../../api/facilities";
+import { backupWtf, cacheClear, restoreWtf } from "../../api/launcher";
 import { useTranslate } from "../../i18n/useTranslate";
+import { useAuthStore } from "../../stores/auth";
+import { useLauncherSettings, type CachePolicy } from "../../stores/launcherSettings";
+import { formatBytes } from "../common/format";
+import { useSignOut } from "../frame/AppLayout";
+import { ClientLocaleSection } from "./ClientLocaleSection";
+import { HdModelsSection } from "./HdModelsSection";
+import { LanguageSection } from "./LanguageSection";
+import { SettingsSection, choiceClass } from "./SettingsSection";
+import { defaultBackupName, formatDateTime, parseLaunchArgs } from "./settingsText";
 
-// Placeholder until this page is built: the route is registered and lazily loaded already.
+export interface SessionRecord {
+  id: string | number;
+  ip: string;
+  ua: string;
+  createdAt: string;
+}
+
+const CACHE_POLICIES: ReadonlyArray<{ value: CachePolicy; label: string; description: string }> = [
+  { value: "on-launch", label: "settings.cachePolicy.onLaunch", description: "settings.cachePolicy.onLaunchDesc" },
+  { value: "weekly", label: "settings.cachePolicy.weekly", description: "settings.cachePolicy.weeklyDesc" },
+  { value: "manual-only", label: "settings.cachePolicy.manualOnly", description: "settings.cachePolicy.manualOnlyDesc" },
+  { value: "off", label: "settings.cachePolicy.off", description: "settings.cachePolicy.offDesc" },
+];
+
+const ZIP_FILTERS = [{ name: "Zip", extensions: ["zip"] }];
+
 export default function SettingsPage() {
   const t = useTranslate();
-  return <h1 className="font-display text-3xl font-semibold text-amber-100">{t("settings.title")}</h1>;
+  const navigate = useNavigate();
+  const signOut = useSignOut();
+  const displayName = useAuthStore((s) => s.displayName);
+  const username = useAuthStore((s) => s.username);
+  const installDir = useLauncherSettings((s) => s.installDir);
+  const cachePolicy = useLauncherSettings((s) => s.cachePolicy);
+  const launchArgs = useLauncherSettings((s) => s.launchArgs);
+  const setInstallDir = useLauncherSettings((s) => s.setInstallDir);
+  const setCachePolicy = useLauncherSettings((s) => s.setCachePolicy);
+  const setLaunchArgs = useLauncherSettings((s) => s.setLaunchArgs);
+
+  const [status, setStatus] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [sessions, setSessions] = useState<SessionRecord[]>([]);
+  const [launchText, setLaunchText] = useState(() => launchArgs.join(" "));
+
+  useEffect(() => {
+    setLaunchText(launchArgs.join(" "));
+  }, [launchArgs]);
+
+  useEffect(() => {
+    let current = true;
+    cmsApi.sessions().then(
+      (reply) => {
+        const list = (reply as { sessions?: unknown })?.sessions;
+        if (current && Array.isArray(list)) setSessions(list as SessionRecord[]);
+      },
+      () => {
+        // No history to show: the list stays empty.
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, []);
+
+  const pickInstallFolder = async () => {
+    try {
+      const chosen = await pickFolder(t("settings.dialog.selectInstall"));
+      if (chosen) setInstallDir(chosen);
+    } catch (failure) {
+      setError(String(failure));
+    }
+  };
+
+  const clearCacheNow = async () => {
+    setStatus(null);
+    setError(null);
+    if (!installDir) {
+      setError(t("settings.errors.pickFirst"));
+      return;
+    }
+    try {
+      const result = await cacheClear(installDir);
+      const dirs = result.dirsCleared.length > 0 ? result.dirsCleared.join(" + ") : t("settings.status.nothing");
+      setStatus(t("settings.status.cleared", { files: result.filesRemoved, dirs, bytes: formatBytes(result.bytesFreed) }));
+    } catch (failure) {
+      setError(String(failure));
+    }
+  };
+
+  const revokeAll = async () => {
+    setError(null);
+    try {
+      await cmsApi.revokeAll();
+    } catch (failure) {
+      setError(String(failure));
+      return;
+    }
+    // The stored cookie was just revoked on the server; drop it here too rather than rely on the
+    // session gate's next check, which this page's navigation to the sign-in page may never run.
+    try {
+      await authLogout();
+    } catch {
+      // The page is signed out regardless.
+    }
+    useAuthStore.getState().clear();
+    navigate("/login", { replace: true });
+  };
+
+  const backupNow = async () => {
+    setStatus(null);
+    setError(null);
+    if (!installDir) {
+      setError(t("settings.errors.pickFirst"));
+      return;
+    }
+    try {
+      const outPath = await pickSavePath({ title: t("settings.dialog.saveBackup"), defaultPath: defaultBackupName(), filters: ZIP_FILTERS });
+      if (!outPath) return;
+      const result = await backupWtf(installDir, outPath);
+      setStatus(t("settings.status.backupOk", { files: result.filesZipped, bytes: formatBytes(result.bytesZipped), path: result.zipPath }));
+    } catch (failure) {
+      setError(String(failure));
+    }
+  };
+
+  const restoreNow = async () => {
+    setStatus(null);
+    setError(null);
+    if (!installDir) {
+      setError(t("settings.errors.pickFirst"));
+      return;
+    }
+    try {
+      const zipPath = await pickFile({ title: t("settings.dialog.restoreBackup"), filters: ZIP_FILTERS });
+      if (typeof zipPath !== "string") return;
+      const count = await restoreWtf(installDir, zipPath);
+      setStatus(t("settings.status.restoreOk", { count }));
+    } catch (failure) {
+      setError(String(failure));
+    }
+  };
+
+  return (
+    <div className="mx-auto flex max-w-3xl flex-col gap-5" data-testid="settings-page">
+      <h1 className="font-display text-3xl font-semibold text-amber-100">{t("settings.title")}</h1>
+
+      <section className="panel flex items-center justify-between gap-4" data-testid="account-block">
+        <div>
+          <div className="text-xs font-semibold uppercase tracking-[0.2em] text-neutral-500">{t("settings.account")}</div>
+          <div className="mt-1 text-lg text-amber-100" data-testid="account-name">
+            {displayName || username || "—"}
+          </div>
+        </div>
+        <button type="button" className="btn-secondary" onClick={() => void signOut()}>
+          {t("nav.signOut")}
+        </button>
+      </section>
+
+      <LanguageSection />
+      <ClientLocaleSection />
+      {installDir && <HdModelsSection />}
+
+      <SettingsSection title={t("settings.installFolder")} testId="install-folder-section">
+        <div className="flex gap-3">
+          <input readOnly value={installDir} placeholder={t("settings.noFolder")} className="field flex-1 font-mono" data-testid="install-folder" />
+          <button type="button" className="btn-secondary" onClick={() => void pickInstallFolder()}>
+            {t("settings.pickFolder")}
+          </button>
+        </div>
+      </SettingsSection>
+
+      <SettingsSection title={t("settings.cachePolicy.title")} testId="cache-policy-section">
+        <div className="grid grid-cols-1 gap-3 sm:grid-cols-2">
+          {CACHE_POLICIES.map((option) => (
+            <label key={option.value} className={`${choiceClass(cachePolicy === option.value)} cursor-pointer items-start`}>
+              <input
+                type="radio"
+                name="cache-policy"
+                value={option.value}
+                checked={cachePolicy === option.value}
+                onChange={() => setCachePolicy(option.value)}
+                className="mt-1 accent-amber-500"
+              />
+              <span>
+                <span className="block font-semibold">{t(option.label)}</span>
+                <span className="block text-xs text-neutral-500">{t(option.description)}</span>
+              </span>
+            </label>
+          ))}
+        </div>
+        <button type="button" className="btn-secondary mt-4" onClick={() => void clearCacheNow()}>
+          {t("settings.cacheClearNow")}
+        </button>
+      </SettingsSection>
+
+      <SettingsSection title={t("settings.launchOptions")} testId="launch-options-section">
+        <input
+          className="field w-full font-mono"
+          placeholder="-windowed -console"
+          aria-label={t("settings.launchOptions")}
+          data-testid="launch-options"
+          value={launchText}
+          onChange={(e) => setLaunchText(e.target.value)}
+          onBlur={() => setLaunchArgs(parseLaunchArgs(launchText))}
+        />
+        <p className="mt-2 text-xs text-neutral-500">{t("settings.launchOptionsHint")}</p>
+      </SettingsSection>
+
+      <SettingsSection title={t("settings.sessions.title")} testId="sessions-section">
+        {sessions.length === 0 ? (
+          <p className="text-sm text-neutral-500">{t("settings.sessions.none")}</p>
+        ) : (
+          <ul className="flex flex-col gap-2" data-testid="session-list">
+            {sessions.map((session, index) => (
+              <li key={session.id ?? index} className="flex items-start justify-between gap-4 rounded-lg bg-neutral-900/60 px-3 py-2">
+                <div className="min-w-0">
+                  <div className="font-mono text-sm text-neutral-200">{session.ip}</div>
+                  <div className="truncate text-xs text-neutral-500">{session.ua}</div>
+                </div>
+                <div className="shrink-0 text-xs text-neutral-400" data-testid="session-date">
+                  {formatDateTime(session.createdAt)}
+                </div>
+              </li>
+            ))}
+          </ul>
+        )}
+        <button type="button" className="btn-secondary mt-4" onClick={() => void revokeAll()}>
+          {t("settings.sessions.revokeAll")}
+        </button>
+      </SettingsSection>
+
+      <SettingsSection title={t("settings.wtf.title")} testId="wtf-section">
+        <div className="flex flex-wrap gap-3">
+          <button type="button" className="btn-secondary" onClick={() => void backupNow()}>
+            {t("settings.wtf.backup")}
+          </button>
+          <button type="button" className="btn-secondary" onClick={() => void restoreNow()}>
+            {t("settings.wtf.restore")}
+          </button>
+        </div>
+      </SettingsSection>
+
+      {status && (
+        <p className="text-sm text-emerald-400" data-testid="settings-status">
+          {status}
+        </p>
+      )}
+      {error && (
+        <p className="text-sm text-red-400" data-testid="settings-error">
+          {error}
+        </p>
+      )}
+    </div>
+  );
 }

@@ -1,0 +1,85 @@
+import { useEffect, useState } from "react";
+import { readWodHdStatus, wodHdSetEnabled } from "../../api/launcher";
+import type { WodHdStatus } from "../../api/types";
+import { useTranslate } from "../../i18n/useTranslate";
+import { useLauncherSettings } from "../../stores/launcherSettings";
+import { DescribedSection } from "./SettingsSection";
+
+const STATUS_KEY: Record<WodHdStatus, string> = {
+  enabled: "settings.wodHd.statusEnabled",
+  missing: "settings.wodHd.statusMissing",
+  disabled: "settings.wodHd.statusDisabled",
+};
+
+/** The switch of the high-definition character models; drawn only while an install folder is set. */
+export function HdModelsSection() {
+  const t = useTranslate();
+  const installDir = useLauncherSettings((s) => s.installDir);
+  const [status, setStatus] = useState<WodHdStatus | null>(null);
+  const [applying, setApplying] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+
+  useEffect(() => {
+    if (!installDir) {
+      setStatus(null);
+      return;
+    }
+    // An answer for a folder that is no longer the current one, or after the section has gone,
+    // is dropped. The earlier folder's status and error stay until the new answer arrives.
+    let current = true;
+    readWodHdStatus(installDir).then(
+      (result) => {
+        if (current) setStatus(result);
+      },
+      (failure: unknown) => {
+        if (current) setError(String(failure));
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [installDir]);
+
+  if (!installDir) return null;
+
+  const toggle = async () => {
+    if (!installDir || applying) return;
+    const enabled = status !== "enabled";
+    setApplying(true);
+    setError(null);
+    try {
+      setStatus(await wodHdSetEnabled(installDir, enabled));
+    } catch (failure) {
+      setError(String(failure));
+    } finally {
+      setApplying(false);
+    }
+  };
+
+  const label = applying ? t("settings.wodHd.applying") : status === "enabled" ? t("settings.wodHd.disable") : t("settings.wodHd.enable");
+
+  return (
+    <DescribedSection heading={t("settings.wodHd.heading")} description={t("settings.wodHd.description")} testId="hd-section">
+      <div className="flex items-center gap-4">
+        <button
+          type="button"
+          className={status === "enabled" ? "btn-primary !bg-emerald-600 hover:!bg-emerald-500" : "btn-secondary"}
+          disabled={applying || status === null}
+          data-testid="hd-toggle"
+          data-status={status ?? ""}
+          onClick={() => void toggle()}
+        >
+          {label}
+        </button>
+        <span className="text-sm text-neutral-400" data-testid="hd-status">
+          {status ? t(STATUS_KEY[status]) : ""}
+        </span>
+      </div>
+      {error && (
+        <p className="mt-2 text-sm text-red-400" data-testid="hd-error">
+          {error}
+        </p>
+      )}
+    </DescribedSection>
+  );
+}
