@@ -10,8 +10,7 @@
 #include "lib/app_config.h"
 #include "lib/log/filter.h"
 #include "lib/log/log_folder.h"
-#include "lib/log/pipeline.h"
-#include "lib/log/rolling_file.h"
+#include "lib/log/file_pipeline.h"
 #include "lib/os_error.h"
 
 namespace brisvale::log {
@@ -47,15 +46,11 @@ void init_logging() {
         std::error_code ignored;  // the open below decides whether the folder is usable
         std::filesystem::create_directories(folder, ignored);
 
-        auto file = RollingFile::open(folder, system_now());
-        if (!file) fatal("rolling file appender failed to initialise: " + file.error());
-
-        // The file belongs to the writer thread from here on.
-        std::shared_ptr<RollingFile> shared_file(std::move(file).value());
         Pipeline* pipeline = nullptr;
         try {
-            pipeline = new Pipeline(Filter::from_variable(process_env(kFilterVariable)), system_now,
-                                    [shared_file](const std::string& line) { shared_file->write(line, system_now()); });
+            auto built = make_file_pipeline(folder, Filter::from_variable(process_env(kFilterVariable)), system_now);
+            if (!built) fatal("rolling file appender failed to initialise: " + built.error());
+            pipeline = std::move(built).value().release();  // lives as long as the process
         } catch (const std::system_error& e) {
             fatal("failed to spawn log writer thread: " + os_error_text(e.code()));
         }
