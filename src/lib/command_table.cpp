@@ -41,6 +41,7 @@ constexpr std::array kCommands = {
     CommandSpec{"addon_list_enabled", RunMode::Task, addon_list_enabled_command},
     CommandSpec{"addon_set_enabled", RunMode::Task, addon_set_enabled_command},
     CommandSpec{"backup_wtf", RunMode::Task, backup_wtf_command},
+    CommandSpec{"restore_wtf", RunMode::Task, restore_wtf_command},
 };
 
 }  // namespace

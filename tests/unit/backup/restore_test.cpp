@@ -1,0 +1,175 @@
+#include <zip.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "commands/backup/backup_commands.h"
+#include "commands/backup/wtf_backup.h"
+#include "commands/backup/wtf_restore.h"
+#include "support/temp_dir.h"
+
+namespace brisvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Entry {
+    std::string name;
+    std::string data;  // ignored for names ending in '/'
+};
+
+// Writes an archive holding exactly `entries`, stored (uncompressed) so that tests can find and
+// damage an entry's bytes.
+void write_archive(const fs::path& path, const std::vector<Entry>& entries) {
+    int code = 0;
+    zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(za, nullptr);
+    for (const auto& e : entries) {
+        zip_int64_t index;
+        if (e.name.ends_with('/')) {
+            index = zip_dir_add(za, e.name.c_str(), ZIP_FL_ENC_RAW);
+        } else {
+            zip_source_t* src = zip_source_buffer(za, e.data.data(), e.data.size(), 0);
+            index = zip_file_add(za, e.name.c_str(), src, ZIP_FL_ENC_RAW);
+            ASSERT_GE(index, 0) << e.name;
+            zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+        }
+        ASSERT_GE(index, 0) << e.name;
+    }
+    ASSERT_EQ(zip_close(za), 0);
+}
+
+std::vector<std::string> files_under(const fs::path& folder) {
+    std::vector<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        if (e.is_regular_file()) files.push_back(e.path().lexically_relative(folder).string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(Restore, RoundTripOfABackup) {
+    TempDir from, to;
+    from.write("WTF/Config.wtf", "SET locale \"enGB\"\n");
+    from.write("WTF/Account/ACC/macros-cache.txt", std::string(70000, 'm'));
+    from.write("WTF/Account/ACC/Realm/Char/layout-local.txt", "layout");
+    fs::create_directories(from.path() / "WTF" / "Empty");
+    auto packed = write_wtf_zip(from.path().string(), (from.path() / "wtf.zip").string());
+    ASSERT_TRUE(packed.ok());
+    EXPECT_EQ(packed->files_zipped, 3u);
+    EXPECT_EQ(packed->bytes_zipped, 18u + 70000u + 6u);
+
+    auto restored = restore_wtf(to.path().string(), (from.path() / "wtf.zip").string());
+    ASSERT_TRUE(restored.ok()) << restored.error().message();
+    EXPECT_EQ(restored.value(), 3u);
+    EXPECT_EQ(files_under(to.path() / "WTF"), files_under(from.path() / "WTF"));
+    for (const auto& f : files_under(from.path() / "WTF")) EXPECT_EQ(to.read("WTF/" + f), from.read("WTF/" + f)) << f;
+    EXPECT_TRUE(fs::is_directory(to.path() / "WTF" / "Empty"));
+}
+
+TEST(Restore, OnlyEntriesInsideWtfAreWritten) {
+    TempDir install, archive_dir;
+    install.write("Wow.exe", "the real game");
+    install.write("WTF/kept.txt", "not in the archive");
+    install.write("WTF/Config.wtf", "old settings");
+    auto zip = archive_dir.path() / "mixed.zip";
+    write_archive(zip, {
+                           {"WTF/", ""},
+                           {"WTF/Config.wtf", "new settings"},
+                           {"Interface/AddOns/Evil/Evil.toc", "x"},
+                           {"wtf/lower.txt", "x"},
+                           {"WTFX/other.txt", "x"},
+                           {"WTF/../Wow.exe", "replaced game"},
+                           {"../outside.txt", "x"},
+                           {"/absolute.txt", "x"},
+                           {"C:/drive.txt", "x"},
+                           {"WTF\\Account\\backslashes.txt", "slashes either way"},
+                           {"WTF/sub/../folded.txt", "folded"},
+                       });
+    auto r = restore_wtf(install.path().string(), zip.string());
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_EQ(r.value(), 3u);
+    EXPECT_EQ(install.read("WTF/Config.wtf"), "new settings");
+    EXPECT_EQ(install.read("WTF/kept.txt"), "not in the archive");
+    EXPECT_EQ(install.read("WTF/Account/backslashes.txt"), "slashes either way");
+    EXPECT_EQ(install.read("WTF/folded.txt"), "folded");
+    EXPECT_EQ(install.read("Wow.exe"), "the real game");
+    EXPECT_FALSE(fs::exists(install.path() / "Interface"));
+    EXPECT_FALSE(fs::exists(install.path() / "wtf"));
+    EXPECT_FALSE(fs::exists(install.path() / "WTFX"));
+    EXPECT_FALSE(fs::exists(install.path().parent_path() / "outside.txt"));
+}
+
+TEST(Restore, EntryNamedWtfAloneIsAFile) {
+    TempDir install, archive_dir;
+    auto zip = archive_dir.path() / "file.zip";
+    write_archive(zip, {{"WTF", "a file named WTF"}});
+    auto r = restore_wtf(install.path().string(), zip.string());
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.value(), 1u);
+    EXPECT_EQ(install.read("WTF"), "a file named WTF");
+}
+
+// An entry whose bytes were damaged fails its checksum at its end: the good file on disk stays
+// exactly as it was and no temporary file is left beside it.
+TEST(Restore, CorruptEntryLeavesTheOriginalFileIntact) {
+    TempDir install, archive_dir;
+    install.write("WTF/Config.wtf", "good settings");
+    auto zip = archive_dir.path() / "zip_entry_bad_crc.zip";
+    const std::string payload = "SETTINGS-FROM-THE-ARCHIVE-" + std::string(1000, 'z');
+    write_archive(zip, {{"WTF/Config.wtf", payload}});
+    std::string bytes = archive_dir.read("zip_entry_bad_crc.zip");
+    auto at = bytes.find("SETTINGS-FROM-THE-ARCHIVE");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 'X';
+    archive_dir.write("zip_entry_bad_crc.zip", bytes);
+
+    auto r = restore_wtf(install.path().string(), zip.string());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(), "i/o error: CRC error");
+    EXPECT_EQ(install.read("WTF/Config.wtf"), "good settings");
+    EXPECT_EQ(files_under(install.path()), std::vector<std::string>{"WTF/Config.wtf"});
+}
+
+TEST(Restore, ArchiveThatCannotBeRead) {
+    TempDir install, archive_dir;
+    auto not_zip = archive_dir.write("notes.txt", "this is not a zip archive at all, just text");
+    auto r = restore_wtf(install.path().string(), not_zip.string());
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().message().starts_with("zip error: ")) << r.error().message();
+    EXPECT_TRUE(fs::is_empty(install.path()));
+
+    auto missing = restore_wtf(install.path().string(), (archive_dir.path() / "missing.zip").string());
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().message(), "i/o error: No such file or directory (os error 2)");
+
+    auto bad_install = restore_wtf("/no/such/brisvale", not_zip.string());
+    ASSERT_FALSE(bad_install.ok());
+    EXPECT_EQ(bad_install.error().message(), "install dir invalid: /no/such/brisvale: No such file or directory (os error 2)");
+}
+
+TEST(Restore, CommandAnswersTheCount) {
+    TempDir install, archive_dir;
+    auto zip = archive_dir.path() / "one.zip";
+    write_archive(zip, {{"WTF/", ""}, {"WTF/a.txt", "a"}});
+    struct NullApp : AppHandle {
+        void emit(std::string_view, const Json&) override {}
+    } app;
+    auto call = [&](Json payload) {
+        return restore_wtf_command(CommandArgs("restore_wtf", CommandPayload::json(std::move(payload))), app);
+    };
+    auto no_zip = call({{"installDir", install.path().string()}});
+    ASSERT_FALSE(no_zip.ok());
+    EXPECT_EQ(no_zip.error(), "invalid args `zipPath` for command `restore_wtf`: command restore_wtf missing required key zipPath");
+    auto ok = call({{"installDir", install.path().string()}, {"zipPath", zip.string()}});
+    ASSERT_TRUE(ok.ok());
+    EXPECT_EQ(ok.value().dump(), "1");
+}
+
+}  // namespace
+}  // namespace brisvale
