@@ -1,0 +1,107 @@
+// The page-side interface: commands, facilities and their refusals.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+
+import { BridgeError, startLauncher } from "./harness.js";
+
+let app;
+before(async () => {
+  app = await startLauncher();
+});
+after(async () => {
+  await app?.stop();
+});
+
+async function rejection(promise) {
+  try {
+    await promise;
+  } catch (e) {
+    if (e instanceof BridgeError) return e;
+    throw e;
+  }
+  assert.fail("the call was expected to fail");
+}
+
+test("an immediate command answers null", async () => {
+  assert.equal(await app.invoke("patcher_cancel"), null);
+  assert.equal(await app.invoke("client_install_cancel", {}), null);
+});
+
+test("an unknown command is refused with its name as sent", async () => {
+  const e = await rejection(app.invoke("Patcher_cancel", {}));
+  assert.equal(e.type, "string");
+  assert.equal(e.text, "Command Patcher_cancel not found");
+});
+
+test("an argument error of a task command arrives as the plain text", async () => {
+  const e = await rejection(app.invoke("patcher_check", { install_dir: "/x", manifestUrl: 5 }));
+  assert.equal(e.type, "string");
+  assert.equal(
+    e.text,
+    "invalid args `installDir` for command `patcher_check`: command patcher_check missing required key installDir",
+  );
+});
+
+test("a raw byte payload reaches the command as bytes", async () => {
+  const result = await app.driver.executeAsyncScript(`
+    const done = arguments[0];
+    window.brisvale.invoke("patcher_check", new Uint8Array([1, 2, 3])).then(
+      (v) => done({ ok: true, v }), (e) => done({ ok: false, e, type: typeof e }));`);
+  assert.equal(result.ok, false);
+  assert.equal(result.type, "string");
+  assert.equal(
+    result.e,
+    "invalid args `installDir` for command `patcher_check`: command patcher_check expected a value for key installDir but the IPC call used a bytes payload",
+  );
+});
+
+test("the application queries answer name and version", async () => {
+  assert.equal(await app.call("app.getVersion"), "0.1.17");
+  assert.equal(await app.call("app.getName"), "Brisvale-WoW");
+});
+
+test("the opener opens web addresses and refuses a file address", async () => {
+  assert.equal(await app.call("opener.openUrl", "https://example.org/vote"), null);
+  assert.equal(await app.call("opener.openUrl", "mailto:gm@example.org"), null);
+  const e = await rejection(app.call("opener.openUrl", "file:///etc/passwd"));
+  assert.equal(e.type, "string");
+  assert.equal(
+    e.text,
+    "Not allowed to open url file:///etc/passwd: only http, https, mailto and tel addresses may be opened",
+  );
+  const opened = await app.call("__test.openedUrls");
+  assert.ok(opened.includes("https://example.org/vote"));
+  assert.ok(!opened.some((u) => u.startsWith("file:")));
+});
+
+test("dialogs give the queued answers in order, null when cancelled", async () => {
+  await app.call("__test.queueDialogAnswers", ["/games/wow", null, ["/a.zip", "/b.zip"]]);
+  assert.equal(await app.call("dialog.open", { directory: true, title: "Pick" }), "/games/wow");
+  assert.equal(await app.call("dialog.save", { defaultPath: "wtf-backup.zip" }), null);
+  assert.deepEqual(await app.call("dialog.open", { multiple: true }), ["/a.zip", "/b.zip"]);
+  assert.equal(await app.call("dialog.open", {}), null);
+});
+
+test("listen resolves to a function that ends the subscription", async () => {
+  const kind = await app.driver.executeAsyncScript(`
+    const done = arguments[0];
+    window.brisvale.listen("game:closed", () => {}).then((unlisten) => { const k = typeof unlisten; unlisten(); done(k); });`);
+  assert.equal(kind, "function");
+});
+
+test("the updater's calls are wired to its facility", async () => {
+  const result = await app.driver.executeAsyncScript(`
+    const done = arguments[0];
+    window.brisvale.updater.check().then((v) => done({ ok: true }), (e) => done({ ok: false, e, type: typeof e }));`);
+  // Without a reachable feed the check fails with a text, or finds nothing; it never hangs.
+  assert.ok(result.ok || result.type === "string", JSON.stringify(result));
+});
+
+test("the interface cannot be replaced by page script", async () => {
+  const same = await app.driver.executeScript(`
+    const before = window.brisvale;
+    try { window.brisvale = { invoke: () => 1 }; } catch (_) {}
+    try { window.brisvale.invoke = () => 1; } catch (_) {}
+    return window.brisvale === before && typeof window.brisvale.invoke === "function" && window.brisvale.invoke !== 1;`);
+  assert.equal(same, true);
+});

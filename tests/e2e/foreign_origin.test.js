@@ -1,0 +1,94 @@
+// Pages of other origins never reach the native side, and the window never leaves its own origin.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+
+import { APP_ORIGIN, sleep, startLauncher, startLoopbackSite } from "./harness.js";
+
+let app;
+let site;
+before(async () => {
+  site = await startLoopbackSite({
+    "/probe": `<!doctype html><title>probe</title><script>
+      window.webkit.messageHandlers.brisvale
+        .postMessage(JSON.stringify({ t: "", kind: "invoke", name: "patcher_cancel", args: {} }))
+        .then((r) => { document.title = "answered " + r; }, (e) => { document.title = "failed"; });
+    </script>`,
+  });
+  app = await startLauncher();
+});
+after(async () => {
+  await app?.stop();
+  await site?.close();
+});
+
+test("a top-level navigation to another origin is refused", async () => {
+  await app.driver.manage().setTimeouts({ pageLoad: 3000 });
+  try {
+    await app.driver.get(`${site.origin}/probe`);
+  } catch {
+    // the driver may report the refused load as a time-out
+  }
+  await app.driver.manage().setTimeouts({ pageLoad: 20000 });
+  assert.ok((await app.driver.getCurrentUrl()).startsWith(APP_ORIGIN));
+  assert.deepEqual(site.requests, []);
+});
+
+test("a frame of another origin is never loaded", async () => {
+  await app.driver.executeScript(`
+    const f = document.createElement("iframe");
+    f.id = "outside";
+    f.src = arguments[0];
+    document.body.appendChild(f);`, `${site.origin}/probe`);
+  await sleep(1000);
+  assert.deepEqual(site.requests, []);
+});
+
+test("a call without the interface's mark is refused, not answered", async () => {
+  const reply = await app.driver.executeAsyncScript(`
+    const done = arguments[0];
+    window.webkit.messageHandlers.brisvale
+      .postMessage(JSON.stringify({ t: "guess", kind: "invoke", name: "patcher_cancel", args: {} }))
+      .then((r) => done(JSON.parse(r)), (e) => done({ thrown: String(e) }));`);
+  assert.deepEqual(reply, { ok: false, error: "refused: the call did not come from the launcher's own page" });
+});
+
+test("a nested frame has no interface and its calls are refused", async () => {
+  await app.driver.executeScript(`
+    const f = document.createElement("iframe");
+    f.id = "inner";
+    f.srcdoc = "<p>inner</p>";
+    document.body.appendChild(f);`);
+  await sleep(300);
+  await app.driver.switchTo().frame(await app.driver.findElement({ id: "inner" }));
+  const inner = await app.driver.executeAsyncScript(`
+    const done = arguments[0];
+    const hasInterface = typeof window.brisvale !== "undefined";
+    window.webkit.messageHandlers.brisvale
+      .postMessage(JSON.stringify({ t: "", kind: "invoke", name: "patcher_cancel", args: {} }))
+      .then((r) => done({ hasInterface, reply: JSON.parse(r) }), (e) => done({ hasInterface, thrown: String(e) }));`);
+  await app.driver.switchTo().defaultContent();
+  assert.equal(inner.hasInterface, false);
+  assert.equal(inner.reply?.ok, false);
+});
+
+test("outside links go to the system browser, not into the window", async () => {
+  await app.driver.executeScript(`
+    for (const [index, [id, target]] of [["plain", ""], ["blank", "_blank"]].entries()) {
+      const a = document.createElement("a");
+      a.id = id;
+      a.href = "https://example.org/" + id;
+      if (target) a.target = target;
+      a.textContent = id;
+      Object.assign(a.style, { position: "fixed", left: "10px", top: 10 + index * 40 + "px", zIndex: "2147483647",
+                               background: "white", padding: "8px" });
+      document.body.append(a);
+    }`);
+  await app.driver.findElement({ id: "plain" }).click();
+  await app.driver.findElement({ id: "blank" }).click();
+  await sleep(500);
+  const opened = await app.call("__test.openedUrls");
+  assert.ok(opened.includes("https://example.org/plain"), JSON.stringify(opened));
+  assert.ok(opened.includes("https://example.org/blank"), JSON.stringify(opened));
+  assert.ok((await app.driver.getCurrentUrl()).startsWith(APP_ORIGIN));
+  assert.equal((await app.driver.getAllWindowHandles()).length, 1);
+});

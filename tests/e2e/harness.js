@@ -1,0 +1,277 @@
+// Drives the real launcher window: a private X display (unless DISPLAY is set), WebKitWebDriver,
+// and the launcher binary started by the driver with --automation, in a fresh HOME with its own
+// XDG folders. One launcher per test file keeps the suite quick:
+//
+//   import { test, before, after } from "node:test";
+//   import assert from "node:assert/strict";
+//   import { startLauncher } from "./harness.js";
+//
+//   let app;
+//   before(async () => { app = await startLauncher(); });
+//   after(async () => { await app?.stop(); });
+//
+//   test("patcher_cancel answers null", async () => {
+//     assert.equal(await app.invoke("patcher_cancel"), null);
+//   });
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, mkdirSync, writeFileSync, rmSync, existsSync } from "node:fs";
+import { createServer } from "node:http";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+import webdriver from "selenium-webdriver";
+import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
+
+const { WebDriver, Capabilities } = webdriver;
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const repoRoot = path.resolve(here, "../..");
+export const launcherBinary = process.env.BRISVALE_LAUNCHER ?? path.join(repoRoot, "build", "brisvale-launcher");
+export const artifactsDir = process.env.BRISVALE_E2E_ARTIFACTS ?? path.join(repoRoot, "build", "e2e-artifacts");
+const driverBinary = process.env.WEBKIT_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
+
+export const APP_ORIGIN = "brisvale://localhost";
+
+/** A call that the page's Promise rejected: `text` is the plain error text the page received. */
+export class BridgeError extends Error {
+  constructor(text, type) {
+    super(`bridge call rejected: ${text}`);
+    this.text = text;
+    this.type = type;
+  }
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.listen(0, "127.0.0.1", () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+    srv.on("error", reject);
+  });
+}
+
+async function waitFor(what, probe, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < deadline) {
+    try {
+      const v = await probe();
+      if (v) return v;
+    } catch (e) {
+      last = e;
+    }
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ""}`);
+}
+
+// A private X display for this test file, unless one is given.
+async function startDisplay() {
+  if (process.env.DISPLAY) return { display: process.env.DISPLAY, stop: () => {} };
+  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], {
+    stdio: ["ignore", "ignore", "pipe", "pipe"],
+  });
+  const number = await new Promise((resolve, reject) => {
+    let text = "";
+    xvfb.stdio[3].on("data", (d) => {
+      text += d.toString();
+      if (text.includes("\n")) resolve(text.trim());
+    });
+    xvfb.on("exit", (code) => reject(new Error(`Xvfb ended with ${code}`)));
+  });
+  return { display: `:${number}`, stop: () => xvfb.kill("SIGTERM") };
+}
+
+/** A fresh HOME with its XDG folders, and the environment the launcher gets. */
+export function freshHome(existing) {
+  const home = existing ?? mkdtempSync(path.join(os.tmpdir(), "brisvale-e2e-"));
+  const env = {
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, ".config"),
+    XDG_DATA_HOME: path.join(home, ".local", "share"),
+    XDG_CACHE_HOME: path.join(home, ".cache"),
+    XDG_RUNTIME_DIR: path.join(home, "runtime"),
+  };
+  for (const dir of Object.values(env)) mkdirSync(dir, { recursive: true, mode: 0o700 });
+  return { home, env };
+}
+
+/**
+ * Starts the launcher under WebKitWebDriver and waits for its page. Options:
+ *  - home: reuse a HOME from an earlier start (to check what survives a restart);
+ *  - env: more environment for the launcher;
+ *  - waitForPage: false to return before the page has loaded.
+ */
+export async function startLauncher(options = {}) {
+  if (!existsSync(launcherBinary)) throw new Error(`no launcher binary at ${launcherBinary} (set BRISVALE_LAUNCHER)`);
+  const { home, env: homeEnv } = freshHome(options.home);
+  const display = await startDisplay();
+  const port = await freePort();
+  const env = {
+    PATH: process.env.PATH,
+    LANG: process.env.LANG ?? "C.UTF-8",
+    DISPLAY: display.display,
+    ...homeEnv,
+    ...(options.env ?? {}),
+  };
+  const driverLog = [];
+  const driverProcess = spawn(driverBinary, [`--port=${port}`, "--host=127.0.0.1"], {
+    env,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  driverProcess.stdout.on("data", (d) => driverLog.push(d.toString()));
+  driverProcess.stderr.on("data", (d) => driverLog.push(d.toString()));
+
+  const url = `http://127.0.0.1:${port}`;
+  await waitFor("WebKitWebDriver", async () => {
+    const res = await fetch(`${url}/status`);
+    return res.ok && (await res.json()).value?.ready;
+  });
+
+  const caps = new Capabilities();
+  caps.set("webkitgtk:browserOptions", { binary: launcherBinary, args: ["--automation"] });
+  let driver;
+  try {
+    driver = await WebDriver.createSession(new Executor(new HttpClient(url)), caps);
+  } catch (e) {
+    driverProcess.kill("SIGTERM");
+    display.stop();
+    throw new Error(`could not start the launcher: ${e.message}\n${driverLog.join("")}`);
+  }
+  await driver.manage().setTimeouts({ script: 20000, pageLoad: 20000 });
+  const app = new LauncherSession({ driver, driverProcess, display, home, env, driverLog });
+  if (options.waitForPage !== false) await app.waitForPage();
+  return app;
+}
+
+export class LauncherSession {
+  constructor({ driver, driverProcess, display, home, env, driverLog }) {
+    this.driver = driver;
+    this.driverProcess = driverProcess;
+    this.display = display;
+    this.home = home;
+    this.env = env;
+    this.driverLog = driverLog;
+  }
+
+  /** Waits until the page has loaded and the page-side interface is there. */
+  async waitForPage() {
+    await waitFor("the launcher's page", () =>
+      this.driver.executeScript("return document.readyState === 'complete' && !!window.brisvale"),
+    );
+  }
+
+  /** Calls a command the way the UI does; resolves with its result, throws BridgeError with its text. */
+  async invoke(command, args) {
+    return this.#settle(await this.invokeResult(command, args));
+  }
+
+  /** Like invoke, but resolves with {ok, value} or {ok: false, error, type} instead of throwing. */
+  async invokeResult(command, args) {
+    return this.driver.executeAsyncScript(
+      `const [command, args, done] = arguments;
+       window.brisvale.invoke(command, args ?? undefined).then(
+         (value) => done({ ok: true, value: value === undefined ? null : value }),
+         (error) => done({ ok: false, error, type: typeof error }));`,
+      command,
+      args ?? null,
+    );
+  }
+
+  /**
+   * Runs an expression on the page-side interface, e.g. call("opener.openUrl", "https://x"),
+   * call("app.getVersion"), call("__test.openedUrls").
+   */
+  async call(member, ...args) {
+    return this.#settle(
+      await this.driver.executeAsyncScript(
+        `const [member, args, done] = arguments;
+         const parts = member.split(".");
+         let owner = window.brisvale;
+         for (const p of parts.slice(0, -1)) owner = owner[p];
+         Promise.resolve()
+           .then(() => owner[parts[parts.length - 1]](...args))
+           .then((value) => done({ ok: true, value: value === undefined ? null : value }),
+                 (error) => done({ ok: false, error: typeof error === "string" ? error : String(error), type: typeof error }));`,
+        member,
+        args,
+      ),
+    );
+  }
+
+  /** Starts recording an event in the page; events(name) gives what arrived so far. */
+  async collectEvents(name) {
+    await this.driver.executeAsyncScript(
+      `const [name, done] = arguments;
+       window.__e2eEvents = window.__e2eEvents || {};
+       window.__e2eEvents[name] = [];
+       window.brisvale.listen(name, (e) => window.__e2eEvents[name].push(e)).then(() => done(null));`,
+      name,
+    );
+  }
+
+  async events(name) {
+    return this.driver.executeScript("return (window.__e2eEvents || {})[arguments[0]] || [];", name);
+  }
+
+  /** Saves a PNG of the page under build/e2e-artifacts/<name>.png and returns its path. */
+  async screenshot(name) {
+    mkdirSync(artifactsDir, { recursive: true });
+    const file = path.join(artifactsDir, `${name}.png`);
+    writeFileSync(file, Buffer.from(await this.driver.takeScreenshot(), "base64"));
+    return file;
+  }
+
+  /** The X window of the launcher: its title and size as the window manager sees them. */
+  windowInfo() {
+    const tree = execFileSync("xwininfo", ["-root", "-tree"], { env: { ...process.env, DISPLAY: this.display.display } })
+      .toString()
+      .split("\n");
+    const line = tree.find((l) => l.includes('"Brisvale-WoW"'));
+    if (!line) return null;
+    const m = line.match(/"([^"]*)".*?(\d+)x(\d+)[+-]/);
+    return m ? { title: m[1], width: Number(m[2]), height: Number(m[3]) } : null;
+  }
+
+  /** Ends the session (the window closes, the launcher ends), the driver and the display. */
+  async stop({ keepHome = false } = {}) {
+    try {
+      await this.driver.quit();
+    } catch {
+      // the launcher may already be gone
+    }
+    this.driverProcess.kill("SIGTERM");
+    this.display.stop();
+    if (!keepHome) rmSync(this.home, { recursive: true, force: true });
+  }
+
+  #settle(result) {
+    if (result.ok) return result.value;
+    throw new BridgeError(result.error, result.type);
+  }
+}
+
+/**
+ * A web site on 127.0.0.1 that records every request: `pages` maps a path to an HTML body.
+ * Resolves to {origin, requests, close}.
+ */
+export async function startLoopbackSite(pages = {}) {
+  const requests = [];
+  const server = createServer((req, res) => {
+    requests.push(req.url);
+    const body = pages[req.url] ?? "<!doctype html><title>outside</title><p>outside page</p>";
+    res.writeHead(200, { "content-type": "text/html" });
+    res.end(body);
+  });
+  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  return { origin, requests, close: () => new Promise((r) => server.close(r)) };
+}
+
+export { sleep, waitFor };
