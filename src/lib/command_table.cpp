@@ -3,12 +3,14 @@
 // bridge's table test.
 #include <array>
 
+#include "commands/auth/auth_commands.h"
 #include "commands/launch/launch_commands.h"
 #include "commands/realmlist/realmlist_commands.h"
 #include "commands/patcher/patcher_commands.h"
 #include "commands/cache/cache_clear.h"
 #include "commands/addons/addons.h"
 #include "commands/backup/backup_commands.h"
+#include "commands/client_install/client_install_commands.h"
 #include "lib/bridge/command_spec.h"
 #include "lib/cancel_flags.h"
 
@@ -28,7 +30,17 @@ CommandReply patcher_cancel(const CommandArgs&, AppHandle&) {
 }
 
 constexpr std::array kCommands = {
+    CommandSpec{"auth_me", RunMode::Task, auth::auth_me},
+    CommandSpec{"cms_fetch", RunMode::Task, auth::cms_fetch},
+    CommandSpec{"auth_login", RunMode::Task, auth::auth_login},
+    CommandSpec{"auth_login_2fa", RunMode::Task, auth::auth_login_2fa},
+    CommandSpec{"auth_logout", RunMode::Task, auth::auth_logout},
+    CommandSpec{"auth_has_token", RunMode::Task, auth::auth_has_token},
+    CommandSpec{"client_install", RunMode::Task, client_install::client_install_command},
     CommandSpec{"client_install_cancel", RunMode::Immediate, client_install_cancel},
+    CommandSpec{"client_present", RunMode::Immediate, client_install::client_present_command},
+    CommandSpec{"wod_hd_status", RunMode::Immediate, client_install::wod_hd_status_command},
+    CommandSpec{"wod_hd_set_enabled", RunMode::Immediate, client_install::wod_hd_set_enabled_command},
     CommandSpec{"patcher_check", RunMode::Task, patcher::patcher_check_command},
     CommandSpec{"patcher_run", RunMode::Task, patcher::patcher_run_command},
     CommandSpec{"patcher_repair", RunMode::Task, patcher::patcher_repair_command},

@@ -1,0 +1,214 @@
+#include "commands/auth/cms_http.h"
+
+#include <utility>
+#include <vector>
+
+namespace brisvale::auth {
+namespace {
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
+        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) return false;
+    }
+    return true;
+}
+
+std::string with_url(std::string_view kind_text, std::string_view url) {
+    std::string out(kind_text);
+    out += " for url (";
+    out += url;
+    out += ')';
+    return out;
+}
+
+// The client's description of a failure that happened before the reply's head arrived.
+std::string sending_text(http::TransferError::Kind kind, std::string_view url) {
+    using K = http::TransferError::Kind;
+    switch (kind) {
+        case K::InvalidUrl: return with_url("builder error", url);
+        case K::Redirect: return with_url("error following redirect", url);
+        default: return with_url("error sending request", url);
+    }
+}
+
+constexpr std::string_view kBodyError = "request or response body error";
+
+}  // namespace
+
+Result<std::unique_ptr<http::Client>, AuthError> build_cms_client(const CmsLimits& limits) {
+    http::ClientOptions options;
+    options.user_agent = std::string(kUserAgent);
+    options.connect_timeout = limits.connect;
+    options.total_timeout = limits.total;
+    options.stall_timeout = limits.stall;
+    options.use_proxy = true;  // HTTP(S)_PROXY, ALL_PROXY and NO_PROXY apply to the web site
+    options.max_body = limits.max_body;
+    options.max_redirects = 10;
+    try {
+        return std::make_unique<http::Client>(std::move(options));
+    } catch (...) {
+        return Err(AuthError::network("builder error"));
+    }
+}
+
+std::string join_cms_url(std::string_view base, std::string_view path) {
+    while (!base.empty() && base.back() == '/') base.remove_suffix(1);
+    std::string out(base);
+    out += path;
+    return out;
+}
+
+std::optional<SecretString> collect_cookie_pairs(const http::ResponseHead& head) {
+    std::vector<std::pair<std::string, SecretString>> pairs;  // name, whole pair; first-seen order
+    for (const auto& [name, value] : head.headers) {
+        if (!iequals(name, "set-cookie")) continue;
+        bool clean = true;
+        for (unsigned char c : value) {
+            if (c != 0x09 && (c < 0x20 || c > 0x7E)) {
+                clean = false;
+                break;
+            }
+        }
+        if (!clean) continue;
+        std::string_view part(value);
+        if (auto semi = part.find(';'); semi != std::string_view::npos) part = part.substr(0, semi);
+        while (!part.empty() && (part.front() == ' ' || part.front() == '\t')) part.remove_prefix(1);
+        while (!part.empty() && (part.back() == ' ' || part.back() == '\t')) part.remove_suffix(1);
+        if (part.empty()) continue;
+        auto eq = part.find('=');
+        if (eq == std::string_view::npos) continue;
+        std::string cookie_name(part.substr(0, eq));
+        bool replaced = false;
+        for (auto& [seen, pair] : pairs) {
+            if (seen == cookie_name) {
+                pair = SecretString(part);
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) pairs.emplace_back(std::move(cookie_name), SecretString(part));
+    }
+    if (pairs.empty()) return std::nullopt;
+    SecretString joined;
+    std::size_t total = 0;
+    for (const auto& p : pairs) total += p.second.size() + 2;
+    joined.reserve(total);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (i) joined.append("; ");
+        joined.append(pairs[i].second.view());
+    }
+    return joined;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    while (i < n) {
+        unsigned char c = byte(i);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        std::size_t len = 0;
+        unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c == 0xE0) {
+            len = 3, lo = 0xA0;
+        } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
+            len = 3;
+        } else if (c == 0xED) {
+            len = 3, hi = 0x9F;
+        } else if (c == 0xF0) {
+            len = 4, lo = 0x90;
+        } else if (c >= 0xF1 && c <= 0xF3) {
+            len = 4;
+        } else if (c == 0xF4) {
+            len = 4, hi = 0x8F;
+        }
+        if (len == 0) {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        // Replace the longest start of a valid sequence with one U+FFFD.
+        std::size_t k = i + 1;
+        bool complete = false;
+        if (k < n && byte(k) >= lo && byte(k) <= hi) {
+            ++k;
+            while (k < i + len && k < n && byte(k) >= 0x80 && byte(k) <= 0xBF) ++k;
+            complete = (k == i + len);
+        }
+        if (complete) {
+            out.append(bytes.substr(i, len));
+        } else {
+            out += kReplacement;
+        }
+        i = k;
+    }
+    return out;
+}
+
+bool valid_header_value(std::string_view value) {
+    for (unsigned char c : value) {
+        if (c == 0x09) continue;
+        if (c < 0x20 || c == 0x7F) return false;
+    }
+    return true;
+}
+
+Exchange::~Exchange() {
+    for (auto& header : head.headers) platform::wipe_memory(header.second.data(), header.second.size());
+}
+
+Status<AuthError> add_cookie_header(http::Request& request, const SecretString& cookie) {
+    if (!valid_header_value(cookie.view())) return Err(AuthError::network("builder error"));
+    request.headers.emplace_back("Cookie", std::string(cookie.view()));
+    return ok_unit;
+}
+
+Result<Exchange, AuthError> send_cms_request(const http::Client& client, http::Request& request,
+                                             const WantBody& want_body, const CmsLimits& limits) {
+    Exchange exchange;
+    bool head_seen = false;
+    bool reading = true;
+
+    http::StreamCallbacks callbacks;
+    callbacks.on_head = [&](const http::ResponseHead& head) {
+        head_seen = true;
+        exchange.head = head;
+        reading = want_body ? want_body(head) : true;
+        return reading;  // false stops here: the body is dropped unread
+    };
+    callbacks.on_chunk = [&](std::span<const char> piece) {
+        if (exchange.body.size() + piece.size() > limits.max_body) {
+            return false;
+        }
+        exchange.body.append(piece.data(), piece.size());
+        return true;
+    };
+    callbacks.keep_going = [] { return true; };
+
+    auto outcome = client.stream(request, callbacks);
+
+    for (auto& header : request.headers) platform::wipe_memory(header.second.data(), header.second.size());
+    if (request.body) platform::wipe_memory(request.body->data(), request.body->size());
+
+    if (outcome.ok()) {
+        if (!head_seen) exchange.head = std::move(outcome).value();
+        return exchange;
+    }
+    if (!head_seen) return Err(AuthError::network(sending_text(outcome.error().kind, request.url)));
+    // A reply over the size cap ends up here too: it is a body error like a broken connection.
+    if (reading) exchange.body_error = std::string(kBodyError);
+    return exchange;
+}
+
+}  // namespace brisvale::auth

@@ -1,0 +1,60 @@
+#include "commands/auth/session_commands.h"
+
+#include "commands/auth/session_cookie_store.h"
+#include "lib/json_strict/json_strict.h"
+
+namespace brisvale::auth {
+
+bool has_session_token() { return load_session_cookie().has_value(); }
+
+void logout(const std::string& cms_base, const CmsLimits& limits) {
+    if (auto cookie = load_session_cookie()) {
+        if (auto client = build_cms_client(limits)) {
+            http::Request request;
+            request.method = "POST";
+            request.url = join_cms_url(cms_base, "/launcher_api/logout");
+            request.headers.emplace_back("Content-Type", "application/json");
+            request.body = "{}";
+            if (add_cookie_header(request, *cookie)) {
+                // Whatever the site answers, and whether it is reached at all, the session ends here.
+                (void)send_cms_request(**client, request, [](const http::ResponseHead&) { return false; }, limits);
+            }
+        }
+    }
+    delete_stored_cookie();
+    clear_cookie_cache();
+}
+
+Result<SortedJson, AuthError> fetch_me(const std::string& cms_base, const CmsLimits& limits) {
+    auto cookie = load_session_cookie();
+    if (!cookie) return Err(AuthError::invalid_credentials());
+
+    auto client = build_cms_client(limits);
+    if (!client) return Err(std::move(client).error());
+    http::Request request;
+    request.method = "GET";
+    request.url = join_cms_url(cms_base, "/launcher_api/me");
+    if (auto added = add_cookie_header(request, *cookie); !added) return Err(std::move(added).error());
+
+    auto sent = send_cms_request(
+        **client, request, [](const http::ResponseHead& head) { return head.status != 401; }, limits);
+    if (!sent) return Err(std::move(sent).error());
+    const Exchange& reply = sent.value();
+
+    if (reply.head.status == 401) {
+        delete_stored_cookie();
+        clear_cookie_cache();
+        return Err(AuthError::invalid_credentials());
+    }
+    if (reply.head.status < 200 || reply.head.status > 299) {
+        std::string text = reply.body_error ? std::string() : utf8_lossy(reply.body);
+        return Err(AuthError::cms(static_cast<std::uint16_t>(reply.head.status), std::move(text)));
+    }
+    if (reply.body_error) return Err(AuthError::parse(*reply.body_error));
+    // Unlike cms_fetch, the reader's own message is not passed on.
+    auto value = json_strict::parse_value(utf8_lossy(reply.body));
+    if (!value) return Err(AuthError::parse(std::string(kDecodeBody)));
+    return std::move(value).value();
+}
+
+}  // namespace brisvale::auth

@@ -1,0 +1,120 @@
+#pragma once
+// The desktop's credential store: one generic credential (a secret text) found by its service and
+// account names. On Linux it is an item of the Secret Service (gnome-keyring, KWallet, ...) reached
+// through libsecret; the item has the attributes "service" and "account".
+//
+// Every call blocks while it talks to the store over D-Bus: call it from a task thread, never from
+// the GTK thread. When no store can be reached (no session bus, no Secret Service on it, a locked
+// keyring) calls fail with "Couldn't access platform secure storage: {}".
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/result.h"
+
+namespace brisvale::platform {
+
+// Overwrites memory with zeros before handing it back, so that secrets do not linger in freed heap.
+void wipe_memory(void* data, std::size_t size) noexcept;
+
+template <class T>
+struct WipingAllocator {
+    using value_type = T;
+    WipingAllocator() = default;
+    template <class U>
+    WipingAllocator(const WipingAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
+    void deallocate(T* p, std::size_t n) noexcept {
+        wipe_memory(p, n * sizeof(T));
+        std::allocator<T>{}.deallocate(p, n);
+    }
+    template <class U>
+    bool operator==(const WipingAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+// A text that holds a secret (a password, a session cookie, a one-time code). Its bytes live only
+// in heap blocks that are zeroed when released (also when the text grows), so no copy stays behind.
+// Deliberately has no conversion to std::string and no stream output.
+class SecretString {
+public:
+    SecretString() { bytes_.push_back('\0'); }
+    explicit SecretString(std::string_view text) {
+        bytes_.reserve(text.size() + 1);
+        bytes_.assign(text.begin(), text.end());
+        bytes_.push_back('\0');
+    }
+    // Takes the text and zeroes the caller's buffer.
+    static SecretString take(std::string& text) {
+        SecretString s(text);
+        wipe_memory(text.data(), text.size());
+        text.clear();
+        return s;
+    }
+
+    std::string_view view() const { return std::string_view(bytes_.data(), bytes_.size() - 1); }
+    const char* c_str() const { return bytes_.data(); }
+    std::size_t size() const { return bytes_.size() - 1; }
+    bool empty() const { return size() == 0; }
+
+    void append(std::string_view text) {
+        bytes_.pop_back();
+        bytes_.insert(bytes_.end(), text.begin(), text.end());
+        bytes_.push_back('\0');
+    }
+    void push_back(char c) {
+        bytes_.back() = c;
+        bytes_.push_back('\0');
+    }
+    void reserve(std::size_t n) { bytes_.reserve(n + 1); }
+
+    bool operator==(const SecretString& other) const { return view() == other.view(); }
+    bool operator==(std::string_view other) const { return view() == other; }
+
+private:
+    std::vector<char, WipingAllocator<char>> bytes_;
+};
+
+// The credential store's own message for a failure, e.g. "No matching entry found in secure storage".
+struct CredentialStoreError {
+    std::string message;
+    bool operator==(const CredentialStoreError&) const = default;
+};
+
+// The largest secret the store takes, counted in UTF-16 code units (2,560 bytes), kept the same on
+// every platform so that a cookie that can be remembered on one can be remembered on all.
+inline constexpr std::size_t kMaxSecretUtf16Units = 1280;
+
+// Number of UTF-16 code units of a UTF-8 text (characters beyond U+FFFF count twice).
+std::size_t utf16_length(std::string_view utf8);
+
+// A handle on one generic credential. Building it touches no store.
+class CredentialEntry {
+public:
+    // Fails only for names that the store cannot hold (empty, not UTF-8, or too long).
+    static Result<CredentialEntry, CredentialStoreError> create(std::string service, std::string account);
+
+    // The stored secret. A missing credential fails with "No matching entry found in secure
+    // storage"; a stored secret that is not a UTF-8 text also reads as missing.
+    Result<SecretString, CredentialStoreError> get_password() const;
+    // Creates or replaces the credential. A secret over kMaxSecretUtf16Units fails with
+    // "Attribute 'password encoded as UTF-16' is longer than platform limit of 2560 chars" and
+    // nothing is written.
+    Status<CredentialStoreError> set_password(std::string_view secret) const;
+    // Removes the credential; a missing one fails with "No matching entry found in secure storage".
+    Status<CredentialStoreError> delete_credential() const;
+
+    const std::string& service() const { return service_; }
+    const std::string& account() const { return account_; }
+
+private:
+    CredentialEntry(std::string service, std::string account)
+        : service_(std::move(service)), account_(std::move(account)) {}
+    std::string service_;
+    std::string account_;
+};
+
+}  // namespace brisvale::platform

@@ -1,0 +1,38 @@
+#include "auth_test_support.h"
+
+#include <cstdlib>
+
+namespace brisvale::auth::testing {
+
+FixtureSite& site() {
+    static FixtureSite instance;
+    return instance;
+}
+
+void drop_proxy_variables() {
+    for (const char* name : {"HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY", "http_proxy", "https_proxy",
+                             "all_proxy", "no_proxy"}) {
+        unsetenv(name);
+    }
+}
+
+CmsLimits short_limits() {
+    CmsLimits limits;
+    limits.total = std::chrono::milliseconds(700);
+    limits.stall = std::chrono::milliseconds(700);
+    return limits;
+}
+
+std::string loaded_cookie() {
+    auto cookie = load_session_cookie();
+    return cookie ? std::string(cookie->view()) : std::string("<none>");
+}
+
+http::ResponseHead head_with(std::initializer_list<std::pair<const char*, const char*>> headers) {
+    http::ResponseHead head;
+    head.status = 200;
+    for (const auto& [name, value] : headers) head.headers.emplace_back(name, value);
+    return head;
+}
+
+}  // namespace brisvale::auth::testing

@@ -1,0 +1,41 @@
+#pragma once
+// Common ground of the session and web API tests: one fixture site per test process, a clean
+// session before each test, and short limits for the tests of slow replies.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "commands/auth/cms_fetch.h"
+#include "commands/auth/session_cookie_store.h"
+#include "fixture_site.h"
+
+namespace brisvale::auth::testing {
+
+// Started on first use, stopped when the process ends.
+FixtureSite& site();
+
+// Proxy variables would send loopback requests elsewhere; none of the tests wants them.
+void drop_proxy_variables();
+
+// Limits short enough for a test of a reply that never completes.
+CmsLimits short_limits();
+
+// The text of the cookie a load gives now, or "<none>".
+std::string loaded_cookie();
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clear_cookie_cache();
+        delete_stored_cookie();
+    }
+    void TearDown() override {
+        clear_cookie_cache();
+        delete_stored_cookie();
+    }
+};
+
+// A header list as a reply would carry it.
+http::ResponseHead head_with(std::initializer_list<std::pair<const char*, const char*>> headers);
+
+}  // namespace brisvale::auth::testing

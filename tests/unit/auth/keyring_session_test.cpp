@@ -1,0 +1,121 @@
+// Remembered sessions end to end: sign-in, second factor, cookie rotation and sign-out against the
+// fixture site with a real credential store.
+#include <gtest/gtest.h>
+
+#include "auth_test_support.h"
+#include "commands/auth/login.h"
+#include "commands/auth/session_commands.h"
+
+namespace brisvale::auth {
+namespace {
+
+using testing::loaded_cookie;
+using testing::logged_header;
+using testing::site;
+
+std::string stored_text() {
+    auto secret = session_cookie_entry()->get_password();
+    return secret ? std::string(secret->view()) : std::string("<none>");
+}
+
+LoginArgs aria(bool remember) { return LoginArgs{site().origin(), "aria", SecretString("correct horse battery"), remember}; }
+LoginArgs bram(bool remember) {
+    return LoginArgs{site().origin(), "bram", SecretString("s3cret-pass-\xC3\xA4\xC3\xB6\xC3\xBC"), remember};
+}
+SecondFactorArgs bram_code(bool remember) {
+    return SecondFactorArgs{site().origin(), "pt", SecretString("246810"), "bram", remember};
+}
+
+SortedJson reply_setting(const std::string& cookie) {
+    return {{"status", 200}, {"body", "{}"}, {"headers", SortedJson::array({SortedJson::array({"Set-Cookie", cookie + "; Path=/"})})}};
+}
+
+using RememberedSession = testing::SessionTest;
+
+TEST_F(RememberedSession, RememberTrueWritesTheStoreAndFalseKeepsItInMemory) {
+    ASSERT_TRUE(login(aria(true)).ok());
+    std::string remembered = stored_text();
+    EXPECT_EQ(remembered.rfind("brisvale_session=", 0), 0u);
+    EXPECT_EQ(loaded_cookie(), remembered);
+
+    ASSERT_TRUE(login(aria(false)).ok());
+    EXPECT_EQ(stored_text(), "<none>") << "a session that is not remembered deletes the older credential";
+    EXPECT_EQ(loaded_cookie().rfind("brisvale_session=", 0), 0u);
+    EXPECT_NE(loaded_cookie(), remembered);
+}
+
+TEST_F(RememberedSession, APendingSecondFactorLivesInMemoryOnlyAndLeavesTheStoreAlone) {
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=older"), true).ok());
+    auto first = login(bram(true));
+    ASSERT_TRUE(first.ok());
+    EXPECT_EQ((*first)["kind"], "needs2fa");
+    EXPECT_EQ(stored_text(), "sid=older");
+    EXPECT_EQ(loaded_cookie().rfind("brisvale_pending=", 0), 0u);
+
+    ASSERT_TRUE(login_second_factor(bram_code(true)).ok());
+    EXPECT_EQ(stored_text().rfind("brisvale_session=", 0), 0u);
+    EXPECT_EQ(loaded_cookie(), stored_text()) << "the memory slot was emptied";
+}
+
+TEST_F(RememberedSession, ARotatedCookieReplacesTheRememberedOne) {
+    ASSERT_TRUE(login(aria(true)).ok());
+    std::string before = stored_text();
+    auto rotated = fetch_cms({site().origin(), "POST", "/launcher_api/session/refresh", SortedJson::object()});
+    ASSERT_TRUE(rotated.ok()) << rotated.error().display();
+    std::string after = stored_text();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after.rfind("brisvale_session=", 0), 0u);
+    EXPECT_EQ(loaded_cookie(), after);
+    auto me = fetch_me(site().origin());
+    ASSERT_TRUE(me.ok()) << me.error().display();
+    EXPECT_EQ((*me)["username"], "aria");
+}
+
+TEST_F(RememberedSession, ARotatedCookieOfAMemorySessionStaysInMemory) {
+    ASSERT_TRUE(login(aria(false)).ok());
+    ASSERT_TRUE(fetch_cms({site().origin(), "POST", "/launcher_api/session/refresh", std::nullopt}).ok());
+    EXPECT_EQ(stored_text(), "<none>");
+    EXPECT_TRUE(fetch_me(site().origin()).ok());
+}
+
+TEST_F(RememberedSession, ARotatedCookieTheStoreRefusesIsKeptForThisRun) {
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), true).ok());
+    std::string huge = "sid=" + std::string(1400, 'z');
+    site().script("rotate-huge", reply_setting(huge));
+    ASSERT_TRUE(fetch_cms({site().origin(), "GET", "/scripted/rotate-huge", std::nullopt}).ok());
+    EXPECT_EQ(loaded_cookie(), huge) << "the new cookie is not lost";
+    EXPECT_EQ(stored_text(), "sid=1") << "the store keeps what it held";
+
+    site().script("after-huge", {{"status", 200}, {"body", "{}"}});
+    ASSERT_TRUE(fetch_cms({site().origin(), "GET", "/scripted/after-huge", std::nullopt}).ok());
+    EXPECT_EQ(logged_header(site().requests("/scripted/after-huge").back(), "Cookie"), huge);
+}
+
+TEST_F(RememberedSession, A401ToTheAccountRequestEndsTheRememberedSession) {
+    ASSERT_TRUE(store_session_cookie(SecretString("brisvale_session=unknown"), true).ok());
+    auto me = fetch_me(site().origin());
+    ASSERT_FALSE(me.ok());
+    EXPECT_EQ(me.error().display(), "invalid credentials");
+    EXPECT_EQ(stored_text(), "<none>");
+    EXPECT_FALSE(has_session_token());
+}
+
+TEST_F(RememberedSession, SignOutDeletesTheCredential) {
+    ASSERT_TRUE(login(aria(true)).ok());
+    EXPECT_TRUE(has_session_token());
+    logout(site().origin());
+    EXPECT_EQ(stored_text(), "<none>");
+    EXPECT_FALSE(has_session_token());
+}
+
+TEST_F(RememberedSession, ACookieTheStoreRefusesFailsTheSignInWithTheStoresText) {
+    site().script("login-huge", reply_setting("sid=" + std::string(1300, 'q')));
+    auto got = login(LoginArgs{site().scripted_base("login-huge"), "typed", SecretString("pw"), true});
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error().display(),
+              "credential store error: Attribute 'password encoded as UTF-16' is longer than platform limit of 2560 chars");
+    EXPECT_FALSE(has_session_token());
+}
+
+}  // namespace
+}  // namespace brisvale::auth

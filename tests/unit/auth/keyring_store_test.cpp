@@ -1,0 +1,120 @@
+// The session cookie store against a real Secret Service (a private gnome-keyring).
+#include <gtest/gtest.h>
+
+#include <libsecret/secret.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "auth_test_support.h"
+#include "platform/credential_store.h"
+
+extern char** environ;
+
+namespace brisvale::auth {
+namespace {
+
+using testing::loaded_cookie;
+
+// What the credential store itself holds now, or "<none>".
+std::string stored_text() {
+    auto entry = session_cookie_entry();
+    if (!entry) return "<no entry>";
+    auto secret = entry->get_password();
+    return secret ? std::string(secret->view()) : std::string("<none>");
+}
+
+// Runs this binary again as another launcher process (see keyring_main.cpp).
+int run_as_another_process(const char* action, const std::string& cookie) {
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
+    env_text.push_back(std::string("BRISVALE_KEYRING_CHILD=") + action);
+    env_text.push_back("BRISVALE_KEYRING_COOKIE=" + cookie);
+    std::vector<char*> envp;
+    for (auto& s : env_text) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    char self[] = "/proc/self/exe";
+    char* argv[] = {self, nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+using KeyringStore = testing::SessionTest;
+
+TEST_F(KeyringStore, ARememberedCookieIsReadFromTheStoreEachTimeAndNeverCopiedToMemory) {
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=remembered"), true).ok());
+    EXPECT_EQ(stored_text(), "sid=remembered");
+    EXPECT_TRUE(stored_cookie_readable());
+    EXPECT_EQ(loaded_cookie(), "sid=remembered");
+    EXPECT_EQ(loaded_cookie(), "sid=remembered");
+    // Remove it behind the store's back: a later load finds nothing, so none was cached.
+    ASSERT_TRUE(session_cookie_entry()->delete_credential().ok());
+    EXPECT_EQ(loaded_cookie(), "<none>");
+}
+
+TEST_F(KeyringStore, AnotherRunOfTheLauncherReadsTheRememberedCookie) {
+    ASSERT_EQ(run_as_another_process("write", "sid=from-an-earlier-run; XSRF-TOKEN=t"), 0);
+    EXPECT_EQ(run_as_another_process("read", "sid=from-an-earlier-run; XSRF-TOKEN=t"), 0);
+    EXPECT_EQ(loaded_cookie(), "sid=from-an-earlier-run; XSRF-TOKEN=t");
+}
+
+TEST_F(KeyringStore, HoldsUpTo1280Utf16UnitsAndKeepsTheOlderCredentialOnFailure) {
+    std::string at_limit(1280, 'c');
+    ASSERT_TRUE(store_session_cookie(SecretString(at_limit), true).ok());
+    EXPECT_EQ(stored_text(), at_limit);
+
+    replace_slot_cookie(SecretString("pending=1"));
+    auto over = store_session_cookie(SecretString(std::string(1281, 'c')), true);
+    ASSERT_FALSE(over.ok());
+    EXPECT_EQ(over.error().display(),
+              "credential store error: Attribute 'password encoded as UTF-16' is longer than platform limit of 2560 chars");
+    EXPECT_EQ(stored_text(), at_limit) << "nothing was written";
+    EXPECT_EQ(loaded_cookie(), at_limit) << "the memory slot was emptied before the write";
+}
+
+TEST_F(KeyringStore, ForgettingARememberedSessionForAMemoryOneDeletesTheCredential) {
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=old"), true).ok());
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=new"), false).ok());
+    EXPECT_EQ(stored_text(), "<none>");
+    EXPECT_EQ(loaded_cookie(), "sid=new");
+}
+
+TEST_F(KeyringStore, TheMemorySlotWinsOverTheStore) {
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=stored"), true).ok());
+    replace_slot_cookie(SecretString("sid=pending"));
+    EXPECT_EQ(loaded_cookie(), "sid=pending");
+    EXPECT_EQ(stored_text(), "sid=stored");
+}
+
+TEST_F(KeyringStore, DeletingWhenNothingIsStoredIsSilent) {
+    delete_stored_cookie();
+    delete_stored_cookie();
+    EXPECT_EQ(stored_text(), "<none>");
+    EXPECT_FALSE(stored_cookie_readable());
+}
+
+TEST_F(KeyringStore, ASecretThatIsNotTextReadsAsNoCookie) {
+    // Written the way another program could: same item, bytes that are no UTF-8 text.
+    static const SecretSchema schema = {
+        "com.brisvale.launcher.GenericCredential",
+        SECRET_SCHEMA_NONE,
+        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    const char bytes[] = "sid=\xFF\xFE";
+    SecretValue* value = secret_value_new(bytes, sizeof bytes - 1, "text/plain");
+    GError* error = nullptr;
+    gboolean ok = secret_password_store_binary_sync(&schema, SECRET_COLLECTION_DEFAULT, "test", value, nullptr, &error,
+                                                    "service", "com.brisvale.launcher", "account", "session-cookie", nullptr);
+    secret_value_unref(value);
+    ASSERT_TRUE(ok) << (error ? error->message : "");
+    EXPECT_FALSE(stored_cookie_readable());
+    EXPECT_EQ(loaded_cookie(), "<none>");
+}
+
+}  // namespace
+}  // namespace brisvale::auth

@@ -1,0 +1,262 @@
+// Sign-in and session commands against the fixture site, with no credential store reachable.
+#include <gtest/gtest.h>
+
+#include "auth_test_support.h"
+#include "commands/auth/login.h"
+#include "commands/auth/session_commands.h"
+
+namespace brisvale::auth {
+namespace {
+
+using testing::has_logged_header;
+using testing::loaded_cookie;
+using testing::logged_header;
+using testing::site;
+
+constexpr const char* kAriaPassword = "correct horse battery";
+constexpr const char* kBramPassword = "s3cret-pass-\xC3\xA4\xC3\xB6\xC3\xBC";
+constexpr const char* kBramCode = "246810";
+
+LoginArgs login_args(const std::string& base, const std::string& user, const char* password, bool remember) {
+    return LoginArgs{base, user, SecretString(password), remember};
+}
+SecondFactorArgs code_args(const std::string& base, const char* code, bool remember, const std::string& user = "bram") {
+    return SecondFactorArgs{base, "pt-ignored", SecretString(code), user, remember};
+}
+
+SortedJson set_cookies(std::initializer_list<const char*> values) {
+    SortedJson out = SortedJson::array();
+    for (const char* v : values) out.push_back(SortedJson::array({"Set-Cookie", v}));
+    return out;
+}
+SortedJson reply(int status, const std::string& body, SortedJson headers = SortedJson::array()) {
+    return {{"status", status}, {"body", body}, {"headers", std::move(headers)}};
+}
+
+using Login = testing::SessionTest;
+
+TEST_F(Login, SignsInWithoutRememberingAndReachesTheAccount) {
+    auto got = login(login_args(site().origin(), "aria", kAriaPassword, false));
+    ASSERT_TRUE(got.ok()) << got.error().display();
+    EXPECT_EQ(got->dump(), R"({"kind":"ok","username":"aria"})");
+    EXPECT_EQ(loaded_cookie().rfind("brisvale_session=", 0), 0u) << loaded_cookie();
+    EXPECT_NE(loaded_cookie().find("; XSRF-TOKEN="), std::string::npos);
+
+    auto me = fetch_cms({site().origin(), "GET", "/launcher_api/me", std::nullopt});
+    ASSERT_TRUE(me.ok()) << me.error().display();
+    EXPECT_EQ(me->dump(), R"({"displayName":"Aria Windrunner","has2fa":false,"username":"aria"})");
+
+    auto sent = site().requests("/launcher_api/login").back();
+    EXPECT_EQ(sent["body"], std::string("{\"username\":\"aria\",\"password\":\"") + kAriaPassword + "\"}");
+    EXPECT_EQ(logged_header(sent, "Content-Type"), "application/json");
+    EXPECT_FALSE(has_logged_header(sent, "Cookie"));
+}
+
+TEST_F(Login, AWrongPasswordIsInvalidCredentialsAndStoresNothing) {
+    auto got = login(login_args(site().origin(), "aria", "wrong", false));
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error().display(), "invalid credentials");
+    EXPECT_FALSE(has_session_token());
+}
+
+TEST_F(Login, NeverSendsAStoredCookieWithTheFirstStep) {
+    ASSERT_TRUE(store_session_cookie(SecretString("old=1"), false).ok());
+    ASSERT_TRUE(login(login_args(site().origin(), "aria", kAriaPassword, false)).ok());
+    EXPECT_FALSE(has_logged_header(site().requests("/launcher_api/login").back(), "Cookie"));
+}
+
+TEST_F(Login, ASecondFactorSignInKeepsItsPendingCookieInMemoryUntilTheCode) {
+    auto first = login(login_args(site().origin(), "bram", kBramPassword, false));
+    ASSERT_TRUE(first.ok()) << first.error().display();
+    EXPECT_EQ((*first)["kind"], "needs2fa");
+    EXPECT_EQ((*first)["pending_token"].get<std::string>().rfind("pt-", 0), 0u);
+    std::string pending = loaded_cookie();
+    EXPECT_EQ(pending.rfind("brisvale_pending=", 0), 0u) << pending;
+    EXPECT_TRUE(has_session_token()) << "the pending cookie counts as a session";
+
+    auto wrong = login_second_factor(code_args(site().origin(), "000000", false));
+    ASSERT_FALSE(wrong.ok());
+    EXPECT_EQ(wrong.error().display(), "2FA code required or invalid");
+    EXPECT_EQ(loaded_cookie(), pending) << "a wrong code keeps the pending sign-in";
+
+    auto done = login_second_factor(code_args(site().origin(), kBramCode, false));
+    ASSERT_TRUE(done.ok()) << done.error().display();
+    EXPECT_EQ(done->dump(), R"({"kind":"ok","username":"bram"})");
+    auto sends = site().requests("/launcher_api/login/2fa");
+    ASSERT_GE(sends.size(), 2u);
+    EXPECT_EQ(logged_header(sends.back(), "Cookie"), pending);
+    EXPECT_EQ(sends.back()["body"], std::string("{\"code\":\"") + kBramCode + "\"}");
+    EXPECT_EQ(loaded_cookie().rfind("brisvale_session=", 0), 0u) << "only the reply's pairs are kept";
+
+    auto me = fetch_cms({site().origin(), "GET", "/launcher_api/me", std::nullopt});
+    ASSERT_TRUE(me.ok());
+    EXPECT_EQ((*me)["username"], "bram");
+}
+
+TEST_F(Login, TheCodeStepWithoutAnyCookieSendsNothing) {
+    auto base = site().scripted_base("code-without-cookie");
+    auto got = login_second_factor(code_args(base, kBramCode, false));
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error().display(), "couldn't parse CMS response: no pending session \xE2\x80\x94 please log in again");
+    EXPECT_TRUE(site().requests("/scripted/code-without-cookie").empty());
+}
+
+struct ScriptedLogin {
+    const char* name;
+    SortedJson spec;
+    const char* result;  // compact LoginResult, or nullptr
+    const char* error;   // display text, or nullptr
+    const char* cookie;  // the cookie loaded afterwards ("<none>" for none)
+};
+
+TEST_F(Login, AnswersEachKindOfSiteReply) {
+    const ScriptedLogin cases[] = {
+        {"needs2fa-no-token", reply(200, R"({"requires2fa":true})", set_cookies({"p=1"})),
+         R"({"kind":"needs2fa","pending_token":"session"})", nullptr, "p=1"},
+        {"needs2fa-no-cookie", reply(200, R"({"requires2fa":true,"pendingToken":"t"})"),
+         R"({"kind":"needs2fa","pending_token":"t"})", nullptr, "<none>"},
+        {"requires2fa-null", reply(200, R"({"requires2fa":null})", set_cookies({"s=1"})),
+         R"({"kind":"ok","username":"typed"})", nullptr, "s=1"},
+        {"requires2fa-text", reply(200, R"({"requires2fa":"true"})", set_cookies({"s=1"})), nullptr,
+         "couldn't parse CMS response: error decoding response body", "<none>"},
+        {"finished-no-cookie", reply(200, R"({"requires2fa":false})"), nullptr,
+         "couldn't parse CMS response: CMS didn't set a session cookie on login", "<none>"},
+        {"empty-body", reply(200, "", set_cookies({"s=1"})), nullptr,
+         "couldn't parse CMS response: error decoding response body", "<none>"},
+        {"empty-username", reply(200, R"({"username":""})", set_cookies({"s=2"})), R"({"kind":"ok","username":""})",
+         nullptr, "s=2"},
+        {"server-error", reply(500, "oops"), nullptr, "CMS returned 500: oops", "<none>"},
+        {"forbidden", reply(403, R"({"error":"banned"})"), nullptr, R"(CMS returned 403: {"error":"banned"})", "<none>"},
+    };
+    for (const auto& c : cases) {
+        clear_cookie_cache();
+        site().script(c.name, c.spec);
+        auto got = login(login_args(site().scripted_base(c.name), "typed", "pw", false));
+        if (c.result) {
+            ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().display();
+            EXPECT_EQ(got->dump(), c.result) << c.name;
+        } else {
+            ASSERT_FALSE(got.ok()) << c.name;
+            EXPECT_EQ(got.error().display(), c.error) << c.name;
+        }
+        EXPECT_EQ(loaded_cookie(), c.cookie) << c.name;
+    }
+}
+
+TEST_F(Login, EscapesTheUserNameAndSendsUnicodeAsIs) {
+    site().script("escaping", reply(200, R"({})", set_cookies({"s=1"})));
+    ASSERT_TRUE(login(login_args(site().scripted_base("escaping"), "a\"b\\c\td", "p\xC3\xA4ss", false)).ok());
+    auto sent = site().requests("/scripted/escaping").back();
+    EXPECT_EQ(sent["body"], "{\"username\":\"a\\\"b\\\\c\\td\",\"password\":\"p\xC3\xA4ss\"}");
+}
+
+TEST_F(Login, ACodeStepWhoseReplySetsNoCookieKeepsTheSentOne) {
+    ASSERT_TRUE(store_session_cookie(SecretString("pending=7"), false).ok());
+    site().script("code-no-cookie", reply(200, R"({"username":"named"})"));
+    auto got = login_second_factor(code_args(site().scripted_base("code-no-cookie"), "1", false, "typed"));
+    ASSERT_TRUE(got.ok()) << got.error().display();
+    EXPECT_EQ(got->dump(), R"({"kind":"ok","username":"named"})");
+    EXPECT_EQ(loaded_cookie(), "pending=7");
+}
+
+TEST_F(Login, RememberingWithoutACredentialStoreFailsAndKeepsNothing) {
+    ASSERT_TRUE(store_session_cookie(SecretString("older=1"), false).ok());
+    auto got = login(login_args(site().origin(), "aria", kAriaPassword, true));
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error().display().rfind("credential store error: Couldn't access platform secure storage: ", 0), 0u)
+        << got.error().display();
+    EXPECT_EQ(loaded_cookie(), "<none>");
+}
+
+using SessionCommands = testing::SessionTest;
+
+TEST_F(SessionCommands, LogoutTellsTheSiteAndForgetsTheCookie) {
+    ASSERT_TRUE(login(login_args(site().origin(), "aria", kAriaPassword, false)).ok());
+    std::string cookie = loaded_cookie();
+    logout(site().origin() + "//");
+    EXPECT_FALSE(has_session_token());
+    auto sent = site().requests("/launcher_api/logout").back();
+    EXPECT_EQ(sent["method"], "POST");
+    EXPECT_EQ(sent["body"], "{}");
+    EXPECT_EQ(logged_header(sent, "Content-Type"), "application/json");
+    EXPECT_EQ(logged_header(sent, "Cookie"), cookie);
+
+    // The site ended the session too: the old cookie no longer opens the account.
+    ASSERT_TRUE(store_session_cookie(SecretString(cookie), false).ok());
+    auto me = fetch_me(site().origin());
+    ASSERT_FALSE(me.ok());
+    EXPECT_EQ(me.error().display(), "invalid credentials");
+    EXPECT_FALSE(has_session_token()) << "a 401 to the account request ends the session";
+}
+
+TEST_F(SessionCommands, LogoutWithoutACookieSendsNothing) {
+    site().script("logout-nothing", reply(200, "{}"));
+    logout(site().scripted_base("logout-nothing"));
+    EXPECT_TRUE(site().requests("/scripted/logout-nothing").empty());
+    EXPECT_FALSE(has_session_token());
+}
+
+TEST_F(SessionCommands, LogoutForgetsTheCookieWhateverTheSiteDoes) {
+    SortedJson hanging = reply(200, "{}");
+    hanging["delayMs"] = 10000;
+    const std::pair<std::string, SortedJson> cases[] = {
+        {"logout-500", reply(500, "broken")},
+        {"logout-401", reply(401, "")},
+        {"logout-hangs", hanging},
+    };
+    for (const auto& [name, spec] : cases) {
+        ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), false).ok());
+        site().script(name, spec);
+        logout(site().scripted_base(name), testing::short_limits());
+        EXPECT_FALSE(has_session_token()) << name;
+    }
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), false).ok());
+    logout("http://127.0.0.1:" + std::to_string(testing::closed_port()));
+    EXPECT_FALSE(has_session_token());
+}
+
+struct MeCase {
+    const char* name;
+    SortedJson spec;
+    const char* result;
+    const char* error;
+    bool session_kept;
+};
+
+TEST_F(SessionCommands, TheAccountRequestAnswersOrFailsWithItsTexts) {
+    const MeCase cases[] = {
+        {"me-null", reply(200, "null"), "null", nullptr, true},
+        {"me-sorted", reply(200, R"({"username":"x","displayName":"X"})"), R"({"displayName":"X","username":"x"})", nullptr, true},
+        {"me-empty", reply(200, ""), nullptr, "couldn't parse CMS response: error decoding response body", true},
+        {"me-html", reply(200, "<html>"), nullptr, "couldn't parse CMS response: error decoding response body", true},
+        {"me-403", reply(403, "{bad json"), nullptr, "CMS returned 403: {bad json", true},
+        {"me-401", reply(401, "gone"), nullptr, "invalid credentials", false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), false).ok());
+        site().script(c.name, c.spec);
+        auto got = fetch_me(site().scripted_base(c.name));
+        if (c.result) {
+            ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().display();
+            EXPECT_EQ(got->dump(), c.result) << c.name;
+        } else {
+            ASSERT_FALSE(got.ok()) << c.name;
+            EXPECT_EQ(got.error().display(), c.error) << c.name;
+        }
+        EXPECT_EQ(has_session_token(), c.session_kept) << c.name;
+        auto sent = site().requests("/scripted/" + std::string(c.name)).back();
+        EXPECT_EQ(sent["method"], "GET");
+        EXPECT_EQ(logged_header(sent, "Cookie"), "sid=1");
+        EXPECT_FALSE(has_logged_header(sent, "Content-Type"));
+    }
+}
+
+TEST_F(SessionCommands, TheAccountRequestWithoutACookieSendsNothing) {
+    auto got = fetch_me(site().scripted_base("me-nothing"));
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error().display(), "invalid credentials");
+    EXPECT_TRUE(site().requests("/scripted/me-nothing").empty());
+}
+
+}  // namespace
+}  // namespace brisvale::auth
