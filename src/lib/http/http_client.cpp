@@ -259,6 +259,16 @@ Result<ResponseHead, TransferError> Client::stream(const Request& request, const
         header_list.release();
         header_list.reset(next);
     }
+    if (!request.body && request.method == "POST" &&
+        std::none_of(request.headers.begin(), request.headers.end(),
+                     [](const auto& h) { return h.first.size() == 12 && starts_with_ci(h.first, "Content-Type"); })) {
+        // curl would label an empty POST as a form; a request without a body names no type.
+        curl_slist* next = curl_slist_append(header_list.get(), "Content-Type:");
+        if (next) {
+            header_list.release();
+            header_list.reset(next);
+        }
+    }
     if (request.body) {
         // A request body is sent at once, not after a 100-continue round trip.
         curl_slist* next = curl_slist_append(header_list.get(), "Expect:");
