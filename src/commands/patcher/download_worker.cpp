@@ -169,7 +169,7 @@ private:
             cancelled = true;
             return true;
         }
-        if (ctx_.control && ctx_.control->stop.load()) {
+        if (ctx_.control && ctx_.control->stops(ctx_.position)) {
             stopped_by_run = true;
             return true;
         }
@@ -263,6 +263,12 @@ private:
 };
 
 }  // namespace
+
+void RunControl::failed_at(std::size_t position) {
+    std::size_t seen = first_failed.load();
+    while (position < seen && !first_failed.compare_exchange_weak(seen, position)) {
+    }
+}
 
 std::filesystem::path partial_path_for(const std::filesystem::path& target) {
     auto partial = target;

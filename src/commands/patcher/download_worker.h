@@ -14,15 +14,22 @@
 
 namespace brisvale::patcher {
 
-// Shared by the downloads of one run: set once one of them has failed, so that the others stop
-// where they stand instead of writing on after the run has answered.
+// Shared by the downloads of one run. When a download fails, every download later in plan order
+// stops where it stands; earlier ones run to their end, because the earliest failure in plan
+// order is the run's answer. The run waits for all of them, so nothing writes into the folder
+// after it has answered.
 struct RunControl {
-    std::atomic<bool> stop{false};
+    static constexpr std::size_t kNone = std::size_t(-1);
+    std::atomic<std::size_t> first_failed{kNone};  // lowest plan position that failed
+
+    void failed_at(std::size_t position);
+    bool stops(std::size_t position) const { return first_failed.load() < position; }
+    bool any_failed() const { return first_failed.load() != kNone; }
 };
 
 struct DownloadFailure {
     PatchError error;
-    bool stopped_by_run = false;  // ended because another download of the run failed first
+    bool stopped_by_run = false;  // ended because a download earlier in plan order failed
 };
 
 using DownloadStatus = Result<Unit, DownloadFailure>;
@@ -32,6 +39,7 @@ struct DownloadContext {
     std::shared_ptr<PatchProgressState> progress;
     std::shared_ptr<HashCache> cache;
     std::shared_ptr<RunControl> control;  // may be empty
+    std::size_t position = 0;             // this download's place in the plan
 };
 
 std::filesystem::path partial_path_for(const std::filesystem::path& target);

@@ -1,5 +1,7 @@
 #include "commands/patcher/patch_check.h"
 
+#include <cerrno>
+
 #include "commands/patcher/hash_cache.h"
 #include "commands/patcher/manifest.h"
 #include "commands/patcher/patch_plan.h"
@@ -27,6 +29,8 @@ Result<std::filesystem::path, PatchError> canonicalize_install_root(const std::s
         std::filesystem::create_directories(dir, ec);
         if (ec) return Err(PatchError::install_root_missing(install_dir + ": " + os_error_text(ec)));
     }
+    // An empty path names no folder; the system's answer for it is "no such file".
+    if (install_dir.empty()) return Err(PatchError::install_root_missing(os_error_text(ENOENT)));
     auto canonical = canonical_root(dir);
     if (!canonical) return Err(PatchError::install_root_missing(canonical.error()));
     return std::move(canonical).value();

@@ -35,23 +35,29 @@ Status<PatchError> download_all(const Plan& plan, const std::filesystem::path& r
     std::vector<std::unique_ptr<DownloadSlot>> slots;
     std::optional<PatchError> start_error;
 
-    for (const auto& entry : plan) {
+    // Downloads not yet started come later in plan order than every started one, so after a
+    // failure none is started any more.
+    for (std::size_t position = 0; position < plan.size(); ++position) {
+        const auto& entry = plan[position];
         if (entry.action == PatchAction::Skip) continue;
-        if (ctx.control->stop.load()) break;
+        if (ctx.control->any_failed()) break;
         auto target = join_under_root(root, entry.file.path);
         if (!target) {
             start_error = PatchError::unsafe_install_path(target.error().message());
-            ctx.control->stop.store(true);
+            ctx.control->failed_at(position);
             break;
         }
         download_permits.acquire();
-        if (ctx.control->stop.load()) {
+        if (ctx.control->any_failed()) {
             download_permits.release();
             break;
         }
         auto slot = std::make_unique<DownloadSlot>();
         DownloadSlot* raw = slot.get();
-        slot->thread = std::thread([raw, &download_permits, &ctx, &entry, target = std::move(target).value()] {
+        DownloadContext task_ctx = ctx;
+        task_ctx.position = position;
+        slot->thread = std::thread([raw, &download_permits, task_ctx, &entry, target = std::move(target).value()] {
+            const DownloadContext& ctx = task_ctx;
             DownloadStatus outcome = ok_unit;
             try {
                 outcome = patch_file_task(entry.file, target, ctx);
@@ -60,7 +66,7 @@ Status<PatchError> download_all(const Plan& plan, const std::filesystem::path& r
             } catch (...) {
                 outcome = Err(DownloadFailure{PatchError::write_failed("worker panicked: unknown failure"), false});
             }
-            if (!outcome.ok() && !outcome.error().stopped_by_run) ctx.control->stop.store(true);
+            if (!outcome.ok() && !outcome.error().stopped_by_run) ctx.control->failed_at(ctx.position);
             raw->outcome = std::move(outcome);
             download_permits.release();
         });

@@ -262,17 +262,25 @@ TEST_F(DownloadWorker, StallTimeOutEndsTheDownload) {
     EXPECT_EQ(mirror.requests_for("n.bin").size(), 2u);
 }
 
-TEST_F(DownloadWorker, RunStopEndsAtOnceWithoutASecondAttempt) {
+TEST_F(DownloadWorker, FailureEarlierInPlanOrderStopsItAtOnceWithoutASecondAttempt) {
     auto file = serve("o.bin", pattern_bytes(80000, 13));
     Fault stall;
     stall.stall_after = 10000;
     stall.chunk_size = 10000;
     mirror.set_fault("o.bin", stall);
     auto ctx = context();
+    ctx.position = 4;
     std::optional<DownloadStatus> result;
-    std::thread worker([&] { result = download_patch_file(target("o.bin"), file, ctx); });
+    std::atomic<bool> ended{false};
+    std::thread worker([&] {
+        result = download_patch_file(target("o.bin"), file, ctx);
+        ended = true;
+    });
     wait_for_bytes(10000);
-    control->stop.store(true);
+    control->failed_at(9);  // a later file: no reason to stop
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // several keep-going polls
+    EXPECT_FALSE(ended.load());
+    control->failed_at(2);
     worker.join();
     ASSERT_FALSE(result->ok());
     EXPECT_TRUE(result->error().stopped_by_run);

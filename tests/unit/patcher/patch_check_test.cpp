@@ -1,0 +1,184 @@
+#include "commands/patcher/patch_check.h"
+
+#include <gtest/gtest.h>
+
+#include "commands/patcher/hash_cache.h"
+#include "commands/patcher/patcher_commands.h"
+#include "patcher_fixtures.h"
+#include "support/temp_dir.h"
+#include "support/test_mirror.h"
+
+namespace brisvale::patcher {
+namespace {
+
+using test::Fault;
+using test::TestMirror;
+using testing::manifest_file;
+using testing::manifest_json;
+using testing::PrivateCacheHome;
+using testing::RecordingApp;
+
+class PatchCheck : public ::testing::Test {
+protected:
+    CommandReply check(const Json& args) {
+        RecordingApp app;
+        auto reply = patcher_check_command(CommandArgs("patcher_check", CommandPayload::json(args)), app);
+        EXPECT_TRUE(app.events().empty());
+        return reply;
+    }
+    Json args(const std::string& install, const std::optional<std::string>& locale = std::nullopt) {
+        Json a = {{"installDir", install}, {"manifestUrl", mirror.url("manifest.json")}};
+        if (locale) a["selectedLocale"] = *locale;
+        return a;
+    }
+
+    PrivateCacheHome home;
+    TestMirror mirror;
+    TempDir dir;
+};
+
+TEST_F(PatchCheck, MissingFolderIsCreatedAndEveryFileCounted) {
+    mirror.set_file("manifest.json",
+                    manifest_json({manifest_file("a", "12345"), manifest_file("Data/enGB/b", "xy", "u", "", "enGB"),
+                                   manifest_file("Data/deDE/c", "zzz", "u", "", "deDE")},
+                                  {"old.txt", "old.txt", "../refused"}));
+    auto install = (dir.path() / "new" / "Brisvale Client").string();
+    auto reply = check(args(install, "enGB"));
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_EQ(reply.value().dump(),
+              R"({"files_to_download":2,"files_to_replace":0,"files_to_skip":0,"files_to_delete":3,"bytes_total":7,"manifest_version":"15595.7"})");
+    EXPECT_TRUE(std::filesystem::is_directory(install));
+}
+
+TEST_F(PatchCheck, CountsAndByteTotal) {
+    dir.write("same", "same");
+    dir.write("other", "OTHER");
+    dir.write("short", "s");
+    mirror.set_file("manifest.json", manifest_json({manifest_file("same", "same"), manifest_file("other", "other"),
+                                                    manifest_file("short", "longer"), manifest_file("gone", "abc")}));
+    auto reply = check(args(dir.path().string()));
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_EQ(reply.value()["files_to_download"], 1);
+    EXPECT_EQ(reply.value()["files_to_replace"], 2);
+    EXPECT_EQ(reply.value()["files_to_skip"], 1);
+    EXPECT_EQ(reply.value()["bytes_total"], 5 + 6 + 3);
+    // Nothing in the folder changed.
+    EXPECT_EQ(dir.read("other"), "OTHER");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "gone"));
+}
+
+TEST_F(PatchCheck, NoLocaleKeepsOnlyCommonFiles) {
+    mirror.set_file("manifest.json", manifest_json({manifest_file("a", "1", "u", "", "enGB"), manifest_file("b", "2", "u", "", "Common"),
+                                                    manifest_file("c", "3")}));
+    for (const Json& a : {args(dir.path().string()), Json{{"installDir", dir.path().string()},
+                                                         {"manifestUrl", mirror.url("manifest.json")},
+                                                         {"selectedLocale", nullptr}}}) {
+        auto reply = check(a);
+        ASSERT_TRUE(reply.ok()) << reply.error();
+        EXPECT_EQ(reply.value()["files_to_download"], 2);
+    }
+}
+
+TEST_F(PatchCheck, SecondCheckTakesDigestsFromTheSavedCache) {
+    auto path = dir.write("a.mpq", "good");
+    mirror.set_file("manifest.json", manifest_json({manifest_file("a.mpq", "good")}));
+    ASSERT_EQ(check(args(dir.path().string())).value()["files_to_skip"], 1);
+    ASSERT_TRUE(std::filesystem::exists(home.cache_file()));
+
+    // Same size and time, other content: the cache answers, so the change goes unseen.
+    auto when = std::filesystem::last_write_time(path);
+    dir.write("a.mpq", "BAD!");
+    std::filesystem::last_write_time(path, when);
+    EXPECT_EQ(check(args(dir.path().string())).value()["files_to_skip"], 1);
+}
+
+TEST_F(PatchCheck, PlanErrorLeavesTheCacheFileAsItWas) {
+    std::filesystem::create_directories(home.cache_file().parent_path());
+    {
+        std::ofstream(home.cache_file()) << R"({"entries":{}})";
+    }
+    dir.write("a", "aaa");
+    mirror.set_file("manifest.json", manifest_json({manifest_file("a", "aaa"), manifest_file("../escape", "x")}));
+    auto reply = check(args(dir.path().string()));
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error(), "install path is unsafe: path escapes install root");
+    EXPECT_EQ(testing::read_file(home.cache_file()), R"({"entries":{}})");
+}
+
+struct FailureCase {
+    const char* name;
+    Fault fault;
+    const char* body;
+    const char* message;
+};
+
+class PatchCheckFailure : public PatchCheck, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(PatchCheckFailure, ManifestFailuresAreAnswered) {
+    mirror.set_file("manifest.json", GetParam().body);
+    mirror.set_fault("manifest.json", GetParam().fault);
+    auto reply = check(args(dir.path().string()));
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error(), GetParam().message);
+}
+
+Fault status_fault(int status) {
+    Fault f;
+    f.status = status;
+    return f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PatchCheckFailure,
+    ::testing::Values(
+        FailureCase{"not_found", status_fault(404), "{}", "couldn't reach manifest server: HTTP 404 Not Found"},
+        FailureCase{"unavailable", status_fault(503), "{}", "couldn't reach manifest server: HTTP 503 Service Unavailable"},
+        FailureCase{"malformed", Fault{}, R"({"expansion":"c","version":"1"})",
+                    "manifest is malformed: missing field `files` at line 1 column 31"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PatchCheck, RedirectIsFollowed) {
+    mirror.set_file("real.json", manifest_json({}, {}, "moved"));
+    Fault moved;
+    moved.redirect_to = "/real.json";
+    mirror.set_fault("manifest.json", moved);
+    auto reply = check(args(dir.path().string()));
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_EQ(reply.value()["manifest_version"], "moved");
+}
+
+TEST_F(PatchCheck, UnreachableServerAndBadAddress) {
+    auto reply = check(Json{{"installDir", dir.path().string()}, {"manifestUrl", "not a url"}});
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error().rfind("couldn't reach manifest server: ", 0), 0u);
+    reply = check(Json{{"installDir", dir.path().string()}, {"manifestUrl", "file:///etc/passwd"}});
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error().rfind("couldn't reach manifest server: ", 0), 0u);
+}
+
+TEST_F(PatchCheck, InstallRootFailures) {
+    dir.write("a-file", "x");
+    auto file_path = (dir.path() / "a-file").string();
+    auto reply = check(args(file_path));
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error().rfind("install root does not exist: " + file_path + ": ", 0), 0u) << reply.error();
+    EXPECT_NE(reply.error().find("(os error"), std::string::npos);
+
+    reply = check(args(""));
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error(), "install root does not exist: No such file or directory (os error 2)");
+    EXPECT_TRUE(mirror.requests().empty());
+}
+
+TEST_F(PatchCheck, ArgumentErrorsComeFirstAndInOrder) {
+    auto reply = check(Json::object());
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error(),
+              "invalid args `installDir` for command `patcher_check`: command patcher_check missing required key installDir");
+    reply = check(Json{{"installDir", dir.path().string()}, {"manifestUrl", 5}});
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error(), "invalid args `manifestUrl` for command `patcher_check`: invalid type: integer `5`, expected a string");
+}
+
+}  // namespace
+}  // namespace brisvale::patcher

@@ -1,0 +1,304 @@
+#include "commands/patcher/patch_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "commands/patcher/hash_cache.h"
+#include "commands/patcher/patcher_commands.h"
+#include "lib/cancel_flags.h"
+#include "patcher_fixtures.h"
+#include "support/temp_dir.h"
+#include "support/test_mirror.h"
+
+namespace brisvale::patcher {
+namespace {
+
+using test::Fault;
+using test::TestMirror;
+using testing::manifest_json;
+using testing::pattern_bytes;
+using testing::PrivateCacheHome;
+using testing::RecordingApp;
+using testing::sha_of;
+
+class PatchRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        patcher_cancel_flag().store(false);
+        install = dir.path() / "install";
+    }
+    void TearDown() override {
+        patcher_cancel_flag().store(false);
+        mirror.release_stalls();
+    }
+
+    ManifestFile serve(const std::string& path, const std::string& bytes) {
+        mirror.set_file("files/" + path, bytes);
+        return ManifestFile{path, bytes.size(), sha_of(bytes), mirror.url("files/" + path), "", ""};
+    }
+    void publish(const std::vector<ManifestFile>& files, const std::vector<std::string>& deletions = {}) {
+        mirror.set_file("manifest.json", manifest_json(files, deletions));
+    }
+    CommandReply run(const char* command = "patcher_run") {
+        Json a = {{"installDir", install.string()}, {"manifestUrl", mirror.url("manifest.json")}, {"selectedLocale", "enGB"}};
+        CommandArgs args(command, CommandPayload::json(a));
+        return std::string_view(command) == "patcher_repair" ? patcher_repair_command(args, app)
+                                                             : patcher_run_command(args, app);
+    }
+    Json last_event() {
+        auto events = app.events();
+        EXPECT_FALSE(events.empty());
+        return events.empty() ? Json() : events.back().payload;
+    }
+    std::size_t downloads() {
+        std::size_t n = 0;
+        for (const auto& r : mirror.requests()) n += r.path.rfind("files/", 0) == 0;
+        return n;
+    }
+
+    PrivateCacheHome home;
+    TestMirror mirror;
+    TempDir dir;
+    std::filesystem::path install;
+    RecordingApp app;
+};
+
+TEST_F(PatchRun, DownloadsReplacesDeletesAndSavesTheCache) {
+    std::filesystem::create_directories(install / "Interface");
+    std::ofstream(install / "stale.bin") << "old content";
+    std::ofstream(install / "retired.txt") << "bye";
+    std::filesystem::create_directories(install / "retired-folder");
+    auto a = serve("Data/a.mpq", pattern_bytes(70000, 1));
+    auto stale = serve("stale.bin", "new content");
+    publish({a, stale}, {"retired.txt", "missing.txt", "../outside.txt", "retired-folder"});
+    std::ofstream(dir.path() / "outside.txt") << "not ours";
+
+    auto reply = run();
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_TRUE(reply.value().is_null());
+    EXPECT_EQ(testing::read_file(install / "Data/a.mpq").size(), 70000u);
+    EXPECT_EQ(testing::read_file(install / "stale.bin"), "new content");
+    EXPECT_FALSE(std::filesystem::exists(install / "retired.txt"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "outside.txt"));
+    EXPECT_TRUE(std::filesystem::is_directory(install / "retired-folder"));
+
+    Json last = last_event();
+    EXPECT_EQ(last["status"], "done");
+    EXPECT_EQ(last["bytesPerSec"], 0);
+    EXPECT_EQ(last["overallBytesTotal"], 70000 + 11);
+    EXPECT_EQ(last["overallBytesDone"], 70000 + 11);
+    for (const auto& e : app.events()) {
+        EXPECT_EQ(e.name, "patcher:progress");
+        EXPECT_NE(e.payload["status"], "preparing");
+    }
+    auto cache = load_hash_cache(home.cache_file());
+    EXPECT_EQ(cache->lookup("Data/a.mpq")->sha256, a.sha256);
+    EXPECT_EQ(cache->lookup("stale.bin")->sha256, stale.sha256);
+}
+
+TEST_F(PatchRun, EventPayloadKeysInOrder) {
+    publish({serve("x", "x")});
+    ASSERT_TRUE(run().ok());
+    auto last = last_event();
+    std::vector<std::string> keys;
+    for (auto it = last.begin(); it != last.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"currentFile", "fileBytesDone", "fileBytesTotal", "overallBytesDone",
+                                              "overallBytesTotal", "bytesPerSec", "status"}));
+    EXPECT_EQ(last["currentFile"], "x");
+}
+
+TEST_F(PatchRun, NothingToDoStillEndsDoneWithEmptyFile) {
+    publish({});
+    ASSERT_TRUE(run().ok());
+    Json last = last_event();
+    EXPECT_EQ(last["status"], "done");
+    EXPECT_EQ(last["currentFile"], "");
+    EXPECT_EQ(last["overallBytesTotal"], 0);
+    EXPECT_EQ(downloads(), 0u);
+}
+
+TEST_F(PatchRun, AtMostThreeDownloadsAtATime) {
+    std::vector<ManifestFile> files;
+    Fault slow;
+    slow.chunk_size = 4096;
+    slow.chunk_delay = std::chrono::milliseconds(15);
+    for (int i = 0; i < 9; ++i) {
+        files.push_back(serve("f" + std::to_string(i), pattern_bytes(16384, unsigned(i))));
+        mirror.set_fault("files/f" + std::to_string(i), slow);
+    }
+    publish(files);
+    ASSERT_TRUE(run().ok());
+    EXPECT_EQ(mirror.max_concurrent(), 3u);
+    EXPECT_EQ(downloads(), 9u);
+    // Started in plan order: the fourth starts only when one of the first three has ended.
+    std::vector<std::string> order;
+    for (const auto& r : mirror.requests()) {
+        if (r.path.rfind("files/", 0) == 0) order.push_back(r.path);
+    }
+    ASSERT_EQ(order.size(), 9u);
+    std::sort(order.begin(), order.begin() + 3);
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 3),
+              (std::vector<std::string>{"files/f0", "files/f1", "files/f2"}));
+}
+
+// The third file fails at once, the first only after a while: the first one's failure is the
+// answer, and every download has ended before it is given.
+TEST_F(PatchRun, EarliestFailureInPlanOrderDecides) {
+    auto first = serve("first", pattern_bytes(60000, 1));
+    auto second = serve("second", pattern_bytes(600, 2));
+    auto third = serve("third", pattern_bytes(600, 3));
+    Fault slow_cut;
+    slow_cut.cut_after = 20000;
+    slow_cut.chunk_size = 5000;
+    slow_cut.chunk_delay = std::chrono::milliseconds(20);
+    mirror.set_fault("files/first", slow_cut);
+    Fault gone;
+    gone.status = 404;
+    mirror.set_fault("files/third", gone);
+    publish({first, second, third});
+
+    auto reply = run();
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error().rfind("download failed for first: ", 0), 0u) << reply.error();
+    EXPECT_EQ(last_event()["status"], "error");
+    EXPECT_FALSE(std::filesystem::exists(install / "first"));
+}
+
+// A failure stops the downloads later in plan order and the answer waits for them: once the
+// command has answered, nothing is written into the folder any more.
+TEST_F(PatchRun, FailureStopsLaterDownloadsBeforeTheAnswer) {
+    auto bad = serve("bad", "x");
+    auto slow = serve("slow", pattern_bytes(400000, 4));
+    std::vector<ManifestFile> rest;
+    for (int i = 0; i < 4; ++i) rest.push_back(serve("later" + std::to_string(i), pattern_bytes(5000, unsigned(10 + i))));
+    Fault gone;
+    gone.status = 500;
+    mirror.set_fault("files/bad", gone);
+    Fault stall;
+    stall.stall_after = 1000;
+    stall.chunk_size = 1000;
+    mirror.set_fault("files/slow", stall);
+    for (int i = 0; i < 4; ++i) mirror.set_fault("files/later" + std::to_string(i), stall);
+    std::vector<ManifestFile> files{bad, slow};
+    files.insert(files.end(), rest.begin(), rest.end());
+    publish(files);
+
+    auto reply = run();
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error(), "download failed for bad: HTTP 500 Internal Server Error");
+    // The stalled download may have been stopped before or after its first piece.
+    auto partial_size = [&]() -> std::int64_t {
+        std::error_code ec;
+        auto n = std::filesystem::file_size(install / "slow.partial", ec);
+        return ec ? -1 : std::int64_t(n);
+    };
+    auto size_at_answer = partial_size();
+    EXPECT_LE(size_at_answer, 1000);
+    EXPECT_FALSE(std::filesystem::exists(install / "slow"));
+    // With the three permits held by bad, slow and later0, nothing after them is started.
+    EXPECT_TRUE(mirror.requests_for("files/later1").empty());
+    EXPECT_TRUE(mirror.requests_for("files/later3").empty());
+    mirror.release_stalls();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(partial_size(), size_at_answer);
+}
+
+TEST_F(PatchRun, CancelDuringStalledDownloadsEndsCancelled) {
+    std::vector<ManifestFile> files;
+    Fault stall;
+    stall.stall_after = 0;
+    for (int i = 0; i < 3; ++i) {
+        files.push_back(serve("s" + std::to_string(i), pattern_bytes(5000, unsigned(i))));
+        mirror.set_fault("files/s" + std::to_string(i), stall);
+    }
+    publish(files);
+    std::optional<CommandReply> reply;
+    std::thread runner([&] { reply = run(); });
+    for (int i = 0; i < 5000 && downloads() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    patcher_cancel_flag().store(true);
+    runner.join();
+    ASSERT_FALSE(reply->ok());
+    EXPECT_EQ(reply->error(), "operation cancelled by user");
+    EXPECT_EQ(last_event()["status"], "cancelled");
+}
+
+TEST_F(PatchRun, CancelGivenBeforeTheRunIsCleared) {
+    publish({serve("a", "abc")});
+    patcher_cancel_flag().store(true);
+    ASSERT_TRUE(run().ok());
+    EXPECT_EQ(testing::read_file(install / "a"), "abc");
+}
+
+TEST_F(PatchRun, FailureBeforeThePlanSendsNoEventAndKeepsTheCacheFile) {
+    Fault gone;
+    gone.status = 404;
+    mirror.set_fault("manifest.json", gone);
+    auto reply = run();
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error(), "couldn't reach manifest server: HTTP 404 Not Found");
+    EXPECT_TRUE(app.events().empty());
+    EXPECT_FALSE(std::filesystem::exists(home.cache_file()));
+}
+
+struct UnsafeCase {
+    const char* name;
+    const char* path;
+};
+
+class PatchRunUnsafe : public PatchRun, public ::testing::WithParamInterface<UnsafeCase> {};
+
+// A manifest that names a place outside the install folder writes nothing anywhere.
+TEST_P(PatchRunUnsafe, NothingIsWrittenOutsideTheInstallFolder) {
+    auto before = std::filesystem::current_path();
+    ManifestFile evil = serve("evil", "pwned");
+    evil.path = GetParam().path;
+    publish({serve("fine", "ok"), evil});
+    auto reply = run();
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error().rfind("install path is unsafe: ", 0), 0u);
+    EXPECT_TRUE(app.events().empty());
+    EXPECT_EQ(downloads(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "x"));
+    EXPECT_FALSE(std::filesystem::exists(before / "C:\\x"));
+    EXPECT_FALSE(std::filesystem::exists(install / "C:\\x"));
+    EXPECT_FALSE(std::filesystem::exists("/etc/x"));
+    std::size_t entries = 0;
+    for (auto it = std::filesystem::recursive_directory_iterator(install); it != std::filesystem::recursive_directory_iterator(); ++it) ++entries;
+    EXPECT_EQ(entries, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PatchRunUnsafe,
+                         ::testing::Values(UnsafeCase{"climbs_out", "../x"}, UnsafeCase{"posix_absolute", "/etc/x"},
+                                           UnsafeCase{"drive_absolute", "C:\\x"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PatchRun, RepairHashesAgainInsteadOfTrustingTheCache) {
+    auto file = serve("a.mpq", "good bytes");
+    std::filesystem::create_directories(install);
+    std::ofstream(install / "a.mpq") << "good bytes";
+    publish({file});
+    // A cache entry that says the file on disk is wrong.
+    {
+        struct stat st {};
+        ::stat((install / "a.mpq").c_str(), &st);
+        HashCache stale(home.cache_file(), {{"a.mpq", CacheEntry{mtime_ms_of(st), 10, sha_of("bad bytes!")}}});
+        ASSERT_TRUE(stale.save().ok());
+    }
+    ASSERT_TRUE(run("patcher_repair").ok());
+    EXPECT_EQ(downloads(), 0u);
+    EXPECT_EQ(load_hash_cache(home.cache_file())->lookup("a.mpq")->sha256, file.sha256);
+}
+
+TEST_F(PatchRun, SwitchedOffFileIsNotDownloaded) {
+    std::filesystem::create_directories(install);
+    std::ofstream(install / ".brisvale-features.json") << R"({"disabled": ["data/cache/soundcache-patch-15595.mpq"]})";
+    publish({serve("Data/Cache/SoundCache-patch-15595.MPQ", "hd"), serve("b", "b")});
+    ASSERT_TRUE(run().ok());
+    EXPECT_EQ(downloads(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(install / "Data/Cache/SoundCache-patch-15595.MPQ"));
+}
+
+}  // namespace
+}  // namespace brisvale::patcher
