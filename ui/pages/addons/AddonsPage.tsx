@@ -1,7 +1,133 @@
+import { useEffect, useState } from "react";
+import { cmsApi } from "../../api/cms";
+import { addonListDisabled, addonSetEnabled } from "../../api/launcher";
 import { useTranslate } from "../../i18n/useTranslate";
+import { useLauncherSettings } from "../../stores/launcherSettings";
 
-// Placeholder until this page is built: the route is registered and lazily loaded already.
+export interface ManagedAddon {
+  id: string;
+  name: string;
+  category: string;
+  version: string;
+  description: string;
+}
+
+function withId(set: ReadonlySet<string>, id: string, present: boolean): Set<string> {
+  const next = new Set(set);
+  if (present) next.add(id);
+  else next.delete(id);
+  return next;
+}
+
+/** The add-ons the server manages, each switched on or off by renaming its .toc files. */
 export default function AddonsPage() {
   const t = useTranslate();
-  return <h1 className="font-display text-3xl font-semibold text-amber-100">{t("addons.title")}</h1>;
+  const installDir = useLauncherSettings((s) => s.installDir);
+  const [addons, setAddons] = useState<ManagedAddon[]>([]);
+  const [disabled, setDisabled] = useState<ReadonlySet<string>>(new Set());
+  const [toggling, setToggling] = useState<ReadonlySet<string>>(new Set());
+  const [error, setError] = useState<string | null>(null);
+  const [notice, setNotice] = useState<string | null>(null);
+
+  useEffect(() => {
+    let current = true;
+    cmsApi.addons().then(
+      (reply) => {
+        if (current) setAddons(Array.isArray(reply?.addons) ? (reply.addons as unknown as ManagedAddon[]) : []);
+      },
+      (failure: unknown) => {
+        if (current) setError(String(failure));
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, []);
+
+  useEffect(() => {
+    if (!installDir) return;
+    let current = true;
+    addonListDisabled(installDir).then(
+      (ids) => {
+        if (current) setDisabled(new Set(Array.isArray(ids) ? ids : []));
+      },
+      () => {
+        if (current) setDisabled(new Set());
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [installDir]);
+
+  // Each outcome is merged into the sets as they are when it arrives, so toggles of different
+  // add-ons that overlap never undo each other.
+  const toggle = async (addon: ManagedAddon) => {
+    setError(null);
+    setNotice(null);
+    setToggling((s) => withId(s, addon.id, true));
+    const enable = disabled.has(addon.id);
+    try {
+      const result = await addonSetEnabled(installDir, addon.id, enable);
+      const count = result?.filesRenamed ?? 0;
+      setNotice(t(enable ? "addons.toggled.enabled" : "addons.toggled.disabled", { name: addon.name, count }));
+      setDisabled((s) => withId(s, addon.id, !enable));
+    } catch (failure) {
+      setError(String(failure));
+    } finally {
+      setToggling((s) => withId(s, addon.id, false));
+    }
+  };
+
+  return (
+    <div className="mx-auto flex max-w-3xl flex-col gap-4" data-testid="addons-page">
+      <h1 className="font-display text-3xl font-semibold text-amber-100">{t("addons.title")}</h1>
+      {error && (
+        <p className="text-sm text-red-400" data-testid="addons-error">
+          {error}
+        </p>
+      )}
+      {notice && (
+        <p className="text-xs text-emerald-400" data-testid="addons-notice">
+          {notice}
+        </p>
+      )}
+      {!installDir && (
+        <div className="rounded-xl border border-amber-600/60 bg-amber-500/10 p-4 text-sm text-amber-200" data-testid="addons-no-install">
+          {t("addons.noInstall")}
+        </div>
+      )}
+      <ul className="flex flex-col gap-3">
+        {addons.map((addon) => {
+          const isDisabled = disabled.has(addon.id);
+          const busy = toggling.has(addon.id);
+          return (
+            <li key={addon.id} className="panel flex items-start gap-4" data-testid={`addon-${addon.id}`}>
+              <div className="min-w-0 flex-1">
+                <div className="flex flex-wrap items-center gap-2">
+                  <span className="font-bold text-neutral-100">{addon.name}</span>
+                  <span className="rounded border border-neutral-600 px-1.5 py-0.5 text-[10px] uppercase tracking-wider text-neutral-400">
+                    {addon.category}
+                  </span>
+                  <span className="text-xs text-neutral-500">v{addon.version}</span>
+                  <span className="ml-auto rounded bg-amber-500/20 px-2 py-0.5 text-xs text-amber-300">{t("addons.managed")}</span>
+                </div>
+                <p className="mt-1 text-sm text-neutral-400">{addon.description}</p>
+              </div>
+              <button
+                type="button"
+                className={`min-w-[76px] ${isDisabled ? "btn-secondary" : "btn-primary"}`}
+                disabled={busy || !installDir}
+                data-testid={`addon-toggle-${addon.id}`}
+                onClick={() => void toggle(addon)}
+              >
+                {busy ? "…" : isDisabled ? t("addons.enable") : t("addons.disable")}
+              </button>
+            </li>
+          );
+        })}
+      </ul>
+      <p className="text-xs text-neutral-500">{t("addons.note")}</p>
+    </div>
+  );
 }

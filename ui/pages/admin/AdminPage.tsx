@@ -1,7 +1,221 @@
-import { useTranslate } from "../../i18n/useTranslate";
+import { useEffect, useMemo, useRef, useState } from "react";
+import { Navigate } from "react-router-dom";
+import { cmsApi } from "../../api/cms";
+import { groupAdminSettings, isDirty, shownValue, type AdminSetting } from "./adminSettings";
 
-// Placeholder until this page is built: the route is registered and lazily loaded already.
+// The administration page's texts are fixed English on purpose.
+
+export const SAVED_MARK_MS = 1_500;
+
+function text(value: unknown): string {
+  return typeof value === "string" ? value : value === undefined || value === null ? "" : String(value);
+}
+
+/** A reply entry as the page keeps it: every field a text. */
+function toSetting(raw: unknown): AdminSetting {
+  const r = (raw ?? {}) as Record<string, unknown>;
+  return {
+    key: text(r.key),
+    value: text(r.value),
+    type: text(r.type),
+    label: text(r.label),
+    description: text(r.description),
+    category: text(r.category),
+  };
+}
+
+/** Global launcher and site settings, edited by an administrator of the web site. */
 export default function AdminPage() {
-  const t = useTranslate();
-  return <h1 className="font-display text-3xl font-semibold text-amber-100">{t("admin.title")}</h1>;
+  const [isAdmin, setIsAdmin] = useState<boolean | null>(null);
+  const [settings, setSettings] = useState<AdminSetting[]>([]);
+  const [pending, setPending] = useState<ReadonlyMap<string, string>>(new Map());
+  const [savingKey, setSavingKey] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [justSaved, setJustSaved] = useState<string | null>(null);
+  const timers = useRef<number[]>([]);
+
+  useEffect(() => {
+    let current = true;
+    console.log("[admin] check adminMe");
+    cmsApi.adminMe().then(
+      (reply) => {
+        console.log("[admin] adminMe ->", reply);
+        if (current) setIsAdmin(reply?.isAdmin === true);
+      },
+      (failure: unknown) => {
+        console.error("[admin] adminMe failed", failure);
+        if (current) setIsAdmin(false);
+      },
+    );
+    return () => {
+      current = false;
+      for (const id of timers.current) window.clearTimeout(id);
+    };
+  }, []);
+
+  useEffect(() => {
+    if (isAdmin !== true) return;
+    let current = true;
+    console.log("[admin] fetching settings");
+    cmsApi.adminSettings().then(
+      (reply) => {
+        const list = Array.isArray(reply?.settings) ? (reply.settings as unknown[]).map(toSetting) : [];
+        console.log(`[admin] got ${list.length} settings`);
+        if (current) setSettings(list);
+      },
+      (failure: unknown) => {
+        console.error("[admin] settings fetch failed", failure);
+        if (current) setError(String(failure));
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [isAdmin]);
+
+  const groups = useMemo(() => groupAdminSettings(settings), [settings]);
+
+  if (isAdmin === null) return <div className="p-6 text-sm text-neutral-500">Checking…</div>;
+  if (!isAdmin) return <Navigate to="/home" replace />;
+
+  const edit = (key: string, value: string) => {
+    setPending((p) => new Map(p).set(key, value));
+  };
+
+  const revert = (key: string) => {
+    setPending((p) => {
+      const next = new Map(p);
+      next.delete(key);
+      return next;
+    });
+  };
+
+  const save = async (setting: AdminSetting) => {
+    const value = pending.get(setting.key);
+    if (value === undefined) return;
+    setSavingKey(setting.key);
+    setError(null);
+    try {
+      await cmsApi.adminSetSetting(setting.key, value);
+      setSettings((list) => list.map((s) => (s.key === setting.key ? { ...s, value } : s)));
+      revert(setting.key);
+      setJustSaved(setting.key);
+      timers.current.push(window.setTimeout(() => setJustSaved(null), SAVED_MARK_MS));
+    } catch (failure) {
+      setError(String(failure));
+    } finally {
+      setSavingKey(null);
+    }
+  };
+
+  const editor = (setting: AdminSetting) => {
+    const value = shownValue(setting, pending);
+    if (setting.type === "boolean") {
+      return (
+        <label className="flex items-center gap-2 text-sm text-neutral-300">
+          <input
+            type="checkbox"
+            className="accent-amber-500"
+            checked={value === "1"}
+            data-testid={`admin-edit-${setting.key}`}
+            onChange={(e) => {
+              const next = e.target.checked ? "1" : "0";
+              console.log(`[admin] edit bool ${setting.key} -> ${next}`);
+              edit(setting.key, next);
+            }}
+          />
+          {value === "1" ? "Enabled" : "Disabled"}
+        </label>
+      );
+    }
+    if (setting.type === "html") {
+      return (
+        <textarea
+          rows={4}
+          className="field w-full font-mono text-xs"
+          value={value}
+          data-testid={`admin-edit-${setting.key}`}
+          onChange={(e) => {
+            console.log(`[admin] edit html ${setting.key} (${e.target.value.length} chars)`);
+            edit(setting.key, e.target.value);
+          }}
+        />
+      );
+    }
+    return (
+      <input
+        type="text"
+        inputMode={setting.type === "number" ? "numeric" : undefined}
+        className="field w-full font-mono"
+        value={value}
+        data-testid={`admin-edit-${setting.key}`}
+        onChange={(e) => {
+          console.log(`[admin] edit str ${setting.key} -> ${JSON.stringify(e.target.value)}`);
+          edit(setting.key, e.target.value);
+        }}
+      />
+    );
+  };
+
+  return (
+    <div className="mx-auto flex max-w-[56rem] flex-col gap-5" data-testid="admin-page">
+      <div className="flex items-start justify-between gap-4">
+        <div>
+          <h1 className="font-display text-3xl font-semibold text-amber-100">Admin</h1>
+          <p className="text-sm text-neutral-400">Global launcher + site settings. Every launcher reads these live.</p>
+        </div>
+        <span className="rounded-full bg-amber-500/20 px-3 py-1 text-xs font-semibold text-amber-300">Admin</span>
+      </div>
+
+      {error && (
+        <div className="rounded-xl border border-red-700/60 bg-red-900/30 p-3 text-sm text-red-300" data-testid="admin-error">
+          {error}
+        </div>
+      )}
+
+      {groups.map((group) => (
+        <section key={group.category} className="panel" data-testid="admin-group" data-category={group.category}>
+          <h2 className="mb-3 text-xs font-semibold uppercase tracking-[0.2em] text-amber-400">{group.category}</h2>
+          <div className="flex flex-col gap-4">
+            {group.settings.map((setting) => {
+              const dirty = isDirty(setting, pending);
+              const saving = savingKey === setting.key;
+              return (
+                <div
+                  key={setting.key}
+                  className="flex flex-col gap-3 md:grid md:grid-cols-[1fr_2fr_auto] md:items-start"
+                  data-testid={`admin-row-${setting.key}`}
+                >
+                  <div className="min-w-0">
+                    <div className="font-semibold text-neutral-100" data-testid="admin-title">
+                      {setting.label || setting.key}
+                    </div>
+                    <div className="font-mono text-xs text-neutral-500">{setting.key}</div>
+                    {setting.description && <p className="mt-1 text-xs text-neutral-400">{setting.description}</p>}
+                  </div>
+                  <div>{editor(setting)}</div>
+                  <div className="flex gap-2">
+                    <button
+                      type="button"
+                      className="btn-primary"
+                      disabled={!dirty || saving}
+                      data-testid={`admin-save-${setting.key}`}
+                      onClick={() => void save(setting)}
+                    >
+                      {saving ? "…" : justSaved === setting.key ? "Saved ✓" : "Save"}
+                    </button>
+                    {dirty && (
+                      <button type="button" className="btn-secondary" data-testid={`admin-revert-${setting.key}`} onClick={() => revert(setting.key)}>
+                        Revert
+                      </button>
+                    )}
+                  </div>
+                </div>
+              );
+            })}
+          </div>
+        </section>
+      ))}
+    </div>
+  );
 }
