@@ -1,0 +1,62 @@
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "commands/launch/launch_game.h"
+#include "log_capture.h"
+#include "support/temp_dir.h"
+
+namespace brisvale {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_log::LogFolder;
+
+struct NullApp : AppHandle {
+    void emit(std::string_view, const Json&) override {}
+};
+
+TEST(LaunchLog, SpawnAndExitLinesCarryTheirFields) {
+    LogFolder& logs = LogFolder::get();
+    TempDir dir;
+    dir.write("Wow.exe", "MZ");
+    auto wine = dir.write("wine", "#!/bin/sh\nexit 0\n");
+    fs::permissions(wine, fs::perms::owner_all);
+    ::setenv("WINE", wine.c_str(), 1);
+    auto root = fs::canonical(dir.path());
+    std::string exe = (root / "Wow.exe").string();
+
+    auto app = std::make_shared<NullApp>();
+    ASSERT_TRUE(launch_game(dir.path().string(), {"-console", "two words"}, app).ok());
+    auto spawning = logs.lines_containing(exe);
+    ASSERT_EQ(spawning.size(), 1u);
+    EXPECT_EQ(spawning[0], " INFO brisvale_launcher_lib::commands::launch: spawning Wow.exe exe=\"" + exe + "\" cwd=\"" +
+                               root.string() + "\" args=[\"-console\", \"two words\"]");
+    EXPECT_FALSE(logs.lines_containing("commands::launch: Wow.exe spawned pid=").empty());
+
+    ::setenv("WINE", (dir.path() / "missing-wine").c_str(), 1);
+    ASSERT_FALSE(launch_game(dir.path().string(), {}, app).ok());
+    auto failed = logs.lines_containing("Wow.exe spawn failed");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0], "ERROR brisvale_launcher_lib::commands::launch: Wow.exe spawn failed error=No such file or directory (os error 2)");
+    ::unsetenv("WINE");
+}
+
+TEST(LaunchLog, ExitLineMatchesTheEvent) {
+    LogFolder& logs = LogFolder::get();
+    // Process 1 is nobody's child here, so the wait fails and both the line and the event say so.
+    struct Recorder : AppHandle {
+        Json payload;
+        void emit(std::string_view, const Json& p) override { payload = p; }
+    };
+    auto app = std::make_shared<Recorder>();
+    wait_for_game_exit(ChildProcess{1}, app, GameClock::now());
+    EXPECT_EQ(app->payload.dump(), R"({"ok":false,"uptimeSecs":0})");
+    auto exited = logs.lines_containing("Wow.exe exited uptime_secs=0 exit_ok=false");
+    ASSERT_EQ(exited.size(), 1u);
+    EXPECT_EQ(exited[0], " INFO brisvale_launcher_lib::commands::launch: Wow.exe exited uptime_secs=0 exit_ok=false");
+}
+
+}  // namespace
+}  // namespace brisvale
