@@ -147,6 +147,15 @@ TEST_F(PatchCheck, RedirectIsFollowed) {
     EXPECT_EQ(reply.value()["manifest_version"], "moved");
 }
 
+TEST_F(PatchCheck, RedirectToAnotherSchemeIsRefused) {
+    Fault moved;
+    moved.redirect_to = "file:///etc/passwd";
+    mirror.set_fault("manifest.json", moved);
+    auto reply = check(args(dir.path().string()));
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error().rfind("couldn't reach manifest server: ", 0), 0u) << reply.error();
+}
+
 TEST_F(PatchCheck, UnreachableServerAndBadAddress) {
     auto reply = check(Json{{"installDir", dir.path().string()}, {"manifestUrl", "not a url"}});
     ASSERT_FALSE(reply.ok());
