@@ -102,9 +102,17 @@ constexpr std::string_view kScript = R"JS((() => {
     },
   };
   if (@AUTOMATION@) {
+    const violations = [];
+    document.addEventListener(
+      "securitypolicyviolation",
+      (e) => violations.push({ directive: e.violatedDirective, blocked: e.blockedURI, sample: e.sample }),
+      true,
+    );
     api.__test = {
       queueDialogAnswers: (answers) => facility("test.queueDialogAnswers", { answers }),
       openedUrls: () => facility("test.openedUrls"),
+      emit: (event, payload) => facility("test.emit", { event: String(event), payload: payload === undefined ? null : payload }),
+      policyViolations: () => Promise.resolve(violations.slice()),
     };
   }
   Object.defineProperty(window, "brisvale", { value: Object.freeze(api), enumerable: true });

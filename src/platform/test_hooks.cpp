@@ -1,5 +1,7 @@
 #include "platform/test_hooks.h"
 
+#include <thread>
+
 #include "platform/facility_registry.h"
 
 namespace brisvale::platform {
@@ -29,6 +31,17 @@ void register_test_facility(FacilityRegistry& registry) {
         Json list = Json::array();
         for (const auto& url : ctx.test_hooks->opened_urls()) list.push_back(url);
         reply(list);
+    });
+    registry.add("test.emit", [](const Json& args, FacilityReply reply, const FacilityContext& ctx) {
+        if (!ctx.test_hooks) return reply(Err(std::string("test hooks exist only under --automation")));
+        auto event = args.find("event");
+        if (event == args.end() || !event->is_string()) return reply(Err(std::string("event must be a text")));
+        auto payload = args.find("payload");
+        std::thread([app = ctx.app, name = event->get<std::string>(),
+                     body = payload == args.end() ? Json(nullptr) : *payload, reply = std::move(reply)] {
+            app->emit(name, body);
+            reply(Json(nullptr));
+        }).detach();
     });
 }
 

@@ -26,7 +26,9 @@ private:
     std::vector<std::string> opened_urls_;
 };
 
-// "test.queueDialogAnswers" {answers: [...]} -> null; "test.openedUrls" {} -> [urls].
+// "test.queueDialogAnswers" {answers: [...]} -> null; "test.openedUrls" {} -> [urls];
+// "test.emit" {event, payload} -> null, after sending the event from another thread as a command
+// task would.
 void register_test_facility(FacilityRegistry& registry);
 
 }  // namespace brisvale::platform

@@ -89,6 +89,25 @@ test("listen resolves to a function that ends the subscription", async () => {
   assert.equal(kind, "function");
 });
 
+test("events from native threads reach every listener until it unlistens", async () => {
+  await app.collectEvents("client:progress");
+  await app.call("__test.emit", "client:progress", { downloaded: 10, total: 100 });
+  await app.call("__test.emit", "other:event", 1);
+  assert.deepEqual(await app.events("client:progress"), [
+    { event: "client:progress", payload: { downloaded: 10, total: 100 } },
+  ]);
+  const afterUnlisten = await app.driver.executeAsyncScript(`
+    const done = arguments[0];
+    const seen = [];
+    window.brisvale.listen("game:closed", (e) => seen.push(e)).then(async (unlisten) => {
+      await window.brisvale.__test.emit("game:closed", null);
+      unlisten();
+      await window.brisvale.__test.emit("game:closed", null);
+      done(seen.length);
+    });`);
+  assert.equal(afterUnlisten, 1);
+});
+
 test("the updater's calls are wired to its facility", async () => {
   const result = await app.driver.executeAsyncScript(`
     const done = arguments[0];

@@ -79,6 +79,10 @@ test("the pictures and the page are served with fitting types and the policy", a
   assert.match(page.csp ?? "", /script-src 'self'/);
 });
 
+test("the UI runs without breaking the page's policy", async () => {
+  assert.deepEqual(await app.call("__test.policyViolations"), []);
+});
+
 test("the page's policy stops inline script", async () => {
   const ran = await app.driver.executeAsyncScript(`
     const done = arguments[0];
