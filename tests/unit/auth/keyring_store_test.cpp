@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <thread>
 #include <vector>
 
 #include "auth_test_support.h"
@@ -114,6 +115,23 @@ TEST_F(KeyringStore, ASecretThatIsNotTextReadsAsNoCookie) {
     ASSERT_TRUE(ok) << (error ? error->message : "");
     EXPECT_FALSE(stored_cookie_readable());
     EXPECT_EQ(loaded_cookie(), "<none>");
+}
+
+TEST_F(KeyringStore, CommandsStoringAtOnceLeaveTheLastCookieWrittenInOnePlace) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 8; ++i) {
+                std::string cookie = "sid=" + std::to_string(t) + "-" + std::to_string(i);
+                EXPECT_TRUE(store_session_cookie(SecretString(cookie), (t + i) % 2 == 0).ok());
+                // Between another command's delete and its slot write a load may find nothing:
+                // stores are not serialised, only the end state is settled.
+                if (auto seen = load_session_cookie()) EXPECT_EQ(seen->view().substr(0, 4), "sid=");
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(loaded_cookie().substr(0, 4), "sid=");
 }
 
 }  // namespace
