@@ -2,14 +2,28 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 
-import { BridgeError, startLauncher } from "./harness.js";
+import { BridgeError, startLauncher, startLoopbackSite } from "./harness.js";
 
 let app;
+let feed;
 before(async () => {
-  app = await startLauncher();
+  // The updater reads its feed from this loopback site instead of the server's web site.
+  feed = await startLoopbackSite({
+    "/latest.json": {
+      type: "application/json",
+      body: JSON.stringify({
+        version: "0.2.0",
+        notes: "Faster patching",
+        pub_date: "2026-12-01T00:00:00Z",
+        platforms: { "linux-x86_64": { url: "http://127.0.0.1:9/none", signature: "c2ln" } },
+      }),
+    },
+  });
+  app = await startLauncher({ env: { BRISVALE_TEST_UPDATE_FEED: `${feed.origin}/latest.json` } });
 });
 after(async () => {
   await app?.stop();
+  await feed?.close();
 });
 
 async function rejection(promise) {
@@ -108,12 +122,14 @@ test("events from native threads reach every listener until it unlistens", async
   assert.equal(afterUnlisten, 1);
 });
 
-test("the updater's calls are wired to its facility", async () => {
-  const result = await app.driver.executeAsyncScript(`
+test("the updater's check builds an update handle from its facility's answer", async () => {
+  const offer = await app.driver.executeAsyncScript(`
     const done = arguments[0];
-    window.brisvale.updater.check().then((v) => done({ ok: true }), (e) => done({ ok: false, e, type: typeof e }));`);
-  // Without a reachable feed the check fails with a text, or finds nothing; it never hangs.
-  assert.ok(result.ok || result.type === "string", JSON.stringify(result));
+    window.brisvale.updater.check().then(
+      (u) => done(u && { version: u.version, body: u.body, date: u.date, install: typeof u.downloadAndInstall }),
+      (e) => done({ error: e, type: typeof e }));`);
+  assert.deepEqual(offer, { version: "0.2.0", body: "Faster patching", date: "2026-12-01T00:00:00Z", install: "function" });
+  assert.deepEqual(feed.requests, ["/latest.json"]);
 });
 
 test("the interface cannot be replaced by page script", async () => {

@@ -258,15 +258,17 @@ export class LauncherSession {
 }
 
 /**
- * A web site on 127.0.0.1 that records every request: `pages` maps a path to an HTML body.
+ * A web site on 127.0.0.1 that records every request: `pages` maps a path to an HTML body or to
+ * {type, body}.
  * Resolves to {origin, requests, close}.
  */
 export async function startLoopbackSite(pages = {}) {
   const requests = [];
   const server = createServer((req, res) => {
     requests.push(req.url);
-    const body = pages[req.url] ?? "<!doctype html><title>outside</title><p>outside page</p>";
-    res.writeHead(200, { "content-type": "text/html" });
+    const page = pages[req.url] ?? "<!doctype html><title>outside</title><p>outside page</p>";
+    const { type, body } = typeof page === "string" ? { type: "text/html", body: page } : page;
+    res.writeHead(200, { "content-type": type });
     res.end(body);
   });
   await new Promise((r) => server.listen(0, "127.0.0.1", r));
