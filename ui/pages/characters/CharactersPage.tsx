@@ -1,7 +1,65 @@
+import { useEffect, useState } from "react";
+import { cmsApi } from "../../api/cms";
 import { useTranslate } from "../../i18n/useTranslate";
+import { CharacterCard } from "./CharacterCard";
+import { groupByRealm, sortByLastPlayed, summaryPlural, type CharacterCardData } from "./characterList";
 
-// Placeholder until this page is built: the route is registered and lazily loaded already.
 export default function CharactersPage() {
   const t = useTranslate();
-  return <h1 className="font-display text-3xl font-semibold text-amber-100">{t("nav.characters")}</h1>;
+  const [characters, setCharacters] = useState<CharacterCardData[] | null>(null);
+  const [error, setError] = useState<string | null>(null);
+
+  useEffect(() => {
+    let live = true;
+    cmsApi
+      .characters()
+      .then((reply) => {
+        const list = Array.isArray(reply?.characters) ? (reply.characters as unknown as CharacterCardData[]) : [];
+        if (live) setCharacters(sortByLastPlayed(list));
+      })
+      .catch((e) => {
+        if (live) setError(String(e));
+      });
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  let body;
+  if (error !== null) {
+    body = (
+      <p className="text-sm text-red-400" data-testid="characters-error">
+        {error}
+      </p>
+    );
+  } else if (characters === null) {
+    body = <p className="text-sm text-neutral-400">{t("characters.loading")}</p>;
+  } else if (characters.length === 0) {
+    body = <p className="text-sm text-neutral-400">{t("characters.empty")}</p>;
+  } else {
+    body = (
+      <>
+        <p className="text-sm text-neutral-400" data-testid="characters-summary">
+          {t("characters.summary", { count: characters.length, plural: summaryPlural(characters.length) })}
+        </p>
+        {groupByRealm(characters).map((group) => (
+          <section key={group.realm} className="space-y-3" data-testid="realm-section">
+            <h2 className="text-xs font-semibold uppercase tracking-[0.2em] text-amber-300/80">{group.realm}</h2>
+            <div className="grid grid-cols-1 gap-3 sm:grid-cols-2 lg:grid-cols-3">
+              {group.characters.map((c) => (
+                <CharacterCard key={String(c.id)} character={c} />
+              ))}
+            </div>
+          </section>
+        ))}
+      </>
+    );
+  }
+
+  return (
+    <div className="mx-auto max-w-6xl space-y-5">
+      <h1 className="font-display text-3xl font-semibold text-amber-100">{t("nav.characters")}</h1>
+      {body}
+    </div>
+  );
 }
