@@ -117,6 +117,9 @@ export async function startLauncher(options = {}) {
     PATH: process.env.PATH,
     LANG: process.env.LANG ?? "C.UTF-8",
     DISPLAY: display.display,
+    // The UI checks for updates a few seconds after start: keep that on loopback too (nothing
+    // listens on the discard port, so the check fails at once).
+    BRISVALE_TEST_UPDATE_FEED: "http://127.0.0.1:9/launcher-updates/latest.json",
     ...homeEnv,
     ...(options.env ?? {}),
   };
