@@ -148,7 +148,9 @@ TEST_F(CmsFetch, AnswersTheReplyValueOrItsFixedTexts) {
             EXPECT_EQ(got.error().display(), c.error) << c.name;
         } else {
             ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().display();
-            if (c.result) EXPECT_EQ(got->dump(), c.result) << c.name;
+            if (c.result) {
+                EXPECT_EQ(got->dump(), c.result) << c.name;
+            }
         }
     }
 }

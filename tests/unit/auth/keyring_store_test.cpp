@@ -126,7 +126,9 @@ TEST_F(KeyringStore, CommandsStoringAtOnceLeaveTheLastCookieWrittenInOnePlace) {
                 EXPECT_TRUE(store_session_cookie(SecretString(cookie), (t + i) % 2 == 0).ok());
                 // Between another command's delete and its slot write a load may find nothing:
                 // stores are not serialised, only the end state is settled.
-                if (auto seen = load_session_cookie()) EXPECT_EQ(seen->view().substr(0, 4), "sid=");
+                if (auto seen = load_session_cookie()) {
+                    EXPECT_EQ(seen->view().substr(0, 4), "sid=");
+                }
             }
         });
     }
