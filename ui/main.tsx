@@ -7,8 +7,12 @@ import { AppRoot } from "./pages/frame/AppRoot";
 import { installFullscreenGuard, installKeyGuard } from "./pages/frame/guards";
 import { RenderErrorBoundary } from "./pages/frame/RenderErrorBoundary";
 import { installRuntimeErrorListeners } from "./pages/frame/runtimeErrors";
+import { appConfig } from "./config";
 
 // The persisted stores read local storage when their modules load, before the first render.
+// Lets end-to-end tests tell a test build (loopback fixtures) from a production one.
+document.documentElement.dataset.uiMode = appConfig.mode;
+
 installKeyGuard();
 installFullscreenGuard();
 installRuntimeErrorListeners();

@@ -1,9 +1,10 @@
 import { useState } from "react";
 import { useLocaleStore, type UiLocale } from "../../stores/locale";
+import { Flag } from "../common/Flag";
 
-const CHOICES: ReadonlyArray<{ code: UiLocale; native: string; flag: string; english: string }> = [
-  { code: "en", native: "English", flag: "🇬🇧", english: "English" },
-  { code: "de", native: "Deutsch", flag: "🇩🇪", english: "German" },
+const CHOICES: ReadonlyArray<{ code: UiLocale; native: string; flag: "gb" | "de"; english: string }> = [
+  { code: "en", native: "English", flag: "gb", english: "English" },
+  { code: "de", native: "Deutsch", flag: "de", english: "German" },
 ];
 
 /** First-run overlay: the player confirms the interface language. Closes only through Continue. */
@@ -28,9 +29,7 @@ export function LanguagePicker() {
               }`}
             >
               <span className="font-bold text-neutral-100">{c.native}</span>
-              <span className="text-4xl" aria-hidden="true">
-                {c.flag}
-              </span>
+              <Flag country={c.flag} className="my-1 h-9 w-14" />
               <span className="text-[11px] uppercase tracking-[0.2em] text-neutral-500">{c.english}</span>
             </button>
           ))}

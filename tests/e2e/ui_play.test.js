@@ -1,0 +1,277 @@
+// The player's road in the real window, against the fixture web site and a loopback patch
+// mirror: sign in with a second factor, home, Play (check, patch with visible progress, realm
+// list, client language, cache, launch through a fake Wine), the game closing; the install page;
+// a 401 from the site; a preference that survives a restart. Needs a launcher whose UI is a test
+// build (BRISVALE_UI_TEST_BUILD=ON); with a production UI the test is skipped.
+import { test, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { createHash } from "node:crypto";
+import { closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, existsSync, ftruncateSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
+import os from "node:os";
+import path from "node:path";
+import { createInterface } from "node:readline";
+
+import webdriver from "selenium-webdriver";
+
+import { APP_ORIGIN, repoRoot, startLauncher, sleep, waitFor } from "./harness.js";
+
+const { By } = webdriver;
+
+const cleanups = [];
+after(async () => {
+  for (const f of cleanups.reverse()) await f();
+});
+
+/** The fixture web site on a free loopback port. */
+async function startFixtureSite() {
+  const child = spawn(process.execPath, [path.join(repoRoot, "tests/fixture-site/server.mjs"), "--port", "0", "--exit-on-stdin-close"], {
+    stdio: ["pipe", "pipe", "inherit"],
+  });
+  const line = await new Promise((resolve, reject) => {
+    createInterface({ input: child.stdout }).once("line", resolve);
+    child.once("exit", (code) => reject(new Error(`fixture site ended with ${code}`)));
+  });
+  const origin = `http://127.0.0.1:${JSON.parse(line).port}`;
+  return { origin, stop: () => child.stdin.end() };
+}
+
+/**
+ * A patch mirror on 127.0.0.1 that streams its files slowly (about 1.5 MB/s), so that a patch
+ * run is visible long enough to look at.
+ */
+async function startSlowMirror(files) {
+  const bodies = new Map();
+  const server = createServer((req, res) => {
+    const body = bodies.get(req.url.split("?")[0]);
+    if (!body) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { "content-type": "application/octet-stream", "content-length": body.length });
+    let at = 0;
+    const step = 64 * 1024;
+    const pump = () => {
+      if (res.destroyed) return;
+      if (at >= body.length) return res.end();
+      res.write(body.subarray(at, at + step));
+      at += step;
+      setTimeout(pump, 40);
+    };
+    pump();
+  });
+  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const manifest = {
+    expansion: "cata",
+    version: "15595-e2e",
+    files: files.map((f) => ({
+      path: f.path,
+      size: f.body.length,
+      sha256: createHash("sha256").update(f.body).digest("hex"),
+      url: `${origin}/files/${f.path}`,
+      ...(f.locale ? { locale: f.locale } : {}),
+    })),
+    deletions: [],
+  };
+  for (const f of files) bodies.set(`/files/${f.path}`, f.body);
+  bodies.set("/manifests/cata.json", Buffer.from(JSON.stringify(manifest)));
+  return { origin, close: () => new Promise((r) => server.close(r)) };
+}
+
+/** A sparse client: Wow.exe, a Data folder of more than 5 GiB that takes no disk, one locale. */
+function makeSparseClient() {
+  const dir = mkdtempSync(path.join(os.tmpdir(), "brisvale-e2e-client-"));
+  mkdirSync(path.join(dir, "Data", "enGB"), { recursive: true });
+  mkdirSync(path.join(dir, "WTF"), { recursive: true });
+  mkdirSync(path.join(dir, "Cache"), { recursive: true });
+  writeFileSync(path.join(dir, "Wow.exe"), "MZ fake client");
+  for (const [name, gib] of [["art.MPQ", 3], ["world.MPQ", 2.5]]) {
+    const fd = openSync(path.join(dir, "Data", name), "w");
+    ftruncateSync(fd, Math.round(gib * 1024 ** 3));
+    closeSync(fd);
+  }
+  writeFileSync(path.join(dir, "Data", "enGB", "realmlist.wtf"), "set realmlist old.example.org\n");
+  writeFileSync(path.join(dir, "WTF", "Config.wtf"), 'SET gxWindow "1"\nSET locale "enUS"\n');
+  writeFileSync(path.join(dir, "Cache", "stale.wdb"), "x".repeat(4096));
+  return dir;
+}
+
+const patchFiles = [
+  { path: "Data/enGB/patch-enGB-4.MPQ", body: Buffer.alloc(3 * 1024 * 1024, 7), locale: "enGB" },
+  { path: "Data/patch-4.MPQ", body: Buffer.alloc(2 * 1024 * 1024, 9) },
+  { path: "Data/deDE/patch-deDE-4.MPQ", body: Buffer.alloc(1024 * 1024, 5), locale: "deDE" },
+];
+
+/** A screenshot once the page has painted its latest state. */
+async function shot(app, name) {
+  await app.driver.executeAsyncScript("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));");
+  await sleep(300);
+  return app.screenshot(name);
+}
+
+async function click(app, css) {
+  await waitFor(`element ${css}`, async () => {
+    const el = await app.driver.findElement(By.css(css));
+    return (await el.isDisplayed()) && (await el.isEnabled()) ? el : null;
+  });
+  await app.driver.findElement(By.css(css)).click();
+}
+
+async function clickText(app, text, tag = "button") {
+  const xpath = `//${tag}[normalize-space(.)=${JSON.stringify(text)}]`;
+  await waitFor(`${tag} "${text}"`, async () => (await app.driver.findElements(By.xpath(xpath))).length > 0);
+  await app.driver.findElement(By.xpath(xpath)).click();
+}
+
+async function type(app, css, text) {
+  const el = await app.driver.findElement(By.css(css));
+  await el.clear();
+  await el.sendKeys(text);
+}
+
+const attr = (app, css, name) =>
+  app.driver.executeScript(`const e = document.querySelector(arguments[0]); return e ? e.getAttribute(arguments[1]) : null;`, css, name);
+
+const exists = (app, css) => app.driver.executeScript("return !!document.querySelector(arguments[0])", css);
+
+async function signIn(app, username, password, code) {
+  await waitFor("the sign-in form", () => exists(app, "[data-testid=login-form]"));
+  await type(app, "input[name=username]", username);
+  await type(app, "input[name=password]", password);
+  // Not remembered: the session stays in memory (this display has no keyring to store it in).
+  const remember = await app.driver.findElement(By.css("[data-testid=login-form] input[type=checkbox]"));
+  if (await remember.isSelected()) await remember.click();
+  await click(app, "[data-testid=login-form] button[type=submit]");
+  if (code) {
+    await waitFor("the code form", () => exists(app, "[data-testid=code-form]"));
+    await type(app, "input[name=code]", code);
+    return true;
+  }
+  return false;
+}
+
+test("sign in with a second factor, Play to a started game, install page, 401, restart", async (t) => {
+  const site = await startFixtureSite();
+  cleanups.push(() => site.stop());
+  const mirror = await startSlowMirror(patchFiles);
+  cleanups.push(() => mirror.close());
+  const installDir = makeSparseClient();
+  cleanups.push(() => rmSync(installDir, { recursive: true, force: true }));
+  const wineLog = path.join(installDir, "..", `${path.basename(installDir)}-wine.log`);
+  cleanups.push(() => rmSync(wineLog, { force: true }));
+
+  const env = {
+    WINE: path.join(repoRoot, "tests/support/fake-wine.sh"),
+    FAKE_WINE_LOG: wineLog,
+    FAKE_WINE_SECONDS: "3",
+  };
+  let app = await startLauncher({ env });
+  cleanups.push(() => app.stop());
+  try {
+    await playRoad(t, app, { site, mirror, installDir, wineLog, env, restart: (a) => (app = a) });
+  } catch (e) {
+    await app.screenshot("ui-failure").catch(() => undefined);
+    const text = await app.driver.executeScript("return document.body.innerText").catch(() => "");
+    throw new Error(`${e.message}\n--- page text ---\n${text}`);
+  }
+});
+
+async function playRoad(t, app, { site, mirror, installDir, wineLog, env, restart }) {
+
+  const testConfig = { cmsBase: site.origin, patchMirror: mirror.origin, realmlistHost: "127.0.0.1" };
+  await app.driver.get(`${APP_ORIGIN}/login?brisvale-test-config=${encodeURIComponent(JSON.stringify(testConfig))}`);
+  await app.waitForPage();
+  const mode = await app.driver.executeScript("return document.documentElement.dataset.uiMode");
+  if (mode !== "test") {
+    t.skip("the launcher's UI is a production build (configure with -DBRISVALE_UI_TEST_BUILD=ON)");
+    return;
+  }
+
+  // First start: the language picker covers the sign-in page.
+  await waitFor("the language picker", () => exists(app, "[data-testid=language-picker]"));
+  await shot(app, "ui-language-picker");
+  await clickText(app, "Continue");
+
+  // Sign in with a second factor.
+  await signIn(app, "bram", "s3cret-pass-äöü", "246810");
+  await shot(app, "ui-sign-in-code-en");
+  await click(app, "[data-testid=code-form] button[type=submit]");
+  await waitFor("the home page", () => exists(app, "[data-testid=home-page]"));
+  assert.equal(await app.driver.executeScript("return location.pathname"), "/home");
+  await waitFor("the account name", async () => (await app.driver.findElement(By.css("[data-testid=account-name]")).getText()) === "Bram Ironfist");
+
+  // Play without a folder: the first-run dialog, then the folder from the (scripted) picker.
+  await app.call("__test.queueDialogAnswers", [installDir]);
+  await click(app, "[data-testid=play-button]");
+  await clickText(app, "I already have WoW", "span");
+
+  await waitFor("the patch run", async () => (await attr(app, "[data-testid=home-page]", "data-phase")) === "patching", 30000);
+  await waitFor("patch progress on screen", async () => {
+    const text = await app.driver.executeScript(
+      "const e = document.querySelector('[data-testid=status-panel]'); return e ? e.textContent : ''",
+    );
+    return /\d+\.\d%/.test(text);
+  });
+  await shot(app, "ui-home-patching-en");
+
+  await waitFor("the game to start", async () => (await attr(app, "[data-testid=home-page]", "data-phase")) === "running", 60000);
+  await shot(app, "ui-home-running-en");
+  // The fake game runs 3 s: under the failed-start threshold, so the flow goes back to idle.
+  await waitFor("the game to close", async () => (await attr(app, "[data-testid=home-page]", "data-phase")) === "idle", 20000);
+
+  const record = readFileSync(wineLog, "utf8");
+  assert.match(record, new RegExp(`cwd=${installDir.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}`));
+  assert.match(record, /Wow\.exe/);
+  assert.equal(readFileSync(path.join(installDir, "Data/enGB/realmlist.wtf"), "utf8"), "set realmlist 127.0.0.1\n");
+  assert.match(readFileSync(path.join(installDir, "WTF/Config.wtf"), "utf8"), /SET locale "enGB"/);
+  assert.equal(readFileSync(path.join(installDir, "Data/enGB/patch-enGB-4.MPQ")).length, 3 * 1024 * 1024);
+  assert.equal(existsSync(path.join(installDir, "Data/deDE/patch-deDE-4.MPQ")), false, "another locale's file is not fetched");
+  assert.equal(existsSync(path.join(installDir, "Cache/stale.wdb")), false, "the cache was cleared before launch");
+
+  // The install page: a check of the now current folder.
+  await clickText(app, "Repair", "a");
+  await waitFor("the install page", () => exists(app, "[data-testid=install-page]"));
+  await clickText(app, "Check");
+  await waitFor("the check summary", () => exists(app, "[data-testid=install-summary]"));
+  const summary = await app.driver.findElement(By.css("[data-testid=install-summary]")).getText();
+  assert.match(summary, /Manifest 15595-e2e/);
+  assert.match(summary, /Download: 0/);
+  await shot(app, "ui-install-en");
+
+  // The site forgets every session: the next web request gets 401 and the launcher signs out.
+  await fetch(`${site.origin}/__fixture/sessions`, { method: "DELETE" });
+  await clickText(app, "Home", "a");
+  await waitFor("the sign-in page after a 401", () => exists(app, "[data-testid=login-page]"));
+  assert.equal(await app.driver.executeScript("return location.pathname"), "/login");
+
+  // A restart keeps the preferences: no language picker, the install folder still set.
+  await app.stop({ keepHome: true });
+  app = restart(await startLauncher({ env, home: app.home }));
+  await app.driver.get(`${APP_ORIGIN}/login`);
+  await app.waitForPage();
+  await waitFor("the sign-in page", () => exists(app, "[data-testid=login-page]"));
+  assert.equal(await exists(app, "[data-testid=language-picker]"), false);
+  const stored = JSON.parse(await app.driver.executeScript("return localStorage.getItem('brisvale.launcher')"));
+  assert.equal(stored.version, 2);
+  assert.equal(stored.state.installDir, installDir);
+
+  // The same road in German, for the pictures.
+  await app.driver.executeScript(
+    `localStorage.setItem('brisvale.i18n', JSON.stringify({state: {locale: 'de', hasChosen: true}, version: 0}));`,
+  );
+  await app.driver.navigate().refresh();
+  await app.waitForPage();
+  await waitFor("the German sign-in page", async () => (await app.driver.findElement(By.css("[data-testid=login-form] button[type=submit]")).getText()) === "Anmelden");
+  await shot(app, "ui-sign-in-de");
+  const needsCode = await signIn(app, "aria", "correct horse battery");
+  assert.equal(needsCode, false);
+  await waitFor("the home page", () => exists(app, "[data-testid=home-page]"));
+  await waitFor("the Play button", () => exists(app, "[data-testid=play-button]"));
+  await sleep(500);
+  await shot(app, "ui-home-de");
+  await clickText(app, "Reparieren", "a");
+  await waitFor("the install page", () => exists(app, "[data-testid=install-page]"));
+  await shot(app, "ui-install-de");
+}
