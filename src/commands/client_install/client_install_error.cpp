@@ -1,0 +1,18 @@
+#include "commands/client_install/client_install_error.h"
+
+namespace brisvale::client_install {
+
+std::string ClientInstallError::message() const {
+    switch (kind) {
+        case Kind::InstallRootMissing: return "install root does not exist: " + detail;
+        case Kind::UnsafeInstallPath: return "install path is unsafe: " + detail;
+        case Kind::DownloadFailed: return "download failed: " + detail;
+        case Kind::HashMismatch: return "hash mismatch \xE2\x80\x94 server may be corrupt or zip URL is wrong";
+        case Kind::ZipMalformed: return "zip is malformed: " + detail;
+        case Kind::FilesystemError: return "filesystem error: " + detail;
+        case Kind::CancelledByUser: return "operation cancelled by user";
+    }
+    return "filesystem error: " + detail;
+}
+
+}  // namespace brisvale::client_install

@@ -1,0 +1,40 @@
+#pragma once
+// The `client:progress` event of a base-client install and the pacing of its events.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "lib/bridge/app_handle.h"
+
+namespace brisvale::client_install {
+
+inline constexpr const char* kClientProgressEvent = "client:progress";
+
+struct ClientProgress {
+    std::string phase;  // "downloading", "extracting" or "done"
+    std::string current_file;
+    std::uint64_t bytes_done = 0;
+    std::uint64_t bytes_total = 0;
+    std::uint64_t bytes_per_sec = 0;
+};
+
+// Sends the event to every webview; delivery failures are the host's and are ignored.
+void emit_client_progress(AppHandle& app, const ClientProgress& progress);
+
+// At most one event per 100 ms per phase; the first report is due at once. Gives the speed since
+// the previous event when one is due.
+class ProgressPacer {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit ProgressPacer(std::uint64_t bytes_now = 0);
+    // Starts counting again from `bytes_now` (the download restarted from zero).
+    void rebase(std::uint64_t bytes_now) { bytes_at_last_ = bytes_now; }
+    std::optional<std::uint64_t> due(std::uint64_t bytes_now);
+
+private:
+    Clock::time_point last_;
+    std::uint64_t bytes_at_last_;
+};
+
+}  // namespace brisvale::client_install

@@ -1,0 +1,52 @@
+#pragma once
+// The optional high-definition sound-cache patch: whether it is active, and switching it off
+// (moved to `.brisvale-backup` and listed in the features file, so patch runs leave it out) and
+// on again. All paths are built from the install folder exactly as given.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "lib/result.h"
+
+namespace brisvale::client_install {
+
+inline constexpr const char* kHdPatchPath = "Data/Cache/SoundCache-patch-15595.mpq";
+inline constexpr const char* kHdPatchUpperPath = "Data/Cache/SoundCache-patch-15595.MPQ";
+inline constexpr const char* kBackupFolderName = ".brisvale-backup";
+// Files of the patch under this size are deleted rather than kept when switched off.
+inline constexpr std::uintmax_t kHdBackupMinSize = 1024 * 1024;
+
+enum class WodHdStatus { Enabled, Disabled, Missing };
+
+// "enabled", "disabled" or "missing".
+const char* wod_hd_status_text(WodHdStatus status);
+
+struct HdToggleError {
+    enum class Kind { InstallNotFound, Io, Json };
+    Kind kind;
+    std::string detail;
+
+    // "install folder not found or inaccessible", "io: {}" or "json: {}".
+    std::string message() const;
+};
+
+// The live patch file: the ".MPQ" spelling first, then ".mpq"; the first that is present.
+std::optional<std::filesystem::path> find_hd_patch_file(const std::filesystem::path& install_dir);
+
+// `.brisvale-backup/Data/Cache/SoundCache-patch-15595.mpq` under the install folder.
+std::filesystem::path hd_backup_path(const std::filesystem::path& install_dir);
+
+// Takes over the older switched-off form (the patch path with ".disabled" appended) into the
+// backup and lists the patch in `disabled`. Answers whether such a file was found.
+bool reconcile_hd_patch(const std::filesystem::path& install_dir, std::set<std::string>& disabled);
+
+// The current status. Never fails. When an older ".disabled" file is taken over, the choice is
+// saved in the features file, so that the next patch run does not fetch the patch again.
+WodHdStatus hd_patch_status(const std::filesystem::path& install_dir);
+
+// Switches the patch on or off and answers the status afterwards.
+Result<WodHdStatus, HdToggleError> wod_hd_set_enabled(const std::filesystem::path& install_dir, bool enabled);
+
+}  // namespace brisvale::client_install

@@ -1,0 +1,394 @@
+#include "commands/client_install/client_install.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "commands/client_install/client_download.h"
+#include "commands/client_install/client_extract.h"
+#include "commands/client_install/client_present.h"
+#include "lib/cancel_flags.h"
+#include "support/temp_dir.h"
+#include "support/test_mirror.h"
+#include "zip_fixture.h"
+
+namespace brisvale::client_install {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Fault;
+using test::TestMirror;
+using testing::make_zip;
+using testing::noise;
+using testing::RecordingApp;
+using testing::sha256_of;
+using testing::ZipEntry;
+
+InstallTuning quick() {
+    InstallTuning t;
+    t.connect_timeout = std::chrono::milliseconds(2000);
+    t.stall_timeout = std::chrono::milliseconds(5000);
+    t.retry_wait = std::chrono::milliseconds(5);
+    return t;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A small client archive: a folder, a big mixed file, a stored file and a nested one.
+std::vector<ZipEntry> client_entries() {
+    return {{"Data/", ""},
+            {"Data/common.MPQ", noise(400'000, 3) + std::string(200'000, 'c')},
+            {"Data/enGB/realmlist.wtf", "set realmlist logon.example\n", false},
+            {"Wow.exe", noise(70'000, 4)}};
+}
+
+class ClientInstall : public ::testing::Test {
+protected:
+    ClientInstall() {
+        fs::create_directories(install_);
+        archive_ = make_zip(client_entries());
+        mirror_.set_file("client.zip", archive_);
+    }
+    ~ClientInstall() override { client_install_cancel_flag().store(false); }
+
+    Status<ClientInstallError> install(std::optional<std::string> sha, InstallTuning tuning = quick()) {
+        return client_install_body(app_, install_.string(), mirror_.url("client.zip"), sha, tuning);
+    }
+    fs::path partial() const { return install_ / kPartialFileName; }
+    fs::path marker() const { return install_ / kExtractMarkerName; }
+    std::string read(const std::string& relative) const { return dir_.read("install/" + relative); }
+    void write_partial(const std::string& bytes) const { dir_.write("install/.client-download.partial", bytes); }
+
+    void expect_client_files() const {
+        for (const auto& e : client_entries()) {
+            if (e.name.back() == '/') {
+                EXPECT_TRUE(fs::is_directory(install_ / e.name)) << e.name;
+            } else {
+                EXPECT_EQ(read(e.name), e.data) << e.name;
+            }
+        }
+        EXPECT_FALSE(fs::exists(partial()));
+        EXPECT_FALSE(fs::exists(marker()));
+    }
+
+    TempDir dir_;
+    fs::path install_ = dir_.path() / "install";
+    TestMirror mirror_;
+    RecordingApp app_;
+    std::string archive_;
+};
+
+TEST_F(ClientInstall, FreshDownloadIsVerifiedExtractedAndCleanedUp) {
+    auto done = install(upper(sha256_of(archive_)));
+
+    ASSERT_TRUE(done.ok()) << done.error().message();
+    expect_client_files();
+    auto requests = mirror_.requests_for("client.zip");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("Accept-Encoding"), "identity");
+    EXPECT_FALSE(requests[0].header("Range").has_value());
+    EXPECT_FALSE(requests[0].header("User-Agent").has_value());
+
+    auto events = app_.events("client:progress");
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events.front()["phase"], "downloading");
+    EXPECT_EQ(events.front()["bytesTotal"], archive_.size());
+    EXPECT_EQ(events.back().dump(), R"({"phase":"done","currentFile":"","bytesDone":0,"bytesTotal":0,"bytesPerSec":0})");
+    bool saw_extracting = false;
+    for (const auto& e : events) {
+        if (e["phase"] == "extracting") {
+            saw_extracting = true;
+            EXPECT_EQ(e["bytesTotal"], 600'000u + 28u + 70'000u);
+        }
+    }
+    EXPECT_TRUE(saw_extracting);
+}
+
+TEST_F(ClientInstall, ResumesAfterACutBodyWithARangedRequest) {
+    mirror_.set_fault("client.zip", Fault{.cut_after = 100'000, .times = 1});
+
+    auto done = install(sha256_of(archive_));
+
+    ASSERT_TRUE(done.ok()) << done.error().message();
+    expect_client_files();
+    auto requests = mirror_.requests_for("client.zip");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].header("Range"), "bytes=100000-");
+}
+
+TEST_F(ClientInstall, ContinuesAPartialFileLeftByAnEarlierCall) {
+    write_partial(archive_.substr(0, 250'000));
+
+    auto done = install(sha256_of(archive_));
+
+    ASSERT_TRUE(done.ok()) << done.error().message();
+    expect_client_files();
+    auto requests = mirror_.requests_for("client.zip");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("Range"), "bytes=250000-");
+}
+
+// Replies that do not continue the partial file make the download start again from byte 0.
+TEST_F(ClientInstall, RepliesThatDoNotContinueThePartialRestartFromZero) {
+    struct Case {
+        const char* name;
+        Fault fault;
+        std::string partial;
+    };
+    const Case cases[] = {
+        {"server ignores Range", Fault{.ignore_range = true}, std::string(5000, 'x')},
+        {"206 from another offset", Fault{.range_start_override = 0, .times = 1}, std::string(5000, 'x')},
+        {"416 for a partial of another length", Fault{}, std::string(archive_.size() + 10, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir fresh;
+        TestMirror mirror;
+        mirror.set_file("client.zip", archive_);
+        mirror.set_fault("client.zip", c.fault);
+        fresh.write(kPartialFileName, c.partial);
+
+        auto done = client_install_body(app_, fresh.path().string(), mirror.url("client.zip"), sha256_of(archive_), quick());
+
+        ASSERT_TRUE(done.ok()) << done.error().message();
+        EXPECT_EQ(fresh.read("Wow.exe"), client_entries()[3].data);
+        auto requests = mirror.requests_for("client.zip");
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.front().header("Range"), "bytes=" + std::to_string(c.partial.size()) + "-");
+    }
+}
+
+TEST_F(ClientInstall, A416ForACompletePartialGoesStraightToExtraction) {
+    write_partial(archive_);
+
+    auto done = install(sha256_of(archive_));
+
+    ASSERT_TRUE(done.ok()) << done.error().message();
+    expect_client_files();
+    auto requests = mirror_.requests_for("client.zip");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("Range"), "bytes=" + std::to_string(archive_.size()) + "-");
+}
+
+TEST_F(ClientInstall, AnErrorStatusFailsAtOnceAndKeepsThePartial) {
+    write_partial("abc");
+    mirror_.set_fault("client.zip", Fault{.status = 404});
+
+    auto done = install(std::nullopt);
+
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error().message(), "download failed: HTTP 404 Not Found");
+    EXPECT_EQ(mirror_.requests_for("client.zip").size(), 1u);
+    EXPECT_EQ(read(kPartialFileName), "abc");
+    EXPECT_TRUE(app_.events("client:progress").empty());
+}
+
+TEST_F(ClientInstall, AHashMismatchDeletesTheDownload) {
+    for (const std::string& expected : {std::string(64, '0'), " " + sha256_of(archive_), std::string()}) {
+        auto done = install(expected);
+        ASSERT_FALSE(done.ok());
+        EXPECT_EQ(done.error().message(), "hash mismatch \u2014 server may be corrupt or zip URL is wrong");
+        EXPECT_FALSE(fs::exists(partial()));
+        EXPECT_FALSE(fs::exists(install_ / "Wow.exe"));
+    }
+}
+
+TEST_F(ClientInstall, AStalledReplyIsGivenUpAndResumed) {
+    mirror_.set_fault("client.zip", Fault{.stall_after = 50'000, .times = 1});
+    InstallTuning t = quick();
+    t.stall_timeout = std::chrono::milliseconds(300);
+
+    auto done = install(sha256_of(archive_), t);
+
+    ASSERT_TRUE(done.ok()) << done.error().message();
+    expect_client_files();
+    auto requests = mirror_.requests_for("client.zip");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].header("Range"), "bytes=50000-");
+}
+
+TEST_F(ClientInstall, CancelActsDuringAStall) {
+    mirror_.set_fault("client.zip", Fault{.stall_after = 1000});
+    InstallTuning t = quick();
+    t.stall_timeout = std::chrono::milliseconds(60'000);
+    std::thread canceller;
+    app_.on_event = [&](const Json&) {
+        if (!canceller.joinable()) {
+            canceller = std::thread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                client_install_cancel_flag().store(true);
+            });
+        }
+    };
+
+    auto done = install(std::nullopt, t);
+    canceller.join();
+
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error().message(), "operation cancelled by user");
+    EXPECT_EQ(fs::file_size(partial()), 1000u);
+}
+
+TEST_F(ClientInstall, CancelActsDuringARetryWait) {
+    std::string closed_url;
+    {
+        TestMirror gone;
+        closed_url = gone.url("client.zip");
+    }
+    InstallTuning t = quick();
+    t.retry_wait = std::chrono::milliseconds(60'000);
+    std::thread canceller([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        client_install_cancel_flag().store(true);
+    });
+
+    auto done = client_install_body(app_, install_.string(), closed_url, std::nullopt, t);
+    canceller.join();
+
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error().message(), "operation cancelled by user");
+}
+
+TEST_F(ClientInstall, FailuresAfterFiveRetriesCarryTheirTexts) {
+    mirror_.set_fault("client.zip", Fault{.cut_after = 1000});
+    auto cut = install(std::nullopt);
+    ASSERT_FALSE(cut.ok());
+    EXPECT_EQ(cut.error().message(), "download failed: stream truncated after 5 retries (got 6000 of " +
+                                         std::to_string(archive_.size()) + " bytes)");
+    EXPECT_EQ(mirror_.requests_for("client.zip").size(), 6u);
+
+    auto bad_url = client_install_body(app_, install_.string(), "ftp://127.0.0.1/client.zip", std::nullopt, quick());
+    ASSERT_FALSE(bad_url.ok());
+    const std::string text = bad_url.error().message();
+    EXPECT_EQ(text.rfind("download failed: ", 0), 0u) << text;
+    EXPECT_NE(text.find(" (after 5 retries)"), std::string::npos) << text;
+}
+
+TEST_F(ClientInstall, AMissingInstallFolderIsRefusedBeforeAnyRequest) {
+    const std::string missing = (dir_.path() / "nope").string();
+    auto done = client_install_body(app_, missing, mirror_.url("client.zip"), std::nullopt, quick());
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error().message(), "install root does not exist: " + missing);
+    EXPECT_TRUE(mirror_.requests().empty());
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+// --- extraction ---
+
+TEST_F(ClientInstall, UnsafeEntryNamesStopTheExtractionWithoutWritingOutside) {
+    const char* names[] = {"../evil.txt", "/tmp/brisvale-abs-evil.txt", "Data/../../evil.txt", "C:/evil.txt",
+                           ".client-download.partial", "./.brisvale-extract-incomplete", ".CLIENT-DOWNLOAD.PARTIAL"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        TempDir fresh;
+        const fs::path root = fresh.path() / "install";
+        fs::create_directories(root);
+        TestMirror mirror;
+        mirror.set_file("client.zip", make_zip({{"good.txt", "fine"}, {name, "evil"}, {"after.txt", "late"}}));
+
+        auto done = client_install_body(app_, root.string(), mirror.url("client.zip"), std::nullopt, quick());
+
+        ASSERT_FALSE(done.ok());
+        EXPECT_EQ(done.error().message(), std::string("install path is unsafe: zip entry has unsafe path: ") + name);
+        EXPECT_TRUE(fs::exists(root / "good.txt"));
+        EXPECT_FALSE(fs::exists(root / "after.txt"));
+        EXPECT_FALSE(fs::exists(fresh.path() / "evil.txt"));
+        EXPECT_FALSE(fs::exists("/tmp/brisvale-abs-evil.txt"));
+        EXPECT_TRUE(fs::exists(root / kExtractMarkerName));
+        EXPECT_EQ(fresh.read("install/.brisvale-extract-incomplete"), "extract in progress\n");
+        EXPECT_FALSE(client_present(root.string()));
+    }
+}
+
+TEST_F(ClientInstall, BackslashNamesLandLikeForwardSlashNames) {
+    mirror_.set_file("client.zip", make_zip({{"Data\\Sub\\", ""}, {"Data\\enUS\\realmlist.wtf", "set realmlist x\n"}}));
+
+    auto done = install(std::nullopt);
+
+    ASSERT_TRUE(done.ok()) << done.error().message();
+    EXPECT_TRUE(fs::is_directory(install_ / "Data/Sub"));
+    EXPECT_EQ(read("Data/enUS/realmlist.wtf"), "set realmlist x\n");
+    bool seen = false;
+    for (const auto& e : app_.events("client:progress")) {
+        if (e["phase"] == "extracting") {
+            EXPECT_EQ(e["currentFile"], "Data/enUS/realmlist.wtf");
+            seen = true;
+        }
+    }
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(ClientInstall, ABadCrcIsMalformedAndTheArchiveIsFetchedAfreshNextTime) {
+    const std::string payload = noise(100'000, 9);
+    mirror_.set_file("client.zip", testing::corrupt_stored_data(make_zip({{"Wow.exe", payload, false}}), payload.substr(40'000, 64)));
+
+    auto broken = install(std::nullopt);
+
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.error().message().rfind("zip is malformed: ", 0), 0u) << broken.error().message();
+    EXPECT_NE(broken.error().message().find("CRC"), std::string::npos);
+    EXPECT_FALSE(fs::exists(partial()));
+    EXPECT_TRUE(fs::exists(marker()));
+
+    mirror_.set_file("client.zip", archive_);
+    auto fixed = install(sha256_of(archive_));
+    ASSERT_TRUE(fixed.ok()) << fixed.error().message();
+    expect_client_files();
+    auto requests = mirror_.requests_for("client.zip");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[1].header("Range").has_value());
+}
+
+TEST_F(ClientInstall, NotAZipArchiveIsMalformed) {
+    mirror_.set_file("client.zip", std::string(5000, 'n'));
+    auto done = install(std::nullopt);
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error().message().rfind("zip is malformed: ", 0), 0u) << done.error().message();
+}
+
+TEST_F(ClientInstall, CancelDuringExtractionLeavesTheMarker) {
+    app_.on_event = [](const Json& e) {
+        if (e["phase"] == "extracting") client_install_cancel_flag().store(true);
+    };
+    auto done = install(std::nullopt);
+
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error().message(), "operation cancelled by user");
+    EXPECT_TRUE(fs::exists(marker()));
+    EXPECT_TRUE(fs::exists(partial()));
+    EXPECT_FALSE(fs::exists(install_ / "Wow.exe"));
+    EXPECT_FALSE(client_present(install_.string()));
+}
+
+TEST_F(ClientInstall, AMarkerThatCannotBeWrittenIsAnError) {
+    fs::create_directories(marker());  // a folder where the marker file goes
+
+    auto done = install(std::nullopt);
+
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error().message(), "filesystem error: create " + marker().string() + ": Is a directory (os error 21)");
+    EXPECT_FALSE(fs::exists(install_ / "Wow.exe"));
+}
+
+TEST_F(ClientInstall, AnEntryThatNamesAFileAsAFolderFails) {
+    dir_.write("install/Data", "a file, not a folder");
+    auto done = install(std::nullopt);
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error().message().rfind("filesystem error: mkdir " + (install_ / "Data").string() + ": ", 0), 0u)
+        << done.error().message();
+}
+
+TEST_F(ClientInstall, ExistingFilesAreOverwritten) {
+    dir_.write("install/Wow.exe", std::string(1'000'000, 'o'));
+    auto done = install(std::nullopt);
+    ASSERT_TRUE(done.ok()) << done.error().message();
+    EXPECT_EQ(read("Wow.exe"), client_entries()[3].data);
+}
+
+}  // namespace
+}  // namespace brisvale::client_install

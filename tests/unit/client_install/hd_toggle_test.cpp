@@ -1,0 +1,174 @@
+#include "commands/client_install/hd_toggle.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "commands/patcher/features_file.h"
+#include "support/temp_dir.h"
+
+namespace brisvale::client_install {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kLower = "data/cache/soundcache-patch-15595.mpq";
+const std::string kBackup = ".brisvale-backup/Data/Cache/SoundCache-patch-15595.mpq";
+
+std::string bytes(std::size_t size, char fill = 'h') { return std::string(size, fill); }
+
+class HdToggle : public ::testing::Test {
+protected:
+    fs::path root() const { return dir_.path(); }
+    bool has(const std::string& relative) const { return fs::exists(root() / relative); }
+    std::set<std::string> listed() const { return patcher::read_features_file(root()); }
+    TempDir dir_;
+};
+
+TEST_F(HdToggle, SwitchingOffAndOnMovesTheFileThroughTheBackup) {
+    dir_.write(kHdPatchPath, bytes(2 << 20));
+    EXPECT_EQ(hd_patch_status(root()), WodHdStatus::Enabled);
+
+    auto off = wod_hd_set_enabled(root(), false);
+    ASSERT_TRUE(off.ok()) << off.error().message();
+    EXPECT_EQ(*off, WodHdStatus::Disabled);
+    EXPECT_FALSE(has(kHdPatchPath));
+    EXPECT_EQ(fs::file_size(root() / kBackup), 2u << 20);
+    EXPECT_EQ(listed(), std::set<std::string>{kLower});
+
+    auto on = wod_hd_set_enabled(root(), true);
+    ASSERT_TRUE(on.ok());
+    EXPECT_EQ(*on, WodHdStatus::Enabled);
+    EXPECT_EQ(fs::file_size(root() / kHdPatchUpperPath), 2u << 20);
+    EXPECT_FALSE(has(kBackup));
+    EXPECT_TRUE(fs::is_directory(root() / ".brisvale-backup/Data/Cache"));
+    EXPECT_TRUE(listed().empty());
+    EXPECT_EQ(dir_.read(".brisvale-features.json"), "{\n  \"disabled\": []\n}");
+}
+
+TEST_F(HdToggle, SwitchTable) {
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> live;    // size of the live ".mpq" file
+        std::optional<std::size_t> backup;  // size of an existing backup
+        bool enable;
+        WodHdStatus answer;
+        bool live_after;
+        std::optional<std::size_t> backup_after;
+    };
+    const std::size_t MiB = 1 << 20;
+    const Case cases[] = {
+        {"small file is deleted, not kept", MiB - 1, std::nullopt, false, WodHdStatus::Disabled, false, std::nullopt},
+        {"1 MiB file is kept", MiB, std::nullopt, false, WodHdStatus::Disabled, false, MiB},
+        {"older backup is kept", 3 * MiB, 2 * MiB, false, WodHdStatus::Disabled, false, 2 * MiB},
+        {"off with nothing there", std::nullopt, std::nullopt, false, WodHdStatus::Disabled, false, std::nullopt},
+        {"on replaces the live file", 3 * MiB, 2 * MiB, true, WodHdStatus::Enabled, true, std::nullopt},
+        {"on without a backup or file", std::nullopt, std::nullopt, true, WodHdStatus::Missing, false, std::nullopt},
+        {"on without a backup keeps the file", 3 * MiB, std::nullopt, true, WodHdStatus::Enabled, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        if (c.live) dir.write(kHdPatchPath, bytes(*c.live));
+        if (c.backup) dir.write(kBackup, bytes(*c.backup, 'b'));
+
+        auto answer = wod_hd_set_enabled(dir.path(), c.enable);
+
+        ASSERT_TRUE(answer.ok()) << answer.error().message();
+        EXPECT_EQ(*answer, c.answer);
+        EXPECT_EQ(find_hd_patch_file(dir.path()).has_value(), c.live_after);
+        EXPECT_EQ(fs::exists(dir.path() / kBackup), c.backup_after.has_value());
+        if (c.backup_after) {
+            EXPECT_EQ(fs::file_size(dir.path() / kBackup), *c.backup_after);
+        }
+        EXPECT_EQ(patcher::read_features_file(dir.path()).count(kLower), c.enable ? 0u : 1u);
+        if (c.enable && c.backup) {
+            EXPECT_EQ(dir.read(kHdPatchUpperPath), bytes(*c.backup, 'b'));
+        }
+    }
+}
+
+TEST_F(HdToggle, TheUpperCaseExtensionIsFoundFirst) {
+    dir_.write(kHdPatchUpperPath, bytes(10));
+    dir_.write(kHdPatchPath, bytes(20));
+    auto found = find_hd_patch_file(root());
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(*found, root() / kHdPatchUpperPath);
+    EXPECT_EQ(hd_patch_status(root()), WodHdStatus::Enabled);
+}
+
+TEST_F(HdToggle, TheListIsMatchedInLowerCaseOnlyAndOtherPathsAreKept) {
+    dir_.write(kHdPatchPath, bytes(2 << 20));
+    ASSERT_TRUE(patcher::write_features_file(root(), {kHdPatchPath, "interface/addons/x.toc"}).ok());
+    EXPECT_EQ(hd_patch_status(root()), WodHdStatus::Enabled);  // capital letters are not the listed form
+
+    ASSERT_TRUE(patcher::write_features_file(root(), {kLower, "interface/addons/x.toc"}).ok());
+    EXPECT_EQ(hd_patch_status(root()), WodHdStatus::Disabled);
+
+    ASSERT_TRUE(wod_hd_set_enabled(root(), true).ok());
+    EXPECT_EQ(listed(), std::set<std::string>{"interface/addons/x.toc"});
+}
+
+TEST_F(HdToggle, TheOlderDisabledFormIsTakenOverAndRemembered) {
+    for (const char* legacy : {"Data/Cache/SoundCache-patch-15595.mpq.disabled", "Data/Cache/SoundCache-patch-15595.MPQ.disabled"}) {
+        SCOPED_TRACE(legacy);
+        TempDir dir;
+        dir.write(legacy, bytes(2 << 20, 'l'));
+        dir.write(kHdPatchPath, bytes(5));
+
+        EXPECT_EQ(hd_patch_status(dir.path()), WodHdStatus::Disabled);
+        EXPECT_FALSE(fs::exists(dir.path() / legacy));
+        EXPECT_FALSE(find_hd_patch_file(dir.path()).has_value());
+        EXPECT_EQ(dir.read(kBackup), bytes(2 << 20, 'l'));
+        // Saved, so the answer holds on the next call and for the next patch run.
+        EXPECT_EQ(patcher::read_features_file(dir.path()), std::set<std::string>{kLower});
+        EXPECT_EQ(hd_patch_status(dir.path()), WodHdStatus::Disabled);
+
+        auto on = wod_hd_set_enabled(dir.path(), true);
+        ASSERT_TRUE(on.ok());
+        EXPECT_EQ(*on, WodHdStatus::Enabled);
+        EXPECT_EQ(dir.read(kHdPatchUpperPath), bytes(2 << 20, 'l'));
+    }
+}
+
+TEST_F(HdToggle, AnOlderDisabledFileBesideABackupIsDeleted) {
+    dir_.write(std::string(kHdPatchPath) + ".disabled", bytes(7));
+    dir_.write(kBackup, bytes(2 << 20, 'b'));
+    auto off = wod_hd_set_enabled(root(), false);
+    ASSERT_TRUE(off.ok());
+    EXPECT_EQ(*off, WodHdStatus::Disabled);
+    EXPECT_FALSE(has(std::string(kHdPatchPath) + ".disabled"));
+    EXPECT_EQ(dir_.read(kBackup), bytes(2 << 20, 'b'));
+}
+
+TEST_F(HdToggle, AnOlderDisabledNameThatIsAFolderIsIgnored) {
+    fs::create_directories(root() / (std::string(kHdPatchPath) + ".disabled"));
+    dir_.write(kHdPatchPath, bytes(10));
+    EXPECT_EQ(hd_patch_status(root()), WodHdStatus::Enabled);
+    EXPECT_FALSE(has(".brisvale-features.json"));
+}
+
+TEST_F(HdToggle, AMissingInstallFolder) {
+    const fs::path missing = root() / "nope";
+    EXPECT_EQ(hd_patch_status(missing), WodHdStatus::Missing);
+    auto set = wod_hd_set_enabled(missing, false);
+    ASSERT_FALSE(set.ok());
+    EXPECT_EQ(set.error().message(), "install folder not found or inaccessible");
+
+    const fs::path file = dir_.write("file", "x");
+    EXPECT_EQ(hd_patch_status(file), WodHdStatus::Missing);
+    EXPECT_FALSE(wod_hd_set_enabled(file, true).ok());
+}
+
+TEST_F(HdToggle, AFailedMoveIsAnIoError) {
+    dir_.write(kHdPatchPath, bytes(2 << 20));
+    dir_.write(".brisvale-backup", "a file where the backup folder goes");
+    auto off = wod_hd_set_enabled(root(), false);
+    ASSERT_FALSE(off.ok());
+    EXPECT_EQ(off.error().message().rfind("io: ", 0), 0u) << off.error().message();
+    EXPECT_TRUE(has(kHdPatchPath));
+    EXPECT_FALSE(has(".brisvale-features.json"));
+}
+
+}  // namespace
+}  // namespace brisvale::client_install
