@@ -218,6 +218,25 @@ TEST_F(CmsFetch, AStoredCookieThatIsNoHeaderValueIsNotSent) {
     EXPECT_TRUE(site().requests("/scripted/injected").empty());
 }
 
+TEST_F(CmsFetch, FollowsRedirectsAndTakesCookiesOfTheFinalReplyOnly) {
+    SortedJson hop = reply(302, "", set_cookies({"hop=1"}));
+    hop["headers"].push_back(SortedJson::array({"Location", "/scripted/redirect-target"}));
+    site().script("redirect-target", reply(200, R"({"arrived":true})", set_cookies({"final=2"})));
+    auto got = fetch_scripted("redirect-start", hop);
+    ASSERT_TRUE(got.ok()) << got.error().display();
+    EXPECT_EQ(got->dump(), R"({"arrived":true})");
+    EXPECT_EQ(loaded_cookie(), "final=2");
+}
+
+TEST_F(CmsFetch, ARedirectLoopIsANetworkError) {
+    SortedJson loop = reply(302, "");
+    loop["headers"].push_back(SortedJson::array({"Location", "/scripted/redirect-loop"}));
+    auto got = fetch_scripted("redirect-loop", loop);
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error().display().rfind("couldn't reach CMS: error following redirect for url (", 0), 0u)
+        << got.error().display();
+}
+
 TEST_F(CmsFetch, ARefusedConnectionIsANetworkErrorNamingTheAddress) {
     std::string origin = "http://127.0.0.1:" + std::to_string(testing::closed_port());
     auto got = fetch_cms({origin + "/", "GET", "/launcher_api/news", std::nullopt});
