@@ -145,6 +145,7 @@ public:
 
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         GtkWindow* window = GTK_WINDOW(window_);
+        gtk_widget_set_name(window_, context_.window.label.c_str());
         gtk_window_set_title(window, context_.window.title.c_str());
         gtk_window_set_default_size(window, static_cast<int>(context_.window.width),
                                     static_cast<int>(context_.window.height));

@@ -25,6 +25,30 @@ bool flag_option(const Json& args, const char* key) {
     return it != args.end() && it->is_boolean() && it->get<bool>();
 }
 
+// "zip" -> "*.[zZ][iI][pP]": GTK patterns match letter case exactly, file names on disk do not
+// follow one.
+std::string extension_pattern(const std::string& extension) {
+    if (extension == "*") return "*";
+    std::string pattern = "*.";
+    for (char c : extension) {
+        const char lower = g_ascii_tolower(c);
+        const char upper = g_ascii_toupper(c);
+        if (lower != upper) {
+            pattern += '[';
+            pattern += lower;
+            pattern += upper;
+            pattern += ']';
+        } else if (c == '*' || c == '?' || c == '[' || c == ']') {
+            pattern += '[';
+            pattern += c;
+            pattern += ']';
+        } else {
+            pattern += c;
+        }
+    }
+    return pattern;
+}
+
 void add_filters(GtkFileChooser* chooser, const Json& args) {
     auto it = args.find("filters");
     if (it == args.end() || !it->is_array()) return;
@@ -36,8 +60,7 @@ void add_filters(GtkFileChooser* chooser, const Json& args) {
         if (exts != f.end() && exts->is_array()) {
             for (const auto& ext : *exts) {
                 if (!ext.is_string()) continue;
-                const auto e = ext.get<std::string>();
-                gtk_file_filter_add_pattern(filter, e == "*" ? "*" : ("*." + e).c_str());
+                gtk_file_filter_add_pattern(filter, extension_pattern(ext.get<std::string>()).c_str());
             }
         }
         gtk_file_chooser_add_filter(chooser, filter);

@@ -131,3 +131,17 @@ TEST(PageScript, CarriesTheTokenAndTestHooksOnlyUnderAutomation) {
 
 }  // namespace
 }  // namespace brisvale::platform
+
+#include "platform/process_facility.h"
+
+namespace brisvale::platform {
+namespace {
+
+TEST(ProcessArguments, AreThoseThisProcessWasStartedWith) {
+    auto args = process_arguments();
+    ASSERT_FALSE(args.empty());
+    EXPECT_NE(args[0].find("test_platform"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace brisvale::platform
