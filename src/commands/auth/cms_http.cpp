@@ -188,9 +188,7 @@ Result<Exchange, AuthError> send_cms_request(const http::Client& client, http::R
         return reading;  // false stops here: the body is dropped unread
     };
     callbacks.on_chunk = [&](std::span<const char> piece) {
-        if (exchange.body.size() + piece.size() > limits.max_body) {
-            return false;
-        }
+        if (exchange.body.size() + piece.size() > limits.max_body) return false;
         exchange.body.append(piece.data(), piece.size());
         return true;
     };
