@@ -203,6 +203,21 @@ describe("Play flow", () => {
     expect(screen.getByTestId("play-button").textContent).toBe("Play");
   });
 
+  it("refuses to install a client it cannot verify when the build has no archive digest", async () => {
+    const digest = appConfig.clientZipSha256;
+    appConfig.clientZipSha256 = "";
+    try {
+      bridge.handle("client_present", () => false);
+      await showHome();
+      await pressPlay();
+      await waitFor(() => expect(phase()).toBe("error"));
+      expect(screen.getByTestId("play-error").textContent).toContain("SHA-256 is not configured");
+      expect(commands()).toEqual(["client_present"]);
+    } finally {
+      appConfig.clientZipSha256 = digest;
+    }
+  });
+
   it("shows a failure that merely mentions cancel, such as a folder name", async () => {
     useLauncherSettings.setState({ installDir: "/games/cancelled-builds" });
     bridge.handle("client_present", () => false);
