@@ -1,7 +1,110 @@
+import { useEffect, useState } from "react";
+import { cmsApi } from "../../api/cms";
 import { useTranslate } from "../../i18n/useTranslate";
+import { CategoryPill } from "./CategoryPill";
+import { PurchaseDialog } from "./PurchaseDialog";
+import { ShopItemCard } from "./ShopItemCard";
+import type { ShopCategory, ShopCharacter, ShopItem } from "./shopTypes";
+import { useToast } from "./useToast";
 
-// Placeholder until this page is built: the route is registered and lazily loaded already.
+const list = <T,>(v: unknown): T[] => (Array.isArray(v) ? (v as T[]) : []);
+
 export default function ShopPage() {
   const t = useTranslate();
-  return <h1 className="font-display text-3xl font-semibold text-amber-100">{t("shop.title")}</h1>;
+  const [categories, setCategories] = useState<ShopCategory[]>([]);
+  const [items, setItems] = useState<ShopItem[]>([]);
+  const [characters, setCharacters] = useState<ShopCharacter[]>([]);
+  const [selected, setSelected] = useState<unknown>("all");
+  const [error, setError] = useState<string | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [buying, setBuying] = useState<ShopItem | null>(null);
+  const [toast, showToast] = useToast();
+
+  useEffect(() => {
+    let live = true;
+    cmsApi
+      .shop()
+      .then((reply) => {
+        if (!live) return;
+        setCategories(list<ShopCategory>(reply?.categories));
+        setItems(list<ShopItem>(reply?.items));
+      })
+      .catch((e) => {
+        if (live) setError(String(e));
+      })
+      .finally(() => {
+        if (live) setLoading(false);
+      });
+    cmsApi
+      .characters()
+      .then((reply) => {
+        if (live) setCharacters(list<ShopCharacter>(reply?.characters));
+      })
+      .catch(() => {});
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  if (loading) return <p className="text-sm text-neutral-400">{t("shop.loading")}</p>;
+
+  const shown = selected === "all" ? items : items.filter((item) => item.categoryId === selected);
+
+  return (
+    <div className="mx-auto max-w-6xl space-y-5">
+      <div>
+        <h1 className="font-display text-3xl font-semibold text-amber-100">{t("shop.title")}</h1>
+        <p className="text-sm text-neutral-400">{t("shop.subtitle")}</p>
+      </div>
+      {error !== null ? (
+        <div className="rounded-lg border border-red-700/60 bg-red-900/20 p-3 text-sm text-red-300" data-testid="shop-error">
+          {error}
+        </div>
+      ) : null}
+      {categories.length > 0 ? (
+        <div className="flex flex-wrap gap-2">
+          <CategoryPill active={selected === "all"} onClick={() => setSelected("all")} label={t("shop.all")} />
+          {categories.map((c, i) => (
+            <CategoryPill key={`${String(c.id)}-${i}`} active={selected === c.id} onClick={() => setSelected(c.id)} label={c.name} />
+          ))}
+        </div>
+      ) : null}
+      {items.length === 0 ? (
+        <div className="rounded-xl border border-dashed border-neutral-700 p-8 text-center text-sm text-neutral-400" data-testid="shop-empty">
+          {t("shop.empty")}
+        </div>
+      ) : (
+        <div className="grid grid-cols-1 gap-3 md:grid-cols-2 lg:grid-cols-3" data-testid="shop-grid">
+          {shown.map((item, i) => (
+            <ShopItemCard key={`${item.id}-${i}`} item={item} onBuy={() => setBuying(item)} buyLabel={t("shop.buy")} />
+          ))}
+        </div>
+      )}
+      {buying ? (
+        <PurchaseDialog
+          item={buying}
+          characters={characters}
+          onClose={() => setBuying(null)}
+          onResult={(outcome) => {
+            setBuying(null);
+            showToast(outcome);
+          }}
+        />
+      ) : null}
+      {toast ? (
+        <div
+          className={
+            toast.kind === "ok"
+              ? "fixed bottom-6 right-6 z-[60] max-w-sm rounded-lg border border-green-500/60 bg-green-900/80 px-4 py-3 text-sm text-green-100 shadow-xl"
+              : "fixed bottom-6 right-6 z-[60] max-w-sm rounded-lg border border-red-500/60 bg-red-900/80 px-4 py-3 text-sm text-red-100 shadow-xl"
+          }
+          role="status"
+          data-testid="shop-toast"
+          data-kind={toast.kind}
+        >
+          {toast.text}
+        </div>
+      ) : null}
+    </div>
+  );
 }

@@ -1,0 +1,23 @@
+interface Props {
+  active: boolean;
+  onClick: () => void;
+  label: string;
+}
+
+export function CategoryPill({ active, onClick, label }: Props) {
+  return (
+    <button
+      type="button"
+      onClick={onClick}
+      aria-pressed={active}
+      className={
+        active
+          ? "rounded-full border border-amber-400 bg-amber-500/20 px-3 py-1 text-xs font-semibold text-amber-200"
+          : "rounded-full border border-neutral-700 bg-neutral-900/70 px-3 py-1 text-xs text-neutral-300 hover:border-neutral-500"
+      }
+      data-testid="category-pill"
+    >
+      {label}
+    </button>
+  );
+}

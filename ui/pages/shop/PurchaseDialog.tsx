@@ -1,0 +1,134 @@
+import { useEffect, useRef, useState } from "react";
+import { cmsApi } from "../../api/cms";
+import { initialCurrency, offeredCurrencies, priceOf, purchaseErrorMessage, purchaseSuccessMessage, unitOf } from "./purchase";
+import type { Currency, PurchaseOutcome, ShopCharacter, ShopItem } from "./shopTypes";
+
+interface Props {
+  item: ShopItem;
+  characters: readonly ShopCharacter[];
+  onClose: () => void;
+  onResult: (outcome: PurchaseOutcome) => void;
+}
+
+/** Buys one shop item for one character. Its texts are English in every interface language. */
+export function PurchaseDialog({ item, characters, onClose, onResult }: Props) {
+  const offered = offeredCurrencies(item);
+  const [currency, setCurrency] = useState<Currency>(() => initialCurrency(item));
+  const [character, setCharacter] = useState(() => characters[0]?.name ?? "");
+  const [sending, setSending] = useState(false);
+  const mounted = useRef(true);
+  useEffect(
+    () => () => {
+      mounted.current = false;
+    },
+    [],
+  );
+
+  // A list that arrives after the dialog opened picks its first character.
+  useEffect(() => {
+    if (character === "" && characters.length > 0) setCharacter(characters[0].name);
+  }, [character, characters]);
+
+  const price = priceOf(item, currency);
+  const unit = unitOf(currency);
+
+  const confirm = async () => {
+    if (!character || sending) return;
+    setSending(true);
+    const name = character;
+    try {
+      await cmsApi.buyShopItem(item.id, name, currency);
+      onResult({ kind: "ok", text: purchaseSuccessMessage(item.name, name) });
+    } catch (e) {
+      onResult({ kind: "err", text: purchaseErrorMessage(String(e), item.name, name) });
+    } finally {
+      if (mounted.current) setSending(false);
+    }
+  };
+
+  return (
+    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/70 p-4 backdrop-blur-sm" onClick={onClose} data-testid="purchase-overlay">
+      <div
+        className="w-full max-w-md space-y-4 rounded-xl border border-neutral-700 bg-stone-950 p-5 shadow-2xl"
+        onClick={(e) => e.stopPropagation()}
+        role="dialog"
+        aria-modal="true"
+        data-testid="purchase-dialog"
+      >
+        <div className="flex items-center gap-3">
+          {item.imageUrl ? <img src={item.imageUrl} alt="" className="h-12 w-12 rounded-md border border-neutral-700 object-cover" /> : null}
+          <div className="min-w-0">
+            <div className="font-bold text-neutral-100">{item.name}</div>
+            {item.description ? <p className="line-clamp-2 text-xs text-neutral-400">{item.description}</p> : null}
+          </div>
+        </div>
+
+        {characters.length === 0 ? (
+          <p className="rounded-lg border border-amber-600/60 bg-amber-500/10 p-3 text-sm text-amber-200" data-testid="purchase-no-characters">
+            No characters found on your account. Create a character before buying shop items.
+          </p>
+        ) : (
+          <div className="space-y-3">
+            <label className="block space-y-1 text-sm">
+              <span className="text-neutral-300">Send to</span>
+              <select className="field w-full" value={character} onChange={(e) => setCharacter(e.target.value)} data-testid="purchase-character">
+                {characters.map((c) => (
+                  <option key={String(c.id)} value={c.name}>
+                    {`${c.name} — Lv ${c.level} ${c.className}`}
+                  </option>
+                ))}
+              </select>
+            </label>
+            {offered.length === 2 ? (
+              <div className="space-y-1 text-sm" data-testid="purchase-pay-with">
+                <span className="text-neutral-300">Pay with</span>
+                <div className="flex gap-2">
+                  {offered.map((c) => (
+                    <button
+                      key={c}
+                      type="button"
+                      onClick={() => setCurrency(c)}
+                      aria-pressed={c === currency}
+                      className={
+                        c === currency
+                          ? "flex-1 rounded-lg border border-amber-400 bg-amber-500/20 px-3 py-2 font-semibold text-amber-200"
+                          : "flex-1 rounded-lg border border-neutral-700 bg-neutral-900 px-3 py-2 text-neutral-300"
+                      }
+                      data-testid={`purchase-pay-${c}`}
+                    >
+                      {priceOf(item, c)} {unitOf(c)}
+                    </button>
+                  ))}
+                </div>
+              </div>
+            ) : null}
+            <div className="space-y-1 rounded-lg border border-neutral-800 bg-black/30 p-3 text-xs text-neutral-300" data-testid="purchase-info">
+              <p>
+                {item.requiresScript
+                  ? `This is a server-script service (e.g. name / faction / race change). It will be applied to ${character} immediately and may require the character to log out before it takes effect.`
+                  : `Item is mailed to ${character} in-game.`}{" "}
+                {`You'll be charged ${price} ${unit} only on successful delivery.`}
+              </p>
+              {item.requireOffline ? <p>{`Note: ${character} must be offline before this can be applied.`}</p> : null}
+            </div>
+          </div>
+        )}
+
+        <div className="flex justify-end gap-2">
+          <button type="button" className="btn-ghost" onClick={onClose}>
+            Cancel
+          </button>
+          <button
+            type="button"
+            className="btn-primary"
+            onClick={confirm}
+            disabled={sending || !character || characters.length === 0}
+            data-testid="purchase-confirm"
+          >
+            {sending ? "Sending…" : `Confirm — ${price} ${unit}`}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
