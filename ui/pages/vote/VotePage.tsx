@@ -1,7 +1,123 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { cmsApi } from "../../api/cms";
+import type { AccountPoints } from "../../api/cmsTypes";
+import { openExternal } from "../../api/facilities";
 import { useTranslate } from "../../i18n/useTranslate";
+import { StatCard } from "./StatCard";
+import { VOTE_SITES_TABLE, voteMessage, type VoteRecordResult } from "./voteTexts";
 
-// Placeholder until this page is built: the route is registered and lazily loaded already.
+interface VoteSite {
+  id: number | string;
+  name: string;
+  url: string;
+  imageUrl?: string | null;
+  pointsReward: number;
+  cooldownHours: number;
+}
+
 export default function VotePage() {
   const t = useTranslate();
-  return <h1 className="font-display text-3xl font-semibold text-amber-100">{t("vote.title")}</h1>;
+  const [sites, setSites] = useState<VoteSite[]>([]);
+  const [points, setPoints] = useState<AccountPoints | null>(null);
+  const [voting, setVoting] = useState<VoteSite["id"] | null>(null);
+  const [success, setSuccess] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const live = useRef(true);
+  useEffect(
+    () => () => {
+      live.current = false;
+    },
+    [],
+  );
+
+  const load = useCallback(async () => {
+    try {
+      const [siteReply, pointsReply] = await Promise.all([cmsApi.voteSites(), cmsApi.accountPoints()]);
+      if (!live.current) return;
+      setSites(Array.isArray(siteReply?.sites) ? (siteReply.sites as VoteSite[]) : []);
+      setPoints(pointsReply);
+    } catch (e) {
+      if (live.current) setError(String(e));
+    }
+  }, []);
+
+  useEffect(() => {
+    void load();
+  }, [load]);
+
+  const vote = async (site: VoteSite) => {
+    setError(null);
+    setSuccess(null);
+    setVoting(site.id);
+    try {
+      await openExternal(site.url);
+    } catch {
+      // The vote is recorded even when the browser could not be opened.
+    }
+    try {
+      const reply = (await cmsApi.vote(site.id)) as VoteRecordResult;
+      if (!live.current) return;
+      const message = voteMessage(reply, t);
+      if (message.kind === "success") {
+        setSuccess(message.text);
+        void load();
+      } else setError(message.text);
+    } catch (e) {
+      if (live.current) setError(String(e));
+    } finally {
+      if (live.current) setVoting(null);
+    }
+  };
+
+  return (
+    <div className="mx-auto max-w-4xl space-y-5">
+      <div>
+        <h1 className="font-display text-3xl font-semibold text-amber-100">{t("vote.title")}</h1>
+        <p className="text-sm text-neutral-400">{t("vote.subtitle")}</p>
+      </div>
+      {points ? (
+        <div className="grid grid-cols-2 gap-3 sm:grid-cols-3">
+          <StatCard label={t("vote.votePoints")} value={points.vote_points} accent="violet" testId="stat-vp" />
+          <StatCard label={t("vote.donationPoints")} value={points.donation_points} accent="amber" testId="stat-dp" />
+          <StatCard label={t("vote.totalVotes")} value={points.total_votes ?? 0} testId="stat-votes" />
+        </div>
+      ) : null}
+      {success !== null ? (
+        <div className="rounded-lg border border-green-600/60 bg-green-900/20 p-3 text-sm text-green-300" data-testid="vote-success">
+          {success}
+        </div>
+      ) : null}
+      {error !== null ? (
+        <div className="rounded-lg border border-red-700/60 bg-red-900/20 p-3 text-sm text-red-300" data-testid="vote-error">
+          {error}
+        </div>
+      ) : null}
+      {sites.length === 0 ? (
+        <div className="rounded-xl border border-dashed border-neutral-700 p-8 text-center text-sm text-neutral-400" data-testid="vote-no-sites">
+          {t("vote.noSites", { table: VOTE_SITES_TABLE })}
+        </div>
+      ) : (
+        <ul className="space-y-3">
+          {sites.map((site) => (
+            <li key={String(site.id)} className="flex items-center gap-4 rounded-xl border border-neutral-800/80 bg-stone-950/70 p-4" data-testid={`vote-site-${site.id}`}>
+              {site.imageUrl ? (
+                <img src={site.imageUrl} alt="" className="h-12 w-12 rounded-md object-cover" />
+              ) : (
+                <div className="flex h-12 w-12 items-center justify-center rounded-md border border-neutral-700 bg-neutral-900 font-bold text-amber-200" data-testid="vote-site-initials">
+                  {String(site.name ?? "").slice(0, 2).toUpperCase()}
+                </div>
+              )}
+              <div className="min-w-0 flex-1">
+                <div className="font-bold text-neutral-100">{site.name}</div>
+                <div className="text-xs text-neutral-400">{t("vote.cooldownHours", { points: site.pointsReward, hours: site.cooldownHours })}</div>
+              </div>
+              <button type="button" className="btn-primary" disabled={voting === site.id} onClick={() => void vote(site)} data-testid="vote-button">
+                {voting === site.id ? t("vote.voting") : t("vote.action")}
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+    </div>
+  );
 }
