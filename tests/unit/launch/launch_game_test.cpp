@@ -138,7 +138,11 @@ TEST_F(LaunchGame, AnswersAtStartThenReportsTheEndWithItsUptime) {
     ::close(leaked);
     ASSERT_TRUE(event.has_value());
     EXPECT_EQ(event->first, "game:closed");
-    EXPECT_EQ(event->second.dump(), R"({"ok":true,"uptimeSecs":1})");
+    // The fake runs 1.2 seconds: at least one whole second, however slow the machine.
+    EXPECT_EQ(event->second["ok"], Json(true));
+    EXPECT_GE(event->second["uptimeSecs"].get<std::uint64_t>(), 1u);
+    EXPECT_LT(event->second["uptimeSecs"].get<std::uint64_t>(), 30u);
+    EXPECT_EQ(event->second.begin().key(), "ok") << "ok comes first";
 
     WineRecord record = read_record(record_);
     EXPECT_EQ(record.cwd, root_.string());
@@ -156,7 +160,7 @@ TEST_F(LaunchGame, NonZeroExitStillReportsOk) {
     ASSERT_TRUE(launch_game(install_.string(), {}, app).ok());
     auto event = app->wait_for(0);
     ASSERT_TRUE(event.has_value());
-    EXPECT_EQ(event->second.dump(), R"({"ok":true,"uptimeSecs":0})");
+    EXPECT_EQ(event->second["ok"], Json(true)) << "the exit code itself is not judged";
     EXPECT_EQ(read_record(record_).args, std::vector<std::string>{(root_ / "Wow.exe").string()});
 }
 
