@@ -1,0 +1,134 @@
+// Helpers of the self-update tests: a copy of the launcher to update (never the build output),
+// minisign keys made for the test, the fixture web site, and the launcher's process by its file.
+import { execFileSync, spawn } from "node:child_process";
+import { createHash } from "node:crypto";
+import { chmodSync, copyFileSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, statSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const repoRoot = path.resolve(here, "../..");
+const builtLauncher = process.env.BRISVALE_LAUNCHER ?? path.join(repoRoot, "build", "brisvale-launcher");
+
+/** A copy of the built launcher in a folder of its own: the update replaces this copy. */
+export function launcherCopy() {
+  const dir = mkdtempSync(path.join(os.tmpdir(), "brisvale-update-e2e-"));
+  const file = path.join(dir, "brisvale-launcher");
+  copyFileSync(builtLauncher, file);
+  chmodSync(file, 0o755);
+  return { dir, file, remove: () => rmSync(dir, { recursive: true, force: true }) };
+}
+
+export function sha256(file) {
+  return createHash("sha256").update(readFileSync(file)).digest("hex");
+}
+
+export function modeOf(file) {
+  return statSync(file).mode & 0o7777;
+}
+
+export function entriesOf(dir) {
+  return readdirSync(dir).sort();
+}
+
+/** A minisign key pair made for this test; sign() gives the signature file's text. */
+export function testSigner() {
+  const dir = mkdtempSync(path.join(os.tmpdir(), "brisvale-update-key-"));
+  const pub = path.join(dir, "test.pub");
+  const key = path.join(dir, "test.key");
+  execFileSync("minisign", ["-G", "-W", "-p", pub, "-s", key], { stdio: "ignore" });
+  const publicKey = readFileSync(pub, "utf8");
+  return {
+    publicKeyBase64: Buffer.from(publicKey).toString("base64"),
+    sign(file) {
+      const sig = `${file}.minisig`;
+      rmSync(sig, { force: true });
+      execFileSync("minisign", ["-S", "-s", key, "-x", sig, "-t", "brisvale e2e package", "-m", file], { stdio: "ignore" });
+      const text = readFileSync(sig, "utf8");
+      rmSync(sig);
+      return text;
+    },
+    remove: () => rmSync(dir, { recursive: true, force: true }),
+  };
+}
+
+/** The fixture web site on 127.0.0.1; `offerUpdate` sets what its update feed offers. */
+export async function startFixtureSite() {
+  const server = spawn(process.execPath, [path.join(repoRoot, "tests", "fixture-site", "server.mjs"), "--port", "0", "--exit-on-stdin-close"], {
+    stdio: ["pipe", "pipe", "inherit"],
+  });
+  const port = await new Promise((resolve, reject) => {
+    server.stdout.once("data", (d) => resolve(JSON.parse(d.toString()).port));
+    server.once("exit", (code) => reject(new Error(`fixture site ended with ${code}`)));
+  });
+  const origin = `http://127.0.0.1:${port}`;
+  return {
+    origin,
+    feedUrl: `${origin}/launcher-updates/latest.json`,
+    async offerUpdate({ version, packagePath, signatureText, notes = "" }) {
+      const res = await fetch(`${origin}/__fixture/update`, {
+        method: "PUT",
+        headers: { "content-type": "application/json" },
+        body: JSON.stringify({ version, notes, packagePath, signature: Buffer.from(signatureText).toString("base64") }),
+      });
+      if (!res.ok) throw new Error(`offerUpdate: ${res.status} ${await res.text()}`);
+    },
+    async requests(prefix) {
+      const res = await fetch(`${origin}/__fixture/requests?path=${encodeURIComponent(prefix)}`);
+      return (await res.json()).requests;
+    },
+    stop: () => server.stdin.end(),
+  };
+}
+
+/** Ids of the processes whose program is `file` (also after it was replaced under them). */
+export function processesOf(file) {
+  const out = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const exe = readlinkSync(`/proc/${entry}/exe`);
+      if (exe === file || exe === `${file} (deleted)`) out.push({ pid: Number(entry), exe });
+    } catch {
+      // gone, or not ours to read
+    }
+  }
+  return out;
+}
+
+/** Answers the first-start language picker (English), so nothing covers the update notice. */
+export async function passLanguagePicker(app, waitFor) {
+  const proceed = await waitFor(
+    "the language picker",
+    async () => (await app.driver.findElements({ xpath: "//button[normalize-space()='Continue']" }))[0],
+    15000,
+  );
+  await proceed.click();
+}
+
+/** The X window ids titled "Brisvale-WoW" on the session's display. */
+export function launcherWindowIds(app) {
+  const tree = execFileSync("xwininfo", ["-root", "-tree"], { env: { ...process.env, DISPLAY: app.display.display } }).toString();
+  return tree
+    .split("\n")
+    .filter((line) => line.includes('"Brisvale-WoW"'))
+    .map((line) => line.trim().split(/\s+/)[0]);
+}
+
+/** Ids of the processes whose parent is `pid` (the launcher's web processes). */
+export function childrenOf(pid) {
+  const out = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      // The name field may hold blanks; the parent id is the second field after it.
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      if (Number(fields[1]) === pid) out.push(Number(entry));
+    } catch {
+      // gone
+    }
+  }
+  return out;
+}
