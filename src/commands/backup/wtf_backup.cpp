@@ -6,9 +6,11 @@
 #include <zip.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "commands/backup/temp_sibling.h"
 #include "lib/game_folder.h"

@@ -113,6 +113,18 @@ TEST_F(Backup, WtfAsAFileAndLinks) {
     EXPECT_EQ(names_of(read_central_directory(linked.read("out.zip"))), std::vector<std::string>{"WTF/Config.wtf"});
 }
 
+// WTF a link to an empty folder: nothing to pack, yet the player still gets a valid (empty) archive.
+TEST_F(Backup, NothingToPackStillWritesAnArchive) {
+    fs::create_directories(dir_.path() / "real");
+    fs::create_directory_symlink(dir_.path() / "real", dir_.path() / "WTF");
+    auto r = write_wtf_zip(install(), out());
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_EQ(r->files_zipped, 0u);
+    std::string bytes = dir_.read("backups/wtf.zip");
+    EXPECT_EQ(bytes.size(), 22u);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("PK\x05\x06"));
+}
+
 TEST_F(Backup, NoWtfAndBadInstallFolder) {
     auto none = write_wtf_zip(install(), out());
     ASSERT_FALSE(none.ok());
