@@ -1,0 +1,93 @@
+// The settings page in the real window: the install folder from the (scripted) folder picker,
+// a WTF backup to the path the save dialog answers, a restore from the path the open dialog
+// answers, and a cancelled save dialog that leaves no message.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+
+import webdriver from "selenium-webdriver";
+import JSZip from "jszip";
+
+import { APP_ORIGIN, startLauncher, waitFor } from "./harness.js";
+import { passLanguagePicker, startFixtureSite } from "./update_support.js";
+
+const { By } = webdriver;
+
+let app;
+let site;
+let work;
+
+before(async () => {
+  site = await startFixtureSite();
+  work = mkdtempSync(path.join(os.tmpdir(), "brisvale-settings-e2e-"));
+  app = await startLauncher();
+});
+
+after(async () => {
+  await app?.stop();
+  site?.stop();
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+const text = (css) => app.driver.executeScript(`const e = document.querySelector(${JSON.stringify(css)}); return e ? e.textContent : null;`);
+
+async function clickButton(label) {
+  const xpath = `//button[normalize-space(.)=${JSON.stringify(label)}]`;
+  const button = await waitFor(`button "${label}"`, async () => (await app.driver.findElements(By.xpath(xpath)))[0]);
+  await button.click();
+}
+
+test("pick the folder, back up WTF, restore it, cancel a backup", async (t) => {
+  const installDir = path.join(work, "World of Warcraft");
+  mkdirSync(path.join(installDir, "WTF", "Account", "ARIA"), { recursive: true });
+  writeFileSync(path.join(installDir, "WTF", "Config.wtf"), 'SET locale "enGB"\n');
+  writeFileSync(path.join(installDir, "WTF", "Account", "ARIA", "bindings-cache.wtf"), "bind SPACE JUMP\n");
+  const zipPath = path.join(work, "backups", "wtf.zip");
+
+  const config = { cmsBase: site.origin };
+  await app.driver.get(`${APP_ORIGIN}/login?brisvale-test-config=${encodeURIComponent(JSON.stringify(config))}`);
+  await app.waitForPage();
+  if ((await app.driver.executeScript("return document.documentElement.dataset.uiMode")) !== "test") {
+    t.skip("the launcher's UI is a production build (configure with -DBRISVALE_UI_TEST_BUILD=ON)");
+    return;
+  }
+  await passLanguagePicker(app, waitFor);
+
+  // Signed in as the UI signs in; the session stays in memory (no keyring on this display).
+  await app.invoke("auth_login", { cmsBase: site.origin, username: "aria", password: "correct horse battery", remember: false });
+  await app.driver.get(`${APP_ORIGIN}/settings`);
+  await app.waitForPage();
+  await waitFor("the settings page", async () => (await text("[data-testid=account-name]")) === "Aria Windrunner");
+
+  await app.call("__test.queueDialogAnswers", [installDir]);
+  await clickButton("Pick folder");
+  await waitFor("the install folder", async () => (await app.driver.findElement(By.css("[data-testid=install-folder]")).getAttribute("value")) === installDir);
+
+  await app.call("__test.queueDialogAnswers", [zipPath]);
+  await clickButton("Back up WTF");
+  const backupStatus = await waitFor("the backup status", () => text("[data-testid=settings-status]"));
+  assert.match(backupStatus, new RegExp(`^Backup: 2 files, \\d+ B → ${zipPath.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`));
+  const zip = await JSZip.loadAsync(readFileSync(zipPath));
+  const names = Object.keys(zip.files).sort();
+  assert.ok(names.includes("WTF/Config.wtf"), names.join(", "));
+  assert.ok(names.includes("WTF/Account/ARIA/bindings-cache.wtf"), names.join(", "));
+  await app.screenshot("settings-backup");
+
+  writeFileSync(path.join(installDir, "WTF", "Config.wtf"), 'SET locale "deDE"\n');
+  rmSync(path.join(installDir, "WTF", "Account"), { recursive: true });
+  await app.call("__test.queueDialogAnswers", [zipPath]);
+  await clickButton("Restore WTF");
+  await waitFor("the restore status", async () => (await text("[data-testid=settings-status]")) === "Restored 2 file(s) from backup.");
+  assert.equal(readFileSync(path.join(installDir, "WTF", "Config.wtf"), "utf8"), 'SET locale "enGB"\n');
+  assert.equal(readFileSync(path.join(installDir, "WTF", "Account", "ARIA", "bindings-cache.wtf"), "utf8"), "bind SPACE JUMP\n");
+
+  // A cancelled save dialog clears both lines and writes nothing.
+  rmSync(zipPath);
+  await app.call("__test.queueDialogAnswers", [null]);
+  await clickButton("Back up WTF");
+  await waitFor("the cleared status", async () => (await text("[data-testid=settings-status]")) === null);
+  assert.equal(await text("[data-testid=settings-error]"), null);
+  assert.equal(existsSync(zipPath), false);
+});
