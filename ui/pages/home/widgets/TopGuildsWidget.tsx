@@ -1,0 +1,39 @@
+import { useState } from "react";
+import { cmsApi } from "../../../api/cms";
+import { useTranslate } from "../../../i18n/useTranslate";
+import { useLoadOnce } from "./usePolling";
+import { WidgetCard } from "./WidgetCard";
+
+interface TopGuild {
+  guildId: number | string;
+  name: string;
+  level: number;
+}
+
+export function TopGuildsWidget() {
+  const t = useTranslate();
+  const [guilds, setGuilds] = useState<TopGuild[]>([]);
+
+  useLoadOnce(cmsApi.topGuilds, (reply) => setGuilds(Array.isArray(reply?.guilds) ? (reply.guilds as TopGuild[]) : []));
+
+  return (
+    <WidgetCard title={t("widget.topGuilds")} testId="widget-top-guilds">
+      {guilds.length === 0 ? (
+        <p className="text-sm text-neutral-500">{t("widget.noGuilds")}</p>
+      ) : (
+        <ol className="divide-y divide-neutral-800/70">
+          {guilds.map((guild, i) => (
+            <li key={String(guild.guildId)} className="flex items-center gap-3 py-1.5 text-sm" data-testid="guild-line">
+              <span className="w-6 shrink-0 text-right font-mono text-xs text-neutral-500">{i + 1}.</span>
+              <span className="min-w-0 flex-1 truncate font-bold text-neutral-100">{guild.name}</span>
+              <span className="shrink-0 text-[10px] font-semibold uppercase tracking-wider text-amber-400">
+                {"Lv "}
+                {guild.level}
+              </span>
+            </li>
+          ))}
+        </ol>
+      )}
+    </WidgetCard>
+  );
+}

@@ -1,0 +1,43 @@
+// Text helpers of the home widgets: uptime, relative times and plain-text previews.
+
+import { htmlToText } from "../../../api/safeHtml";
+
+/**
+ * Uptime in hours as "5h" or "1d 6h". The hours are rounded to whole hours first, so a fraction
+ * just under a day boundary moves to the next day ("2d 0h") instead of reading "1d 24h".
+ * A value that is not a finite number gives the empty text.
+ */
+export function formatUptime(hours: number): string {
+  if (typeof hours !== "number" || !Number.isFinite(hours)) return "";
+  const h = Math.max(0, Math.round(hours));
+  if (h < 24) return `${h}h`;
+  const d = Math.floor(h / 24);
+  return `${d}d ${h - 24 * d}h`;
+}
+
+/** Whole seconds from `t` (epoch milliseconds) to now, never negative; NaN for an unreadable time. */
+export function secondsSince(t: number, now: number = Date.now()): number {
+  if (!Number.isFinite(t)) return Number.NaN;
+  return Math.max(0, Math.round((now - t) / 1000));
+}
+
+/** The largest whole unit of a number of seconds: "59s", "1m", "1h", "1d"; null for NaN. */
+export function compactAge(s: number): string | null {
+  if (!Number.isFinite(s)) return null;
+  if (s < 60) return `${s}s`;
+  const m = Math.floor(s / 60);
+  if (m < 60) return `${m}m`;
+  const h = Math.floor(m / 60);
+  if (h < 24) return `${h}h`;
+  return `${Math.floor(h / 24)}d`;
+}
+
+/** How long ago `t` (epoch milliseconds) was: "59s", "1m", "1h", "1d"; "—" for an unreadable time. */
+export function formatTimeAgo(t: number, now: number = Date.now()): string {
+  return compactAge(secondsSince(t, now)) ?? "—";
+}
+
+/** Plain text of web-site HTML from an inert parse: nothing runs, nothing loads. */
+export function stripHtml(html: string): string {
+  return htmlToText(html);
+}
