@@ -18,7 +18,7 @@
 namespace brisvale::patcher {
 namespace {
 
-constexpr std::size_t kWriteBufferSize = 1 << 20;
+constexpr std::size_t kWriteBufferSize = 1 << 17;
 
 // The partial file, written through one large buffer so that small network pieces do not each
 // cost a system call.

@@ -31,7 +31,7 @@ private:
     std::unique_ptr<State> state_;
 };
 
-inline constexpr std::size_t kHashReadSize = 1 << 20;
+inline constexpr std::size_t kHashReadSize = 1 << 17;
 
 // Hashes a whole file with reads of `buffer.size()` bytes. Failures are "open {path}: {os text}"
 // and "read {path}: {os text}".

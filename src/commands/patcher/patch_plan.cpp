@@ -84,6 +84,55 @@ struct Pending {
     std::size_t job = 0;         // NeedsHash: index into the hash results
 };
 
+// What the file system says of one kept file.
+struct Probe {
+    Result<std::filesystem::path, InstallPathError> target = Err(InstallPathError::escapes());
+    int stat_errno = 0;
+    std::uint64_t size = 0;
+    std::uint64_t mtime_ms = 0;
+};
+
+Probe probe(const std::filesystem::path& root, const ManifestFile& file) {
+    Probe pr;
+    pr.target = join_under_root(root, file.path);
+    if (!pr.target) return pr;
+    struct stat st {};
+    if (::stat(pr.target.value().c_str(), &st) != 0) {
+        pr.stat_errno = errno;
+    } else {
+        pr.size = std::uint64_t(st.st_size);
+        pr.mtime_ms = mtime_ms_of(st);
+    }
+    return pr;
+}
+
+unsigned thread_count(unsigned requested) {
+    return requested != 0 ? requested : std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Calls `body(i)` for every i below n, on up to `threads` threads, `batch` indices at a time.
+template <class Body>
+void parallel_for(std::size_t n, unsigned threads, std::size_t batch, Body body) {
+    std::size_t batches = (n + batch - 1) / batch;
+    unsigned count = unsigned(std::min<std::size_t>(thread_count(threads), batches));
+    std::atomic<std::size_t> next{0};
+    auto worker = [&] {
+        for (;;) {
+            std::size_t start = next.fetch_add(batch);
+            if (start >= n) return;
+            for (std::size_t i = start; i < std::min(n, start + batch); ++i) body(i);
+        }
+    };
+    if (count <= 1) {
+        worker();
+        return;
+    }
+    std::vector<std::thread> pool;
+    pool.reserve(count);
+    for (unsigned t = 0; t < count; ++t) pool.emplace_back(worker);
+    for (auto& t : pool) t.join();
+}
+
 struct HashJob {
     std::filesystem::path target;
     Result<std::string, std::string> result = Err(std::string());
@@ -92,8 +141,7 @@ struct HashJob {
 
 void run_hash_jobs(std::vector<HashJob>& jobs, unsigned threads) {
     if (jobs.empty()) return;
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-    threads = std::min<unsigned>(threads, unsigned(jobs.size()));
+    threads = std::min<unsigned>(thread_count(threads), unsigned(jobs.size()));
     std::atomic<std::size_t> next{0};
     // Once a job fails, later jobs cannot change the plan's answer: the first failure in manifest
     // order ends the plan, so they are left undone.
@@ -150,33 +198,44 @@ Result<Plan, PatchError> plan_patch(const Manifest& manifest, const std::filesys
                                     std::string_view selected_locale, HashCache& cache, PlanOptions options) {
     const auto disabled = read_features_file(root);
 
-    // Phase one, in manifest order: filters, guard, metadata and the cache. Stops at the first
-    // failure; the failure is answered after the files before it are committed.
-    std::vector<Pending> pending;
-    pending.reserve(manifest.files.size());
-    std::vector<HashJob> jobs;
-    std::optional<PatchError> stop_error;
+    // The files this install keeps (locale and switched-off filters); the others are never joined.
+    std::vector<const ManifestFile*> kept;
+    kept.reserve(manifest.files.size());
     for (const auto& file : manifest.files) {
         if (!locale_applies(file.locale, selected_locale)) continue;
         if (!disabled.empty() && disabled.count(lowercase_path(file.path)) != 0) continue;
+        kept.push_back(&file);
+    }
 
-        auto target = join_under_root(root, file.path);
-        if (!target) {
-            stop_error = PatchError::unsafe_install_path(target.error().message());
+    // Guard and metadata of every kept file, on all cores: neither changes anything, so doing
+    // them ahead and out of order cannot change an answer.
+    std::vector<Probe> probes(kept.size());
+    parallel_for(kept.size(), options.hash_threads, 256, [&](std::size_t i) { probes[i] = probe(root, *kept[i]); });
+
+    // Phase one, in manifest order: decisions from size and cache. Stops at the first unsafe
+    // path; that failure is answered after the files before it are committed.
+    std::vector<Pending> pending;
+    pending.reserve(kept.size());
+    std::vector<HashJob> jobs;
+    std::optional<PatchError> stop_error;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const ManifestFile& file = *kept[i];
+        Probe& pr = probes[i];
+        if (!pr.target) {
+            stop_error = PatchError::unsafe_install_path(pr.target.error().message());
             break;
         }
-        Pending p{&file, std::move(target).value(), Pending::Kind::Decided, PatchAction::Skip, {}, 0, 0, 0};
-        struct stat st {};
-        if (::stat(p.target.c_str(), &st) != 0) {
+        Pending p{&file, std::move(pr.target).value(), Pending::Kind::Decided, PatchAction::Skip, {}, 0, 0, 0};
+        if (pr.stat_errno != 0) {
             p.kind = Pending::Kind::Missing;
             p.action = PatchAction::Download;
-            p.reason = os_error_text(errno);
-        } else if (std::uint64_t(st.st_size) != file.size) {
+            p.reason = os_error_text(pr.stat_errno);
+        } else if (pr.size != file.size) {
             p.kind = Pending::Kind::SizeMismatch;
             p.action = PatchAction::Replace;
-            p.disk_size = std::uint64_t(st.st_size);
+            p.disk_size = pr.size;
         } else {
-            p.mtime_ms = mtime_ms_of(st);
+            p.mtime_ms = pr.mtime_ms;
             std::optional<CacheEntry> hit;
             if (!options.repair && !is_addon(file.category)) hit = cache.lookup(file.path);
             if (hit && hit->mtime_ms == p.mtime_ms && hit->size == file.size) {

@@ -29,7 +29,7 @@ using Plan = std::vector<PlanEntry>;
 
 struct PlanOptions {
     bool repair = false;  // true: trust no cache entry, hash every present file of the right size
-    // Threads that hash files; 0: one per core.
+    // Threads that read metadata and hash files; 0: one per core.
     unsigned hash_threads = 0;
 };
 
