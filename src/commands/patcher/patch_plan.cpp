@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "commands/patcher/features_file.h"
@@ -129,7 +130,12 @@ void parallel_for(std::size_t n, unsigned threads, std::size_t batch, Body body)
     }
     std::vector<std::thread> pool;
     pool.reserve(count);
-    for (unsigned t = 0; t < count; ++t) pool.emplace_back(worker);
+    try {
+        for (unsigned t = 1; t < count; ++t) pool.emplace_back(worker);
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for: the ones there (and this one) share the work.
+    }
+    worker();
     for (auto& t : pool) t.join();
 }
 
@@ -166,7 +172,12 @@ void run_hash_jobs(std::vector<HashJob>& jobs, unsigned threads) {
     }
     std::vector<std::thread> pool;
     pool.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
+    try {
+        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for: the ones there (and this one) share the work.
+    }
+    worker();
     for (auto& t : pool) t.join();
 }
 

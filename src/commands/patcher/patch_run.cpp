@@ -33,6 +33,7 @@ Status<PatchError> download_all(const Plan& plan, const std::filesystem::path& r
                                 unsigned permits) {
     std::counting_semaphore<> download_permits(permits);
     std::vector<std::unique_ptr<DownloadSlot>> slots;
+    slots.reserve(plan.size());  // no allocation may fail while a thread waits to be recorded
     std::optional<PatchError> start_error;
 
     // Downloads not yet started come later in plan order than every started one, so after a
@@ -56,7 +57,7 @@ Status<PatchError> download_all(const Plan& plan, const std::filesystem::path& r
         DownloadSlot* raw = slot.get();
         DownloadContext task_ctx = ctx;
         task_ctx.position = position;
-        slot->thread = std::thread([raw, &download_permits, task_ctx, &entry, target = std::move(target).value()] {
+        auto task = [raw, &download_permits, task_ctx, &entry, target = std::move(target).value()] {
             const DownloadContext& ctx = task_ctx;
             DownloadStatus outcome = ok_unit;
             try {
@@ -69,12 +70,25 @@ Status<PatchError> download_all(const Plan& plan, const std::filesystem::path& r
             if (!outcome.ok() && !outcome.error().stopped_by_run) ctx.control->failed_at(ctx.position);
             raw->outcome = std::move(outcome);
             download_permits.release();
-        });
+        };
+        try {
+            slot->thread = std::thread(std::move(task));
+        } catch (const std::exception& e) {
+            // No thread for this download: it fails like a worker that died, and the ones
+            // already running are still waited for below.
+            download_permits.release();
+            slot->outcome = Err(DownloadFailure{PatchError::write_failed(std::string("worker panicked: ") + e.what()), false});
+            ctx.control->failed_at(position);
+            slots.push_back(std::move(slot));
+            break;
+        }
         slots.push_back(std::move(slot));
     }
 
     // Every started download has ended before the run answers.
-    for (auto& slot : slots) slot->thread.join();
+    for (auto& slot : slots) {
+        if (slot->thread.joinable()) slot->thread.join();
+    }
     if (start_error) return Err(std::move(*start_error));
     for (auto& slot : slots) {
         if (slot->outcome && !slot->outcome->ok() && !slot->outcome->error().stopped_by_run) {
