@@ -1,6 +1,7 @@
 // The settings page in the real window: the install folder from the (scripted) folder picker,
 // a WTF backup to the path the save dialog answers, a restore from the path the open dialog
-// answers, and a cancelled save dialog that leaves no message.
+// answers, a cancelled save dialog that leaves no message; the session history and "Sign out
+// everywhere", after which no session cookie is left behind.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from "node:fs";
@@ -39,6 +40,22 @@ async function clickButton(label) {
   await button.click();
 }
 
+/** Opens the settings page signed in as aria; false when the UI is a production build. */
+async function openSettingsSignedIn() {
+  const config = { cmsBase: site.origin };
+  await app.driver.get(`${APP_ORIGIN}/login?brisvale-test-config=${encodeURIComponent(JSON.stringify(config))}`);
+  await app.waitForPage();
+  if ((await app.driver.executeScript("return document.documentElement.dataset.uiMode")) !== "test") return false;
+  const picker = await app.driver.findElements(By.css("[data-testid=language-picker]"));
+  if (picker.length > 0) await passLanguagePicker(app, waitFor);
+  // Signed in as the UI signs in; the session stays in memory (no keyring on this display).
+  await app.invoke("auth_login", { cmsBase: site.origin, username: "aria", password: "correct horse battery", remember: false });
+  await app.driver.get(`${APP_ORIGIN}/settings`);
+  await app.waitForPage();
+  await waitFor("the settings page", async () => (await text("[data-testid=account-name]")) === "Aria Windrunner");
+  return true;
+}
+
 test("pick the folder, back up WTF, restore it, cancel a backup", async (t) => {
   const installDir = path.join(work, "World of Warcraft");
   mkdirSync(path.join(installDir, "WTF", "Account", "ARIA"), { recursive: true });
@@ -46,20 +63,10 @@ test("pick the folder, back up WTF, restore it, cancel a backup", async (t) => {
   writeFileSync(path.join(installDir, "WTF", "Account", "ARIA", "bindings-cache.wtf"), "bind SPACE JUMP\n");
   const zipPath = path.join(work, "backups", "wtf.zip");
 
-  const config = { cmsBase: site.origin };
-  await app.driver.get(`${APP_ORIGIN}/login?brisvale-test-config=${encodeURIComponent(JSON.stringify(config))}`);
-  await app.waitForPage();
-  if ((await app.driver.executeScript("return document.documentElement.dataset.uiMode")) !== "test") {
+  if (!(await openSettingsSignedIn())) {
     t.skip("the launcher's UI is a production build (configure with -DBRISVALE_UI_TEST_BUILD=ON)");
     return;
   }
-  await passLanguagePicker(app, waitFor);
-
-  // Signed in as the UI signs in; the session stays in memory (no keyring on this display).
-  await app.invoke("auth_login", { cmsBase: site.origin, username: "aria", password: "correct horse battery", remember: false });
-  await app.driver.get(`${APP_ORIGIN}/settings`);
-  await app.waitForPage();
-  await waitFor("the settings page", async () => (await text("[data-testid=account-name]")) === "Aria Windrunner");
 
   await app.call("__test.queueDialogAnswers", [installDir]);
   await clickButton("Pick folder");
@@ -90,4 +97,23 @@ test("pick the folder, back up WTF, restore it, cancel a backup", async (t) => {
   await waitFor("the cleared status", async () => (await text("[data-testid=settings-status]")) === null);
   assert.equal(await text("[data-testid=settings-error]"), null);
   assert.equal(existsSync(zipPath), false);
+});
+
+test("the session history lists this session; signing out everywhere leaves no cookie behind", async (t) => {
+  if (!(await openSettingsSignedIn())) {
+    t.skip("the launcher's UI is a production build (configure with -DBRISVALE_UI_TEST_BUILD=ON)");
+    return;
+  }
+  const row = await waitFor("the session row", () => text("[data-testid=session-list] li"));
+  assert.match(row, /127\.0\.0\.1/);
+  const date = await text("[data-testid=session-date]");
+  assert.notEqual(date, "—");
+  assert.ok(!date.includes("Invalid"), date);
+  assert.equal(await app.invoke("auth_has_token", {}), true);
+
+  await clickButton("Sign out everywhere");
+  await waitFor("the sign-in page", async () => (await app.driver.executeScript("return location.pathname")) === "/login");
+  assert.equal(await app.invoke("auth_has_token", {}), false, "the revoked cookie is gone from the launcher too");
+  const revoked = (await site.requests("/launcher_api/account/sessions/revoke-all")).length;
+  assert.equal(revoked, 1);
 });
