@@ -142,6 +142,10 @@ public:
         events_->add_view(view_);
         g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
         g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+        // The page may not change the window: no full screen on request (returning TRUE refuses).
+        g_signal_connect(view_, "enter-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer) -> gboolean {
+                             return TRUE;
+                         }), nullptr);
 
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         GtkWindow* window = GTK_WINDOW(window_);

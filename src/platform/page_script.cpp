@@ -15,6 +15,12 @@ constexpr std::string_view kScript = R"JS((() => {
   const post = handler.postMessage.bind(handler);
   const TOKEN = "@TOKEN@";
 
+  // No call of the page changes the window: WebKit would otherwise let the top frame resize and
+  // move the launcher's window.
+  for (const name of ["resizeTo", "resizeBy", "moveTo", "moveBy"]) {
+    Object.defineProperty(window, name, { value: () => {}, writable: false, configurable: false });
+  }
+
   const call = (kind, name, args, bytes) =>
     post(JSON.stringify({ t: TOKEN, kind, name, args: args === undefined ? null : args, bytes: !!bytes })).then(
       (text) => {

@@ -32,6 +32,20 @@ test("the window cannot be made smaller than 900 x 600", async () => {
   await app.driver.manage().window().setRect({ width: 1280, height: 800 });
 });
 
+test("the page cannot resize, move or full-screen the window", async () => {
+  const fullscreen = await app.driver.executeAsyncScript(`
+    const done = arguments[0];
+    window.resizeTo(500, 400);
+    window.moveTo(300, 300);
+    document.documentElement.requestFullscreen().then(() => done("entered"), () => done("refused"));
+    setTimeout(() => done(document.fullscreenElement ? "entered" : "refused"), 1000);`);
+  assert.equal(fullscreen, "refused");
+  const rect = await app.driver.manage().window().getRect();
+  assert.equal(rect.width, 1280);
+  assert.equal(rect.height, 800);
+  assert.equal(await app.driver.executeScript("return typeof window.brisvale.window"), "undefined");
+});
+
 test("the page comes from the app's own origin", async () => {
   // The UI's router may move on to another route (the sign-in page): the document's own address
   // is what the window loaded.
