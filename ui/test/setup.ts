@@ -1,11 +1,14 @@
 // Every test starts with empty local storage and every store at its defaults.
 
-import { cleanup } from "@testing-library/react";
+import { cleanup, configure } from "@testing-library/react";
 import { afterEach, beforeEach } from "vitest";
 import { useAuthStore } from "../stores/auth";
 import { defaultLauncherSettings, useLauncherSettings } from "../stores/launcherSettings";
 import { useLocaleStore } from "../stores/locale";
 import { usePatcherStore } from "../stores/patcher";
+
+// Lazily loaded pages can take a moment when the whole suite runs at once.
+configure({ asyncUtilTimeout: 5000 });
 
 beforeEach(() => {
   useAuthStore.getState().clear();

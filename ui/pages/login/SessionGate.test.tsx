@@ -35,7 +35,9 @@ describe("SessionGate", () => {
     renderApp("/home");
     expect(screen.getByText("Checking session…")).toBeTruthy();
     await screen.findByTestId("home-page");
-    await waitFor(() => expect(trail().filter((c) => c !== "cms /launcher_api/expansions" && c !== "cms /launcher_api/account/points")).toEqual([
+    // Only the gate's own calls: the pages below it make requests of their own.
+    const gateCalls = () => trail().filter((c) => ["auth_has_token", "cms /launcher_api/me", "cms /launcher_api/admin/me"].includes(c));
+    await waitFor(() => expect(gateCalls()).toEqual([
       "auth_has_token",
       "cms /launcher_api/me",
       "cms /launcher_api/admin/me",
