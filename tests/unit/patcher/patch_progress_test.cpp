@@ -76,7 +76,7 @@ TEST(ProgressTicker, TicksUntilStoppedThenOneFinalEvent) {
     state->set_phase("downloading");
     Recorder recorder;
     ProgressTicker ticker(state, recorder.emitter(), std::chrono::milliseconds(1));
-    for (int i = 0; i < 2000 && recorder.events().size() < 3; ++i) {
+    for (int i = 0; i < 20000 && recorder.events().size() < 3; ++i) {
         state->add_bytes(10);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

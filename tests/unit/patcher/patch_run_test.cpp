@@ -119,28 +119,32 @@ TEST_F(PatchRun, NothingToDoStillEndsDoneWithEmptyFile) {
     EXPECT_EQ(downloads(), 0u);
 }
 
+// The first three downloads stall and hold their permits: the fourth is not started until one
+// of them ends.
 TEST_F(PatchRun, AtMostThreeDownloadsAtATime) {
     std::vector<ManifestFile> files;
-    Fault slow;
-    slow.chunk_size = 4096;
-    slow.chunk_delay = std::chrono::milliseconds(15);
-    for (int i = 0; i < 9; ++i) {
+    Fault stall_once;
+    stall_once.stall_after = 1000;
+    stall_once.chunk_size = 1000;
+    stall_once.times = 1;
+    for (int i = 0; i < 7; ++i) {
         files.push_back(serve("f" + std::to_string(i), pattern_bytes(16384, unsigned(i))));
-        mirror.set_fault("files/f" + std::to_string(i), slow);
+        if (i < 3) mirror.set_fault("files/f" + std::to_string(i), stall_once);
     }
     publish(files);
-    ASSERT_TRUE(run().ok());
-    EXPECT_EQ(mirror.max_concurrent(), 3u);
-    EXPECT_EQ(downloads(), 9u);
-    // Started in plan order: the fourth starts only when one of the first three has ended.
-    std::vector<std::string> order;
-    for (const auto& r : mirror.requests()) {
-        if (r.path.rfind("files/", 0) == 0) order.push_back(r.path);
+    std::optional<CommandReply> reply;
+    std::thread runner([&] { reply = run(); });
+    auto started = [&](int i) { return !mirror.requests_for("files/f" + std::to_string(i)).empty(); };
+    for (int i = 0; i < 10000 && !(started(0) && started(1) && started(2)); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_EQ(order.size(), 9u);
-    std::sort(order.begin(), order.begin() + 3);
-    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 3),
-              (std::vector<std::string>{"files/f0", "files/f1", "files/f2"}));
+    EXPECT_TRUE(started(0) && started(1) && started(2));
+    EXPECT_FALSE(started(3));
+    mirror.release_stalls();  // each stalled reply is cut; its second attempt resumes and ends
+    runner.join();
+    ASSERT_TRUE(reply->ok()) << reply->error();
+    EXPECT_EQ(mirror.max_concurrent(), 3u);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(testing::read_file(install / ("f" + std::to_string(i))).size(), 16384u);
 }
 
 // The third file fails at once, the first only after a while: the first one's failure is the

@@ -1,0 +1,145 @@
+// The patcher's log events, read back from the real log file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "commands/patcher/patch_check.h"
+#include "commands/patcher/patch_plan.h"
+#include "commands/patcher/patch_run.h"
+#include "lib/log/log.h"
+#include "patcher_fixtures.h"
+#include "support/temp_dir.h"
+#include "support/test_mirror.h"
+
+namespace brisvale::patcher {
+namespace {
+
+using testing::manifest_file;
+using testing::manifest_json;
+using testing::PrivateCacheHome;
+
+// The log pipeline is set up once per process, so its folder lives as long as the process.
+const std::filesystem::path& log_home() {
+    static const std::filesystem::path home = [] {
+        std::string dir = (std::filesystem::temp_directory_path() / "brisvale-patcher-log-XXXXXX").string();
+        if (!::mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
+        std::optional<std::string> old;
+        if (const char* v = std::getenv("APPDATA")) old = v;
+        ::setenv("APPDATA", dir.c_str(), 1);
+        log::init_logging();
+        if (old) {
+            ::setenv("APPDATA", old->c_str(), 1);
+        } else {
+            ::unsetenv("APPDATA");
+        }
+        static std::string to_remove = dir;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(to_remove, ignored);
+        });
+        return std::filesystem::path(dir);
+    }();
+    return home;
+}
+
+std::vector<std::string> log_lines_with(const std::string& token) {
+    log::wait_until_written();
+    std::vector<std::string> out;
+    for (const auto& f : std::filesystem::directory_iterator(log_home() / "Brisvale" / "logs")) {
+        std::istringstream in(testing::read_file(f.path()));
+        for (std::string line; std::getline(in, line);) {
+            if (line.find(token) != std::string::npos) out.push_back(line);
+        }
+    }
+    return out;
+}
+
+// A name no other test's lines carry.
+std::string token() {
+    static std::mt19937_64 rng{std::random_device{}()};
+    return "t" + std::to_string(rng());
+}
+
+bool has(const std::string& line, const std::string& part) { return line.find(part) != std::string::npos; }
+
+class PatcherLog : public ::testing::Test {
+protected:
+    void SetUp() override { (void)log_home(); }
+    Manifest manifest(std::vector<ManifestFile> files) { return Manifest{"cata", "1", std::move(files), {}}; }
+    PrivateCacheHome home;
+    TempDir dir;
+    std::string t = token();
+};
+
+TEST_F(PatcherLog, PlanEventsCarryTheirFieldsInManifestOrder) {
+    HashCache cache(dir.path() / "c.json", {});
+    dir.write(t + "-stub", std::string(1000, 'a'));
+    dir.write(t + "-big", std::string(20000, 'b'));
+    dir.write(t + "-wrong", "WRONG");
+    dir.write(t + "-addon", "addon");
+    auto addon = manifest_file(t + "-addon", "addon", "u", "AddOn");
+    auto plan = plan_patch(manifest({manifest_file(t + "-missing", "abc", "u", "art"),
+                                     manifest_file(t + "-stub", std::string(2000, 'a')),
+                                     manifest_file(t + "-big", std::string(30000, 'b')),
+                                     manifest_file(t + "-wrong", "right"), addon}),
+                           dir.path(), "", cache, {});
+    ASSERT_TRUE(plan.ok());
+    auto lines = log_lines_with(t);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_TRUE(has(lines[0], " INFO brisvale_launcher_lib::commands::patcher: decide_action: file missing on disk \u2192 Download path=" +
+                                  t + "-missing category=art want_size=3 reason=No such file or directory (os error 2)"))
+        << lines[0];
+    EXPECT_TRUE(has(lines[1], "decide_action: size mismatch \u2192 Replace path=" + t +
+                                  "-stub category= disk_size=1000 want_size=2000 looks_like_wow_stub=true"))
+        << lines[1];
+    EXPECT_TRUE(has(lines[2], "disk_size=20000 want_size=30000 looks_like_wow_stub=false")) << lines[2];
+    EXPECT_TRUE(has(lines[3], "decide_action: hash mismatch (size ok) \u2192 Replace path=" + t + "-wrong category= disk_hash=" +
+                                  testing::sha_of("WRONG").substr(0, 8) + " want_hash=" +
+                                  testing::sha_of("right").substr(0, 8) + " mtime_ms="))
+        << lines[3];
+    EXPECT_TRUE(has(lines[3], " size=5")) << lines[3];
+    EXPECT_TRUE(has(lines[4], "addon decision (post-hash) path=" + t + "-addon disk_hash=" + addon.sha256.substr(0, 8) +
+                                  " want_hash=" + addon.sha256.substr(0, 8)))
+        << lines[4];
+    EXPECT_TRUE(has(lines[4], " size=5 matches=true")) << lines[4];
+
+    // The second plan takes the matching and mismatching digests from the cache: only the
+    // add-on is hashed again, and the missing and wrong-size files are told again.
+    ASSERT_TRUE(plan_patch(manifest({manifest_file(t + "-wrong", "right"), addon}), dir.path(), "", cache, {}).ok());
+    auto again = log_lines_with(t);
+    ASSERT_EQ(again.size(), 6u);
+    EXPECT_TRUE(has(again[5], "addon decision (post-hash)"));
+}
+
+TEST_F(PatcherLog, CheckWritesStartAndDone) {
+    test::TestMirror mirror;
+    std::string version = t + "-version";
+    dir.write("have", "have");
+    mirror.set_file("m.json", manifest_json({manifest_file("have", "have"), manifest_file("lack", "lack")}, {"a", "a"}, version));
+    ASSERT_TRUE(patch_check(dir.path().string(), mirror.url("m.json"), std::nullopt).ok());
+    auto lines = log_lines_with(version);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(has(lines[0], "patcher_check start manifest_version=" + version + " install_dir=" +
+                                  std::filesystem::canonical(dir.path()).string() + " locale=(none)"))
+        << lines[0];
+    EXPECT_TRUE(has(lines[1], "patcher_check done manifest_version=" + version + " to_download=1 to_replace=0 to_skip=1 to_delete=2"))
+        << lines[1];
+}
+
+TEST_F(PatcherLog, FailedDeletionIsAWarningAndTheRunSucceeds) {
+    test::TestMirror mirror;
+    std::string folder = t + "-folder";
+    std::filesystem::create_directories(dir.path() / folder / "inside");
+    mirror.set_file("m.json", manifest_json({}, {folder}));
+    auto result = patch_core(dir.path().string(), mirror.url("m.json"), "", false, [](const PatchProgress&) {});
+    ASSERT_TRUE(result.ok());
+    auto lines = log_lines_with(folder);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(has(lines[0], " WARN brisvale_launcher_lib::commands::patcher: delete failed path=" + folder +
+                                  " err=Is a directory (os error 21)"))
+        << lines[0];
+}
+
+}  // namespace
+}  // namespace brisvale::patcher
