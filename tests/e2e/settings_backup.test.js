@@ -4,12 +4,12 @@
 // everywhere", after which no session cookie is left behind.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 
 import webdriver from "selenium-webdriver";
-import JSZip from "jszip";
 
 import { APP_ORIGIN, startLauncher, waitFor } from "./harness.js";
 import { passLanguagePicker, startFixtureSite } from "./update_support.js";
@@ -76,8 +76,7 @@ test("pick the folder, back up WTF, restore it, cancel a backup", async (t) => {
   await clickButton("Back up WTF");
   const backupStatus = await waitFor("the backup status", () => text("[data-testid=settings-status]"));
   assert.match(backupStatus, new RegExp(`^Backup: 2 files, \\d+ B → ${zipPath.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`));
-  const zip = await JSZip.loadAsync(readFileSync(zipPath));
-  const names = Object.keys(zip.files).sort();
+  const names = execFileSync("unzip", ["-Z1", zipPath]).toString().trim().split("\n");
   assert.ok(names.includes("WTF/Config.wtf"), names.join(", "));
   assert.ok(names.includes("WTF/Account/ARIA/bindings-cache.wtf"), names.join(", "));
   await app.screenshot("settings-backup");
