@@ -11,6 +11,7 @@
 #include "lib/log/log.h"
 #include "lib/os_error.h"
 #include "platform/facility_registry.h"
+#include "platform/updater/replace_executable.h"
 
 namespace brisvale::platform {
 
@@ -35,9 +36,12 @@ void register_process_facility(FacilityRegistry& registry) {
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         std::fflush(nullptr);
-        // /proc/self/exe names the executable even when it was started through a relative path
-        // or has been replaced by an update since.
-        execv("/proc/self/exe", argv.data());
+        // The path /proc/self/exe links to, not the link itself: after an update has renamed a
+        // new executable over the old one, the link still opens the old (deleted) file, and
+        // only the path starts the new program.
+        auto exe = updater::running_executable_path();
+        const std::string path = exe ? exe->string() : std::string("/proc/self/exe");
+        execv(path.c_str(), argv.data());
         const int err = errno;
         log::error(log::kLibTarget, "restart failed", {log::display("error", os_error_text(err))});
         reply(Err("could not restart the launcher: " + os_error_text(err)));
