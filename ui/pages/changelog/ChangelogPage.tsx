@@ -1,7 +1,80 @@
+import { useEffect, useState } from "react";
+import { cmsApi } from "../../api/cms";
 import { useTranslate } from "../../i18n/useTranslate";
+import { SafeHtml } from "../common/SafeHtml";
+import { categoryBadgeClass } from "./categoryBadge";
 
-// Placeholder until this page is built: the route is registered and lazily loaded already.
+interface ChangelogEntry {
+  id: number | string;
+  version: string;
+  title: string;
+  category: string;
+  date: string;
+  content: string;
+  author?: string;
+}
+
+/** The server's patch notes; their HTML is sanitised and its links open in the system browser. */
 export default function ChangelogPage() {
   const t = useTranslate();
-  return <h1 className="font-display text-3xl font-semibold text-amber-100">{t("changelog.title")}</h1>;
+  const [entries, setEntries] = useState<ChangelogEntry[]>([]);
+  const [error, setError] = useState<string | null>(null);
+  const [loading, setLoading] = useState(true);
+
+  useEffect(() => {
+    let live = true;
+    cmsApi
+      .changelog()
+      .then((reply) => {
+        if (!live) return;
+        setEntries(Array.isArray(reply?.changelog) ? (reply.changelog as ChangelogEntry[]) : []);
+        setLoading(false);
+      })
+      .catch((e) => {
+        if (!live) return;
+        setError(String(e));
+        setLoading(false);
+      });
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  if (loading) return <p className="text-sm text-neutral-500">{t("changelog.loading")}</p>;
+  if (error !== null)
+    return (
+      <div role="alert" data-testid="changelog-error" className="mx-auto max-w-4xl rounded-lg border border-red-800/70 bg-red-950/50 p-4 text-sm text-red-300">
+        {error}
+      </div>
+    );
+
+  return (
+    <div className="mx-auto max-w-4xl space-y-5" data-testid="changelog-page">
+      <header>
+        <h1 className="font-display text-3xl font-semibold text-amber-100">{t("changelog.title")}</h1>
+        <p className="mt-1 text-sm text-neutral-400">{t("changelog.subtitle")}</p>
+      </header>
+      {entries.length === 0 ? (
+        <div className="rounded-xl border border-dashed border-neutral-700 p-8 text-center text-sm text-neutral-500">{t("changelog.empty")}</div>
+      ) : (
+        entries.map((entry) => (
+          <article key={String(entry.id)} data-testid="changelog-entry" className="rounded-xl border border-neutral-800 bg-neutral-950/60 p-5">
+            <header className="flex flex-wrap items-center gap-3">
+              <code className="rounded-md border border-amber-700/40 bg-amber-500/10 px-1.5 py-0.5 font-mono text-xs text-amber-300">{entry.version}</code>
+              <h2 className="text-lg font-semibold text-neutral-100">{entry.title}</h2>
+              <span
+                data-testid="changelog-category"
+                className={`rounded-full border px-2 py-px text-[10px] font-semibold uppercase tracking-wider ${categoryBadgeClass(entry.category)}`}
+              >
+                {entry.category}
+              </span>
+              <span className="ml-auto text-xs text-neutral-500">{entry.date}</span>
+            </header>
+            <SafeHtml html={entry.content} className="news-body mt-3 whitespace-pre-wrap text-sm text-neutral-300" />
+            {entry.author && <p className="mt-3 text-xs text-neutral-500" data-testid="changelog-author">{`— ${entry.author}`}</p>}
+          </article>
+        ))
+      )}
+    </div>
+  );
 }
