@@ -23,7 +23,7 @@ export function ShopItemCard({ item, onBuy, buyLabel }: Props) {
       {item.imageUrl ? (
         <img src={item.imageUrl} alt="" className="h-14 w-14 shrink-0 rounded-md border border-neutral-700 object-cover" data-testid="shop-item-image" />
       ) : (
-        <div className="flex h-14 w-14 shrink-0 items-center justify-center rounded-md border border-neutral-700 bg-neutral-900 text-xs text-neutral-400" data-testid="shop-item-noimage">
+        <div className="flex h-14 w-14 shrink-0 items-center justify-center overflow-hidden rounded-md border border-neutral-700 bg-neutral-900 text-[10px] text-neutral-400" data-testid="shop-item-noimage">
           {item.itemEntry === null || item.itemEntry === undefined ? "#?" : `#${item.itemEntry}`}
         </div>
       )}

@@ -1,0 +1,241 @@
+// The community pages in the real window against the fixture web site: characters, a card to its
+// armory sheet with item icons and a tooltip, the not-found view, an item link handed to the
+// system browser, a purchase that goes through and one refused for points, a vote through the
+// opener. Screenshots of each page in English and German. Needs a launcher whose UI is a test
+// build (BRISVALE_UI_TEST_BUILD=ON); with a production UI the test is skipped.
+import { test, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import path from "node:path";
+import { createInterface } from "node:readline";
+
+import webdriver from "selenium-webdriver";
+
+import { APP_ORIGIN, repoRoot, startLauncher, sleep, waitFor } from "./harness.js";
+
+const { By } = webdriver;
+
+const cleanups = [];
+after(async () => {
+  for (const f of cleanups.reverse()) await f();
+});
+
+async function startFixtureSite() {
+  const child = spawn(process.execPath, [path.join(repoRoot, "tests/fixture-site/server.mjs"), "--port", "0", "--exit-on-stdin-close"], {
+    stdio: ["pipe", "pipe", "inherit"],
+  });
+  const line = await new Promise((resolve, reject) => {
+    createInterface({ input: child.stdout }).once("line", resolve);
+    child.once("exit", (code) => reject(new Error(`fixture site ended with ${code}`)));
+  });
+  return { origin: `http://127.0.0.1:${JSON.parse(line).port}`, stop: () => child.stdin.end() };
+}
+
+const exists = (app, css) => app.driver.executeScript("return !!document.querySelector(arguments[0])", css);
+const text = (app, css) =>
+  app.driver.executeScript("const e = document.querySelector(arguments[0]); return e ? e.textContent : null", css);
+const pathname = (app) => app.driver.executeScript("return location.pathname");
+
+/** Every picture under a selector has loaded with a size (none broken, none pending). */
+const picturesLoaded = (app, css) =>
+  app.driver.executeScript(
+    `const imgs = [...document.querySelectorAll(arguments[0])];
+     return imgs.length > 0 && imgs.every((i) => i.complete && i.naturalWidth > 0);`,
+    css,
+  );
+
+async function shot(app, name) {
+  await app.driver.executeAsyncScript("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));");
+  await sleep(300);
+  return app.screenshot(name);
+}
+
+async function click(app, css) {
+  await waitFor(`element ${css}`, async () => {
+    const el = await app.driver.findElement(By.css(css));
+    return (await el.isDisplayed()) && (await el.isEnabled()) ? el : null;
+  });
+  await app.driver.findElement(By.css(css)).click();
+}
+
+async function clickText(app, label, tag = "button") {
+  const xpath = `//${tag}[normalize-space(.)=${JSON.stringify(label)}]`;
+  await waitFor(`${tag} "${label}"`, async () => (await app.driver.findElements(By.xpath(xpath))).length > 0);
+  await app.driver.findElement(By.xpath(xpath)).click();
+}
+
+async function type(app, css, value) {
+  const el = await app.driver.findElement(By.css(css));
+  await el.clear();
+  await el.sendKeys(value);
+}
+
+async function signIn(app, username, password) {
+  await waitFor("the sign-in form", () => exists(app, "[data-testid=login-form]"));
+  await type(app, "input[name=username]", username);
+  await type(app, "input[name=password]", password);
+  const remember = await app.driver.findElement(By.css("[data-testid=login-form] input[type=checkbox]"));
+  if (await remember.isSelected()) await remember.click();
+  await click(app, "[data-testid=login-form] button[type=submit]");
+}
+
+test("characters, armory, shop and vote in the real window", async (t) => {
+  const site = await startFixtureSite();
+  cleanups.push(() => site.stop());
+  const app = await startLauncher();
+  cleanups.push(() => app.stop());
+  try {
+    await communityRoad(t, app, site);
+  } catch (e) {
+    await app.screenshot("community-failure").catch(() => undefined);
+    const body = await app.driver.executeScript("return document.body.innerText").catch(() => "");
+    throw new Error(`${e.message}\n--- page text ---\n${body}`);
+  }
+});
+
+async function communityRoad(t, app, site) {
+  await app.driver.get(`${APP_ORIGIN}/login?brisvale-test-config=${encodeURIComponent(JSON.stringify({ cmsBase: site.origin }))}`);
+  await app.waitForPage();
+  if ((await app.driver.executeScript("return document.documentElement.dataset.uiMode")) !== "test") {
+    t.skip("the launcher's UI is a production build (configure with -DBRISVALE_UI_TEST_BUILD=ON)");
+    return;
+  }
+  if (await exists(app, "[data-testid=language-picker]")) await clickText(app, "Continue");
+  await signIn(app, "aria", "correct horse battery");
+  await waitFor("the home page", () => exists(app, "[data-testid=home-page]"));
+
+  // Characters: grouped by realm, most recently played realm first.
+  await clickText(app, "Characters", "a");
+  await waitFor("the character cards", () => exists(app, "[data-testid=realm-section]"));
+  const realms = await app.driver.executeScript(
+    "return [...document.querySelectorAll('[data-testid=realm-section] h2')].map((h) => h.textContent)",
+  );
+  assert.deepEqual(realms, ["Tidewren PvP", "Ashmoor", "Emberfall"]);
+  assert.equal(await text(app, "[data-testid=characters-summary]"), "4 characters · click to open armory");
+  // The class icons load, the death knight's (a file name with a blank) among them.
+  await waitFor("the card pictures", () => picturesLoaded(app, "[data-testid=card-class], [data-testid=card-portrait], [data-testid=card-faction]"));
+  assert.equal(
+    await app.driver.executeScript("return document.querySelector('[data-testid=\"character-card-Mira Dawn\"] [data-testid=card-class]').getAttribute('src')"),
+    "/icons/class/death%20knight.png",
+  );
+  await shot(app, "community-characters-en");
+
+  // A card opens its armory sheet; the item icons arrive together.
+  await click(app, "[data-testid=character-card-Thalindra]");
+  await waitFor("the armory sheet", () => exists(app, "[data-testid=armory-sheet]"));
+  assert.equal(await pathname(app), "/armory/Thalindra");
+  await waitFor("the item icons", async () => {
+    const count = await app.driver.executeScript("return document.querySelectorAll('[data-testid=slot-icon]').length");
+    return count === 16 && (await picturesLoaded(app, "[data-testid=slot-icon]"));
+  });
+  assert.equal(await text(app, "[data-testid=armory-name]"), "THALINDRA");
+  assert.equal(await text(app, "[data-testid=total-honor-value]"), "1,234,567");
+  assert.equal(await exists(app, "[data-testid=slot-10] [data-testid=slot-placeholder]"), true, "Item #52 has no icon");
+  await waitFor("the header pictures", () => picturesLoaded(app, "[data-testid=armory-portrait], [data-testid=armory-class]"));
+  await shot(app, "community-armory-en");
+
+  // Hovering a slot shows its tooltip beside it, inside the window.
+  await app.driver.actions().move({ origin: await app.driver.findElement(By.css("[data-testid=slot-0]")) }).perform();
+  await waitFor("the item tooltip", () => exists(app, "[data-testid=item-tooltip]"));
+  await waitFor("the tooltip placed", async () => {
+    const r = await app.driver.executeScript("return document.querySelector('[data-testid=item-tooltip]').getBoundingClientRect().toJSON()");
+    return r.left >= 12 && r.top >= 12 && r.right <= 1280 - 12;
+  });
+  assert.match(await text(app, "[data-testid=item-tooltip]"), /Crown of the Wild Rose/);
+  await shot(app, "community-armory-tooltip-en");
+  await app.driver.actions().move({ origin: await app.driver.findElement(By.css("[data-testid=armory-back]")) }).perform();
+  await waitFor("the tooltip gone", async () => !(await exists(app, "[data-testid=item-tooltip]")));
+
+  // The other tabs.
+  for (const tab of ["professions", "dungeonsRaids", "collections", "reputation"]) {
+    await click(app, `[data-testid=armory-tab-${tab}]`);
+    await sleep(200);
+    await shot(app, `community-armory-${tab}-en`);
+  }
+  await click(app, "[data-testid=armory-tab-character]");
+
+  // An item link goes to the system browser; the window stays on the sheet.
+  const before = (await app.call("__test.openedUrls")).length;
+  await click(app, "[data-testid=slot-0]");
+  await waitFor("the opened item page", async () => (await app.call("__test.openedUrls")).length > before);
+  const opened = await app.call("__test.openedUrls");
+  assert.match(opened[opened.length - 1], /^https:\/\/[^/]+\/cata\/item=65001$/);
+  await sleep(300);
+  assert.equal(await pathname(app), "/armory/Thalindra");
+  assert.ok((await app.driver.getCurrentUrl()).startsWith(`${APP_ORIGIN}/`));
+
+  // A name the site does not know (or hides) shows the not-found view.
+  await type(app, "[data-testid=armory-search-input]", "Ghostwalker");
+  await click(app, "[data-testid=armory-search] button[type=submit]");
+  await waitFor("the not-found view", () => exists(app, "[data-testid=armory-not-found]"));
+  assert.equal(
+    await text(app, "[data-testid=armory-not-found-text]"),
+    'No character named "Ghostwalker" on the realm (or this character is hidden from the public armory).',
+  );
+  await shot(app, "community-armory-not-found-en");
+
+  // A name with a non-ASCII letter travels encoded and comes back.
+  await click(app, "[data-testid=armory-back]");
+  await click(app, "[data-testid=character-card-Zoë]");
+  await waitFor("Zoë's sheet", async () => (await text(app, "[data-testid=armory-name]")) === "ZOË");
+  assert.equal(await exists(app, "[data-testid=model-preview]"), true);
+
+  // Shop: one purchase goes through, one is refused for points.
+  await clickText(app, "Shop", "a");
+  await waitFor("the shop cards", () => exists(app, "[data-testid=shop-item-1]"));
+  await waitFor("the shop pictures", () => picturesLoaded(app, "[data-testid=shop-item-image]"));
+  await shot(app, "community-shop-en");
+  await click(app, "[data-testid=shop-item-1] [data-testid=shop-buy]");
+  await waitFor("the purchase dialog", () => exists(app, "[data-testid=purchase-dialog]"));
+  await shot(app, "community-shop-dialog-en");
+  await click(app, "[data-testid=purchase-confirm]");
+  await waitFor("the success toast", async () => (await text(app, "[data-testid=shop-toast]")) === 'Sent "Reins of the Swift Spectral Tiger" to Thalindra via in-game mail.');
+  await shot(app, "community-shop-ok-en");
+  await click(app, "[data-testid=shop-item-5] [data-testid=shop-buy]");
+  await click(app, "[data-testid=purchase-confirm]");
+  await waitFor("the refusal toast", async () => (await text(app, "[data-testid=shop-toast]")) === "Not enough vote points for Runed Greatsword of Frost.");
+  assert.equal(await app.driver.executeScript("return document.querySelector('[data-testid=shop-toast]').dataset.kind"), "err");
+  await shot(app, "community-shop-refused-en");
+
+  // Vote: the site opens through the opener and the vote is recorded.
+  await app.driver.executeScript("history.pushState(null, '', '/vote'); dispatchEvent(new PopStateEvent('popstate'))");
+  await waitFor("the vote sites", () => exists(app, "[data-testid=vote-site-1]"));
+  await waitFor("the points", () => exists(app, "[data-testid=stat-votes-value]"));
+  assert.equal(await text(app, "[data-testid=stat-vp-value]"), "20");
+  const votesBefore = Number(await text(app, "[data-testid=stat-votes-value]"));
+  const openedBefore = (await app.call("__test.openedUrls")).length;
+  await click(app, "[data-testid=vote-site-1] [data-testid=vote-button]");
+  await waitFor("the vote recorded", () => exists(app, "[data-testid=vote-success]"));
+  assert.equal(await text(app, "[data-testid=vote-success]"), "+5 vote points.");
+  const openedNow = await app.call("__test.openedUrls");
+  assert.equal(openedNow.length, openedBefore + 1);
+  assert.equal(openedNow[openedNow.length - 1], "https://topsite.example/in/brisvale");
+  await waitFor("the points reloaded", async () => Number(await text(app, "[data-testid=stat-votes-value]")) === votesBefore + 1);
+  assert.equal(await text(app, "[data-testid=stat-vp-value]"), "25");
+  await click(app, "[data-testid=vote-site-3] [data-testid=vote-button]");
+  await waitFor("the cooldown", async () => /^On cooldown — try again in ~2h\.$/.test((await text(app, "[data-testid=vote-error]")) ?? ""));
+  await shot(app, "community-vote-en");
+
+  // The same pages in German, for the pictures.
+  await app.driver.executeScript("localStorage.setItem('brisvale.i18n', JSON.stringify({state: {locale: 'de', hasChosen: true}, version: 0}));");
+  await app.driver.get(`${APP_ORIGIN}/characters`);
+  await app.waitForPage();
+  await waitFor("the German characters page", async () => (await text(app, "[data-testid=characters-summary]")) === "4 Charakters · klicken zum Öffnen des Armory");
+  await waitFor("the card pictures", () => picturesLoaded(app, "[data-testid=card-class]"));
+  await shot(app, "community-characters-de");
+  await click(app, '[data-testid="character-card-Mira Dawn"]');
+  await waitFor("the sheet", () => exists(app, "[data-testid=armory-sheet]"));
+  assert.equal(await pathname(app), "/armory/Mira%20Dawn");
+  await waitFor("the item icons", () => picturesLoaded(app, "[data-testid=slot-icon]"));
+  await waitFor("the class icon with a blank in its name", () => picturesLoaded(app, "[data-testid=armory-class]"));
+  assert.equal(await app.driver.executeScript("return document.querySelector('[data-testid=armory-class]').getAttribute('src')"), "/icons/class/death%20knight.png");
+  await shot(app, "community-armory-de");
+  await click(app, "[data-testid=armory-tab-dungeonsRaids]");
+  await shot(app, "community-armory-dungeonsRaids-de");
+  await clickText(app, "Shop", "a");
+  await waitFor("the shop cards", () => exists(app, "[data-testid=shop-item-1]"));
+  await shot(app, "community-shop-de");
+  await app.driver.executeScript("history.pushState(null, '', '/vote'); dispatchEvent(new PopStateEvent('popstate'))");
+  await waitFor("the vote sites", () => exists(app, "[data-testid=vote-site-1]"));
+  await shot(app, "community-vote-de");
+}
