@@ -205,6 +205,8 @@ async function playRoad(t, app, { site, mirror, installDir, wineLog, env, restar
   // Play without a folder: the first-run dialog, then the folder from the (scripted) picker.
   await app.call("__test.queueDialogAnswers", [installDir]);
   await click(app, "[data-testid=play-button]");
+  await waitFor("the first-run dialog", () => exists(app, "[data-testid=install-setup-overlay]"));
+  await shot(app, "ui-first-run-setup-en");
   await clickText(app, "I already have WoW", "span");
 
   await waitFor("the patch run", async () => (await attr(app, "[data-testid=home-page]", "data-phase")) === "patching", 30000);
