@@ -2,6 +2,7 @@
 // texts, lookup, the ISO week and the rotation the launcher falls back on.
 
 import type { AffixRotation } from "../api/cmsTypes";
+import { gameIconOrigin } from "./outsideSites";
 
 export type AffixPool = "low" | "mid" | "high";
 
@@ -82,11 +83,9 @@ export function localizeAffix(affix: Affix, locale: string): Affix {
   return german ? { ...affix, ...german } : affix;
 }
 
-/** Origin of the outside game-icon image service. */
-export const GAME_ICON_ORIGIN = "https://wow.zamimg.com";
-
+/** The affix picture on the game-icon image service (the loopback site in a test build). */
 export function affixIconUrl(affix: Pick<Affix, "iconName">): string {
-  return `${GAME_ICON_ORIGIN}/images/wow/icons/large/${affix.iconName}.jpg`;
+  return `${gameIconOrigin()}/images/wow/icons/large/${affix.iconName}.jpg`;
 }
 
 const WEEK_MS = 604_800_000;
