@@ -28,7 +28,14 @@ const { WebDriver, Capabilities } = webdriver;
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repoRoot = path.resolve(here, "../..");
-export const launcherBinary = process.env.BRISVALE_LAUNCHER ?? path.join(repoRoot, "build", "brisvale-launcher");
+// The test build's UI (scripts/test-all.sh builds it in build-test/) keeps its remote addresses on
+// loopback; build/ holds the production UI.
+export const launcherBinary =
+  process.env.BRISVALE_LAUNCHER ??
+  [path.join(repoRoot, "build-test", "brisvale-launcher"), path.join(repoRoot, "build", "brisvale-launcher")].find(
+    (p) => existsSync(p),
+  ) ??
+  path.join(repoRoot, "build-test", "brisvale-launcher");
 export const artifactsDir = process.env.BRISVALE_E2E_ARTIFACTS ?? path.join(repoRoot, "build", "e2e-artifacts");
 const driverBinary = process.env.WEBKIT_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
 
