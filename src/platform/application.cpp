@@ -160,8 +160,9 @@ public:
         set_icon(window);
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
         g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-        // The driver closes its browsing context through the view; the window goes with it.
-        g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
+        // The driver closes its browsing context through the view; the window goes with it. The
+        // page's own window.close() leaves the window alone.
+        if (options_.automation) g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
 
         facility_context_ = std::make_unique<FacilityContext>(
             FacilityContext{context_, events_, window, test_hooks_.get()});
