@@ -147,6 +147,20 @@ TEST_F(PatchCheck, RedirectIsFollowed) {
     EXPECT_EQ(reply.value()["manifest_version"], "moved");
 }
 
+TEST_F(PatchCheck, SilentManifestServerIsGivenUp) {
+    mirror.set_file("manifest.json", manifest_json({}));
+    Fault silent;
+    silent.stall_after = 0;
+    mirror.set_fault("manifest.json", silent);
+    PatcherOptions options;
+    options.stall_timeout = std::chrono::milliseconds(200);
+    auto result = patch_check(dir.path().string(), mirror.url("manifest.json"), std::nullopt, options);
+    mirror.release_stalls();
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, PatchErrorKind::ManifestUnreachable);
+    EXPECT_EQ(result.error().message().rfind("couldn't reach manifest server: ", 0), 0u);
+}
+
 TEST_F(PatchCheck, RedirectToAnotherSchemeIsRefused) {
     Fault moved;
     moved.redirect_to = "file:///etc/passwd";
