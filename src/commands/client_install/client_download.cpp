@@ -1,7 +1,6 @@
 #include "commands/client_install/client_download.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,11 +12,11 @@
 #include <vector>
 
 #include "commands/client_install/client_progress.h"
+#include "commands/client_install/pipelined_sha256.h"
 #include "commands/patcher/patcher_http.h"
 #include "lib/cancel_flags.h"
 #include "lib/http/http_client.h"
 #include "lib/os_error.h"
-#include "lib/sha256_hex.h"
 
 namespace brisvale::client_install {
 namespace {
@@ -26,25 +25,6 @@ using Kind = ClientInstallError::Kind;
 constexpr std::size_t kReadBlock = 64 * 1024;
 
 bool cancelled() { return client_install_cancel_flag().load(); }
-
-class Sha256 {
-public:
-    Sha256() : ctx_(EVP_MD_CTX_new()) { reset(); }
-    ~Sha256() { EVP_MD_CTX_free(ctx_); }
-    Sha256(const Sha256&) = delete;
-    Sha256& operator=(const Sha256&) = delete;
-    void reset() { EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr); }
-    void update(const char* data, std::size_t size) { EVP_DigestUpdate(ctx_, data, size); }
-    std::string hex() {
-        Digest digest{};
-        unsigned int len = 0;
-        EVP_DigestFinal_ex(ctx_, digest.data(), &len);
-        return sha256_hex(digest);
-    }
-
-private:
-    EVP_MD_CTX* ctx_;
-};
 
 class Fd {
 public:
@@ -74,7 +54,7 @@ private:
 ClientInstallError fs_error(int e) { return install_error(Kind::FilesystemError, os_error_text(e)); }
 
 // Feeds what the partial file already holds into the digest.
-Status<ClientInstallError> rehash_partial(const std::filesystem::path& partial, Sha256& sha) {
+Status<ClientInstallError> rehash_partial(const std::filesystem::path& partial, PipelinedSha256& sha) {
     Fd fd(::open(partial.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return Err(fs_error(errno));
     std::vector<char> block(kReadBlock);
@@ -156,7 +136,7 @@ struct DownloadState {
     std::uint64_t bytes_done = 0;
     std::uint64_t bytes_total = 0;
     unsigned retries = 0;
-    Sha256 sha;
+    PipelinedSha256 sha;
     ProgressPacer pacer;
 
     explicit DownloadState(std::uint64_t existing) : bytes_done(existing), pacer(existing) {}

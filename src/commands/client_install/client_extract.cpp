@@ -91,6 +91,7 @@ Status<ClientInstallError> extract_client_zip(AppHandle& app, const std::filesys
 
     std::uint64_t written = 0;
     ProgressPacer pacer(0);
+    std::vector<char> buffer(zip::kBlockSize);
     for (std::size_t i = 0; i < count; ++i) {
         if (cancelled()) return Err(install_error(Kind::CancelledByUser));
         auto info = reader.entry(i);
@@ -125,7 +126,6 @@ Status<ClientInstallError> extract_client_zip(AppHandle& app, const std::filesys
         if (fd < 0) {
             return Err(install_error(Kind::FilesystemError, "create " + target->string() + ": " + os_error_text(errno)));
         }
-        std::vector<char> buffer(zip::kBlockSize);
         for (;;) {
             if (cancelled()) {
                 ::close(fd);

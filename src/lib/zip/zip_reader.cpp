@@ -1,16 +1,20 @@
 #include "lib/zip/zip_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <vector>
 
 #include "lib/os_error.h"
 
 namespace brisvale::zip {
 namespace {
+
+constexpr std::size_t kReadBuffer = 1 << 20;
 
 std::string zip_error_text(zip_error_t* error) {
     const char* text = zip_error_strerror(error);
@@ -135,17 +139,38 @@ Result<ZipReader, ZipError> ZipReader::open(const std::filesystem::path& path) {
         int e = errno;
         return Err(ZipError{e, os_error_text(e)});
     }
-    int code = 0;
-    zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &code);  // owns fd on success
-    if (!archive) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        int e = errno;
         ::close(fd);
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
+        return Err(ZipError{e, os_error_text(e)});
+    }
+    auto impl = std::make_unique<Impl>();
+    zip_error_t error;
+    zip_error_init(&error);
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        int e = errno;
+        ::close(fd);
+        return Err(ZipError{e, os_error_text(e)});
+    }
+    // libzip reads the archive in small pieces; a large stdio buffer turns them into few reads.
+    std::setvbuf(file, nullptr, _IOFBF, kReadBuffer);
+    zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);  // owns the FILE on success
+    if (!source) std::fclose(file);
+    if (!source) {
         std::string text = zip_error_text(&error);
         zip_error_fini(&error);
         return Err(ZipError{std::nullopt, std::move(text)});
     }
-    auto impl = std::make_unique<Impl>();
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (!archive) {
+        zip_source_free(source);
+        std::string text = zip_error_text(&error);
+        zip_error_fini(&error);
+        return Err(ZipError{std::nullopt, std::move(text)});
+    }
+    zip_error_fini(&error);
     impl->archive = archive;
     return ZipReader(std::move(impl));
 }
