@@ -14,11 +14,9 @@ export function HomeWidgets() {
         <ServerStatusWidget />
         <TopGuildsWidget />
       </div>
-      <NewsWidget />
-      <div className="flex min-w-0 flex-col gap-4 md:col-span-2 xl:col-span-1">
-        <AffixesWidget />
-        <PulseWidget />
-      </div>
+      <NewsWidget className="xl:col-span-2" />
+      <AffixesWidget />
+      <PulseWidget className="xl:col-span-2" />
     </div>
   );
 }

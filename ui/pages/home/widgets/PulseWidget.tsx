@@ -35,7 +35,7 @@ function PulseLine({ event }: { event: PulseEvent }) {
   );
 }
 
-export function PulseWidget() {
+export function PulseWidget({ className }: { className?: string }) {
   const t = useTranslate();
   const [events, setEvents] = useState<PulseEvent[] | null>(null);
 
@@ -51,7 +51,7 @@ export function PulseWidget() {
   }, PULSE_INTERVAL_MS);
 
   return (
-    <WidgetCard title={t("widget.pulse")} testId="widget-pulse">
+    <WidgetCard title={t("widget.pulse")} testId="widget-pulse" className={className}>
       {events === null ? (
         <p className="text-sm text-neutral-500">{t("common.loading")}</p>
       ) : events.length === 0 ? (

@@ -56,6 +56,8 @@ describe("formatTimeAgo", () => {
 describe("stripHtml", () => {
   it("gives the words on one line with single blanks and no markup", () => {
     expect(stripHtml("<p>Hello <b>4.3.4</b> world<br>\n<br>  again </p>")).toBe("Hello 4.3.4 world again");
+    expect(stripHtml("<p>First.</p><p>Second<br>line</p><ul><li>one</li><li>two</li></ul>")).toBe("First. Second line one two");
+    expect(stripHtml("plain &amp; simple")).toBe("plain & simple");
   });
 
   // The real webview is checked end to end; here the parse must at least stay out of the page.
@@ -68,7 +70,7 @@ describe("stripHtml", () => {
         `<svg onload="window.__hit('svg')"></svg><p onclick="window.__hit('click')">Read me</p>`,
     );
     await new Promise((r) => setTimeout(r, 20));
-    expect(text).toContain("Read me");
+    expect(text).toBe("Read me");
     expect(hits).toEqual([]);
     expect(document.querySelectorAll("img").length).toBe(before);
   });

@@ -1,7 +1,5 @@
 // Text helpers of the home widgets: uptime, relative times and plain-text previews.
 
-import { htmlToText } from "../../../api/safeHtml";
-
 /**
  * Uptime in hours as "5h" or "1d 6h". The hours are rounded to whole hours first, so a fraction
  * just under a day boundary moves to the next day ("2d 0h") instead of reading "1d 24h".
@@ -37,7 +35,16 @@ export function formatTimeAgo(t: number, now: number = Date.now()): string {
   return compactAge(secondsSince(t, now)) ?? "—";
 }
 
-/** Plain text of web-site HTML from an inert parse: nothing runs, nothing loads. */
+/**
+ * Plain text of web-site HTML from an inert parse: nothing runs, nothing loads. The source text of
+ * script and style elements is no reading matter, so it stays out of the preview, and blocks are
+ * kept apart by a blank.
+ */
 export function stripHtml(html: string): string {
-  return htmlToText(html);
+  if (!html) return "";
+  const doc = new DOMParser().parseFromString(html, "text/html");
+  for (const el of doc.querySelectorAll("script, style, template, noscript")) el.remove();
+  // Paragraphs, list items and line breaks end a word even where the markup has no blank.
+  for (const el of doc.querySelectorAll("br, p, div, li, tr, td, th, h1, h2, h3, h4, h5, h6, blockquote, pre, hr")) el.after(" ");
+  return (doc.body?.textContent ?? "").replace(/\s+/g, " ").trim();
 }
