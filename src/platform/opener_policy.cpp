@@ -25,7 +25,11 @@ std::string url_scheme(std::string_view url) {
 
 Status<std::string> check_openable_url(std::string_view url, std::span<const std::string> permitted_schemes) {
     const std::string scheme = url_scheme(url);
-    bool control = std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    // Blanks and control characters have no place in an address; a handler could split on them.
+    bool control = std::any_of(url.begin(), url.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b <= 0x20 || b == 0x7f;
+    });
     if (scheme.empty() || control ||
         std::find(permitted_schemes.begin(), permitted_schemes.end(), scheme) == permitted_schemes.end()) {
         return Err(fmt::format("Not allowed to open url {}: only http, https, mailto and tel addresses may be opened",

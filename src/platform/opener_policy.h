@@ -13,7 +13,8 @@ namespace brisvale::platform {
 // The address's scheme in lower case, or empty when it has none (a path, "//host", garbage).
 std::string url_scheme(std::string_view url);
 
-// Ok when the page may open `url`; else the text the page's Promise rejects with.
+// Ok when the page may open `url` (a permitted scheme, no blank or control character); else the
+// text the page's Promise rejects with.
 Status<std::string> check_openable_url(std::string_view url, std::span<const std::string> permitted_schemes);
 
 }  // namespace brisvale::platform

@@ -29,6 +29,8 @@ TEST(OpenerPolicy, OnlyWebMailAndPhoneAddressesOpen) {
         {"//example.org", false},
         {"", false},
         {"https://example.org/\nfile:///x", false},
+        {"https://exa mple.org/", false},
+        {"https://example.org/\x7f", false},
     };
     for (const auto& [url, allowed] : cases) EXPECT_EQ(check_openable_url(url, kSchemes).ok(), allowed) << url;
 }
