@@ -120,6 +120,18 @@ async function communityRoad(t, app, site) {
   );
   await shot(app, "community-characters-en");
 
+  // The emblems that stand in for failed portraits and class icons draw too.
+  const emblems = await app.driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    const size = (p) => new Promise((resolve) => {
+      const img = new Image();
+      img.onload = () => resolve(img.naturalWidth);
+      img.onerror = () => resolve(0);
+      img.src = p;
+    });
+    Promise.all(arguments[0].map(size)).then(done);`, ["/classes/deathknight.svg", "/races/worgen.svg", "/icons/race/tauren-male.webp", "/icons/character/ranged.gif"]);
+  assert.ok(emblems.every((w) => w > 0), `emblem widths ${emblems}`);
+
   // A card opens its armory sheet; the item icons arrive together.
   await click(app, "[data-testid=character-card-Thalindra]");
   await waitFor("the armory sheet", () => exists(app, "[data-testid=armory-sheet]"));
@@ -133,6 +145,9 @@ async function communityRoad(t, app, site) {
   assert.equal(await exists(app, "[data-testid=slot-10] [data-testid=slot-placeholder]"), true, "Item #52 has no icon");
   await waitFor("the header pictures", () => picturesLoaded(app, "[data-testid=armory-portrait], [data-testid=armory-class]"));
   await shot(app, "community-armory-en");
+  await app.driver.executeScript("document.querySelector('[data-testid=total-played]').scrollIntoView({block: 'end'})");
+  await shot(app, "community-armory-totals-en");
+  await app.driver.executeScript("document.querySelector('[data-testid=armory-back]').scrollIntoView({block: 'end'})");
 
   // Hovering a slot shows its tooltip beside it, inside the window.
   await app.driver.actions().move({ origin: await app.driver.findElement(By.css("[data-testid=slot-0]")) }).perform();
