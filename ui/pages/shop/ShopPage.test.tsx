@@ -1,9 +1,10 @@
-import { act, fireEvent, screen, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { itemTooltipCache } from "../../game/itemTooltipCache";
 import { useLocaleStore } from "../../stores/locale";
 import { deferred, installFakeBridge, type Deferred, type FakeBridge } from "../../test/fakeBridge";
 import { renderPage } from "../../test/render";
+import { EquipmentSlot } from "../armory/EquipmentSlot";
 import ShopPage from "./ShopPage";
 
 let bridge: FakeBridge;
@@ -128,6 +129,22 @@ describe("ShopPage", () => {
     fireEvent.mouseEnter(cardOf(1));
     await act(async () => {});
     expect(screen.getByTestId("item-tooltip").textContent).toBe("Swift Zhevra");
+    expect(bridge.callsOf("cms_fetch").filter((c) => String(c.args.path).includes("tooltip"))).toHaveLength(1);
+  });
+});
+
+describe("one tooltip cache for armory and shop", () => {
+  it("an item hovered on the armory and then in the shop is asked for once", async () => {
+    routes["/launcher_api/items/tooltip?id=1001"] = () => ({ html: "<b>Swift Zhevra</b>" });
+    const armory = render(<EquipmentSlot slotId={0} item={{ slot: 0, itemEntry: 1001, name: "Swift Zhevra", quality: 4 }} icons={new Map()} />);
+    fireEvent.mouseEnter(screen.getByTestId("slot-0").parentElement!);
+    await act(async () => {});
+    expect(screen.getByTestId("item-tooltip").textContent).toBe("Swift Zhevra");
+    armory.unmount();
+    await renderShop();
+    fireEvent.mouseEnter(cardOf(1));
+    expect(screen.getByTestId("item-tooltip").textContent).toBe("Swift Zhevra");
+    await act(async () => {});
     expect(bridge.callsOf("cms_fetch").filter((c) => String(c.args.path).includes("tooltip"))).toHaveLength(1);
   });
 });
