@@ -8,7 +8,7 @@ import { stripErrorPrefix } from "./stripErrorPrefix";
 
 /** Where a developer's mock web API listens, named in the hint when the site cannot be reached. */
 const MOCK_API_ADDRESS = "http://127.0.0.1:8787";
-const MOCK_API_COMMAND = "npm run dev";
+const MOCK_API_COMMAND = "node server.mjs --port 8787";
 
 export default function LoginPage() {
   const t = useTranslate();
