@@ -43,6 +43,11 @@ Status<PatchError> download_all(const Plan& plan, const std::filesystem::path& r
         if (entry.action == PatchAction::Skip) continue;
         if (ctx.control->any_failed()) break;
         auto target = join_under_root(root, entry.file.path);
+        if (target && target.value() == root) {
+            // "", "." or "a/..": the install folder itself. Its partial file would be written
+            // beside the folder, outside it.
+            target = Err(InstallPathError::escapes());
+        }
         if (!target) {
             start_error = PatchError::unsafe_install_path(target.error().message());
             ctx.control->failed_at(position);

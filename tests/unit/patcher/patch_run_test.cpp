@@ -273,6 +273,20 @@ TEST_P(PatchRunUnsafe, NothingIsWrittenOutsideTheInstallFolder) {
     EXPECT_EQ(entries, 0u);
 }
 
+// A path that names the install folder itself would put its partial file beside the folder.
+TEST_F(PatchRun, PathNamingTheInstallFolderItselfWritesNothingBesideIt) {
+    for (const char* path : {"", ".", "Data/.."}) {
+        ManifestFile self = serve("self", "x");
+        self.path = path;
+        publish({self});
+        auto reply = run();
+        ASSERT_FALSE(reply.ok()) << path;
+        EXPECT_EQ(reply.error(), "install path is unsafe: path escapes install root");
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "install.partial"));
+        EXPECT_EQ(downloads(), 0u);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, PatchRunUnsafe,
                          ::testing::Values(UnsafeCase{"climbs_out", "../x"}, UnsafeCase{"posix_absolute", "/etc/x"},
                                            UnsafeCase{"drive_absolute", "C:\\x"}),
