@@ -17,7 +17,7 @@ const NAV: ReadonlyArray<{ path: string; key: string }> = [
 ];
 
 const linkClass = ({ isActive }: { isActive: boolean }) =>
-  `rounded-lg px-3 py-1.5 text-sm font-medium transition ${
+  `rounded-lg px-2.5 py-1.5 text-sm font-medium transition ${
     isActive ? "bg-amber-500/15 text-amber-300 ring-1 ring-amber-500/50" : "text-neutral-400 hover:bg-white/5 hover:text-neutral-100"
   }`;
 
@@ -53,16 +53,16 @@ export function AppLayout({ children }: { children: ReactNode }) {
 
   return (
     <div className="flex h-full flex-col">
-      <header className="flex shrink-0 flex-wrap items-center gap-x-5 gap-y-2 border-b border-amber-600/30 bg-[#1c1a17]/85 px-5 py-2.5 backdrop-blur-md">
+      <header className="flex shrink-0 flex-wrap items-center gap-x-3 gap-y-2 border-b border-amber-600/30 bg-[#1c1a17]/85 px-4 py-2.5 backdrop-blur-md">
         <img src="/logo.png" alt="Brisvale" width={48} height={48} className="h-12 w-12 drop-shadow-[0_0_14px_rgba(232,176,32,0.5)]" />
-        <nav className="flex flex-wrap items-center gap-1" aria-label="Main">
+        <nav className="flex flex-wrap items-center gap-0.5" aria-label="Main">
           {NAV.map((item) => (
             <NavLink key={item.path} to={item.path} className={linkClass}>
               {t(item.key)}
             </NavLink>
           ))}
         </nav>
-        <div className="ml-auto flex flex-wrap items-center gap-2">
+        <div className="ml-auto flex flex-wrap items-center gap-1.5">
           {isAdmin && (
             <NavLink to="/admin" className={linkClass}>
               {t("nav.admin")}

@@ -28,7 +28,7 @@ export function PointsPill() {
 
   if (!points) return null;
   return (
-    <span className="inline-flex items-center gap-1.5 rounded-full border border-amber-800/50 bg-black/40 px-3 py-1 text-xs" data-testid="points-pill">
+    <span className="inline-flex items-center gap-1.5 rounded-full border border-amber-800/50 bg-black/40 px-2.5 py-1 text-xs" data-testid="points-pill">
       <span className="font-mono text-amber-300">{String(points.vote_points)}</span>
       <span className="text-neutral-500">VP</span>
       <span className="text-neutral-600">·</span>
@@ -57,7 +57,7 @@ export function VersionPill() {
   if (!version) return null;
   return (
     <span
-      className="rounded-full border border-neutral-700/70 bg-black/40 px-2.5 py-1 font-mono text-[11px] text-neutral-400"
+      className="rounded-full border border-neutral-700/70 bg-black/40 px-2 py-1 font-mono text-[11px] text-neutral-400"
       title={`Brisvale-WoW launcher v${version}`}
     >
       v{version}
