@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <atomic>
 #include <exception>
 #include <optional>
-#include <semaphore>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -21,84 +24,78 @@
 namespace brisvale::patcher {
 namespace {
 
-// One started download: its thread and, once it has ended, its outcome.
-struct DownloadSlot {
-    std::thread thread;
-    std::optional<DownloadStatus> outcome;
-};
+DownloadStatus run_one(const PlanEntry& entry, const std::filesystem::path& target, const DownloadContext& ctx) {
+    try {
+        return patch_file_task(entry.file, target, ctx);
+    } catch (const std::exception& e) {
+        return Err(DownloadFailure{PatchError::write_failed(std::string("worker panicked: ") + e.what()), false});
+    } catch (...) {
+        return Err(DownloadFailure{PatchError::write_failed("worker panicked: unknown failure"), false});
+    }
+}
 
-// Runs the downloads of the plan, at most `permits` at a time, started in plan order. Answers
-// the first failure in plan order among those that were not merely stopped by another's failure.
+// Runs the downloads of the plan on `lanes` threads. Each lane takes the next file in plan order
+// when its previous one has ended, so at most `lanes` downloads run at a time and they start in
+// plan order, without a thread start or a hand-off per file. Once a download fails, no lane takes
+// a new file: every file not yet taken comes later in plan order than the failed one. Answers the
+// first failure in plan order among those that were not merely stopped by an earlier one.
 Status<PatchError> download_all(const Plan& plan, const std::filesystem::path& root, const DownloadContext& ctx,
-                                unsigned permits) {
-    std::counting_semaphore<> download_permits(permits);
-    std::vector<std::unique_ptr<DownloadSlot>> slots;
-    slots.reserve(plan.size());  // no allocation may fail while a thread waits to be recorded
-    std::optional<PatchError> start_error;
-
-    // Downloads not yet started come later in plan order than every started one, so after a
-    // failure none is started any more.
+                                unsigned lanes) {
+    std::vector<std::size_t> to_fetch;
     for (std::size_t position = 0; position < plan.size(); ++position) {
-        const auto& entry = plan[position];
-        if (entry.action == PatchAction::Skip) continue;
-        if (ctx.control->any_failed()) break;
-        auto target = join_under_root(root, entry.file.path);
-        if (target && target.value() == root) {
-            // "", "." or "a/..": the install folder itself. Its partial file would be written
-            // beside the folder, outside it.
-            target = Err(InstallPathError::escapes());
-        }
-        if (!target) {
-            start_error = PatchError::unsafe_install_path(target.error().message());
-            ctx.control->failed_at(position);
-            break;
-        }
-        download_permits.acquire();
-        if (ctx.control->any_failed()) {
-            download_permits.release();
-            break;
-        }
-        auto slot = std::make_unique<DownloadSlot>();
-        DownloadSlot* raw = slot.get();
-        DownloadContext task_ctx = ctx;
-        task_ctx.position = position;
-        auto task = [raw, &download_permits, task_ctx, &entry, target = std::move(target).value()] {
-            const DownloadContext& ctx = task_ctx;
-            DownloadStatus outcome = ok_unit;
-            try {
-                outcome = patch_file_task(entry.file, target, ctx);
-            } catch (const std::exception& e) {
-                outcome = Err(DownloadFailure{PatchError::write_failed(std::string("worker panicked: ") + e.what()), false});
-            } catch (...) {
-                outcome = Err(DownloadFailure{PatchError::write_failed("worker panicked: unknown failure"), false});
-            }
-            if (!outcome.ok() && !outcome.error().stopped_by_run) ctx.control->failed_at(ctx.position);
-            raw->outcome = std::move(outcome);
-            download_permits.release();
-        };
-        try {
-            slot->thread = std::thread(std::move(task));
-        } catch (const std::exception& e) {
-            // No thread for this download: it fails like a worker that died, and the ones
-            // already running are still waited for below.
-            download_permits.release();
-            slot->outcome = Err(DownloadFailure{PatchError::write_failed(std::string("worker panicked: ") + e.what()), false});
-            ctx.control->failed_at(position);
-            slots.push_back(std::move(slot));
-            break;
-        }
-        slots.push_back(std::move(slot));
+        if (plan[position].action != PatchAction::Skip) to_fetch.push_back(position);
     }
+    if (to_fetch.empty()) return ok_unit;
 
-    // Every started download has ended before the run answers.
-    for (auto& slot : slots) {
-        if (slot->thread.joinable()) slot->thread.join();
-    }
-    if (start_error) return Err(std::move(*start_error));
-    for (auto& slot : slots) {
-        if (slot->outcome && !slot->outcome->ok() && !slot->outcome->error().stopped_by_run) {
-            return Err(slot->outcome->error().error);
+    std::vector<std::optional<DownloadStatus>> outcomes(plan.size());
+    std::atomic<std::size_t> next{0};
+    std::mutex start_lock;
+    std::optional<std::pair<std::size_t, PatchError>> start_error;
+
+    auto lane = [&] {
+        for (;;) {
+            if (ctx.control->any_failed()) return;
+            std::size_t k = next.fetch_add(1);
+            if (k >= to_fetch.size()) return;
+            const std::size_t position = to_fetch[k];
+            const PlanEntry& entry = plan[position];
+            auto target = join_under_root(root, entry.file.path);
+            if (target && target.value() == root) {
+                // "", "." or "a/..": the install folder itself. Its partial file would be
+                // written beside the folder, outside it.
+                target = Err(InstallPathError::escapes());
+            }
+            if (!target) {
+                std::lock_guard lock(start_lock);
+                if (!start_error || position < start_error->first) {
+                    start_error.emplace(position, PatchError::unsafe_install_path(target.error().message()));
+                }
+                ctx.control->failed_at(position);
+                return;
+            }
+            DownloadContext task_ctx = ctx;
+            task_ctx.position = position;
+            DownloadStatus outcome = run_one(entry, target.value(), task_ctx);
+            if (!outcome.ok() && !outcome.error().stopped_by_run) ctx.control->failed_at(position);
+            outcomes[position] = std::move(outcome);
         }
+    };
+
+    // Every lane has ended before the run answers: nothing writes into the folder afterwards.
+    std::vector<std::thread> helpers;
+    const std::size_t wanted = std::min<std::size_t>(lanes, to_fetch.size());
+    helpers.reserve(wanted);
+    try {
+        for (std::size_t i = 1; i < wanted; ++i) helpers.emplace_back(lane);
+    } catch (const std::system_error&) {
+        // Fewer lanes than asked for: the ones there share the files.
+    }
+    lane();
+    for (auto& t : helpers) t.join();
+
+    if (start_error) return Err(std::move(start_error->second));
+    for (const auto& outcome : outcomes) {
+        if (outcome && !outcome->ok() && !outcome->error().stopped_by_run) return Err(outcome->error().error);
     }
     return ok_unit;
 }
@@ -150,7 +147,7 @@ Status<PatchError> patch_core(const std::string& install_dir, const std::string&
     ProgressTicker ticker(progress, std::move(emitter));
 
     DownloadContext ctx{client.value(), progress, cache, std::make_shared<RunControl>()};
-    Status<PatchError> result = download_all(plan.value(), root.value(), ctx, kDownloadPermits);
+    Status<PatchError> result = download_all(plan.value(), root.value(), ctx, kDownloadLanes);
     if (result.ok()) {
         progress->set_phase("deleting");
         delete_retired(manifest.value(), root.value(), *cache);

@@ -11,7 +11,8 @@
 
 namespace brisvale::patcher {
 
-inline constexpr unsigned kDownloadPermits = 3;
+// Downloads that run at once.
+inline constexpr unsigned kDownloadLanes = 3;
 
 // patch_core: the whole run. Clears the patcher cancel flag first. Errors up to and including
 // the plan end the run before any event; later ones set the final phase ("cancelled" or
