@@ -118,7 +118,8 @@ curl_then_dgst() {
 }
 T_RUN=$(best_reported 'rm -rf "$RUN_DIR"; rm -f "$CACHE"' patch_run)
 T_CURL=$(best_of 'rm -rf "$CURL_DIR"' curl_then_dgst)
-"$DRIVER" check "$RUN_DIR" "$BASE/manifest.json"  # the run left a complete, verified install
+rm -f "$CACHE"
+"$DRIVER" check "$RUN_DIR" "$BASE/manifest.json"  # hashed afresh: the run left a complete install
 rm -rf "$RUN_DIR" "$CURL_DIR" "$INSTALL"
 
 printf '\n%-44s %8s %8s %6s\n' "measure (best of $REPEAT, seconds)" ours tool ratio
