@@ -97,6 +97,20 @@ test("the UI runs without breaking the page's policy", async () => {
   assert.deepEqual(await app.call("__test.policyViolations"), []);
 });
 
+test("an asset whose name holds a space is found through its encoded path", async () => {
+  const served = await app.driver.executeAsyncScript(`
+    const done = arguments[0];
+    const img = new Image();
+    img.onload = () => fetch(img.src).then((res) => done({ w: img.naturalWidth, h: img.naturalHeight, type: res.headers.get("content-type") }));
+    img.onerror = () => done(null);
+    img.src = "/icons/class/death%20knight.png";`);
+  assert.deepEqual(served, { w: 90, h: 90, type: "image/png" });
+  const svg = await app.driver.executeAsyncScript(`
+    const done = arguments[0];
+    fetch("/classes/mage.svg").then((res) => done(res.headers.get("content-type")), () => done(null));`);
+  assert.equal(svg, "image/svg+xml");
+});
+
 test("the page's policy stops inline script", async () => {
   const ran = await app.driver.executeAsyncScript(`
     const done = arguments[0];
