@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +16,7 @@ namespace brisvale::zip {
 namespace {
 
 constexpr std::size_t kReadBuffer = 1 << 20;
+constexpr std::size_t kRawInputSize = 256 * 1024;
 
 std::string zip_error_text(zip_error_t* error) {
     const char* text = zip_error_strerror(error);
@@ -103,10 +105,84 @@ std::optional<std::string> safe_relative_name(std::string_view raw_name) {
     return out;
 }
 
+// Stored and deflate entries are read as their raw bytes and inflated here, with large input
+// pieces and the CRC-32 and size checked against the central directory at the end: libzip's
+// own layered decompression costs about a third more time. Other entries (another method,
+// encryption) go through libzip's decompression.
 struct EntryReader::Impl {
     zip_file_t* file = nullptr;
+    bool raw = false;
+    bool deflated = false;
+    z_stream stream{};
+    bool stream_ready = false;
+    std::vector<unsigned char> input;
+    bool input_ended = false;
+    bool data_ended = false;
+    bool checked = false;
+    std::uint32_t crc = 0;
+    std::uint32_t expected_crc = 0;
+    std::uint64_t produced = 0;
+    std::uint64_t expected_size = 0;
+
     ~Impl() {
+        if (stream_ready) inflateEnd(&stream);
         if (file) zip_fclose(file);
+    }
+
+    Result<std::size_t, ZipError> fail(std::string text) { return Err(ZipError{std::nullopt, std::move(text)}); }
+
+    // Raw bytes of the entry into `out`; 0 at their end.
+    Result<std::size_t, ZipError> read_raw(unsigned char* out, std::size_t size) {
+        zip_int64_t n = zip_fread(file, out, size);
+        if (n < 0) return fail(zip_error_text(zip_file_get_error(file)));
+        return static_cast<std::size_t>(n);
+    }
+
+    Result<std::size_t, ZipError> inflate_into(unsigned char* out, std::size_t size) {
+        stream.next_out = out;
+        stream.avail_out = static_cast<uInt>(size);
+        while (stream.avail_out > 0 && !data_ended) {
+            if (stream.avail_in == 0 && !input_ended) {
+                auto n = read_raw(input.data(), input.size());
+                if (!n) return Err(n.error());
+                if (*n == 0) {
+                    input_ended = true;
+                } else {
+                    stream.next_in = input.data();
+                    stream.avail_in = static_cast<uInt>(*n);
+                }
+            }
+            const int rc = ::inflate(&stream, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END) {
+                data_ended = true;
+            } else if (rc == Z_BUF_ERROR) {
+                if (input_ended && stream.avail_in == 0) return fail("Compression error: unexpected end of data");
+            } else if (rc != Z_OK) {
+                return fail(std::string("Compression error: ") + (stream.msg ? stream.msg : "invalid data"));
+            }
+        }
+        return size - stream.avail_out;
+    }
+
+    Result<std::size_t, ZipError> read(std::span<char> buffer) {
+        auto* out = reinterpret_cast<unsigned char*>(buffer.data());
+        std::size_t n = 0;
+        if (!checked) {
+            auto got = deflated ? inflate_into(out, buffer.size()) : read_raw(out, buffer.size());
+            if (!got) return Err(got.error());
+            n = *got;
+        }
+        if (n == 0) {
+            if (!checked) {
+                checked = true;
+                if (produced != expected_size || crc != expected_crc) return fail("CRC error");
+            }
+            return std::size_t{0};
+        }
+        produced += n;
+        if (produced > expected_size) return fail("CRC error");
+        crc = static_cast<std::uint32_t>(crc32_z(crc, out, n));
+        return n;
     }
 };
 
@@ -116,6 +192,7 @@ EntryReader::EntryReader(EntryReader&&) noexcept = default;
 EntryReader& EntryReader::operator=(EntryReader&&) noexcept = default;
 
 Result<std::size_t, ZipError> EntryReader::read(std::span<char> buffer) {
+    if (impl_->raw) return impl_->read(buffer);
     zip_int64_t n = zip_fread(impl_->file, buffer.data(), buffer.size());
     if (n < 0) return Err(ZipError{std::nullopt, zip_error_text(zip_file_get_error(impl_->file))});
     return static_cast<std::size_t>(n);
@@ -195,10 +272,31 @@ Result<EntryInfo, ZipError> ZipReader::entry(std::size_t index) const {
 }
 
 Result<EntryReader, ZipError> ZipReader::open_entry(std::size_t index) const {
-    zip_file_t* file = zip_fopen_index(impl_->archive, index, 0);
-    if (!file) return Err(ZipError{std::nullopt, archive_error(impl_->archive)});
     auto impl = std::make_unique<EntryReader::Impl>();
-    impl->file = file;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    const zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    const bool known = zip_stat_index(impl_->archive, index, 0, &st) == 0 && (st.valid & needed) == needed;
+    const bool plain = known && st.encryption_method == ZIP_EM_NONE &&
+                       (st.comp_method == ZIP_CM_STORE || st.comp_method == ZIP_CM_DEFLATE);
+    if (plain) {
+        impl->file = zip_fopen_index(impl_->archive, index, ZIP_FL_COMPRESSED);
+        if (!impl->file) return Err(ZipError{std::nullopt, archive_error(impl_->archive)});
+        impl->raw = true;
+        impl->deflated = st.comp_method == ZIP_CM_DEFLATE;
+        impl->expected_crc = st.crc;
+        impl->expected_size = st.size;
+        if (impl->deflated) {
+            if (inflateInit2(&impl->stream, -MAX_WBITS) != Z_OK) {
+                return Err(ZipError{std::nullopt, "Compression error: cannot start inflating"});
+            }
+            impl->stream_ready = true;
+            impl->input.resize(kRawInputSize);
+        }
+    } else {
+        impl->file = zip_fopen_index(impl_->archive, index, 0);
+        if (!impl->file) return Err(ZipError{std::nullopt, archive_error(impl_->archive)});
+    }
     return EntryReader(std::move(impl));
 }
 

@@ -119,6 +119,42 @@ TEST(ZipReader, ACrcMismatchIsAReadError) {
     EXPECT_NE(failure->message.find("CRC"), std::string::npos) << failure->message;
 }
 
+TEST(ZipReader, CorruptOrCutDeflateDataIsAReadError) {
+    std::string text;
+    for (int i = 0; i < 20'000; ++i) text += "line " + std::to_string(i * 7919 % 10007) + "\n";
+    const std::string archive = make_zip({{"t.txt", text, true}});
+    const std::size_t data_at = 30 + 5;  // local header and the name "t.txt"
+    std::string flipped = archive;
+    flipped[data_at + 40] ^= 0x55;
+    std::string cut = archive;
+    // Keep the directory but drop the end of the compressed data: the entry ends early.
+    auto directory = archive.find("PK\x01\x02");
+    ASSERT_NE(directory, std::string::npos);
+    for (std::size_t i = directory - 200; i < directory; ++i) cut[i] = 0;
+
+    for (const auto& [name, bytes] : {std::pair{"zip_entry_flipped_deflate_byte.zip", flipped},
+                                      std::pair{"zip_entry_zeroed_deflate_tail.zip", cut}}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        auto reader = ZipReader::open(dir.write(name, bytes));
+        ASSERT_TRUE(reader.ok());
+        auto entry = reader->open_entry(0);
+        ASSERT_TRUE(entry.ok());
+        std::vector<char> block(kBlockSize);
+        std::optional<ZipError> failure;
+        for (int i = 0; i < 100 && !failure; ++i) {
+            auto n = entry->read(block);
+            if (!n) {
+                failure = n.error();
+            } else if (*n == 0) {
+                break;
+            }
+        }
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_FALSE(failure->message.empty());
+    }
+}
+
 TEST(ZipReader, OpenFailuresTellAMissingFileFromAFileThatIsNoArchive) {
     TempDir dir;
     auto missing = ZipReader::open(dir.path() / "none.zip");
