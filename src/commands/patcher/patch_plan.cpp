@@ -6,11 +6,11 @@
 #include <atomic>
 #include <cerrno>
 #include <optional>
-#include <system_error>
 #include <thread>
 
 #include "commands/patcher/features_file.h"
 #include "commands/patcher/file_digest.h"
+#include "commands/patcher/run_on_threads.h"
 #include "lib/install_path.h"
 #include "lib/log/log.h"
 #include "lib/os_error.h"
@@ -113,30 +113,16 @@ unsigned thread_count(unsigned requested) {
 
 // Calls `body(i)` for every i below n, on up to `threads` threads, `batch` indices at a time.
 template <class Body>
-void parallel_for(std::size_t n, unsigned threads, std::size_t batch, Body body) {
+void parallel_for(std::size_t n, unsigned threads, std::size_t batch, const Body& body) {
     std::size_t batches = (n + batch - 1) / batch;
-    unsigned count = unsigned(std::min<std::size_t>(thread_count(threads), batches));
     std::atomic<std::size_t> next{0};
-    auto worker = [&] {
+    run_on_threads(unsigned(std::min<std::size_t>(thread_count(threads), batches)), [&] {
         for (;;) {
             std::size_t start = next.fetch_add(batch);
             if (start >= n) return;
             for (std::size_t i = start; i < std::min(n, start + batch); ++i) body(i);
         }
-    };
-    if (count <= 1) {
-        worker();
-        return;
-    }
-    std::vector<std::thread> pool;
-    pool.reserve(count);
-    try {
-        for (unsigned t = 1; t < count; ++t) pool.emplace_back(worker);
-    } catch (const std::system_error&) {
-        // Fewer threads than asked for: the ones there (and this one) share the work.
-    }
-    worker();
-    for (auto& t : pool) t.join();
+    });
 }
 
 struct HashJob {
@@ -147,12 +133,11 @@ struct HashJob {
 
 void run_hash_jobs(std::vector<HashJob>& jobs, unsigned threads) {
     if (jobs.empty()) return;
-    threads = std::min<unsigned>(thread_count(threads), unsigned(jobs.size()));
     std::atomic<std::size_t> next{0};
     // Once a job fails, later jobs cannot change the plan's answer: the first failure in manifest
     // order ends the plan, so they are left undone.
     std::atomic<std::size_t> first_failure{jobs.size()};
-    auto worker = [&] {
+    run_on_threads(std::min<unsigned>(thread_count(threads), unsigned(jobs.size())), [&] {
         std::vector<char> buffer(kHashReadSize);
         for (;;) {
             std::size_t i = next.fetch_add(1);
@@ -165,20 +150,7 @@ void run_hash_jobs(std::vector<HashJob>& jobs, unsigned threads) {
                 }
             }
         }
-    };
-    if (threads == 1) {
-        worker();
-        return;
-    }
-    std::vector<std::thread> pool;
-    pool.reserve(threads);
-    try {
-        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
-    } catch (const std::system_error&) {
-        // Fewer threads than asked for: the ones there (and this one) share the work.
-    }
-    worker();
-    for (auto& t : pool) t.join();
+    });
 }
 
 void log_missing(const Pending& p) {

@@ -8,14 +8,13 @@
 #include <exception>
 #include <optional>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "commands/patcher/download_worker.h"
 #include "commands/patcher/hash_cache.h"
 #include "commands/patcher/manifest.h"
 #include "commands/patcher/patch_plan.h"
+#include "commands/patcher/run_on_threads.h"
 #include "lib/cancel_flags.h"
 #include "lib/install_path.h"
 #include "lib/log/log.h"
@@ -82,16 +81,7 @@ Status<PatchError> download_all(const Plan& plan, const std::filesystem::path& r
     };
 
     // Every lane has ended before the run answers: nothing writes into the folder afterwards.
-    std::vector<std::thread> helpers;
-    const std::size_t wanted = std::min<std::size_t>(lanes, to_fetch.size());
-    helpers.reserve(wanted);
-    try {
-        for (std::size_t i = 1; i < wanted; ++i) helpers.emplace_back(lane);
-    } catch (const std::system_error&) {
-        // Fewer lanes than asked for: the ones there share the files.
-    }
-    lane();
-    for (auto& t : helpers) t.join();
+    run_on_threads(unsigned(std::min<std::size_t>(lanes, to_fetch.size())), lane);
 
     if (start_error) return Err(std::move(start_error->second));
     for (const auto& outcome : outcomes) {
