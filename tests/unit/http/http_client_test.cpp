@@ -199,6 +199,19 @@ TEST(HttpClient, ASilentReplyIsGivenUpAsStalled) {
     EXPECT_EQ(reply.error().kind, Kind::Stalled);
 }
 
+TEST(HttpClient, TheWholeRequestLimitEndsASlowButSteadyReply) {
+    TestMirror mirror;
+    mirror.set_file("slow", pattern(100'000));
+    mirror.set_fault("slow", Fault{.chunk_size = 1000, .chunk_delay = std::chrono::milliseconds(30)});
+    ClientOptions o = quick_options();
+    o.stall_timeout = std::chrono::milliseconds(2000);
+    o.total_timeout = std::chrono::milliseconds(300);
+    Client client(o);
+    auto reply = client.fetch(get(mirror.url("slow")));
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error().kind, Kind::Timeout) << reply.error().message;
+}
+
 TEST(HttpClient, CancelActsPromptlyDuringAStall) {
     TestMirror mirror;
     mirror.set_file("f", pattern(100'000));
