@@ -221,15 +221,15 @@ TEST(HttpClient, CancelActsPromptlyDuringAStall) {
     Client client(o);
     std::atomic<bool> cancel{false};
     std::atomic<std::int64_t> cancelled_at_ns{0};
+    std::thread canceller;
     StreamCallbacks cb;
     cb.on_chunk = [&](std::span<const char>) {
-        if (!cancelled_at_ns.load()) {
-            std::thread([&] {
+        if (!canceller.joinable()) {
+            canceller = std::thread([&] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 cancelled_at_ns = std::chrono::steady_clock::now().time_since_epoch().count();
                 cancel = true;
-            }).detach();
-            cancelled_at_ns = -1;
+            });
         }
         return true;
     };
@@ -237,6 +237,7 @@ TEST(HttpClient, CancelActsPromptlyDuringAStall) {
 
     auto head = client.stream(get(mirror.url("f")), cb);
     auto ended = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (canceller.joinable()) canceller.join();
 
     ASSERT_FALSE(head.ok());
     EXPECT_EQ(head.error().kind, Kind::Aborted);
