@@ -3,6 +3,7 @@ find_package(Threads REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(fmt REQUIRED)
 find_package(OpenSSL REQUIRED)
+find_package(ZLIB REQUIRED)
 
 pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
@@ -16,7 +17,7 @@ pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
 # headers are included only under src/platform.
 add_library(brisvale_deps INTERFACE)
 target_link_libraries(brisvale_deps INTERFACE
-  Threads::Threads nlohmann_json::nlohmann_json fmt::fmt OpenSSL::Crypto
+  Threads::Threads nlohmann_json::nlohmann_json fmt::fmt OpenSSL::Crypto ZLIB::ZLIB
   PkgConfig::CURL PkgConfig::LIBZIP PkgConfig::SODIUM PkgConfig::BROTLI)
 target_include_directories(brisvale_deps INTERFACE ${PROJECT_SOURCE_DIR}/src)
 

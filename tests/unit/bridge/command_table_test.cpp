@@ -18,19 +18,21 @@ struct NullApp : AppHandle {
 
 struct Outcome {
     CommandReply reply;
-    bool answered_before_return;
+    bool answered_on_calling_thread;
 };
 
 Outcome call(const std::string& name, CommandPayload payload) {
-    auto promise = std::make_shared<std::promise<CommandReply>>();
+    auto promise = std::make_shared<std::promise<std::pair<CommandReply, std::thread::id>>>();
     auto future = promise->get_future();
     bool handled = dispatch_command(command_table(), name, std::move(payload),
-                                    [promise](CommandReply r) { promise->set_value(std::move(r)); },
+                                    [promise](CommandReply r) {
+                                        promise->set_value({std::move(r), std::this_thread::get_id()});
+                                    },
                                     std::make_shared<NullApp>());
     EXPECT_TRUE(handled) << name;
-    bool ready_now = future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready) << name;
-    return Outcome{future.get(), ready_now};
+    auto [reply, thread] = future.get();
+    return Outcome{std::move(reply), thread == std::this_thread::get_id()};
 }
 
 struct Row {
@@ -85,7 +87,7 @@ TEST(CommandTable, EmptyPayloadFailsOnTheFirstArgument) {
         ASSERT_FALSE(outcome.reply.ok()) << row.name;
         EXPECT_EQ(outcome.reply.error(), fmt::format("invalid args `{}` for command `{}`: command {} missing required key {}",
                                                      row.first_key, row.name, row.name, row.first_key));
-        EXPECT_EQ(outcome.answered_before_return, row.mode == RunMode::Immediate) << row.name;
+        EXPECT_EQ(outcome.answered_on_calling_thread, row.mode == RunMode::Immediate) << row.name;
     }
 }
 
@@ -135,7 +137,7 @@ TEST(CommandTable, HdStatusOfAMissingFolderIsMissingNotAnError) {
     auto outcome = call("wod_hd_status", CommandPayload::json(Json{{"installDir", "/no/such/brisvale/folder"}}));
     ASSERT_TRUE(outcome.reply.ok());
     EXPECT_EQ(outcome.reply.value(), Json("missing"));
-    EXPECT_TRUE(outcome.answered_before_return);
+    EXPECT_TRUE(outcome.answered_on_calling_thread);
 }
 
 }  // namespace
