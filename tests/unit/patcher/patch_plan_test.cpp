@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "commands/patcher/features_file.h"
 #include "patcher_fixtures.h"
 #include "support/temp_dir.h"
@@ -116,6 +118,16 @@ TEST_F(PatchPlan, CachedMismatchIsAReplace) {
     auto result = plan(manifest({manifest_file("a", "data")}));
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result->front().action, PatchAction::Replace);
+}
+
+TEST_F(PatchPlan, PoisonedCacheHashesEverythingAndRecordsNothing) {
+    auto path = dir.write("a", "NEW!");
+    cache.insert("a", CacheEntry{mtime_ms(path), 4, sha_of("old!")});
+    EXPECT_THROW(cache.with_lock([](CacheMap&) { throw std::runtime_error("holder failed"); }), std::runtime_error);
+    auto result = plan(manifest({manifest_file("a", "old!")}));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->front().action, PatchAction::Replace);  // hashed: the stale entry is not seen
+    EXPECT_FALSE(cache.lookup("a"));
 }
 
 TEST_F(PatchPlan, FileDatedBefore1970GetsTimeZero) {
