@@ -2,6 +2,10 @@
 
 #include <libsecret/secret.h>
 #include <sodium.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -55,6 +59,22 @@ CredentialStoreError from_gerror(GError* error) {
     return out;
 }
 
+// Without a session bus address GLib would start a bus of its own (dbus-launch --autolaunch, as soon
+// as DISPLAY is set); the Secret Service activated on that fresh bus then waits on an unlock prompt
+// that nobody sees, and the call never returns. So the store is reached only on a bus that already
+// runs: the one named by DBUS_SESSION_BUS_ADDRESS, or the per-user bus socket in XDG_RUNTIME_DIR.
+std::optional<CredentialStoreError> session_bus_missing() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) return std::nullopt;
+    const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime_dir && *runtime_dir) {
+        std::string socket_path = std::string(runtime_dir) + "/bus";
+        struct stat info {};
+        if (::stat(socket_path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return std::nullopt;
+    }
+    return no_access("no D-Bus session bus is running (DBUS_SESSION_BUS_ADDRESS is not set)");
+}
+
 bool valid_name(const std::string& name) {
     return !name.empty() && g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr) &&
            name.find('\0') == std::string::npos;
@@ -85,6 +105,7 @@ Result<CredentialEntry, CredentialStoreError> CredentialEntry::create(std::strin
 }
 
 Result<SecretString, CredentialStoreError> CredentialEntry::get_password() const {
+    if (auto missing = session_bus_missing()) return Err(std::move(*missing));
     GError* error = nullptr;
     // The non-pageable variant keeps the secret out of swap; secret_password_free zeroes it.
     gchar* secret = secret_password_lookup_nonpageable_sync(credential_schema(), nullptr, &error, "service",
@@ -109,6 +130,7 @@ Status<CredentialStoreError> CredentialEntry::set_password(std::string_view secr
     if (utf16_length(secret) > kMaxSecretUtf16Units) {
         return Err(too_long("password encoded as UTF-16", kMaxSecretUtf16Units * 2));
     }
+    if (auto missing = session_bus_missing()) return Err(std::move(*missing));
     SecretString terminated(secret);  // libsecret wants a terminated text
     GError* error = nullptr;
     gboolean stored =
@@ -120,6 +142,7 @@ Status<CredentialStoreError> CredentialEntry::set_password(std::string_view secr
 }
 
 Status<CredentialStoreError> CredentialEntry::delete_credential() const {
+    if (auto missing = session_bus_missing()) return Err(std::move(*missing));
     GError* error = nullptr;
     gboolean removed = secret_password_clear_sync(credential_schema(), nullptr, &error, "service", service_.c_str(),
                                                   "account", account_.c_str(), nullptr);

@@ -5,7 +5,9 @@
 //
 // Every call blocks while it talks to the store over D-Bus: call it from a task thread, never from
 // the GTK thread. When no store can be reached (no session bus, no Secret Service on it, a locked
-// keyring) calls fail with "Couldn't access platform secure storage: {}".
+// keyring) calls fail with "Couldn't access platform secure storage: {}". A session bus is only used
+// when it already runs (DBUS_SESSION_BUS_ADDRESS, or the bus socket in XDG_RUNTIME_DIR): none is ever
+// started on the fly, so a store call made without one fails at once instead of waiting on a prompt.
 #include <cstddef>
 #include <memory>
 #include <string>

@@ -1,9 +1,18 @@
 // Without any Secret Service (no session bus) the cookie store works from memory alone and a
 // remembered store reports the store as out of reach.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "auth_test_support.h"
 #include "platform/credential_store.h"
+#include "support/temp_dir.h"
 
 namespace brisvale::auth {
 namespace {
@@ -38,6 +47,62 @@ TEST(CredentialEntry, ReportsAnUnreachableStoreOnEveryCall) {
     EXPECT_EQ(entry->get_password().error().message.rfind(prefix, 0), 0u);
     EXPECT_EQ(entry->set_password("x").error().message.rfind(prefix, 0), 0u);
     EXPECT_EQ(entry->delete_credential().error().message.rfind(prefix, 0), 0u);
+}
+
+// Sets environment variables for one test and puts the old values back afterwards.
+class ScopedEnv {
+public:
+    ~ScopedEnv() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+            else unsetenv(it->first.c_str());
+        }
+    }
+    void set(const std::string& name, const std::string& value) {
+        remember(name);
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    void unset(const std::string& name) {
+        remember(name);
+        unsetenv(name.c_str());
+    }
+
+private:
+    void remember(const std::string& name) {
+        const char* old = std::getenv(name.c_str());
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// With a display but no bus address, GLib would start a bus through dbus-launch, and the Secret
+// Service on that new bus could wait forever on an unlock prompt. A stand-in dbus-launch on PATH
+// records whether anyone ran it; the store must answer "no access" without running it.
+TEST(CredentialEntry, WithADisplayButNoSessionBusAnswersAtOnceWithoutStartingABus) {
+    TempDir dir;
+    const auto marker = dir.path() / "dbus-launch-was-run";
+    const auto fake = dir.write("bin/dbus-launch", "#!/bin/sh\ntouch '" + marker.string() + "'\nexit 1\n");
+    ASSERT_EQ(::chmod(fake.c_str(), 0755), 0);
+    dir.write("runtime/placeholder", "");  // a runtime folder without a bus socket
+
+    ScopedEnv env;
+    env.unset("DBUS_SESSION_BUS_ADDRESS");
+    env.set("DISPLAY", ":97");
+    env.set("XDG_RUNTIME_DIR", (dir.path() / "runtime").string());
+    const char* path = std::getenv("PATH");
+    env.set("PATH", (dir.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
+
+    auto entry = platform::CredentialEntry::create("com.brisvale.launcher", "session-cookie");
+    ASSERT_TRUE(entry.ok());
+    const std::string expected =
+        "Couldn't access platform secure storage: no D-Bus session bus is running (DBUS_SESSION_BUS_ADDRESS is not set)";
+    EXPECT_EQ(entry->get_password().error().message, expected);
+    EXPECT_EQ(entry->set_password("sid=1").error().message, expected);
+    EXPECT_EQ(entry->delete_credential().error().message, expected);
+    auto stored = store_session_cookie(SecretString("sid=1"), true);
+    ASSERT_FALSE(stored.ok());
+    EXPECT_EQ(stored.error().display(), "credential store error: " + expected);
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "a session bus was autolaunched";
 }
 
 TEST(CredentialEntry, RefusesASecretOverTheLimitBeforeTouchingTheStore) {
