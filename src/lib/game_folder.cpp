@@ -104,29 +104,6 @@ std::string lossy_utf8(std::string_view text) {
 
 std::string path_text(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
 
-std::string debug_quoted(std::string_view text) {
-    std::string out = "\"";
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        switch (ch) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    out += fmt::format("\\u{{{:x}}}", c);
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    out += '"';
-    return out;
-}
-
 std::string debug_optional(const std::optional<std::string>& text) {
     return text ? "Some(" + debug_quoted(*text) + ")" : std::string("None");
 }

@@ -7,6 +7,8 @@
 
 #include "lib/result.h"
 
+#include "lib/text/debug_quote.h"
+
 namespace brisvale {
 
 // The install folder as the operating system resolves it (absolute, every link, `.` and `..`
@@ -25,9 +27,6 @@ std::string lossy_utf8(std::string_view text);
 // True when `text` is valid UTF-8.
 bool is_valid_utf8(std::string_view text);
 
-// A text in double quotes with quotes, backslashes and control characters escaped, the way debug
-// output shows a string: "a \"b\"".
-std::string debug_quoted(std::string_view text);
 
 // None, or Some("text") for an optional text in debug output.
 std::string debug_optional(const std::optional<std::string>& text);

@@ -1,50 +1,18 @@
 #include "lib/bridge/command_args.h"
 
-#include <cmath>
-
 #include <fmt/format.h>
 
+#include "lib/json_strict/unexpected.h"
+
 namespace brisvale {
-namespace {
-
-// Rust's Debug form of a string: double quotes, escapes for quotes, backslashes and controls.
-std::string debug_quoted(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    out += fmt::format("\\u{{{:x}}}", c);
-                } else {
-                    out.push_back(char(c));
-                }
-        }
-    }
-    out += "\"";
-    return out;
-}
-
-std::string float_text(double d) {
-    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e16) return fmt::format("{:.1f}", d);
-    return fmt::format("{}", d);
-}
-
-}  // namespace
-
 std::string describe_json_value(const Json& v) {
     switch (v.type()) {
         case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return fmt::format("boolean `{}`", v.get<bool>());
-        case Json::value_t::number_unsigned: return fmt::format("integer `{}`", v.get<std::uint64_t>());
-        case Json::value_t::number_integer: return fmt::format("integer `{}`", v.get<std::int64_t>());
-        case Json::value_t::number_float: return fmt::format("floating point `{}`", float_text(v.get<double>()));
-        case Json::value_t::string: return "string " + debug_quoted(v.get<std::string>());
+        case Json::value_t::boolean: return json_strict::detail::unexpected_bool(v.get<bool>());
+        case Json::value_t::number_unsigned: return json_strict::detail::unexpected_unsigned(v.get<std::uint64_t>());
+        case Json::value_t::number_integer: return json_strict::detail::unexpected_signed(v.get<std::int64_t>());
+        case Json::value_t::number_float: return json_strict::detail::unexpected_float(v.get<double>());
+        case Json::value_t::string: return json_strict::detail::unexpected_string(v.get<std::string>());
         case Json::value_t::array: return "sequence";
         case Json::value_t::object: return "map";
         default: return "unexpected value";

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "lib/text/debug_quote.h"
+
 namespace brisvale::log {
 
 std::string format_timestamp(std::chrono::system_clock::time_point t) {
@@ -33,28 +35,7 @@ std::string_view level_text(Level level) {
     return "TRACE";
 }
 
-std::string quote_text(std::string_view value) {
-    std::string out = "\"";
-    for (char ch : value) {
-        auto c = static_cast<unsigned char>(ch);
-        switch (ch) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    out += fmt::format("\\u{{{:x}}}", c);
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    out += '"';
-    return out;
-}
+std::string quote_text(std::string_view value) { return debug_quoted(value); }
 
 std::string format_line(std::chrono::system_clock::time_point t, Level level, std::string_view target,
                         std::string_view message, std::span<const Field> fields) {

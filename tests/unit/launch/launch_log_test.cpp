@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/launch/launch_game.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace brisvale {

@@ -6,7 +6,7 @@
 
 #include "commands/realmlist/config_wtf.h"
 #include "commands/realmlist/realmlist.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace brisvale {
