@@ -2,8 +2,11 @@
 
 #include <curl/curl.h>
 
+#include <string.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -84,6 +87,18 @@ struct Transfer {
         return true;
     }
 
+    bool follow_redirects = false;
+
+    // A 3xx head with a Location that curl goes on to follow (when it may not, because of the
+    // redirect limit or the target's scheme, the transfer fails instead).
+    bool will_follow_redirect() const {
+        if (!follow_redirects || head.status < 300 || head.status > 399) return false;
+        for (const auto& [name, value] : head.headers) {
+            if (iequals(name, "Location") && !value.empty()) return true;
+        }
+        return false;
+    }
+
     bool deliver_head() {
         if (head_delivered) return true;
         head_delivered = true;
@@ -122,7 +137,15 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
         return n;
     }
     std::string_view trimmed = trim(line);
-    if (trimmed.empty()) return n;
+    if (trimmed.empty()) {
+        // The end of a reply's head. Interim (1xx) replies and redirects that curl follows are not
+        // the final reply; any other head is handed on now, so that a body that then stalls or
+        // breaks does not take the head (and its cookies) with it.
+        if (t->head.status >= 200 && !t->will_follow_redirect()) {
+            if (!t->deliver_head()) return 0;
+        }
+        return n;
+    }
     if ((line.front() == ' ' || line.front() == '\t') && !t->head.headers.empty()) {
         // An obsolete folded continuation of the previous header.
         auto& value = t->head.headers.back().second;
@@ -208,8 +231,16 @@ struct EasyDeleter {
 struct MultiDeleter {
     void operator()(CURLM* m) const { curl_multi_cleanup(m); }
 };
+// Request headers can carry a session cookie: their copies are zeroed before they are freed.
+void wipe_text(std::string& text) { explicit_bzero(text.data(), text.size()); }
+
 struct SlistDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const {
+        for (curl_slist* item = l; item; item = item->next) {
+            if (item->data) explicit_bzero(item->data, std::strlen(item->data));
+        }
+        curl_slist_free_all(l);
+    }
 };
 
 }  // namespace
@@ -248,6 +279,7 @@ Result<ResponseHead, TransferError> Client::stream(const Request& request, const
     t.callbacks = &callbacks;
     t.stall_timeout = options_.stall_timeout;
     t.easy = h;
+    t.follow_redirects = options_.max_redirects > 0;
 
     char errbuf[CURL_ERROR_SIZE] = {0};
     std::unique_ptr<curl_slist, SlistDeleter> header_list;
@@ -255,6 +287,7 @@ Result<ResponseHead, TransferError> Client::stream(const Request& request, const
         // "Name;" is curl's way of sending a header with an empty value.
         std::string line = value.empty() ? name + ";" : name + ": " + value;
         curl_slist* next = curl_slist_append(header_list.get(), line.c_str());
+        wipe_text(line);
         if (!next) return Err(TransferError{K::Other, "could not set up a transfer"});
         header_list.release();
         header_list.reset(next);
@@ -316,6 +349,8 @@ Result<ResponseHead, TransferError> Client::stream(const Request& request, const
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
     }
 
+    // A proxy's CONNECT reply is no reply of ours: keep it out of the head.
+    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header_line);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/test_mirror.h"
 
@@ -197,6 +199,56 @@ TEST(HttpClient, ASilentReplyIsGivenUpAsStalled) {
     auto reply = client.fetch(get(mirror.url("f")));
     ASSERT_FALSE(reply.ok());
     EXPECT_EQ(reply.error().kind, Kind::Stalled);
+}
+
+// A reply whose head arrives and whose body then stays silent: the head (and its Set-Cookie) is
+// handed on when it ends, before the stall gives the transfer up; after redirects, only the final
+// reply's head.
+TEST(HttpClient, AHeadIsDeliveredWhenItEndsEvenIfTheBodyThenStalls) {
+    struct Case {
+        const char* path;
+    };
+    TestMirror mirror;
+    mirror.set_file("silent", pattern(10'000));
+    mirror.set_fault("silent", Fault{.stall_after = 0, .headers = {{"Set-Cookie", "sid=abc; Path=/"}}});
+    mirror.set_fault("hop", Fault{.redirect_to = "/silent", .headers = {{"Set-Cookie", "hop=1"}}});
+    ClientOptions o = quick_options();
+    o.stall_timeout = std::chrono::milliseconds(300);
+    Client client(o);
+    for (const Case& c : {Case{"silent"}, Case{"hop"}}) {
+        std::vector<ResponseHead> heads;
+        StreamCallbacks cb;
+        cb.on_head = [&](const ResponseHead& h) {
+            heads.push_back(h);
+            return true;
+        };
+        auto outcome = client.stream(get(mirror.url(c.path)), cb);
+        ASSERT_FALSE(outcome.ok()) << c.path;
+        EXPECT_EQ(outcome.error().kind, Kind::Stalled) << c.path;
+        ASSERT_EQ(heads.size(), 1u) << c.path;
+        EXPECT_EQ(heads[0].status, 200) << c.path;
+        EXPECT_EQ(heads[0].headers_named("Set-Cookie"), std::vector<std::string>{"sid=abc; Path=/"}) << c.path;
+        EXPECT_EQ(heads[0].final_url, mirror.url("silent")) << c.path;
+    }
+}
+
+// A receiver that wants no body (a 401's is never read) ends the transfer at the head, without
+// waiting for body bytes that may never come.
+TEST(HttpClient, AHeadRefusedBeforeAnyBodyByteEndsTheTransferThere) {
+    TestMirror mirror;
+    mirror.set_file("silent", pattern(10'000));
+    mirror.set_fault("silent", Fault{.status = 401, .stall_after = 0, .body_override = "denied, and more to come"});
+    Client client(quick_options());
+    int heads = 0;
+    StreamCallbacks cb;
+    cb.on_head = [&](const ResponseHead& h) {
+        ++heads;
+        return h.status != 401;
+    };
+    auto outcome = client.stream(get(mirror.url("silent")), cb);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error().kind, Kind::Aborted) << outcome.error().message;
+    EXPECT_EQ(heads, 1);
 }
 
 TEST(HttpClient, TheWholeRequestLimitEndsASlowButSteadyReply) {
