@@ -6,7 +6,7 @@ import { useLauncherSettings } from "../../stores/launcherSettings";
 import { useLocaleStore } from "../../stores/locale";
 import { usePatcherStore } from "../../stores/patcher";
 import { deferred, installFakeBridge, type FakeBridge } from "../../test/fakeBridge";
-import { renderPage } from "../../test/render";
+import { renderApp, renderPage } from "../../test/render";
 import SettingsPage from "./SettingsPage";
 import { defaultBackupName, formatDateTime, parseLaunchArgs } from "./settingsText";
 
@@ -300,20 +300,28 @@ describe("SettingsPage", () => {
       expect(errorLine()).toBeNull();
     });
 
-    it("revoke-all signs out natively, empties the account and shows the sign-in page", async () => {
-      await renderSettings();
+    it("revoke-all empties the account and shows the sign-in page; only the gate's failed check signs out natively", async () => {
+      let revoked = false;
+      bridge.handle("auth_has_token", () => true);
+      bridge.handle("cms_fetch", (args) => {
+        if (args.path.endsWith("/account/sessions/revoke-all")) {
+          revoked = true;
+          return { ok: true } as never;
+        }
+        if (args.path.endsWith("/account/sessions")) return { sessions: [] } as never;
+        if (args.path === "/launcher_api/me") return (revoked ? Promise.reject("CMS returned 401: ") : { username: "arthas" }) as never;
+        if (args.path === "/launcher_api/admin/me") return { isAdmin: false } as never;
+        return Promise.reject(`CMS returned 404: ${args.path}`) as never;
+      });
+      useLauncherSettings.setState({ installDir: "" });
+      renderApp("/settings");
+      await waitFor(() => expect(screen.getByRole("button", { name: "Sign out everywhere" })).toBeTruthy(), { timeout: 5000 });
       await click("Sign out everywhere");
       await waitFor(() => expect(screen.getByTestId("location").textContent).toBe("/login"));
-      expect(bridge.callNames().filter((n) => n !== "wod_hd_status")).toEqual(["cms_fetch", "cms_fetch", "auth_logout"]);
-      expect(bridge.callsOf("cms_fetch")[1].args).toMatchObject({ method: "POST", path: "/launcher_api/account/sessions/revoke-all" });
-      expect(useAuthStore.getState().username).toBeNull();
-    });
-
-    it("a failed native sign-out after revoking still signs the page out", async () => {
-      bridge.handle("auth_logout", () => Promise.reject("could not delete the credential"));
-      await renderSettings();
-      await click("Sign out everywhere");
-      await waitFor(() => expect(screen.getByTestId("location").textContent).toBe("/login"));
+      await waitFor(() => expect(bridge.callsOf("auth_logout")).toHaveLength(1));
+      const calls = bridge.calls.map((c) => (c.command === "cms_fetch" ? String(c.args.path) : c.command));
+      const revokeAt = calls.indexOf("/launcher_api/account/sessions/revoke-all");
+      expect(calls.slice(revokeAt)).toEqual(["/launcher_api/account/sessions/revoke-all", "auth_has_token", "/launcher_api/me", "auth_logout"]);
       expect(useAuthStore.getState().username).toBeNull();
     });
 

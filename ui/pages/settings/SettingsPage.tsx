@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { useNavigate } from "react-router-dom";
-import { authLogout, cmsApi } from "../../api/cms";
+import { cmsApi } from "../../api/cms";
 import { pickFile, pickFolder, pickSavePath } from "../../api/facilities";
 import { backupWtf, cacheClear, restoreWtf } from "../../api/launcher";
 import { useTranslate } from "../../i18n/useTranslate";
@@ -101,13 +101,8 @@ export default function SettingsPage() {
       setError(String(failure));
       return;
     }
-    // The stored cookie was just revoked on the server; drop it here too rather than rely on the
-    // session gate's next check, which this page's navigation to the sign-in page may never run.
-    try {
-      await authLogout();
-    } catch {
-      // The page is signed out regardless.
-    }
+    // No native sign-out here: clearing the account starts the session gate's check, whose failing
+    // account request removes the revoked cookie.
     useAuthStore.getState().clear();
     navigate("/login", { replace: true });
   };
