@@ -2,6 +2,9 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { UpdateDownloadEvent, UpdateHandle } from "../../api/brisvale-bridge";
 import { deferred, installFakeBridge, type Deferred, type FakeBridge } from "../../test/fakeBridge";
+import { MemoryRouter } from "react-router-dom";
+import { useLocaleStore } from "../../stores/locale";
+import { AppRoot } from "../frame/AppRoot";
 import UpdateToast, { updatePercent } from "./UpdateToast";
 
 let bridge: FakeBridge;
@@ -118,6 +121,52 @@ describe("UpdateToast", () => {
     bridge.update = fakeUpdate("0.1.19", "More.").handle;
     await advance(1_800_000);
     expect(screen.getByTestId("update-offer").textContent).toContain("v0.1.19");
+  });
+
+  it("cuts release notes to three lines", async () => {
+    bridge.update = fakeUpdate("0.1.18", "One.\nTwo.\nThree.\nFour.\nFive.").handle;
+    render(<UpdateToast />);
+    await advance(5_000);
+    const notes = screen.getByTestId("update-notes");
+    expect(notes.classList.contains("line-clamp-3")).toBe(true);
+    expect(notes.className).toContain("italic");
+  });
+
+  it("after a dismissal, a fresh mount (a reload) offers the update again 5 s later", async () => {
+    bridge.update = fakeUpdate().handle;
+    const first = render(<UpdateToast />);
+    await advance(5_000);
+    await click("Later");
+    expect(toast()).toBeNull();
+    first.unmount();
+    render(<UpdateToast />);
+    await advance(4_999);
+    expect(toast()).toBeNull();
+    await advance(1);
+    expect(title()).toBe("Update available");
+  });
+
+  it("shows on the sign-in page, outside the session gate", async () => {
+    bridge.update = fakeUpdate().handle;
+    useLocaleStore.setState({ hasChosen: true });
+    render(
+      <MemoryRouter initialEntries={["/login"]}>
+        <AppRoot />
+      </MemoryRouter>,
+    );
+    // The sign-in page and the notice load lazily: let their modules arrive before counting time.
+    for (let i = 0; i < 50 && !screen.queryByRole("button", { name: "Sign in" }); i++) {
+      await act(async () => {
+        await vi.dynamicImportSettled();
+      });
+    }
+    expect(screen.getByRole("button", { name: "Sign in" })).toBeTruthy();
+    await act(async () => {
+      await vi.dynamicImportSettled();
+    });
+    await advance(5_000);
+    expect(title()).toBe("Update available");
+    expect(checks).toHaveBeenCalledTimes(1);
   });
 
   it("ignores a failing check", async () => {
