@@ -112,7 +112,8 @@ test("the session history lists this session; signing out everywhere leaves no c
 
   await clickButton("Sign out everywhere");
   await waitFor("the sign-in page", async () => (await app.driver.executeScript("return location.pathname")) === "/login");
-  assert.equal(await app.invoke("auth_has_token", {}), false, "the revoked cookie is gone from the launcher too");
+  // The session gate's check removes the revoked cookie once its account request fails.
+  await waitFor("the revoked cookie gone from the launcher too", async () => (await app.invoke("auth_has_token", {})) === false);
   const revoked = (await site.requests("/launcher_api/account/sessions/revoke-all")).length;
   assert.equal(revoked, 1);
 });

@@ -122,6 +122,35 @@ describe("VotePage", () => {
     expect(screen.queryByTestId("vote-success")).toBeNull();
   });
 
+  it("one site is marked at a time: a second vote moves the mark, and the end of either clears it", async () => {
+    const first = deferred<unknown>();
+    const second = deferred<unknown>();
+    routes["/launcher_api/vote/1/record"] = () => first.promise;
+    routes["/launcher_api/vote/2/record"] = () => second.promise;
+    await renderVote();
+    const buttonOf = (id: number) => within(screen.getByTestId(`vote-site-${id}`)).getByTestId("vote-button") as HTMLButtonElement;
+    await act(async () => fireEvent.click(buttonOf(1)));
+    expect([buttonOf(1).textContent, buttonOf(2).textContent]).toEqual(["Voting…", "Vote"]);
+    await act(async () => fireEvent.click(buttonOf(2)));
+    expect([buttonOf(1).textContent, buttonOf(2).textContent]).toEqual(["Vote", "Voting…"]);
+    expect(buttonOf(1).disabled).toBe(false);
+    await act(async () => first.resolve({ ok: false, error: "cooldown", nextVoteMs: 60_000 }));
+    expect([buttonOf(1).textContent, buttonOf(2).textContent]).toEqual(["Vote", "Vote"]);
+    await act(async () => second.resolve({ ok: false }));
+    expect(screen.getByTestId("vote-error").textContent).toBe("Vote failed");
+  });
+
+  it("a reload that fails after a vote keeps the sites and points shown before", async () => {
+    routes["/launcher_api/vote/1/record"] = () => ({ ok: true, pointsAwarded: 5 });
+    await renderVote();
+    routes["/launcher_api/account/points"] = () => Promise.reject("CMS returned 503: busy");
+    await act(async () => fireEvent.click(within(screen.getByTestId("vote-site-1")).getByTestId("vote-button")));
+    expect(screen.getByTestId("vote-success").textContent).toBe("+5 vote points.");
+    expect(screen.getByTestId("vote-error").textContent).toBe("CMS returned 503: busy");
+    expect(screen.getByTestId("stat-votes-value").textContent).toBe("37");
+    expect(screen.getByTestId("vote-site-2")).toBeTruthy();
+  });
+
   it("a site that cannot be opened is still recorded", async () => {
     routes["/launcher_api/vote-sites"] = () => ({ sites: [{ id: 7, name: "odd", url: "javascript:alert(1)", pointsReward: 1, cooldownHours: 1 }] });
     routes["/launcher_api/vote/7/record"] = () => ({ ok: true, pointsAwarded: 1 });
