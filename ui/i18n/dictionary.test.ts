@@ -70,6 +70,16 @@ describe("translate", () => {
     expect(translate(locale, key, params as Record<string, unknown> | undefined)).toBe(text);
   });
 
+  it("shows the English text for a key that the German dictionary lacks", () => {
+    const german = Dictionary.de["home.play"];
+    delete Dictionary.de["home.play"];
+    try {
+      expect(translate("de", "home.play")).toBe("Play");
+    } finally {
+      Dictionary.de["home.play"] = german;
+    }
+  });
+
   it("fills several placeholders in one pass and leaves unknown ones", () => {
     expect(interpolate("{a}-{b}-{c}", { a: 1, b: "{c}" })).toBe("1-{c}-{c}");
     expect(interpolate("{count} character{plural}", { count: 2, plural: "s" })).toBe("2 characters");

@@ -46,4 +46,31 @@ describe("LocaleStore persistence", () => {
     useLocaleStore.getState().resetChoice();
     expect(window.localStorage.getItem(KEY)).toBe('{"state":{"locale":"de","hasChosen":false},"version":0}');
   });
+
+  it("keeps working in memory with a console warning per change when local storage is out of reach", async () => {
+    const own = Object.getOwnPropertyDescriptor(window, "localStorage");
+    Object.defineProperty(window, "localStorage", {
+      configurable: true,
+      get() {
+        throw new DOMException("denied", "SecurityError");
+      },
+    });
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    try {
+      vi.resetModules();
+      const { useLocaleStore } = await import("./locale");
+      expect(useLocaleStore.getState()).toMatchObject({ locale: "en", hasChosen: false });
+      useLocaleStore.getState().setLocale("de");
+      expect(useLocaleStore.getState()).toMatchObject({ locale: "de", hasChosen: true });
+      expect(warn).toHaveBeenCalledTimes(1);
+      useLocaleStore.getState().resetChoice();
+      expect(useLocaleStore.getState()).toMatchObject({ locale: "de", hasChosen: false });
+      expect(warn).toHaveBeenCalledTimes(2);
+    } finally {
+      warn.mockRestore();
+      if (own) Object.defineProperty(window, "localStorage", own);
+      else delete (window as { localStorage?: Storage }).localStorage;
+    }
+    expect(() => window.localStorage.getItem(KEY)).not.toThrow();
+  });
 });

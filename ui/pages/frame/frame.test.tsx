@@ -133,6 +133,26 @@ describe("language picker", () => {
   });
 });
 
+describe("language picker after resetChoice", () => {
+  it("comes back over the page with English preselected whatever the language is", async () => {
+    useLocaleStore.setState({ hasChosen: true, locale: "de" });
+    render(
+      <MemoryRouter initialEntries={["/login"]}>
+        <AppRoot />
+      </MemoryRouter>,
+    );
+    await screen.findByTestId("login-page");
+    expect(screen.queryByTestId("language-picker")).toBeNull();
+    act(() => useLocaleStore.getState().resetChoice());
+    expect(screen.getByTestId("language-picker")).toBeTruthy();
+    expect(screen.getByText("Deutsch").closest("button")!.getAttribute("aria-pressed")).toBe("false");
+    expect(screen.getAllByText("English")[0].closest("button")!.getAttribute("aria-pressed")).toBe("true");
+    fireEvent.click(screen.getByText("Continue"));
+    expect(useLocaleStore.getState()).toMatchObject({ locale: "en", hasChosen: true });
+    expect(await screen.findByRole("button", { name: "Sign in" })).toBeTruthy();
+  });
+});
+
 describe("header", () => {
   function layout() {
     return render(

@@ -164,13 +164,16 @@ describe("Play flow", () => {
     if (!clears) expect(useLauncherSettings.getState().lastCacheClearMs).toBe(last);
   });
 
-  it("asks for a folder first and stays idle when the dialog is closed", async () => {
+  it.each([
+    ["a click on the overlay", () => screen.getByTestId("install-setup-overlay")],
+    ["its Cancel button", () => screen.getByRole("button", { name: "Cancel" })],
+  ])("asks for a folder first and stays idle when the dialog is closed by %s", async (_how, closer) => {
     useLauncherSettings.setState({ installDir: "" });
     await showHome();
     await pressPlay();
     expect(phase()).toBe("picking-folder");
     expect(screen.getByText("Welcome to Brisvale")).toBeTruthy();
-    await act(async () => fireEvent.click(screen.getByTestId("install-setup-overlay")));
+    await act(async () => fireEvent.click(closer()));
     expect(phase()).toBe("idle");
     expect(screen.queryByTestId("status-panel")).toBeNull();
     expect(screen.queryByTestId("play-error")).toBeNull();
@@ -364,6 +367,26 @@ describe("home page", () => {
     await act(async () => fireEvent.click(screen.getByText("Wrath")));
     expect(useLauncherSettings.getState()).toMatchObject({ selectedExpansion: "wotlk", realmlistServer: "logon.wrath.test" });
     expect(screen.queryByText("off")).toBeNull();
+  });
+
+  it("a realm card with another address becomes the realm list the next Play writes", async () => {
+    siteWith([CATA, WOTLK]);
+    await showHome();
+    await act(async () => fireEvent.click(screen.getByText("Wrath")));
+    expect(useLauncherSettings.getState().realmlistServer).toBe("logon.wrath.test");
+    expect(screen.getByText("logon.wrath.test")).toBeTruthy();
+    await pressPlay();
+    await waitFor(() => expect(phase()).toBe("running"));
+    expect(bridge.callsOf("realmlist_write").map((c) => c.args)).toEqual([{ installDir: "/games/wow", server: "logon.wrath.test" }]);
+  });
+
+  it("replaces the default expansion cata when the site does not offer it", async () => {
+    useLauncherSettings.setState({ selectedExpansion: "cata", realmlistServer: "logon.ashmoor.test" });
+    siteWith([WOTLK]);
+    await showHome();
+    expect(useLauncherSettings.getState()).toMatchObject({ selectedExpansion: "wotlk", realmlistServer: "logon.wrath.test" });
+    expect(screen.queryByText("Realm")).toBeNull();
+    expect(screen.getByText("Wrath")).toBeTruthy();
   });
 
   it("selects the first entry when the stored expansion is missing", async () => {

@@ -100,6 +100,32 @@ describe("LoginPage", () => {
     expect((screen.getByRole("button", { name: "Sign in" }) as HTMLButtonElement).disabled).toBe(false);
   });
 
+  it("lets the browser refuse an empty username or password before anything is sent", () => {
+    renderPage(<LoginPage />, "/login");
+    const user = screen.getByLabelText("Username") as HTMLInputElement;
+    const pass = screen.getByLabelText("Password") as HTMLInputElement;
+    expect(user.required).toBe(true);
+    expect(pass.required).toBe(true);
+    expect(pass.type).toBe("password");
+    expect((screen.getByTestId("login-form") as HTMLFormElement).checkValidity()).toBe(false);
+    fireEvent.change(user, { target: { value: "ayla" } });
+    fireEvent.change(pass, { target: { value: "pw" } });
+    expect((screen.getByTestId("login-form") as HTMLFormElement).checkValidity()).toBe(true);
+  });
+
+  it.each([
+    ["12345", false],
+    ["1234a6", false],
+    ["123456", true],
+  ])("the code form accepts %j: %s", (code, valid) => {
+    useAuthStore.getState().setPending("session", "ayla");
+    renderPage(<LoginPage />, "/login");
+    const field = screen.getByLabelText("Authenticator code") as HTMLInputElement;
+    expect(field.required).toBe(true);
+    fireEvent.change(field, { target: { value: code } });
+    expect((screen.getByTestId("code-form") as HTMLFormElement).checkValidity()).toBe(valid);
+  });
+
   it("reads the button as busy while the request runs", async () => {
     const pending = deferred<never>();
     bridge.handle("auth_login", () => pending.promise);
