@@ -1,5 +1,8 @@
 #include "platform/application.h"
 
+#include <string.h>
+
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -245,6 +248,7 @@ private:
         if (!jsc_value_is_string(value)) return answer(Err(std::string(kRefusedText)));
         gchar* raw = jsc_value_to_string(value);
         auto message = parse_page_message(raw ? raw : "");
+        if (raw) explicit_bzero(raw, std::strlen(raw));  // it may hold a password
         g_free(raw);
         const char* view_uri = webkit_web_view_get_uri(view_);
         if (!message || !message_from_own_page(view_uri ? view_uri : "", message->token, token_)) {

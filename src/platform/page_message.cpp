@@ -27,7 +27,8 @@ Result<PageMessage, std::string> parse_page_message(std::string_view text) {
     auto bytes = message.find("bytes");
     const bool is_bytes = bytes != message.end() && bytes->is_boolean() && bytes->get<bool>();
     Json args(nullptr);
-    if (auto it = message.find("args"); it != message.end()) args = *it;
+    // Moved, not copied: a secret among the arguments keeps one copy, which its command can wipe.
+    if (auto it = message.find("args"); it != message.end()) args = std::move(*it);
     PageMessage m{*token, *kind == "invoke" ? CallKind::Command : CallKind::Facility, *name,
                   is_bytes ? CommandPayload::bytes() : CommandPayload::json(std::move(args))};
     return m;

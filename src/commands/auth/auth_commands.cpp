@@ -49,6 +49,7 @@ CommandReply auth_login(const CommandArgs& args, AppHandle&) {
     auto password_arg = args.text("password");
     if (!password_arg) return Err(std::move(password_arg).error());
     SecretString password = SecretString::take(password_arg.value());
+    args.wipe_text("password");  // the call's own copy of it
     auto remember = args.boolean("remember");
     if (!remember) return Err(std::move(remember).error());
 
@@ -64,6 +65,7 @@ CommandReply auth_login_2fa(const CommandArgs& args, AppHandle&) {
     auto code_arg = args.text("code");
     if (!code_arg) return Err(std::move(code_arg).error());
     SecretString code = SecretString::take(code_arg.value());
+    args.wipe_text("code");
     auto username = args.text("username");
     if (!username) return Err(std::move(username).error());
     auto remember = args.boolean("remember");

@@ -1,5 +1,7 @@
 #include "lib/bridge/command_args.h"
 
+#include <string.h>
+
 #include <fmt/format.h>
 
 #include "lib/json_strict/unexpected.h"
@@ -37,6 +39,14 @@ Result<const Json*, std::string> CommandArgs::member(std::string_view key) const
     auto it = obj.find(std::string(key));
     if (it == obj.end()) return static_cast<const Json*>(nullptr);
     return &*it;
+}
+
+void CommandArgs::wipe_text(std::string_view key) const {
+    if (!payload_.value || !payload_.value->is_object()) return;
+    auto it = payload_.value->find(std::string(key));
+    if (it == payload_.value->end() || !it->is_string()) return;
+    auto& text = it->get_ref<std::string&>();
+    explicit_bzero(text.data(), text.size());
 }
 
 Result<std::string, std::string> CommandArgs::text(std::string_view key) const {

@@ -34,6 +34,11 @@ public:
     Result<std::vector<std::string>, std::string> text_list(std::string_view key) const;
     Result<std::optional<Json>, std::string> optional_json(std::string_view key) const;
 
+    // Overwrites the characters of the text member `key` with zeros in place, for a secret (a
+    // password, a one-time code) that must not stay in memory once its handler has taken it.
+    // Absent or non-text members are left alone. Later reads of the key see only zero bytes.
+    void wipe_text(std::string_view key) const;
+
 private:
     // The member for `key`, nullptr when missing; an error for a bytes payload.
     Result<const Json*, std::string> member(std::string_view key) const;
@@ -41,7 +46,8 @@ private:
     std::string missing(std::string_view key) const;
 
     std::string command_;
-    CommandPayload payload_;
+    // Mutable only so that wipe_text can zero a secret in place; nothing else changes it.
+    mutable CommandPayload payload_;
 };
 
 // serde-style description of a JSON value for type-mismatch texts: `string "x"`,

@@ -50,6 +50,34 @@ TEST(AuthHandlers, TakeTheirArgumentsInOrderAndReportTheFirstFailure) {
     }
 }
 
+// The password and the second-factor code are zeroed in the call's arguments once taken, whatever
+// the outcome (here: no web site listens on the discard port, or no sign-in is pending).
+TEST(AuthHandlers, ZeroTheSecretsInTheCallsArguments) {
+    struct Case {
+        CommandHandler handler;
+        const char* command;
+        const char* secret_key;
+        Json payload;
+    };
+    const Case cases[] = {
+        {auth_login, "auth_login", "password",
+         {{"cmsBase", "http://127.0.0.1:9"}, {"username", "u"}, {"password", "hunter2"}, {"remember", false}}},
+        {auth_login_2fa, "auth_login_2fa", "code",
+         {{"cmsBase", "http://127.0.0.1:9"}, {"pendingToken", "p"}, {"code", "246810"}, {"username", "u"},
+          {"remember", false}}},
+        // An argument error after the secret was read still leaves it zeroed.
+        {auth_login, "auth_login", "password", {{"cmsBase", "x"}, {"username", "u"}, {"password", "hunter2"}}},
+    };
+    for (const auto& c : cases) {
+        const std::size_t length = c.payload[c.secret_key].get<std::string>().size();
+        CommandArgs args(c.command, CommandPayload::json(c.payload));
+        NoEvents app;
+        EXPECT_FALSE(c.handler(args, app).ok()) << c.command;
+        EXPECT_EQ(args.text(c.secret_key).value(), std::string(length, '\0')) << c.command;
+        EXPECT_EQ(args.text("username").value(), "u") << c.command;
+    }
+}
+
 class AuthCommands : public testing::SessionTest {};
 
 TEST_F(AuthCommands, CarryASessionFromSignInToSignOut) {

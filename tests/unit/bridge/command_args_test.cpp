@@ -87,5 +87,23 @@ TEST(CommandArgs, BytesPayloadFailsEveryArgument) {
     EXPECT_FALSE(args.optional_text("selectedLocale").ok());
 }
 
+TEST(CommandArgs, WipeTextZeroesOnlyThatTextInPlace) {
+    auto args = args_of("auth_login", R"({"username":"bram","password":"hunter2","remember":true,"n":5})");
+    EXPECT_EQ(args.text("password").value(), "hunter2");
+    args.wipe_text("password");
+    EXPECT_EQ(args.text("password").value(), std::string(7, '\0'));
+    EXPECT_EQ(args.text("username").value(), "bram");
+
+    // Absent keys, non-texts and byte payloads are left alone.
+    args.wipe_text("missing");
+    args.wipe_text("n");
+    args.wipe_text("remember");
+    EXPECT_EQ(args.boolean("remember").value(), true);
+    EXPECT_EQ(args.optional_json("n").value(), Json(5));
+    CommandArgs bytes("auth_login", CommandPayload::bytes());
+    bytes.wipe_text("password");
+    EXPECT_FALSE(bytes.text("password").ok());
+}
+
 }  // namespace
 }  // namespace brisvale
