@@ -306,6 +306,22 @@ describe("after the game closes", () => {
     expect(commands()).toEqual(["patcher_check", "patcher_run"]);
   });
 
+  it("acts with the folder as it is when the game closes: none left means idle and no check", async () => {
+    await launched();
+    act(() => useLauncherSettings.getState().setInstallDir(""));
+    await act(async () => bridge.emit("game:closed", { ok: true, uptimeSecs: 600 }));
+    expect(phase()).toBe("idle");
+    expect(commands()).toEqual([]);
+  });
+
+  it("checks the folder chosen after the launch", async () => {
+    await launched();
+    act(() => useLauncherSettings.getState().setInstallDir("/games/other"));
+    await act(async () => bridge.emit("game:closed", { ok: true, uptimeSecs: 600 }));
+    await waitFor(() => expect(phase()).toBe("idle"));
+    expect(bridge.callsOf("patcher_check").map((c) => c.args.installDir)).toEqual(["/games/other"]);
+  });
+
   it("a cancelled post-game patch is shown as an error", async () => {
     await launched();
     bridge.handle("patcher_check", () => check({ files_to_download: 1 }));
@@ -332,6 +348,17 @@ describe("after the game closes", () => {
     await screen.findByTestId("play-button");
     expect(bridge.listenerCount("game:closed")).toBe(1);
     view.unmount();
+    expect(bridge.listenerCount("game:closed")).toBe(0);
+    expect(bridge.listenerCount("patcher:progress")).toBe(0);
+    expect(bridge.listenerCount("client:progress")).toBe(0);
+  });
+});
+
+describe("subscriptions that complete after the page went away", () => {
+  it("are undone as soon as they complete, and their events change nothing", async () => {
+    const view = renderPage(<HomePage />, "/home");
+    view.unmount();
+    await act(async () => undefined);
     expect(bridge.listenerCount("game:closed")).toBe(0);
     expect(bridge.listenerCount("patcher:progress")).toBe(0);
     expect(bridge.listenerCount("client:progress")).toBe(0);

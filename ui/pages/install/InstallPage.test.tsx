@@ -168,6 +168,13 @@ describe("InstallPage", () => {
     expect(bridge.listenerCount("patcher:progress")).toBe(0);
   });
 
+  it("undoes a subscription that completes after the page went away", async () => {
+    const view = renderPage(<InstallPage />, "/install");
+    view.unmount();
+    await act(async () => undefined);
+    expect(bridge.listenerCount("patcher:progress")).toBe(0);
+  });
+
   it("coming back after a run ended shows its result", async () => {
     const run = deferred<null>();
     bridge.handle("patcher_run", () => run.promise);
