@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <exception>
 #include <limits>
 #include <system_error>
 #include <vector>
@@ -158,7 +159,13 @@ Status<ClientInstallError> extract_stage(AppHandle& app, const std::string& inst
     // Without the marker a cut-short extraction would later count as an installed client.
     if (auto marked = write_marker(install_dir); !marked) return marked;
 
-    auto result = extract_client_zip(app, archive, install_dir);
+    Status<ClientInstallError> result = ok_unit;
+    try {
+        result = extract_client_zip(app, archive, install_dir);
+    } catch (const std::exception& e) {
+        // An unexpected failure inside the job (a failed allocation, a library fault).
+        result = Err(install_error(Kind::FilesystemError, std::string("extract task panicked: ") + e.what()));
+    }
     if (!result) {
         if (result.error().kind == Kind::ZipMalformed) {
             // Resuming a broken archive would only fetch the bytes after its end again.

@@ -16,7 +16,11 @@ void emit_client_progress(AppHandle& app, const ClientProgress& progress) {
     payload["bytesDone"] = progress.bytes_done;
     payload["bytesTotal"] = progress.bytes_total;
     payload["bytesPerSec"] = progress.bytes_per_sec;
-    app.emit(kClientProgressEvent, payload);
+    try {
+        app.emit(kClientProgressEvent, payload);
+    } catch (...) {
+        // Progress is informative only: a refused or failed delivery never ends the install.
+    }
 }
 
 ProgressPacer::ProgressPacer(std::uint64_t bytes_now) : last_(Clock::now() - kMinInterval), bytes_at_last_(bytes_now) {}

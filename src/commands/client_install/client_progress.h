@@ -19,7 +19,8 @@ struct ClientProgress {
     std::uint64_t bytes_per_sec = 0;
 };
 
-// Sends the event to every webview; delivery failures are the host's and are ignored.
+// Sends the event to every webview; a failure to deliver it (also one thrown by the host) is
+// ignored.
 void emit_client_progress(AppHandle& app, const ClientProgress& progress);
 
 // At most one event per 100 ms per phase; the first report is due at once. Gives the speed since

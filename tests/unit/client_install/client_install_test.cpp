@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 #include "commands/client_install/client_download.h"
@@ -381,6 +382,35 @@ TEST_F(ClientInstall, AnEntryThatNamesAFileAsAFolderFails) {
     ASSERT_FALSE(done.ok());
     EXPECT_EQ(done.error().message().rfind("filesystem error: mkdir " + (install_ / "Data").string() + ": ", 0), 0u)
         << done.error().message();
+}
+
+// Only file data counts as progress: a folder entry and an empty file are made without an event.
+TEST_F(ClientInstall, FolderAndEmptyFileEntriesSendNoEvent) {
+    mirror_.set_file("client.zip", make_zip({{"Empty/", ""}, {"Logs\\", ""}, {"zero.txt", ""}, {"Wow.exe", noise(5000, 6)}}));
+
+    auto done = install(std::nullopt);
+
+    ASSERT_TRUE(done.ok()) << done.error().message();
+    EXPECT_TRUE(fs::is_directory(install_ / "Empty"));
+    EXPECT_TRUE(fs::is_directory(install_ / "Logs"));
+    ASSERT_TRUE(fs::is_regular_file(install_ / "zero.txt"));
+    EXPECT_EQ(fs::file_size(install_ / "zero.txt"), 0u);
+    std::vector<std::string> extracting;
+    for (const auto& e : app_.events("client:progress")) {
+        if (e["phase"] == "extracting") extracting.push_back(e["currentFile"]);
+    }
+    EXPECT_EQ(extracting, std::vector<std::string>{"Wow.exe"});
+}
+
+// Events only inform the page: one the host fails to deliver does not end the install.
+TEST_F(ClientInstall, AFailedEventDeliveryIsIgnored) {
+    app_.on_event = [](const Json&) { throw std::runtime_error("webview gone"); };
+
+    auto done = install(sha256_of(archive_));
+
+    ASSERT_TRUE(done.ok()) << done.error().message();
+    expect_client_files();
+    EXPECT_EQ(app_.events("client:progress").back()["phase"], "done");
 }
 
 TEST_F(ClientInstall, ExistingFilesAreOverwritten) {
