@@ -114,6 +114,7 @@ describe("ArmoryPage views", () => {
     { race: 99, cls: 6, gender: 1, maxPower: 130, portrait: null, power: "Runic Power", powerValue: "130", faction: "Horde" },
     { race: 1, cls: 10, gender: 0, maxPower: undefined, portrait: "/icons/race/human-male.webp", power: "Mana", powerValue: "100", faction: "Alliance" },
     { race: 22, cls: 4, gender: 1, maxPower: 100, portrait: "/icons/race/worgen-female.webp", power: "Energy", powerValue: "100", faction: "Alliance" },
+    { race: 3, cls: 8, gender: 0, maxPower: 0, portrait: "/icons/race/dwarf-male.webp", power: "Mana", powerValue: "100", faction: "Alliance" },
   ])("race $race, class $cls, gender $gender", async ({ race, cls, gender, maxPower, portrait, power, powerValue, faction }) => {
     routes["/launcher_api/armory/Thalia"] = () => profile({ character: { ...profile().character, race, class: cls, gender }, maxPower });
     renderArmory("/armory/Thalia");

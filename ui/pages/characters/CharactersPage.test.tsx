@@ -110,6 +110,18 @@ describe("CharactersPage", () => {
     expect(tobin.textContent).not.toContain("Online");
   });
 
+  it.each([
+    ["Female", "/icons/race/draenei-female.webp"],
+    ["female", "/icons/race/draenei-male.webp"],
+    ["Male", "/icons/race/draenei-male.webp"],
+    ["", "/icons/race/draenei-male.webp"],
+    [undefined, "/icons/race/draenei-male.webp"],
+  ])("a card with the gender text %j shows %s", async (gender, portrait) => {
+    answerCharacters({ characters: [ch("Velen", "A", "2024-05-02", { race: "Draenei", gender })] });
+    await renderCharacters();
+    expect(screen.getByTestId("card-portrait").getAttribute("src")).toBe(portrait);
+  });
+
   it("a portrait that fails switches once to the race badge", async () => {
     answerCharacters({ characters: [ch("Alden", "A", "2024-05-02")] });
     await renderCharacters();

@@ -238,6 +238,8 @@ describe("AffixesWidget", () => {
     show(<AffixesWidget />);
     await screen.findAllByTestId("affix-row");
     expect(screen.getByTestId("affix-week").textContent).toBe("Week ");
+    act(() => useLocaleStore.getState().setLocale("de"));
+    expect(screen.getByTestId("affix-week").textContent).toBe("Woche ");
   });
 });
 
