@@ -17,6 +17,15 @@ function show() {
 }
 
 describe("InstallSetupModal", () => {
+  it("offers the two choices with their symbols, hidden from screen readers", () => {
+    show();
+    const icons = screen.getAllByTestId("choice-icon");
+    expect(icons.map((i) => i.textContent)).toEqual(["📁", "⬇️"]);
+    expect(icons.every((i) => i.getAttribute("aria-hidden") === "true")).toBe(true);
+    expect(icons[0].closest("button")!.textContent).toContain("I already have WoW");
+    expect(icons[1].closest("button")!.textContent).toContain("Install WoW for me");
+  });
+
   it("hands back an acceptable existing folder", async () => {
     bridge.answerDialogs("/srv/games/wow");
     const { onPicked } = show();

@@ -1,4 +1,4 @@
-import { useState, type ReactNode } from "react";
+import { useState } from "react";
 import { pickFolder } from "../../api/facilities";
 import { useTranslate } from "../../i18n/useTranslate";
 import { checkInstallPath } from "./checkInstallPath";
@@ -54,8 +54,8 @@ export function InstallSetupModal({ onPicked, onClose }: Props) {
             <h2 className="font-display text-2xl font-semibold text-amber-300">{t("installSetup.welcome.title")}</h2>
             <p className="mt-2 text-sm text-neutral-300">{t("installSetup.welcome.subtitle")}</p>
             <div className="mt-6 grid gap-4 sm:grid-cols-2">
-              <ChoiceCard icon={<FolderIcon />} title={t("installSetup.welcome.haveTitle")} blurb={t("installSetup.welcome.haveBlurb")} onClick={() => choose("have")} />
-              <ChoiceCard icon={<DownloadIcon />} title={t("installSetup.welcome.installTitle")} blurb={t("installSetup.welcome.installBlurb")} onClick={() => choose("install")} />
+              <ChoiceCard icon="📁" title={t("installSetup.welcome.haveTitle")} blurb={t("installSetup.welcome.haveBlurb")} onClick={() => choose("have")} />
+              <ChoiceCard icon="⬇️" title={t("installSetup.welcome.installTitle")} blurb={t("installSetup.welcome.installBlurb")} onClick={() => choose("install")} />
             </div>
           </>
         ) : (
@@ -94,33 +94,14 @@ export function InstallSetupModal({ onPicked, onClose }: Props) {
   );
 }
 
-// Drawn rather than emoji (📁, ⬇️), which need a colour-emoji font that many systems lack.
-function FolderIcon() {
-  return (
-    <svg viewBox="0 0 24 24" className="h-9 w-9" fill="none" stroke="currentColor" strokeWidth="1.6" strokeLinejoin="round">
-      <path d="M3 6.5A1.5 1.5 0 0 1 4.5 5h4.4l2 2.2h8.6A1.5 1.5 0 0 1 21 8.7v9.8a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 18.5z" fill="currentColor" fillOpacity="0.15" />
-    </svg>
-  );
-}
-
-function DownloadIcon() {
-  return (
-    <svg viewBox="0 0 24 24" className="h-9 w-9" fill="none" stroke="currentColor" strokeWidth="1.6" strokeLinecap="round" strokeLinejoin="round">
-      <path d="M12 4v11" />
-      <path d="M7 10.5l5 5 5-5" />
-      <path d="M4.5 19.5h15" />
-    </svg>
-  );
-}
-
-function ChoiceCard({ icon, title, blurb, onClick }: { icon: ReactNode; title: string; blurb: string; onClick: () => void }) {
+function ChoiceCard({ icon, title, blurb, onClick }: { icon: string; title: string; blurb: string; onClick: () => void }) {
   return (
     <button
       type="button"
       onClick={onClick}
       className="group flex flex-col items-start gap-2 rounded-xl border border-neutral-700/80 bg-neutral-900/70 p-5 text-left transition hover:border-amber-500/70 hover:bg-amber-500/5 hover:shadow-[0_0_24px_rgba(232,176,32,0.15)]"
     >
-      <span className="text-amber-400" aria-hidden="true">
+      <span className="text-4xl leading-none" aria-hidden="true" data-testid="choice-icon">
         {icon}
       </span>
       <span className="font-semibold text-amber-200 group-hover:text-amber-100">{title}</span>
