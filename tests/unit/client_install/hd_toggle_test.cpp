@@ -131,6 +131,21 @@ TEST_F(HdToggle, TheOlderDisabledFormIsTakenOverAndRemembered) {
     }
 }
 
+// Switching off goes on from the taken-over state: the older file stays in the backup.
+TEST_F(HdToggle, SwitchingOffKeepsATakenOverFileInTheBackup) {
+    dir_.write(std::string(kHdPatchPath) + ".disabled", bytes(2 << 20, 'l'));
+    dir_.write(kHdPatchPath, bytes(5));
+
+    auto off = wod_hd_set_enabled(root(), false);
+
+    ASSERT_TRUE(off.ok()) << off.error().message();
+    EXPECT_EQ(*off, WodHdStatus::Disabled);
+    EXPECT_FALSE(has(std::string(kHdPatchPath) + ".disabled"));
+    EXPECT_FALSE(find_hd_patch_file(root()).has_value());
+    EXPECT_EQ(dir_.read(kBackup), bytes(2 << 20, 'l'));
+    EXPECT_EQ(listed(), std::set<std::string>{kLower});
+}
+
 TEST_F(HdToggle, AnOlderDisabledFileBesideABackupIsDeleted) {
     dir_.write(std::string(kHdPatchPath) + ".disabled", bytes(7));
     dir_.write(kBackup, bytes(2 << 20, 'b'));

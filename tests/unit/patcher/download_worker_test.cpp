@@ -250,6 +250,32 @@ TEST_F(DownloadWorker, CancelActsDuringAStall) {
     EXPECT_FALSE(std::filesystem::exists(target("m.bin")));
 }
 
+// A cancel ends attempt 0 as a failed attempt: its bytes are taken back, and attempt 1 credits
+// the partial file it reads back before it, too, stops on the cancel.
+TEST_F(DownloadWorker, CancelInTheFirstAttemptIsRolledBackAndTheSecondCreditsThePartial) {
+    auto bytes = pattern_bytes(100000, 16);
+    auto file = serve("q.bin", bytes);
+    Fault stall;
+    stall.stall_after = 25000;
+    stall.chunk_size = 25000;
+    mirror.set_fault("q.bin", stall);
+    auto ctx = context();
+    std::optional<DownloadStatus> result;
+    std::thread worker([&] { result = download_patch_file(target("q.bin"), file, ctx); });
+    wait_for_bytes(25000);
+    patcher_cancel_flag().store(true);
+    worker.join();
+    ASSERT_FALSE(result->ok());
+    EXPECT_EQ(result->error().error.kind, PatchErrorKind::CancelledByUser);
+    EXPECT_EQ(progress->overall_bytes_done.load(), 25000u);
+    EXPECT_EQ(progress->file_bytes_done.load(), 25000u);
+    EXPECT_EQ(partial_of("q.bin"), bytes.substr(0, 25000));
+    auto asked = ranges("q.bin");
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), "-");
+    for (std::size_t i = 1; i < asked.size(); ++i) EXPECT_EQ(asked[i], "bytes=25000-");
+}
+
 TEST_F(DownloadWorker, StallTimeOutEndsTheDownload) {
     auto file = serve("n.bin", pattern_bytes(50000, 12));
     Fault stall;

@@ -50,6 +50,14 @@ TEST_F(PatchCheck, MissingFolderIsCreatedAndEveryFileCounted) {
     EXPECT_TRUE(std::filesystem::is_directory(install));
 }
 
+TEST_F(PatchCheck, ManifestWithoutFilesStillCountsEveryListedDeletion) {
+    mirror.set_file("manifest.json", manifest_json({}, {"gone.txt", "gone.txt", "../refused", "/absolute"}));
+    auto reply = check(args(dir.path().string(), "enGB"));
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_EQ(reply.value().dump(),
+              R"({"files_to_download":0,"files_to_replace":0,"files_to_skip":0,"files_to_delete":4,"bytes_total":0,"manifest_version":"15595.7"})");
+}
+
 TEST_F(PatchCheck, CountsAndByteTotal) {
     dir.write("same", "same");
     dir.write("other", "OTHER");

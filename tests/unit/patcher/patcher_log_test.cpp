@@ -1,4 +1,6 @@
 // The patcher's log events, read back from the real log file.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -6,6 +8,7 @@
 
 #include "commands/patcher/patch_check.h"
 #include "commands/patcher/patch_plan.h"
+#include "commands/patcher/file_digest.h"
 #include "commands/patcher/patch_run.h"
 #include "lib/log/log.h"
 #include "patcher_fixtures.h"
@@ -125,6 +128,56 @@ TEST_F(PatcherLog, CheckWritesStartAndDone) {
         << lines[0];
     EXPECT_TRUE(has(lines[1], "patcher_check done manifest_version=" + version + " to_download=1 to_replace=0 to_skip=1 to_delete=2"))
         << lines[1];
+}
+
+// The start event names the locale exactly as given: "(none)" only when it is missing.
+TEST_F(PatcherLog, CheckStartLogsTheLocaleAsGiven) {
+    struct Case {
+        std::optional<std::string> locale;
+        std::string logged;
+    };
+    for (const auto& c : {Case{std::nullopt, " locale=(none)"}, Case{std::string(), " locale="}, Case{"deDE", " locale=deDE"}}) {
+        test::TestMirror mirror;
+        std::string version = token();
+        mirror.set_file("m.json", manifest_json({}, {}, version));
+        ASSERT_TRUE(patch_check(dir.path().string(), mirror.url("m.json"), c.locale).ok());
+        auto lines = log_lines_with(version);
+        ASSERT_EQ(lines.size(), 2u);
+        ASSERT_TRUE(has(lines[0], "patcher_check start")) << lines[0];
+        EXPECT_TRUE(lines[0].ends_with(c.logged)) << lines[0];
+    }
+}
+
+// A check whose plan fails has written its start event but writes no done event.
+TEST_F(PatcherLog, PlanFailureLeavesOnlyTheStartEvent) {
+    test::TestMirror mirror;
+    std::string version = t + "-version";
+    mirror.set_file("m.json", manifest_json({manifest_file("../escape", "x")}, {}, version));
+    auto result = patch_check(dir.path().string(), mirror.url("m.json"), std::nullopt);
+    ASSERT_FALSE(result.ok());
+    auto lines = log_lines_with(version);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(has(lines[0], "patcher_check start")) << lines[0];
+}
+
+// Repair hashes a file the cache vouches for and tells the mismatch; an add-on that does not
+// match says so.
+TEST_F(PatcherLog, RepairTellsAMismatchTheCacheHidAndAnAddonMismatch) {
+    HashCache cache(dir.path() / "c.json", {});
+    auto wrong = dir.write(t + "-wrong", "WRONG");
+    dir.write(t + "-addon", "other");
+    struct stat st {};
+    ASSERT_EQ(::stat(wrong.c_str(), &st), 0);
+    cache.insert(t + "-wrong", CacheEntry{mtime_ms_of(st), 5, testing::sha_of("right")});
+    auto plan = plan_patch(manifest({manifest_file(t + "-wrong", "right"), manifest_file(t + "-addon", "addon", "u", "addon")}),
+                           dir.path(), "", cache, PlanOptions{true, 0});
+    ASSERT_TRUE(plan.ok());
+    auto lines = log_lines_with(t);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(has(lines[0], "decide_action: hash mismatch (size ok) \u2192 Replace path=" + t + "-wrong")) << lines[0];
+    EXPECT_TRUE(has(lines[1], "addon decision (post-hash) path=" + t + "-addon")) << lines[1];
+    EXPECT_TRUE(lines[1].ends_with(" size=5 matches=false")) << lines[1];
+    EXPECT_EQ(cache.lookup(t + "-wrong")->sha256, testing::sha_of("WRONG"));
 }
 
 TEST_F(PatcherLog, FailedDeletionIsAWarningAndTheRunSucceeds) {
