@@ -181,6 +181,29 @@ describe("Play flow", () => {
     expect(commands()).toEqual([]);
   });
 
+  it("a second press before the client check answers starts no second flow", async () => {
+    const present = deferred<boolean>();
+    bridge.handle("client_present", () => present.promise);
+    await showHome();
+    await pressPlay();
+    await pressPlay();
+    expect(commands()).toEqual(["client_present"]);
+    await act(async () => present.resolve(true));
+    await waitFor(() => expect(phase()).toBe("running"));
+    expect(bridge.callsOf("launch_game").length).toBe(1);
+  });
+
+  it("after a failure the next press starts a new flow", async () => {
+    bridge.handle("client_present", () => Promise.reject("io: denied"));
+    await showHome();
+    await pressPlay();
+    await waitFor(() => expect(phase()).toBe("error"));
+    bridge.handle("client_present", () => true);
+    await pressPlay();
+    await waitFor(() => expect(phase()).toBe("running"));
+    expect(commands().filter((c) => c === "client_present").length).toBe(2);
+  });
+
   it("takes the picked folder for the whole flow", async () => {
     useLauncherSettings.setState({ installDir: "" });
     bridge.answerDialogs("/srv/games/brisvale");

@@ -87,6 +87,9 @@ export function usePlayFlow(): PlayFlow {
   const folderAnswer = useRef<((path: string | null) => void) | null>(null);
   const cancelRequested = useRef(false);
   const closedDuringLaunch = useRef(false);
+  // The phase stays "idle" (or "error") until the client check answers; a second press in that
+  // moment (a double click) must not start a second flow on the same folder.
+  const flowActive = useRef(false);
 
   const setPhase = useCallback((phase: PlayPhase, error: string | null = null) => {
     phaseRef.current = phase;
@@ -168,7 +171,8 @@ export function usePlayFlow(): PlayFlow {
   }, []);
 
   const play = useCallback(async () => {
-    if (phaseRef.current !== "idle" && phaseRef.current !== "error") return;
+    if (flowActive.current || (phaseRef.current !== "idle" && phaseRef.current !== "error")) return;
+    flowActive.current = true;
     cancelRequested.current = false;
     closedDuringLaunch.current = false;
     setState((s) => ({ ...s, error: null }));
@@ -236,6 +240,8 @@ export function usePlayFlow(): PlayFlow {
         return;
       }
       setPhase("error", e instanceof Error ? e.message : String(e));
+    } finally {
+      flowActive.current = false;
     }
   }, [askFolder, setPhase]);
 
