@@ -55,6 +55,12 @@ Result<std::filesystem::path, InstallPathError> join_under_root(const std::files
     auto canonical = canonical_root(root);
     if (!canonical) return Err(InstallPathError::root_inaccessible(canonical.error()));
 
+    return join_under_canonical_root(canonical.value(), relative);
+}
+
+Result<std::filesystem::path, InstallPathError> join_under_canonical_root(const std::filesystem::path& canonical,
+                                                                          std::string_view relative) {
+    if (is_absolute_path(relative)) return Err(InstallPathError::absolute());
     if (relative.find('\0') != std::string_view::npos) return Err(InstallPathError::escapes());
 
     std::vector<std::string_view> components;
@@ -81,7 +87,7 @@ Result<std::filesystem::path, InstallPathError> join_under_root(const std::files
         components.push_back(part);
     }
 
-    std::filesystem::path result = canonical.value();
+    std::filesystem::path result = canonical;
     for (auto part : components) result /= std::filesystem::path(std::string(part));
     return result;
 }

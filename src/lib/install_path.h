@@ -37,6 +37,11 @@ private:
 Result<std::filesystem::path, InstallPathError> join_under_root(const std::filesystem::path& root,
                                                                 std::string_view relative);
 
+// join_under_root for a caller that already holds the root's canonical form (from canonical_root)
+// and joins many names under it: the same rules and results, without resolving the root again.
+Result<std::filesystem::path, InstallPathError> join_under_canonical_root(const std::filesystem::path& canonical,
+                                                                          std::string_view relative);
+
 // The canonical form of an install folder, or the operating system's text of why there is none.
 Result<std::filesystem::path, std::string> canonical_root(const std::filesystem::path& root);
 

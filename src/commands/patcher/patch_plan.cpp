@@ -93,9 +93,20 @@ struct Probe {
     std::uint64_t mtime_ms = 0;
 };
 
-Probe probe(const std::filesystem::path& root, const ManifestFile& file) {
+// The install folder as the plan's joins see it: resolved once, not once per file, when it can be.
+struct PlanRoot {
+    const std::filesystem::path& given;
+    Result<std::filesystem::path, std::string> canonical;
+
+    Result<std::filesystem::path, InstallPathError> join(std::string_view relative) const {
+        if (canonical) return join_under_canonical_root(canonical.value(), relative);
+        return join_under_root(given, relative);  // reports why the folder cannot be resolved
+    }
+};
+
+Probe probe(const PlanRoot& root, const ManifestFile& file) {
     Probe pr;
-    pr.target = join_under_root(root, file.path);
+    pr.target = root.join(file.path);
     if (!pr.target) return pr;
     struct stat st {};
     if (::stat(pr.target.value().c_str(), &st) != 0) {
@@ -192,8 +203,9 @@ Result<Plan, PatchError> plan_patch(const Manifest& manifest, const std::filesys
 
     // Guard and metadata of every kept file, on all cores: neither changes anything, so doing
     // them ahead and out of order cannot change an answer.
+    const PlanRoot plan_root{root, canonical_root(root)};
     std::vector<Probe> probes(kept.size());
-    parallel_for(kept.size(), options.hash_threads, 256, [&](std::size_t i) { probes[i] = probe(root, *kept[i]); });
+    parallel_for(kept.size(), options.hash_threads, 256, [&](std::size_t i) { probes[i] = probe(plan_root, *kept[i]); });
 
     // Phase one, in manifest order: decisions from size and cache. Stops at the first unsafe
     // path; that failure is answered after the files before it are committed.

@@ -88,6 +88,24 @@ TEST(JoinUnderRootErrors, SymlinkedRootIsResolved) {
     EXPECT_EQ(joined.value(), fs::canonical(dir.path() / "real") / "x");
 }
 
+// The helper for callers that resolved the root once answers exactly as the full join does.
+TEST(JoinUnderCanonicalRoot, AnswersAsJoinUnderRootDoes) {
+    TempDir dir;
+    const fs::path root = fs::canonical(dir.path());
+    for (const std::string& rel : std::initializer_list<std::string>{"Data/enGB/realmlist.wtf", "", "./a", "a//b/", "a\\b", "a/../b", "a/./b/..", "...", "../x",
+                            "a/../../x", "..", "a/C:/b", "a/c:x", "C:\\x", "C:/x", "\\\\server\\share\\x",
+                            "//server/share", "/etc/x", "\\x", "C:x", std::string("a\0b", 3), std::string("\\x\0", 3)}) {
+        auto full = join_under_root(dir.path(), rel);
+        auto quick = join_under_canonical_root(root, rel);
+        ASSERT_EQ(full.ok(), quick.ok()) << rel;
+        if (full.ok()) {
+            EXPECT_EQ(full.value(), quick.value()) << rel;
+        } else {
+            EXPECT_EQ(full.error().kind(), quick.error().kind()) << rel;
+        }
+    }
+}
+
 TEST(InstallPathErrorText, MessagesAreExact) {
     EXPECT_EQ(InstallPathError::absolute().message(), "manifest path is absolute \u2014 only relative paths allowed");
     EXPECT_EQ(InstallPathError::escapes().message(), "path escapes install root");
