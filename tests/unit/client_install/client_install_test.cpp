@@ -110,6 +110,22 @@ TEST_F(ClientInstall, FreshDownloadIsVerifiedExtractedAndCleanedUp) {
     EXPECT_TRUE(saw_extracting);
 }
 
+// The pacing starts 100 ms in the past: a download that arrives in one piece is still shown.
+TEST_F(ClientInstall, TheFirstChunkIsReportedAtOnce) {
+    const std::string small = make_zip({{"a.txt", "tiny"}});
+    mirror_.set_file("client.zip", small);
+
+    auto done = install(sha256_of(small));
+
+    ASSERT_TRUE(done.ok()) << done.error().message();
+    auto events = app_.events("client:progress");
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front()["phase"], "downloading");
+    EXPECT_GT(events.front()["bytesDone"].get<std::uint64_t>(), 0u);
+    EXPECT_EQ(events.front()["bytesTotal"], small.size());
+    EXPECT_EQ(events.front()["currentFile"], "");
+}
+
 TEST_F(ClientInstall, ResumesAfterACutBodyWithARangedRequest) {
     mirror_.set_fault("client.zip", Fault{.cut_after = 100'000, .times = 1});
 

@@ -112,6 +112,21 @@ TEST_F(PatchPlan, CacheEntryWithOtherTimeOrSizeIsNotTrusted) {
     EXPECT_EQ(result->front().action, PatchAction::Skip);
 }
 
+// The key is the manifest path alone: a file of another install folder with the same path, size
+// and modification time is answered by the entry the first folder left.
+TEST_F(PatchPlan, InstallFoldersShareOneEntryPerPath) {
+    TempDir other;
+    auto first = dir.write("Data/a.mpq", "good");
+    auto second = other.write("Data/a.mpq", "BAD!");
+    std::filesystem::last_write_time(second, std::filesystem::last_write_time(first));
+    ASSERT_TRUE(plan(manifest({manifest_file("Data/a.mpq", "good")})).ok());
+
+    auto result = plan_patch(manifest({manifest_file("Data/a.mpq", "good")}), other.path(), "enGB", cache, PlanOptions{});
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->front().action, PatchAction::Skip);
+    EXPECT_EQ(cache.lookup("Data/a.mpq")->sha256, sha_of("good"));
+}
+
 TEST_F(PatchPlan, CachedMismatchIsAReplace) {
     auto path = dir.write("a", "data");
     cache.insert("a", CacheEntry{mtime_ms(path), 4, sha_of("else")});

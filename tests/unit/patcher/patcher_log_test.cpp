@@ -180,6 +180,18 @@ TEST_F(PatcherLog, RepairTellsAMismatchTheCacheHidAndAnAddonMismatch) {
     EXPECT_EQ(cache.lookup(t + "-wrong")->sha256, testing::sha_of("WRONG"));
 }
 
+// Deletions that are already gone or that the guard refuses are passed over without a word.
+TEST_F(PatcherLog, DeletionsMissingOrRefusedAreSkippedSilently) {
+    test::TestMirror mirror;
+    std::vector<std::string> deletions{t + "-already-gone", "../", "/"};
+    deletions[1] += t + "-outside";
+    deletions[2] += t + "-absolute";
+    mirror.set_file("m.json", manifest_json({}, deletions));
+    auto result = patch_core(dir.path().string(), mirror.url("m.json"), "", false, [](const PatchProgress&) {});
+    ASSERT_TRUE(result.ok()) << result.error().message();
+    EXPECT_TRUE(log_lines_with(t).empty());
+}
+
 TEST_F(PatcherLog, FailedDeletionIsAWarningAndTheRunSucceeds) {
     test::TestMirror mirror;
     std::string folder = t + "-folder";
