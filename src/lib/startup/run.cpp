@@ -12,6 +12,7 @@
 #include "lib/startup/fatal.h"
 #include "platform/application.h"
 #include "platform/dialog_facility.h"
+#include "platform/glib_log_writer.h"
 #include "platform/opener_facility.h"
 #include "platform/process_facility.h"
 #include "platform/updater/updater_facility.h"
@@ -20,6 +21,9 @@ namespace brisvale {
 
 [[noreturn]] void run() {
     log::init_logging();
+    // GTK, WebKit and GLib log through GLib: their records go through the same filter into the
+    // same file.
+    platform::connect_glib_logging();
 
     platform::ApplicationBuilder builder;
     builder.facility(platform::register_dialog_facility)
