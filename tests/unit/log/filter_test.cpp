@@ -42,6 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"empty_lets_nothing_through", "", Level::Error, kLib, false},
         FilterCase{"unparsable_level_gives_default", "brisvale_launcher_lib=loud", Level::Debug, kLib, true},
         FilterCase{"unparsable_level_gives_default_other", "brisvale_launcher_lib=loud", Level::Debug, kOther, false},
+        FilterCase{"not_valid_text_gives_default", std::string("warn,\xFF\xFE"), Level::Debug, kLib, true},
         FilterCase{"unparsable_target_gives_default", "bad target=info", Level::Debug, kPatcher, true},
         FilterCase{"bare_level", "warn", Level::Info, kLib, false},
         FilterCase{"bare_level_passes_warn", "WARN", Level::Warn, kOther, true},
