@@ -166,13 +166,13 @@ void run_hash_jobs(std::vector<HashJob>& jobs, unsigned threads) {
 
 void log_missing(const Pending& p) {
     log::info(log::kPatcherTarget, "decide_action: file missing on disk \u2192 Download",
-              {log::display("path", p.file->path), log::display("category", p.file->category),
-               log::number("want_size", p.file->size), log::display("reason", p.reason)});
+              {log::text("path", p.file->path), log::text("category", p.file->category),
+               log::number("want_size", p.file->size), log::text("reason", p.reason)});
 }
 
 void log_size_mismatch(const Pending& p) {
     log::info(log::kPatcherTarget, "decide_action: size mismatch \u2192 Replace",
-              {log::display("path", p.file->path), log::display("category", p.file->category),
+              {log::text("path", p.file->path), log::text("category", p.file->category),
                log::number("disk_size", p.disk_size), log::number("want_size", p.file->size),
                log::number("looks_like_wow_stub", p.disk_size < 16384)});
 }
@@ -285,13 +285,13 @@ Result<Plan, PatchError> plan_patch(const Manifest& manifest, const std::filesys
                 bool matches = digest_text_equal(digest, file.sha256);
                 if (is_addon(file.category)) {
                     log::info(log::kPatcherTarget, "addon decision (post-hash)",
-                              {log::display("path", file.path), log::display("disk_hash", first8(digest)),
-                               log::display("want_hash", first8(file.sha256)), log::number("mtime_ms", p.mtime_ms),
+                              {log::text("path", file.path), log::text("disk_hash", first8(digest)),
+                               log::text("want_hash", first8(file.sha256)), log::number("mtime_ms", p.mtime_ms),
                                log::number("size", file.size), log::number("matches", matches)});
                 } else if (!matches) {
                     log::info(log::kPatcherTarget, "decide_action: hash mismatch (size ok) \u2192 Replace",
-                              {log::display("path", file.path), log::display("category", file.category),
-                               log::display("disk_hash", first8(digest)), log::display("want_hash", first8(file.sha256)),
+                              {log::text("path", file.path), log::text("category", file.category),
+                               log::text("disk_hash", first8(digest)), log::text("want_hash", first8(file.sha256)),
                                log::number("mtime_ms", p.mtime_ms), log::number("size", file.size)});
                 }
                 p.action = matches ? PatchAction::Skip : PatchAction::Replace;

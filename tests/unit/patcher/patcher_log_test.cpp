@@ -90,20 +90,20 @@ TEST_F(PatcherLog, PlanEventsCarryTheirFieldsInManifestOrder) {
     ASSERT_TRUE(plan.ok());
     auto lines = log_lines_with(t);
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_TRUE(has(lines[0], " INFO brisvale_launcher_lib::commands::patcher: decide_action: file missing on disk \u2192 Download path=" +
-                                  t + "-missing category=art want_size=3 reason=No such file or directory (os error 2)"))
+    EXPECT_TRUE(has(lines[0], " INFO brisvale_launcher_lib::commands::patcher: decide_action: file missing on disk \u2192 Download path=\"" +
+                                  t + "-missing\" category=\"art\" want_size=3 reason=\"No such file or directory (os error 2)\""))
         << lines[0];
-    EXPECT_TRUE(has(lines[1], "decide_action: size mismatch \u2192 Replace path=" + t +
-                                  "-stub category= disk_size=1000 want_size=2000 looks_like_wow_stub=true"))
+    EXPECT_TRUE(has(lines[1], "decide_action: size mismatch \u2192 Replace path=\"" + t +
+                                  "-stub\" category=\"\" disk_size=1000 want_size=2000 looks_like_wow_stub=true"))
         << lines[1];
     EXPECT_TRUE(has(lines[2], "disk_size=20000 want_size=30000 looks_like_wow_stub=false")) << lines[2];
-    EXPECT_TRUE(has(lines[3], "decide_action: hash mismatch (size ok) \u2192 Replace path=" + t + "-wrong category= disk_hash=" +
-                                  testing::sha_of("WRONG").substr(0, 8) + " want_hash=" +
-                                  testing::sha_of("right").substr(0, 8) + " mtime_ms="))
+    EXPECT_TRUE(has(lines[3], "decide_action: hash mismatch (size ok) \u2192 Replace path=\"" + t + "-wrong\" category=\"\" disk_hash=\"" +
+                                  testing::sha_of("WRONG").substr(0, 8) + "\" want_hash=\"" +
+                                  testing::sha_of("right").substr(0, 8) + "\" mtime_ms="))
         << lines[3];
     EXPECT_TRUE(has(lines[3], " size=5")) << lines[3];
-    EXPECT_TRUE(has(lines[4], "addon decision (post-hash) path=" + t + "-addon disk_hash=" + addon.sha256.substr(0, 8) +
-                                  " want_hash=" + addon.sha256.substr(0, 8)))
+    EXPECT_TRUE(has(lines[4], "addon decision (post-hash) path=\"" + t + "-addon\" disk_hash=\"" + addon.sha256.substr(0, 8) +
+                                  "\" want_hash=\"" + addon.sha256.substr(0, 8) + "\""))
         << lines[4];
     EXPECT_TRUE(has(lines[4], " size=5 matches=true")) << lines[4];
 
@@ -113,6 +113,15 @@ TEST_F(PatcherLog, PlanEventsCarryTheirFieldsInManifestOrder) {
     auto again = log_lines_with(t);
     ASSERT_EQ(again.size(), 6u);
     EXPECT_TRUE(has(again[5], "addon decision (post-hash)"));
+}
+
+// The plan's text fields are given as text: quoted, with quotes and backslashes escaped.
+TEST_F(PatcherLog, PlanTextFieldsAreQuotedWithEscapes) {
+    HashCache cache(dir.path() / "c.json", {});
+    ASSERT_TRUE(plan_patch(manifest({manifest_file(t + "-say \"hi\"\\x", "abc", "u", "a\"b")}), dir.path(), "", cache, {}).ok());
+    auto lines = log_lines_with(t);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(has(lines[0], "path=\"" + t + "-say \\\"hi\\\"\\\\x\" category=\"a\\\"b\" want_size=3")) << lines[0];
 }
 
 TEST_F(PatcherLog, CheckWritesStartAndDone) {
@@ -174,8 +183,8 @@ TEST_F(PatcherLog, RepairTellsAMismatchTheCacheHidAndAnAddonMismatch) {
     ASSERT_TRUE(plan.ok());
     auto lines = log_lines_with(t);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(has(lines[0], "decide_action: hash mismatch (size ok) \u2192 Replace path=" + t + "-wrong")) << lines[0];
-    EXPECT_TRUE(has(lines[1], "addon decision (post-hash) path=" + t + "-addon")) << lines[1];
+    EXPECT_TRUE(has(lines[0], "decide_action: hash mismatch (size ok) \u2192 Replace path=\"" + t + "-wrong\"")) << lines[0];
+    EXPECT_TRUE(has(lines[1], "addon decision (post-hash) path=\"" + t + "-addon\"")) << lines[1];
     EXPECT_TRUE(lines[1].ends_with(" size=5 matches=false")) << lines[1];
     EXPECT_EQ(cache.lookup(t + "-wrong")->sha256, testing::sha_of("WRONG"));
 }
