@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/bridge/dispatch.h"
+#include "support/temp_dir.h"
 
 namespace brisvale {
 namespace {
@@ -130,6 +131,33 @@ TEST(CommandTable, LaterArgumentsAreCheckedInOrder) {
         auto outcome = call(c.name, CommandPayload::json(Json::parse(c.payload)));
         ASSERT_FALSE(outcome.reply.ok()) << c.name;
         EXPECT_EQ(outcome.reply.error(), c.error);
+    }
+}
+
+// A missing or null optional text is absent: the call gets past its arguments and the handler's
+// own answer comes back (here its failure on a folder or server that is not there).
+TEST(CommandTable, MissingOrNullOptionalTextLetsTheHandlerRun) {
+    TempDir install;  // the patch check creates its folder before it asks the server
+    const std::string dir = install.path().string();
+    struct Case {
+        const char* name;
+        Json payload;
+        const char* answer_prefix;
+    } cases[] = {
+        {"client_install", {{"installDir", "/no/such/brisvale/folder"}, {"zipUrl", "http://127.0.0.1:9/c.zip"}},
+         "install root does not exist: "},
+        {"client_install",
+         {{"installDir", "/no/such/brisvale/folder"}, {"zipUrl", "http://127.0.0.1:9/c.zip"}, {"expectedSha256", nullptr}},
+         "install root does not exist: "},
+        {"patcher_check", {{"installDir", dir}, {"manifestUrl", "http://127.0.0.1:9/m.json"}},
+         "couldn't reach manifest server: "},
+        {"patcher_check", {{"installDir", dir}, {"manifestUrl", "http://127.0.0.1:9/m.json"}, {"selectedLocale", nullptr}},
+         "couldn't reach manifest server: "},
+    };
+    for (const auto& c : cases) {
+        auto outcome = call(c.name, CommandPayload::json(c.payload));
+        ASSERT_FALSE(outcome.reply.ok()) << c.payload.dump();
+        EXPECT_TRUE(outcome.reply.error().starts_with(c.answer_prefix)) << c.payload.dump() << " -> " << outcome.reply.error();
     }
 }
 
