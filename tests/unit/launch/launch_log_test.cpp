@@ -43,6 +43,33 @@ TEST(LaunchLog, SpawnAndExitLinesCarryTheirFields) {
     ::unsetenv("WINE");
 }
 
+// However the folder is written (trailing separators, `.` and `..`, a link to it), the game runs in
+// the resolved folder and the spawning line shows that one form.
+TEST(LaunchLog, EverySpellingOfTheFolderLogsTheCanonicalOne) {
+    LogFolder& logs = LogFolder::get();
+    TempDir dir;
+    dir.write("Game/Wow.exe", "MZ");
+    auto wine = dir.write("wine", "#!/bin/sh\nexit 0\n");
+    fs::permissions(wine, fs::perms::owner_all);
+    fs::create_directory_symlink(dir.path() / "Game", dir.path() / "GameLink");
+    ::setenv("WINE", wine.c_str(), 1);
+    auto root = fs::canonical(dir.path() / "Game");
+    const std::string game = (dir.path() / "Game").string();
+    const std::string spellings[] = {game + "/", game + "//", dir.path().string() + "/./Game",
+                                     dir.path().string() + "/Game/../Game", (dir.path() / "GameLink").string()};
+    auto app = std::make_shared<NullApp>();
+    for (const auto& spelling : spellings) {
+        ASSERT_TRUE(launch_game(spelling, {}, app).ok()) << spelling;
+    }
+    ::unsetenv("WINE");
+    auto spawning = logs.lines_containing("spawning Wow.exe exe=\"" + (root / "Wow.exe").string());
+    ASSERT_EQ(spawning.size(), std::size(spellings));
+    for (const auto& line : spawning) {
+        EXPECT_EQ(line, " INFO brisvale_launcher_lib::commands::launch: spawning Wow.exe exe=\"" +
+                            (root / "Wow.exe").string() + "\" cwd=\"" + root.string() + "\" args=[]");
+    }
+}
+
 TEST(LaunchLog, ExitLineMatchesTheEvent) {
     LogFolder& logs = LogFolder::get();
     // Process 1 is nobody's child here, so the wait fails and both the line and the event say so.
