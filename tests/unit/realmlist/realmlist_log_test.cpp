@@ -70,6 +70,26 @@ TEST(RealmlistLog, WriteLogsEachFile) {
     EXPECT_FALSE(logs.lines_containing(" WARN " + kTarget + "realmlist_write: rejected (empty server)").empty());
 }
 
+// The second locale's file cannot be written: the first is logged as written, then the ERROR line
+// with the failing path and the system's message, and no "done" line.
+TEST(RealmlistLog, FailedWriteLogsTheFileAndNoDoneLine) {
+    LogFolder& logs = LogFolder::get();
+    TempDir dir;
+    fs::create_directories(dir.path() / "Data" / "deDE");
+    fs::create_directories(dir.path() / "Data" / "enGB" / "realmlist.wtf");  // a folder where the file goes
+    std::string root = fs::canonical(dir.path()).string();
+    std::string server = "failing-" + std::to_string(::getpid()) + ".example";
+    ASSERT_FALSE(realmlist_write(dir.path().string(), server).ok());
+
+    auto lines = logs.lines_containing(root + "/Data/");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], " INFO " + kTarget + "realmlist_write: wrote locale realmlist.wtf path=" + root +
+                            "/Data/deDE/realmlist.wtf target_server=\"" + server + "\"");
+    EXPECT_EQ(lines[1], "ERROR " + kTarget + "realmlist_write: write failed path=" + root +
+                            "/Data/enGB/realmlist.wtf error=Is a directory (os error 21)");
+    EXPECT_TRUE(logs.lines_containing("realmlist_write: done locale_count=2 target_server=\"" + server).empty());
+}
+
 TEST(ConfigWtfLog, ReplaceAndVerify) {
     LogFolder& logs = LogFolder::get();
     TempDir dir;
