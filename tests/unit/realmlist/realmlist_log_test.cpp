@@ -47,6 +47,22 @@ TEST(RealmlistLog, AgreementLogsNoWarning) {
                             "\" locales=[(\"enGB\", Some(\"\\\"q\\\"\"))] chosen_server=Some(\"\\\"q\\\"\")");
 }
 
+// No realmlist.wtf in any locale: they all agree on none, so no WARN line either.
+TEST(RealmlistLog, NoFilesAnywhereAgreeOnNone) {
+    LogFolder& logs = LogFolder::get();
+    TempDir dir;
+    fs::create_directories(dir.path() / "Data" / "deDE");
+    fs::create_directories(dir.path() / "Data" / "enGB");
+    std::string root = fs::canonical(dir.path()).string();
+    auto info = realmlist_read(dir.path().string());
+    ASSERT_TRUE(info.ok());
+    EXPECT_EQ(info->server, std::nullopt);
+    auto lines = logs.lines_containing("install_dir=\"" + root + "\"");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], " INFO " + kTarget + "realmlist_read install_dir=\"" + root +
+                            "\" locales=[(\"deDE\", None), (\"enGB\", None)] chosen_server=None");
+}
+
 TEST(RealmlistLog, WriteLogsEachFile) {
     LogFolder& logs = LogFolder::get();
     TempDir dir;
