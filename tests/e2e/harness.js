@@ -1,6 +1,6 @@
-// Drives the real launcher window: a private X display (unless DISPLAY is set), WebKitWebDriver,
-// and the launcher binary started by the driver with --automation, in a fresh HOME with its own
-// XDG folders. One launcher per test file keeps the suite quick:
+// Drives the real launcher window: a private X display (unless DISPLAY is set), a private D-Bus
+// session bus with an unlocked keyring, WebKitWebDriver, and the launcher binary started by the
+// driver with --automation, in a fresh HOME with its own XDG folders. One launcher per test file keeps the suite quick:
 //
 //   import { test, before, after } from "node:test";
 //   import assert from "node:assert/strict";
@@ -19,6 +19,7 @@ import { createServer } from "node:http";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
+import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 
 import webdriver from "selenium-webdriver";
@@ -95,6 +96,83 @@ async function startDisplay() {
   return { display: `:${number}`, stop: () => xvfb.kill("SIGTERM") };
 }
 
+// The throw-away password of the test keyring; the same one unlocks it again after a restart on
+// the same HOME. (An empty one would make the keyring daemon ask for one.)
+const KEYRING_PASSWORD = "brisvale-e2e-keyring";
+
+function waitForExit(child, timeoutMs = 5000) {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  return new Promise((resolve) => {
+    const timer = setTimeout(() => {
+      child.kill("SIGKILL");
+      resolve();
+    }, timeoutMs);
+    child.once("exit", () => {
+      clearTimeout(timer);
+      resolve();
+    });
+  });
+}
+
+/**
+ * A private D-Bus session bus with its own gnome-keyring (Secret Service only), unlocked, keeping
+ * its keyring under the test's HOME. Without it the launcher would find no session bus: GLib would
+ * start one on the test display, and the Secret Service there would wait on an unlock prompt that
+ * nobody answers. Resolves to {address, stop}; stop ends both daemons by their process ids.
+ */
+export async function startKeyring(env) {
+  const bus = spawn("dbus-daemon", ["--session", "--nofork", "--nopidfile", "--print-address=1"], {
+    env,
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  let address;
+  try {
+    address = await new Promise((resolve, reject) => {
+      let text = "";
+      bus.stdout.on("data", (d) => {
+        text += d.toString();
+        if (text.includes("\n")) resolve(text.split("\n")[0].trim());
+      });
+      bus.once("error", reject);
+      bus.once("exit", (code) => reject(new Error(`dbus-daemon ended with ${code}`)));
+    });
+  } catch (e) {
+    bus.kill("SIGTERM");
+    throw e;
+  }
+  const busEnv = { ...env, DBUS_SESSION_BUS_ADDRESS: address };
+  const keyring = spawn("gnome-keyring-daemon", ["--foreground", "--unlock", "--components=secrets"], {
+    env: busEnv,
+    stdio: ["pipe", "ignore", "ignore"],
+  });
+  keyring.on("error", () => undefined);
+  keyring.stdin.end(KEYRING_PASSWORD);
+  const stop = async () => {
+    keyring.kill("SIGTERM");
+    await waitForExit(keyring);
+    bus.kill("SIGTERM");
+    await waitForExit(bus);
+  };
+  const gdbusCall = (...args) =>
+    execFileSync("gdbus", ["call", "--session", ...args], { env: busEnv, stdio: ["ignore", "pipe", "ignore"] }).toString();
+  try {
+    await waitFor("the keyring on the private session bus", () =>
+      gdbusCall("--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+        "--method", "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.secrets").includes("true"),
+    );
+    // The daemon takes its bus name before it has created or unlocked the login keyring; a
+    // lookup in between would find nothing.
+    await waitFor("the unlocked login keyring", () =>
+      gdbusCall("--dest", "org.freedesktop.secrets", "--object-path", "/org/freedesktop/secrets/collection/login",
+        "--method", "org.freedesktop.DBus.Properties.Get", "org.freedesktop.Secret.Collection", "Locked").includes("false"),
+    );
+  } catch (e) {
+    await stop();
+    throw e;
+  }
+  return { address, stop };
+}
+
 /** A fresh HOME with its XDG folders, and the environment the launcher gets. */
 export function freshHome(existing) {
   const home = existing ?? mkdtempSync(path.join(os.tmpdir(), "brisvale-e2e-"));
@@ -113,6 +191,8 @@ export function freshHome(existing) {
  * Starts the launcher under WebKitWebDriver and waits for its page. Options:
  *  - home: reuse a HOME from an earlier start (to check what survives a restart);
  *  - env: more environment for the launcher;
+ *  - keyring: false to start the launcher without any D-Bus session bus (by default it gets a
+ *    private bus with an unlocked keyring, see startKeyring);
  *  - waitForPage: false to return before the page has loaded.
  */
 export async function startLauncher(options = {}) {
@@ -130,6 +210,17 @@ export async function startLauncher(options = {}) {
     ...homeEnv,
     ...(options.env ?? {}),
   };
+  // WebKitWebDriver hands its environment on to the launcher it starts.
+  let keyring = null;
+  if (options.keyring !== false) {
+    try {
+      keyring = await startKeyring(env);
+    } catch (e) {
+      display.stop();
+      throw e;
+    }
+    env.DBUS_SESSION_BUS_ADDRESS = keyring.address;
+  }
   const driverLog = [];
   const driverProcess = spawn(driverBinary, [`--port=${port}`, "--host=127.0.0.1"], {
     env,
@@ -151,20 +242,22 @@ export async function startLauncher(options = {}) {
     driver = await WebDriver.createSession(new Executor(new HttpClient(url)), caps);
   } catch (e) {
     driverProcess.kill("SIGTERM");
+    await keyring?.stop();
     display.stop();
     throw new Error(`could not start the launcher: ${e.message}\n${driverLog.join("")}`);
   }
   await driver.manage().setTimeouts({ script: 20000, pageLoad: 20000 });
-  const app = new LauncherSession({ driver, driverProcess, display, home, env, driverLog });
+  const app = new LauncherSession({ driver, driverProcess, display, keyring, home, env, driverLog });
   if (options.waitForPage !== false) await app.waitForPage();
   return app;
 }
 
 export class LauncherSession {
-  constructor({ driver, driverProcess, display, home, env, driverLog }) {
+  constructor({ driver, driverProcess, display, keyring, home, env, driverLog }) {
     this.driver = driver;
     this.driverProcess = driverProcess;
     this.display = display;
+    this.keyring = keyring;
     this.home = home;
     this.env = env;
     this.driverLog = driverLog;
@@ -249,14 +342,18 @@ export class LauncherSession {
     return m ? { title: m[1], width: Number(m[2]), height: Number(m[3]) } : null;
   }
 
-  /** Ends the session (the window closes, the launcher ends), the driver and the display. */
+  /** Ends the session (the window closes, the launcher ends), the driver, the keyring and the display. */
   async stop({ keepHome = false } = {}) {
+    if (this.stopped) return;
+    this.stopped = true;
     try {
       await this.driver.quit();
     } catch {
       // the launcher may already be gone
     }
     this.driverProcess.kill("SIGTERM");
+    await waitForExit(this.driverProcess);
+    await this.keyring?.stop();
     this.display.stop();
     if (!keepHome) rmSync(this.home, { recursive: true, force: true });
   }
@@ -265,6 +362,19 @@ export class LauncherSession {
     if (result.ok) return result.value;
     throw new BridgeError(result.error, result.type);
   }
+}
+
+/** The fixture web site (tests/fixture-site) on a free loopback port: resolves to {origin, stop}. */
+export async function startFixtureSite() {
+  const child = spawn(process.execPath, [path.join(repoRoot, "tests/fixture-site/server.mjs"), "--port", "0", "--exit-on-stdin-close"], {
+    stdio: ["pipe", "pipe", "inherit"],
+  });
+  const line = await new Promise((resolve, reject) => {
+    createInterface({ input: child.stdout }).once("line", resolve);
+    child.once("exit", (code) => reject(new Error(`fixture site ended with ${code}`)));
+  });
+  const origin = `http://127.0.0.1:${JSON.parse(line).port}`;
+  return { origin, stop: () => child.stdin.end() };
 }
 
 /**

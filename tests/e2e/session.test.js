@@ -43,7 +43,7 @@ before(async () => {
   site = await startFixtureSite();
   origin = `http://127.0.0.1:${site.port}`;
   // No session bus in the launcher's environment: sessions live in memory only.
-  app = await startLauncher();
+  app = await startLauncher({ keyring: false });
 });
 after(async () => {
   await app?.stop();

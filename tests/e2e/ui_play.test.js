@@ -5,17 +5,15 @@
 // build (BRISVALE_UI_TEST_BUILD=ON); with a production UI the test is skipped.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { createHash } from "node:crypto";
 import { closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, existsSync, ftruncateSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import os from "node:os";
 import path from "node:path";
-import { createInterface } from "node:readline";
 
 import webdriver from "selenium-webdriver";
 
-import { APP_ORIGIN, repoRoot, startLauncher, sleep, waitFor } from "./harness.js";
+import { APP_ORIGIN, repoRoot, startFixtureSite, startLauncher, sleep, waitFor } from "./harness.js";
 
 const { By } = webdriver;
 
@@ -23,19 +21,6 @@ const cleanups = [];
 after(async () => {
   for (const f of cleanups.reverse()) await f();
 });
-
-/** The fixture web site on a free loopback port. */
-async function startFixtureSite() {
-  const child = spawn(process.execPath, [path.join(repoRoot, "tests/fixture-site/server.mjs"), "--port", "0", "--exit-on-stdin-close"], {
-    stdio: ["pipe", "pipe", "inherit"],
-  });
-  const line = await new Promise((resolve, reject) => {
-    createInterface({ input: child.stdout }).once("line", resolve);
-    child.once("exit", (code) => reject(new Error(`fixture site ended with ${code}`)));
-  });
-  const origin = `http://127.0.0.1:${JSON.parse(line).port}`;
-  return { origin, stop: () => child.stdin.end() };
-}
 
 /**
  * A patch mirror on 127.0.0.1 that streams its files slowly (about 1.5 MB/s), so that a patch
@@ -140,9 +125,9 @@ async function signIn(app, username, password, code) {
   await waitFor("the sign-in form", () => exists(app, "[data-testid=login-form]"));
   await type(app, "input[name=username]", username);
   await type(app, "input[name=password]", password);
-  // Not remembered: the session stays in memory (this display has no keyring to store it in).
+  // "Stay signed in" is ticked by default: the session goes to the (test's private) keyring.
   const remember = await app.driver.findElement(By.css("[data-testid=login-form] input[type=checkbox]"));
-  if (await remember.isSelected()) await remember.click();
+  assert.equal(await remember.isSelected(), true);
   await click(app, "[data-testid=login-form] button[type=submit]");
   if (code) {
     await waitFor("the code form", () => exists(app, "[data-testid=code-form]"));
@@ -276,4 +261,22 @@ async function playRoad(t, app, { site, mirror, installDir, wineLog, env, restar
   await clickText(app, "Reparieren", "a");
   await waitFor("the install page", () => exists(app, "[data-testid=install-page]"));
   await shot(app, "ui-install-de");
+
+  // The remembered session is read back from the keyring after a restart: no sign-in needed.
+  await app.stop({ keepHome: true });
+  app = restart(await startLauncher({ env, home: app.home }));
+  assert.equal(await app.invoke("auth_has_token"), true);
+  await app.driver.get(`${APP_ORIGIN}/`);
+  await app.waitForPage();
+  await waitFor("the home page without signing in again", () => exists(app, "[data-testid=home-page]"));
+  assert.equal(await exists(app, "[data-testid=login-page]"), false);
+
+  // Signing out removes it from the keyring: after the next restart the sign-in page shows.
+  await app.invoke("auth_logout", { cmsBase: site.origin });
+  await app.stop({ keepHome: true });
+  app = restart(await startLauncher({ env, home: app.home }));
+  assert.equal(await app.invoke("auth_has_token"), false);
+  await app.driver.get(`${APP_ORIGIN}/`);
+  await app.waitForPage();
+  await waitFor("the sign-in page after signing out", () => exists(app, "[data-testid=login-page]"));
 }
