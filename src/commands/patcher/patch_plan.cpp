@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 
 #include "commands/patcher/features_file.h"
 #include "commands/patcher/file_digest.h"
@@ -250,6 +251,9 @@ Result<Plan, PatchError> plan_patch(const Manifest& manifest, const std::filesys
     // Phase three, in manifest order: events, cache entries and decisions.
     Plan plan;
     plan.reserve(pending.size());
+    // Paths this plan has recorded a digest for: a later listing of the same path that phase one
+    // answered from the cache must see that digest, as it would have one file at a time.
+    std::unordered_set<std::string_view> recorded;
     for (auto& p : pending) {
         const ManifestFile& file = *p.file;
         switch (p.kind) {
@@ -260,6 +264,12 @@ Result<Plan, PatchError> plan_patch(const Manifest& manifest, const std::filesys
                 log_size_mismatch(p);
                 break;
             case Pending::Kind::Decided:
+                if (!recorded.empty() && recorded.count(file.path) != 0) {
+                    auto hit = cache.lookup(file.path);
+                    if (hit && hit->mtime_ms == p.mtime_ms && hit->size == file.size) {
+                        p.action = digest_text_equal(hit->sha256, file.sha256) ? PatchAction::Skip : PatchAction::Replace;
+                    }
+                }
                 break;
             case Pending::Kind::NeedsHash: {
                 // A path listed twice: the first listing's digest, committed just before, is a
@@ -282,6 +292,7 @@ Result<Plan, PatchError> plan_patch(const Manifest& manifest, const std::filesys
                 if (!job.result) return Err(PatchError::write_failed(job.result.error()));
                 const std::string& digest = job.result.value();
                 cache.insert(file.path, CacheEntry{p.mtime_ms, file.size, digest});
+                recorded.insert(file.path);
                 bool matches = digest_text_equal(digest, file.sha256);
                 if (is_addon(file.category)) {
                     log::info(log::kPatcherTarget, "addon decision (post-hash)",

@@ -227,10 +227,21 @@ TEST_F(PatchPlan, PathListedTwiceUsesTheFirstListingsDigest) {
     EXPECT_EQ(actions(result.value()), (std::vector{PatchAction::Skip, PatchAction::Replace}));
 }
 
+// An add-on listing is hashed and recorded first; the later plain listing of the same path is
+// judged by that fresh digest, not by the stale entry the cache held before the plan.
+TEST_F(PatchPlan, LaterListingSeesTheDigestAnEarlierAddonListingRecorded) {
+    auto path = dir.write("dup.lua", "NEW!");
+    cache.insert("dup.lua", CacheEntry{mtime_ms(path), 4, sha_of("old!")});
+    auto result = plan(manifest({manifest_file("dup.lua", "NEW!", "u", "addon"), manifest_file("dup.lua", "NEW!")}));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(actions(result.value()), (std::vector{PatchAction::Skip, PatchAction::Skip}));
+}
+
 TEST_F(PatchPlan, ParallelHashingDecidesAsOneThreadDoes) {
     std::vector<ManifestFile> files;
     for (unsigned i = 0; i < 60; ++i) {
-        std::string name = "f" + std::to_string(i);
+        std::string name = "f";
+        name += std::to_string(i);
         auto bytes = testing::pattern_bytes(1000 + i * 37, i);
         if (i % 3 != 2) dir.write(name, i % 3 == 0 ? bytes : testing::pattern_bytes(bytes.size(), i + 100));
         files.push_back(manifest_file(name, bytes));
