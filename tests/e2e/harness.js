@@ -344,17 +344,19 @@ export class LauncherSession {
 
   /** Ends the session (the window closes, the launcher ends), the driver, the keyring and the display. */
   async stop({ keepHome = false } = {}) {
-    if (this.stopped) return;
-    this.stopped = true;
-    try {
-      await this.driver.quit();
-    } catch {
-      // the launcher may already be gone
+    // A second call (a test's own stop, then its clean-up) only removes the HOME if asked.
+    if (!this.stopped) {
+      this.stopped = true;
+      try {
+        await this.driver.quit();
+      } catch {
+        // the launcher may already be gone
+      }
+      this.driverProcess.kill("SIGTERM");
+      await waitForExit(this.driverProcess);
+      await this.keyring?.stop();
+      this.display.stop();
     }
-    this.driverProcess.kill("SIGTERM");
-    await waitForExit(this.driverProcess);
-    await this.keyring?.stop();
-    this.display.stop();
     if (!keepHome) rmSync(this.home, { recursive: true, force: true });
   }
 
