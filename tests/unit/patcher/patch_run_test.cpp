@@ -117,6 +117,11 @@ TEST_F(PatchRun, NothingToDoStillEndsDoneWithEmptyFile) {
     EXPECT_EQ(last["currentFile"], "");
     EXPECT_EQ(last["overallBytesTotal"], 0);
     EXPECT_EQ(downloads(), 0u);
+    for (const auto& e : app.events()) {
+        EXPECT_EQ(e.payload["overallBytesTotal"], 0);
+        EXPECT_EQ(e.payload["overallBytesDone"], 0);
+        EXPECT_EQ(e.payload["currentFile"], "");
+    }
 }
 
 // The first three downloads stall and hold their permits: the fourth is not started until one
