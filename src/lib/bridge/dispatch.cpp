@@ -1,7 +1,12 @@
 #include "lib/bridge/dispatch.h"
 
 #include <exception>
+#include <system_error>
 #include <thread>
+
+#include <fmt/format.h>
+
+#include "lib/os_error.h"
 
 namespace brisvale {
 namespace {
@@ -35,11 +40,23 @@ bool dispatch_command(std::span<const CommandSpec> table, const std::string& nam
         return true;
     }
 
-    // Nobody awaits or cancels a task; it runs until its handler ends.
-    std::thread([spec, name, payload = std::move(payload), reply = std::move(reply), app = std::move(app)]() mutable {
-        CommandArgs args(name, std::move(payload));
-        reply(run_handler(*spec, args, *app));
-    }).detach();
+    // Nobody awaits or cancels a task; it runs until its handler ends. The call is held outside
+    // the thread's closure so that it can still be answered when no thread can be started.
+    struct Call {
+        std::string name;
+        CommandPayload payload;
+        ReplyFn reply;
+        std::shared_ptr<AppHandle> app;
+    };
+    auto call = std::make_shared<Call>(Call{name, std::move(payload), std::move(reply), std::move(app)});
+    try {
+        std::thread([spec, call] {
+            CommandArgs args(call->name, std::move(call->payload));
+            call->reply(run_handler(*spec, args, *call->app));
+        }).detach();
+    } catch (const std::system_error& e) {
+        call->reply(Err(fmt::format("couldn't start command {}: {}", name, os_error_text(e.code()))));
+    }
     return true;
 }
 

@@ -1,5 +1,10 @@
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <optional>
 #include <future>
 #include <set>
 #include <thread>
@@ -62,6 +67,26 @@ TEST(Dispatch, CancelCommandsSetTheirFlagsOnTheCallingThread) {
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(on, std::this_thread::get_id());
     EXPECT_TRUE(patcher_cancel_flag().load());
+}
+
+// No thread can be started for a task (here the process may start no further thread): the call
+// is answered at once with the reason instead of the launcher ending with it unanswered.
+TEST(DispatchDeathTest, TaskThatCannotStartIsAnsweredWithTheReason) {
+    EXPECT_EXIT(
+        {
+            // The limit binds only a user without special rights, so root steps down first.
+            if (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0) std::_Exit(2);
+            rlimit none{};
+            if (::setrlimit(RLIMIT_NPROC, &none) != 0) std::_Exit(2);
+            std::optional<CommandReply> answer;
+            bool handled = dispatch_command(command_table(), "realmlist_read", CommandPayload::json(Json::object()),
+                                            [&](CommandReply r) { answer = std::move(r); }, std::make_shared<NullApp>());
+            if (!handled || !answer || answer->ok()) std::_Exit(1);
+            std::fprintf(stderr, "%s\n", answer->error().c_str());
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "couldn't start command realmlist_read: Resource temporarily unavailable \\(os error 11\\)");
 }
 
 TEST(Dispatch, TableNamesAreUnique) {
