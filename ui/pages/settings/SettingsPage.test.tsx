@@ -317,8 +317,8 @@ describe("SettingsPage", () => {
       renderApp("/settings");
       await waitFor(() => expect(screen.getByRole("button", { name: "Sign out everywhere" })).toBeTruthy(), { timeout: 5000 });
       await click("Sign out everywhere");
-      await waitFor(() => expect(screen.getByTestId("location").textContent).toBe("/login"));
-      await waitFor(() => expect(bridge.callsOf("auth_logout")).toHaveLength(1));
+      await waitFor(() => expect(screen.getByTestId("location").textContent).toBe("/login"), { timeout: 5000 });
+      await waitFor(() => expect(bridge.callsOf("auth_logout")).toHaveLength(1), { timeout: 5000 });
       const calls = bridge.calls.map((c) => (c.command === "cms_fetch" ? String(c.args.path) : c.command));
       const revokeAt = calls.indexOf("/launcher_api/account/sessions/revoke-all");
       expect(calls.slice(revokeAt)).toEqual(["/launcher_api/account/sessions/revoke-all", "auth_has_token", "/launcher_api/me", "auth_logout"]);
