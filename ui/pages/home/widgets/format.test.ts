@@ -10,12 +10,14 @@ describe("formatUptime", () => {
     [30, "1d 6h"],
     [49, "2d 1h"],
     [240, "10d 0h"],
-    // Rounded to whole hours first, so a day boundary is never written as 24 hours.
+    // From a day on, rounded to whole hours before the split, so a day boundary is never
+    // written as 24 hours; below a day the number stands as it is.
     [47.6, "2d 0h"],
     [47.4, "1d 23h"],
-    [23.7, "1d 0h"],
-    [5.4, "5h"],
+    [24.4, "1d 0h"],
     [30.5, "1d 7h"],
+    [23.7, "23.7h"],
+    [5.4, "5.4h"],
   ])("%s hours read %s", (hours, text) => {
     expect(formatUptime(hours)).toBe(text);
   });

@@ -1,14 +1,15 @@
 // Text helpers of the home widgets: uptime, relative times and plain-text previews.
 
 /**
- * Uptime in hours as "5h" or "1d 6h". The hours are rounded to whole hours first, so a fraction
- * just under a day boundary moves to the next day ("2d 0h") instead of reading "1d 24h".
- * A value that is not a finite number gives the empty text.
+ * Uptime in hours as "5h", "5.4h" or "1d 6h". From a day on, the hours are rounded to whole hours
+ * before the split, so a fraction just under a day boundary moves to the next day ("2d 0h")
+ * instead of reading "1d 24h". A value that is not a finite number gives the empty text.
  */
 export function formatUptime(hours: number): string {
   if (typeof hours !== "number" || !Number.isFinite(hours)) return "";
-  const h = Math.max(0, Math.round(hours));
-  if (h < 24) return `${h}h`;
+  if (hours < 24) return `${hours}h`;
+  // Rounded before the split, so a day boundary never reads "1d 24h" (47.6 gives 2d 0h).
+  const h = Math.round(hours);
   const d = Math.floor(h / 24);
   return `${d}d ${h - 24 * d}h`;
 }
