@@ -2,7 +2,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 
-import { BridgeError, startLauncher, startLoopbackSite } from "./harness.js";
+import { rejection, startLauncher, startLoopbackSite } from "./harness.js";
 
 let app;
 let feed;
@@ -25,16 +25,6 @@ after(async () => {
   await app?.stop();
   await feed?.close();
 });
-
-async function rejection(promise) {
-  try {
-    await promise;
-  } catch (e) {
-    if (e instanceof BridgeError) return e;
-    throw e;
-  }
-  assert.fail("the call was expected to fail");
-}
 
 test("an immediate command answers null", async () => {
   assert.equal(await app.invoke("patcher_cancel"), null);

@@ -7,7 +7,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, readdirSync, statSync } from "node:fs";
 import path from "node:path";
 
-import { BridgeError, startLauncher, waitFor } from "./harness.js";
+import { rejectionText, startLauncher, waitFor } from "./harness.js";
 import { collectPayloads, filesUnder, noise, put, scratch, sha256, sha256File, startMirror } from "./native_support.js";
 
 let app;
@@ -44,16 +44,6 @@ after(async () => {
   served?.remove();
   work?.remove();
 });
-
-async function rejection(promise) {
-  try {
-    await promise;
-  } catch (e) {
-    if (e instanceof BridgeError) return e.text;
-    throw e;
-  }
-  assert.fail("the call was expected to fail");
-}
 
 const installed = () => path.join(work.dir, "installed");
 
@@ -103,7 +93,7 @@ test("client_install downloads, checks and extracts the archive, reporting each 
 test("a wrong digest is refused and nothing is extracted", async () => {
   const target = path.join(work.dir, "mismatch");
   mkdirSync(target);
-  const error = await rejection(
+  const error = await rejectionText(
     app.invoke("client_install", { installDir: target, zipUrl: mirror.url("client.zip"), expectedSha256: "0".repeat(64) }),
   );
   assert.equal(error, "hash mismatch — server may be corrupt or zip URL is wrong");
@@ -149,7 +139,7 @@ test("the HD sound patch switches off into the backup and back on", async () => 
 
   assert.equal(await app.invoke("wod_hd_status", { installDir: path.join(work.dir, "nowhere") }), "missing");
   assert.equal(
-    await rejection(app.invoke("wod_hd_set_enabled", { installDir: path.join(work.dir, "nowhere"), enabled: false })),
+    await rejectionText(app.invoke("wod_hd_set_enabled", { installDir: path.join(work.dir, "nowhere"), enabled: false })),
     "install folder not found or inaccessible",
   );
 });

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { existsSync, readFileSync, readdirSync, realpathSync } from "node:fs";
 import path from "node:path";
 
-import { BridgeError, startLauncher, waitFor } from "./harness.js";
+import { rejectionText, startLauncher, waitFor } from "./harness.js";
 import { collectPayloads, fakeWine, invokeOrdered, put, scratch } from "./native_support.js";
 
 let app;
@@ -33,16 +33,6 @@ after(async () => {
   work?.remove();
 });
 
-async function rejection(promise) {
-  try {
-    await promise;
-  } catch (e) {
-    if (e instanceof BridgeError) return e.text;
-    throw e;
-  }
-  assert.fail("the call was expected to fail");
-}
-
 const realmlistPaths = [`${canonical}/Data/deDE/realmlist.wtf`, `${canonical}/Data/enGB/realmlist.wtf`];
 
 test("realmlist_write points every locale at the server and realmlist_read reports it", async () => {
@@ -58,13 +48,13 @@ test("realmlist_write points every locale at the server and realmlist_read repor
   assert.deepEqual(after, { locales: ["deDE", "enGB"], server: "logon.example.test", paths: realmlistPaths });
 
   assert.equal(
-    await rejection(app.invoke("realmlist_write", { installDir: client, server: "   " })),
+    await rejectionText(app.invoke("realmlist_write", { installDir: client, server: "   " })),
     "couldn't write realmlist.wtf: server is empty",
   );
   const bare = path.join(work.dir, "bare");
   put(bare, "Data/common.MPQ", "x");
   assert.equal(
-    await rejection(app.invoke("realmlist_read", { installDir: bare })),
+    await rejectionText(app.invoke("realmlist_read", { installDir: bare })),
     "no `Data/<locale>/` folder in install — is this a Cataclysm install?",
   );
 });
@@ -123,7 +113,7 @@ test("addon_set_enabled renames the add-on's .toc files and addon_list_enabled l
   assert.deepEqual(await app.invoke("addon_list_enabled", { installDir: client }), []);
   assert.ok(existsSync(path.join(client, "Interface/AddOns/Questie/Questie.toc")));
   assert.match(
-    await rejection(app.invoke("addon_set_enabled", { installDir: client, addonId: "NoSuchAddon", enabled: false })),
+    await rejectionText(app.invoke("addon_set_enabled", { installDir: client, addonId: "NoSuchAddon", enabled: false })),
     /^addon folder not found: /,
   );
 });
@@ -156,11 +146,11 @@ test("launch_game without Wow.exe says so", async () => {
   const empty = path.join(work.dir, "empty");
   put(empty, "Data/enGB/realmlist.wtf", "set realmlist x\n");
   assert.equal(
-    await rejection(app.invoke("launch_game", { installDir: empty, args: [] })),
+    await rejectionText(app.invoke("launch_game", { installDir: empty, args: [] })),
     "Wow.exe not found in install folder — is this the right directory?",
   );
   assert.match(
-    await rejection(app.invoke("launch_game", { installDir: path.join(work.dir, "nowhere"), args: [] })),
+    await rejectionText(app.invoke("launch_game", { installDir: path.join(work.dir, "nowhere"), args: [] })),
     /^install folder not found: /,
   );
 });

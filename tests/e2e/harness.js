@@ -13,6 +13,7 @@
 //   test("patcher_cancel answers null", async () => {
 //     assert.equal(await app.invoke("patcher_cancel"), null);
 //   });
+import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync, mkdirSync, writeFileSync, rmSync, existsSync } from "node:fs";
 import { createServer } from "node:http";
@@ -366,11 +367,13 @@ export class LauncherSession {
   }
 }
 
-/** The fixture web site (tests/fixture-site) on a free loopback port: resolves to {origin, stop}. */
-export async function startFixtureSite() {
-  const child = spawn(process.execPath, [path.join(repoRoot, "tests/fixture-site/server.mjs"), "--port", "0", "--exit-on-stdin-close"], {
-    stdio: ["pipe", "pipe", "inherit"],
-  });
+/**
+ * The fixture web site (tests/fixture-site) on a free loopback port, serving its own data or the
+ * data file given as `data`: resolves to {origin, stop}.
+ */
+export async function startFixtureSite({ data } = {}) {
+  const args = [path.join(repoRoot, "tests/fixture-site/server.mjs"), "--port", "0", ...(data ? ["--data", data] : []), "--exit-on-stdin-close"];
+  const child = spawn(process.execPath, args, { stdio: ["pipe", "pipe", "inherit"] });
   const line = await new Promise((resolve, reject) => {
     createInterface({ input: child.stdout }).once("line", resolve);
     child.once("exit", (code) => reject(new Error(`fixture site ended with ${code}`)));
@@ -396,6 +399,22 @@ export async function startLoopbackSite(pages = {}) {
   await new Promise((r) => server.listen(0, "127.0.0.1", r));
   const origin = `http://127.0.0.1:${server.address().port}`;
   return { origin, requests, close: () => new Promise((r) => server.close(r)) };
+}
+
+/** The BridgeError a call ends in; any other failure is thrown on, and a success fails the test. */
+export async function rejection(promise) {
+  try {
+    await promise;
+  } catch (e) {
+    if (e instanceof BridgeError) return e;
+    throw e;
+  }
+  assert.fail("the call was expected to fail");
+}
+
+/** The plain error text a call ends in (see rejection). */
+export async function rejectionText(promise) {
+  return (await rejection(promise)).text;
 }
 
 export { sleep, waitFor };

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { existsSync, readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
-import { BridgeError, startLauncher, waitFor } from "./harness.js";
+import { rejectionText, startLauncher, waitFor } from "./harness.js";
 import { collectPayloads, filesUnder, invokeOrdered, noise, put, scratch, sha256, sha256File, startInPage, startMirror } from "./native_support.js";
 
 let app;
@@ -66,16 +66,6 @@ after(async () => {
   served?.remove();
   work?.remove();
 });
-
-async function rejection(promise) {
-  try {
-    await promise;
-  } catch (e) {
-    if (e instanceof BridgeError) return e.text;
-    throw e;
-  }
-  assert.fail("the call was expected to fail");
-}
 
 const install = () => path.join(work.dir, "client");
 const planned = published.filter((f) => f.locale !== "deDE");
@@ -190,11 +180,11 @@ test("a manifest path that climbs out of the install folder is refused and nothi
   const box = path.join(work.dir, "box");
   const target = path.join(box, "client");
   const seenBefore = (await progress()).length;
-  const check = await rejection(
+  const check = await rejectionText(
     app.invoke("patcher_check", { installDir: target, manifestUrl: mirror.url("climbing.json") }),
   );
   assert.match(check, /^install path is unsafe: /);
-  const run = await rejection(app.invoke("patcher_run", { installDir: target, manifestUrl: mirror.url("climbing.json") }));
+  const run = await rejectionText(app.invoke("patcher_run", { installDir: target, manifestUrl: mirror.url("climbing.json") }));
   assert.equal(run, check);
   // The refusal comes from the plan: no event, no download, nothing beside or inside the folder.
   assert.deepEqual(readdirSync(box), ["client"]);

@@ -6,7 +6,7 @@ import { spawn } from "node:child_process";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { BridgeError, startLauncher } from "./harness.js";
+import { rejection, startLauncher } from "./harness.js";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 let app;
@@ -27,16 +27,6 @@ async function startFixtureSite() {
     child.on("exit", (code) => reject(new Error(`fixture site ended with ${code}`)));
   });
   return { child, port: JSON.parse(line).port };
-}
-
-async function rejection(promise) {
-  try {
-    await promise;
-  } catch (e) {
-    if (e instanceof BridgeError) return e;
-    throw e;
-  }
-  assert.fail("the call was expected to fail");
 }
 
 before(async () => {

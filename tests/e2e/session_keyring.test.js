@@ -4,7 +4,7 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 
-import { BridgeError, startFixtureSite, startLauncher } from "./harness.js";
+import { rejection, startFixtureSite, startLauncher } from "./harness.js";
 
 let site;
 const open = [];
@@ -17,16 +17,6 @@ async function launch(options) {
   const app = await startLauncher(options);
   open.push(app);
   return app;
-}
-
-async function rejection(promise) {
-  try {
-    await promise;
-  } catch (e) {
-    if (e instanceof BridgeError) return e;
-    throw e;
-  }
-  assert.fail("the call was expected to fail");
 }
 
 const aria = (cmsBase, remember) => ({ cmsBase, username: "aria", password: "correct horse battery", remember });

@@ -11,6 +11,7 @@ import path from "node:path";
 
 import webdriver from "selenium-webdriver";
 
+import * as harness from "./harness.js";
 import { APP_ORIGIN, startLauncher, waitFor } from "./harness.js";
 import { passLanguagePicker, startFixtureSite } from "./update_support.js";
 
@@ -21,7 +22,7 @@ let site;
 let work;
 
 before(async () => {
-  site = await startFixtureSite();
+  site = await startFixtureSite(harness);
   work = mkdtempSync(path.join(os.tmpdir(), "brisvale-settings-e2e-"));
   app = await startLauncher();
 });

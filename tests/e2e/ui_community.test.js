@@ -5,79 +5,20 @@
 // build (BRISVALE_UI_TEST_BUILD=ON); with a production UI the test is skipped.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import path from "node:path";
-import { createInterface } from "node:readline";
 
 import webdriver from "selenium-webdriver";
 
-import { APP_ORIGIN, repoRoot, startLauncher, sleep, waitFor } from "./harness.js";
+import { APP_ORIGIN, sleep, startFixtureSite, startLauncher, waitFor } from "./harness.js";
+import { click, clickText, exists, openTestUi, pageFailure, picturesLoaded, shot, signIn, text, type } from "./page.js";
 
 const { By } = webdriver;
+
+const pathname = (app) => app.driver.executeScript("return location.pathname");
 
 const cleanups = [];
 after(async () => {
   for (const f of cleanups.reverse()) await f();
 });
-
-async function startFixtureSite() {
-  const child = spawn(process.execPath, [path.join(repoRoot, "tests/fixture-site/server.mjs"), "--port", "0", "--exit-on-stdin-close"], {
-    stdio: ["pipe", "pipe", "inherit"],
-  });
-  const line = await new Promise((resolve, reject) => {
-    createInterface({ input: child.stdout }).once("line", resolve);
-    child.once("exit", (code) => reject(new Error(`fixture site ended with ${code}`)));
-  });
-  return { origin: `http://127.0.0.1:${JSON.parse(line).port}`, stop: () => child.stdin.end() };
-}
-
-const exists = (app, css) => app.driver.executeScript("return !!document.querySelector(arguments[0])", css);
-const text = (app, css) =>
-  app.driver.executeScript("const e = document.querySelector(arguments[0]); return e ? e.textContent : null", css);
-const pathname = (app) => app.driver.executeScript("return location.pathname");
-
-/** Every picture under a selector has loaded with a size (none broken, none pending). */
-const picturesLoaded = (app, css) =>
-  app.driver.executeScript(
-    `const imgs = [...document.querySelectorAll(arguments[0])];
-     return imgs.length > 0 && imgs.every((i) => i.complete && i.naturalWidth > 0);`,
-    css,
-  );
-
-async function shot(app, name) {
-  await app.driver.executeAsyncScript("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));");
-  await sleep(300);
-  return app.screenshot(name);
-}
-
-async function click(app, css) {
-  await waitFor(`element ${css}`, async () => {
-    const el = await app.driver.findElement(By.css(css));
-    return (await el.isDisplayed()) && (await el.isEnabled()) ? el : null;
-  });
-  await app.driver.findElement(By.css(css)).click();
-}
-
-async function clickText(app, label, tag = "button") {
-  const xpath = `//${tag}[normalize-space(.)=${JSON.stringify(label)}]`;
-  await waitFor(`${tag} "${label}"`, async () => (await app.driver.findElements(By.xpath(xpath))).length > 0);
-  await app.driver.findElement(By.xpath(xpath)).click();
-}
-
-async function type(app, css, value) {
-  const el = await app.driver.findElement(By.css(css));
-  await el.clear();
-  await el.sendKeys(value);
-}
-
-async function signIn(app, username, password) {
-  await waitFor("the sign-in form", () => exists(app, "[data-testid=login-form]"));
-  await type(app, "input[name=username]", username);
-  await type(app, "input[name=password]", password);
-  const remember = await app.driver.findElement(By.css("[data-testid=login-form] input[type=checkbox]"));
-  if (await remember.isSelected()) await remember.click();
-  await click(app, "[data-testid=login-form] button[type=submit]");
-}
 
 test("characters, armory, shop and vote in the real window", async (t) => {
   const site = await startFixtureSite();
@@ -87,19 +28,12 @@ test("characters, armory, shop and vote in the real window", async (t) => {
   try {
     await communityRoad(t, app, site);
   } catch (e) {
-    await app.screenshot("community-failure").catch(() => undefined);
-    const body = await app.driver.executeScript("return document.body.innerText").catch(() => "");
-    throw new Error(`${e.message}\n--- page text ---\n${body}`);
+    throw await pageFailure(app, "community-failure", e);
   }
 });
 
 async function communityRoad(t, app, site) {
-  await app.driver.get(`${APP_ORIGIN}/login?brisvale-test-config=${encodeURIComponent(JSON.stringify({ cmsBase: site.origin }))}`);
-  await app.waitForPage();
-  if ((await app.driver.executeScript("return document.documentElement.dataset.uiMode")) !== "test") {
-    t.skip("the launcher's UI is a production build (configure with -DBRISVALE_UI_TEST_BUILD=ON)");
-    return;
-  }
+  if (!(await openTestUi(t, app, { cmsBase: site.origin }))) return;
   if (await exists(app, "[data-testid=language-picker]")) await clickText(app, "Continue");
   await signIn(app, "aria", "correct horse battery");
   await waitFor("the home page", () => exists(app, "[data-testid=home-page]"));

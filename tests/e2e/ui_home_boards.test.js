@@ -5,15 +5,14 @@
 // launcher whose UI is a test build (BRISVALE_UI_TEST_BUILD=ON); with a production UI it skips.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { createInterface } from "node:readline";
 
 import webdriver from "selenium-webdriver";
 
-import { APP_ORIGIN, repoRoot, startLauncher, startLoopbackSite, sleep, waitFor } from "./harness.js";
+import { APP_ORIGIN, repoRoot, sleep, startFixtureSite, startLauncher, startLoopbackSite, waitFor } from "./harness.js";
+import { click, clickText, count, exists, open, openTestUi, pageFailure, picturesLoaded, shot, signIn, text, type } from "./page.js";
 
 const { By, Key } = webdriver;
 
@@ -21,20 +20,6 @@ const cleanups = [];
 after(async () => {
   for (const f of cleanups.reverse()) await f();
 });
-
-/** The fixture site on a free loopback port, serving the given data file. */
-async function startFixtureSite(dataFile) {
-  const child = spawn(
-    process.execPath,
-    [path.join(repoRoot, "tests/fixture-site/server.mjs"), "--port", "0", "--data", dataFile, "--exit-on-stdin-close"],
-    { stdio: ["pipe", "pipe", "inherit"] },
-  );
-  const line = await new Promise((resolve, reject) => {
-    createInterface({ input: child.stdout }).once("line", resolve);
-    child.once("exit", (code) => reject(new Error(`fixture site ended with ${code}`)));
-  });
-  return { origin: `http://127.0.0.1:${JSON.parse(line).port}`, stop: () => child.stdin.end() };
-}
 
 const HOSTILE_TITLE = "Server notes with surprises";
 const PLAIN_LINK = "https://brisvale.example/forum/notes";
@@ -52,61 +37,8 @@ function hostileBody(outside) {
   ].join("\n");
 }
 
-const exists = (app, css) => app.driver.executeScript("return !!document.querySelector(arguments[0])", css);
-const count = (app, css) => app.driver.executeScript("return document.querySelectorAll(arguments[0]).length", css);
-const text = (app, css) =>
-  app.driver.executeScript("const e = document.querySelector(arguments[0]); return e ? e.textContent : null", css);
 const where = (app) => app.driver.executeScript("return location.pathname + location.search");
 const pwned = (app) => app.driver.executeScript("return window.__pwned ?? null");
-
-/** Every picture under a selector has loaded with a size (none broken, none pending). */
-const picturesLoaded = (app, css) =>
-  app.driver.executeScript(
-    `const imgs = [...document.querySelectorAll(arguments[0])];
-     return imgs.length > 0 && imgs.every((i) => i.complete && i.naturalWidth > 0);`,
-    css,
-  );
-
-async function shot(app, name) {
-  await app.driver.executeAsyncScript("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));");
-  await sleep(300);
-  return app.screenshot(name);
-}
-
-async function click(app, css) {
-  await waitFor(`element ${css}`, async () => {
-    const el = await app.driver.findElement(By.css(css));
-    return (await el.isDisplayed()) && (await el.isEnabled()) ? el : null;
-  });
-  await app.driver.findElement(By.css(css)).click();
-}
-
-async function clickText(app, label, tag = "button") {
-  const xpath = `//${tag}[normalize-space(.)=${JSON.stringify(label)}]`;
-  await waitFor(`${tag} "${label}"`, async () => (await app.driver.findElements(By.xpath(xpath))).length > 0);
-  await app.driver.findElement(By.xpath(xpath)).click();
-}
-
-async function type(app, css, value) {
-  const el = await app.driver.findElement(By.css(css));
-  await el.clear();
-  await el.sendKeys(value);
-}
-
-async function signIn(app, username, password) {
-  await waitFor("the sign-in form", () => exists(app, "[data-testid=login-form]"));
-  await type(app, "input[name=username]", username);
-  await type(app, "input[name=password]", password);
-  const remember = await app.driver.findElement(By.css("[data-testid=login-form] input[type=checkbox]"));
-  if (await remember.isSelected()) await remember.click();
-  await click(app, "[data-testid=login-form] button[type=submit]");
-}
-
-/** Loads an address of the app (the session lives on in the native side). */
-async function open(app, address) {
-  await app.driver.get(`${APP_ORIGIN}${address}`);
-  await app.waitForPage();
-}
 
 test("home widgets, leaderboards and the transmog wishlist in the real window", async (t) => {
   const outside = await startLoopbackSite();
@@ -117,7 +49,7 @@ test("home widgets, leaderboards and the transmog wishlist in the real window", 
   data.news.splice(1, 0, { id: 99, title: HOSTILE_TITLE, date: "2026-12-16 08:00:00", tag: "Notes", pinned: false, body: hostileBody(outside.origin) });
   const dataFile = path.join(dir, "data.json");
   writeFileSync(dataFile, JSON.stringify(data));
-  const site = await startFixtureSite(dataFile);
+  const site = await startFixtureSite({ data: dataFile });
   cleanups.push(() => site.stop());
 
   const app = await startLauncher();
@@ -125,18 +57,12 @@ test("home widgets, leaderboards and the transmog wishlist in the real window", 
   try {
     await road(t, app, site, outside);
   } catch (e) {
-    await app.screenshot("home-boards-failure").catch(() => undefined);
-    const body = await app.driver.executeScript("return document.body.innerText").catch(() => "");
-    throw new Error(`${e.message}\n--- page text ---\n${body}`);
+    throw await pageFailure(app, "home-boards-failure", e);
   }
 });
 
 async function road(t, app, site, outside) {
-  await open(app, `/login?brisvale-test-config=${encodeURIComponent(JSON.stringify({ cmsBase: site.origin }))}`);
-  if ((await app.driver.executeScript("return document.documentElement.dataset.uiMode")) !== "test") {
-    t.skip("the launcher's UI is a production build (configure with -DBRISVALE_UI_TEST_BUILD=ON)");
-    return;
-  }
+  if (!(await openTestUi(t, app, { cmsBase: site.origin }))) return;
   if (await exists(app, "[data-testid=language-picker]")) await clickText(app, "Continue");
   await signIn(app, "aria", "correct horse battery");
   await waitFor("the home page", () => exists(app, "[data-testid=home-page]"));

@@ -13,7 +13,8 @@ import path from "node:path";
 
 import webdriver from "selenium-webdriver";
 
-import { APP_ORIGIN, repoRoot, startFixtureSite, startLauncher, sleep, waitFor } from "./harness.js";
+import { APP_ORIGIN, repoRoot, sleep, startFixtureSite, startLauncher, waitFor } from "./harness.js";
+import { click, clickText, exists, fillSignIn, openTestUi, pageFailure, shot, submitSignIn, type } from "./page.js";
 
 const { By } = webdriver;
 
@@ -89,46 +90,14 @@ const patchFiles = [
   { path: "Data/deDE/patch-deDE-4.MPQ", body: Buffer.alloc(1024 * 1024, 5), locale: "deDE" },
 ];
 
-/** A screenshot once the page has painted its latest state. */
-async function shot(app, name) {
-  await app.driver.executeAsyncScript("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));");
-  await sleep(300);
-  return app.screenshot(name);
-}
-
-async function click(app, css) {
-  await waitFor(`element ${css}`, async () => {
-    const el = await app.driver.findElement(By.css(css));
-    return (await el.isDisplayed()) && (await el.isEnabled()) ? el : null;
-  });
-  await app.driver.findElement(By.css(css)).click();
-}
-
-async function clickText(app, text, tag = "button") {
-  const xpath = `//${tag}[normalize-space(.)=${JSON.stringify(text)}]`;
-  await waitFor(`${tag} "${text}"`, async () => (await app.driver.findElements(By.xpath(xpath))).length > 0);
-  await app.driver.findElement(By.xpath(xpath)).click();
-}
-
-async function type(app, css, text) {
-  const el = await app.driver.findElement(By.css(css));
-  await el.clear();
-  await el.sendKeys(text);
-}
-
 const attr = (app, css, name) =>
   app.driver.executeScript(`const e = document.querySelector(arguments[0]); return e ? e.getAttribute(arguments[1]) : null;`, css, name);
 
-const exists = (app, css) => app.driver.executeScript("return !!document.querySelector(arguments[0])", css);
-
-async function signIn(app, username, password, code) {
-  await waitFor("the sign-in form", () => exists(app, "[data-testid=login-form]"));
-  await type(app, "input[name=username]", username);
-  await type(app, "input[name=password]", password);
+async function signInStaying(app, username, password, code) {
   // "Stay signed in" is ticked by default: the session goes to the (test's private) keyring.
-  const remember = await app.driver.findElement(By.css("[data-testid=login-form] input[type=checkbox]"));
+  const remember = await fillSignIn(app, username, password);
   assert.equal(await remember.isSelected(), true);
-  await click(app, "[data-testid=login-form] button[type=submit]");
+  await submitSignIn(app);
   if (code) {
     await waitFor("the code form", () => exists(app, "[data-testid=code-form]"));
     await type(app, "input[name=code]", code);
@@ -157,22 +126,14 @@ test("sign in with a second factor, Play to a started game, install page, 401, r
   try {
     await playRoad(t, app, { site, mirror, installDir, wineLog, env, restart: (a) => (app = a) });
   } catch (e) {
-    await app.screenshot("ui-failure").catch(() => undefined);
-    const text = await app.driver.executeScript("return document.body.innerText").catch(() => "");
-    throw new Error(`${e.message}\n--- page text ---\n${text}`);
+    throw await pageFailure(app, "ui-failure", e);
   }
 });
 
 async function playRoad(t, app, { site, mirror, installDir, wineLog, env, restart }) {
 
   const testConfig = { cmsBase: site.origin, patchMirror: mirror.origin, realmlistHost: "127.0.0.1" };
-  await app.driver.get(`${APP_ORIGIN}/login?brisvale-test-config=${encodeURIComponent(JSON.stringify(testConfig))}`);
-  await app.waitForPage();
-  const mode = await app.driver.executeScript("return document.documentElement.dataset.uiMode");
-  if (mode !== "test") {
-    t.skip("the launcher's UI is a production build (configure with -DBRISVALE_UI_TEST_BUILD=ON)");
-    return;
-  }
+  if (!(await openTestUi(t, app, testConfig))) return;
 
   // First start: the language picker covers the sign-in page.
   await waitFor("the language picker", () => exists(app, "[data-testid=language-picker]"));
@@ -180,7 +141,7 @@ async function playRoad(t, app, { site, mirror, installDir, wineLog, env, restar
   await clickText(app, "Continue");
 
   // Sign in with a second factor.
-  await signIn(app, "bram", "s3cret-pass-äöü", "246810");
+  await signInStaying(app, "bram", "s3cret-pass-äöü", "246810");
   await shot(app, "ui-sign-in-code-en");
   await click(app, "[data-testid=code-form] button[type=submit]");
   await waitFor("the home page", () => exists(app, "[data-testid=home-page]"));
@@ -252,7 +213,7 @@ async function playRoad(t, app, { site, mirror, installDir, wineLog, env, restar
   await app.waitForPage();
   await waitFor("the German sign-in page", async () => (await app.driver.findElement(By.css("[data-testid=login-form] button[type=submit]")).getText()) === "Anmelden");
   await shot(app, "ui-sign-in-de");
-  const needsCode = await signIn(app, "aria", "correct horse battery");
+  const needsCode = await signInStaying(app, "aria", "correct horse battery");
   assert.equal(needsCode, false);
   await waitFor("the home page", () => exists(app, "[data-testid=home-page]"));
   await waitFor("the Play button", () => exists(app, "[data-testid=play-button]"));

@@ -3,42 +3,35 @@
 // untouched. The launcher runs from a copy, so the build output is never at stake.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { appendFileSync, copyFileSync } from "node:fs";
-import path from "node:path";
 
 import {
   entriesOf,
-  launcherCopy,
+  harnessOnCopy,
   modeOf,
-  passLanguagePicker,
+  packageBuild,
   processesOf,
   sha256,
   startFixtureSite,
+  startUpdatingLauncher,
   testSigner,
+  updateNotice,
 } from "./update_support.js";
 
-const copy = launcherCopy();
-process.env.BRISVALE_LAUNCHER = copy.file;
-const { startLauncher, waitFor } = await import("./harness.js");
+const { copy, harness } = await harnessOnCopy();
+const { waitFor } = harness;
 
 let app;
 let site;
 let trusted;
 let forger;
-let packagePath;
 
 before(async () => {
-  site = await startFixtureSite();
+  site = await startFixtureSite(harness);
   trusted = testSigner();
   forger = testSigner();
-  packagePath = path.join(copy.dir, "..", `${path.basename(copy.dir)}-package`);
-  copyFileSync(copy.file, packagePath);
-  appendFileSync(packagePath, "\nforged build\n");
+  const packagePath = packageBuild(copy, "\nforged build\n");
   await site.offerUpdate({ version: "0.1.18", packagePath, signatureText: forger.sign(packagePath) });
-  app = await startLauncher({
-    env: { BRISVALE_TEST_UPDATE_FEED: site.feedUrl, BRISVALE_TEST_UPDATE_PUBKEY: trusted.publicKeyBase64 },
-  });
-  await passLanguagePicker(app, waitFor);
+  app = await startUpdatingLauncher(harness, site, trusted.publicKeyBase64);
 });
 
 after(async () => {
@@ -51,11 +44,7 @@ after(async () => {
 
 test("a package signed with another key shows the failure and changes nothing", async () => {
   const original = sha256(copy.file);
-  const install = await waitFor(
-    "the update notice",
-    async () => (await app.driver.findElements({ xpath: "//button[normalize-space()='Install & restart']" }))[0],
-    20000,
-  );
+  const install = await updateNotice(app, waitFor);
   await install.click();
   const failure = await waitFor(
     "the failure",

@@ -3,25 +3,24 @@
 // as the new program. The launcher runs from a copy, so the build output is never replaced.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { appendFileSync, copyFileSync } from "node:fs";
-import path from "node:path";
 
 import {
   entriesOf,
   childrenOf,
-  launcherCopy,
+  harnessOnCopy,
   launcherWindowIds,
   modeOf,
-  passLanguagePicker,
+  packageBuild,
   processesOf,
   sha256,
   startFixtureSite,
+  startUpdatingLauncher,
   testSigner,
+  updateNotice,
 } from "./update_support.js";
 
-const copy = launcherCopy();
-process.env.BRISVALE_LAUNCHER = copy.file;
-const { startLauncher, waitFor } = await import("./harness.js");
+const { copy, harness } = await harnessOnCopy();
+const { waitFor } = harness;
 
 let app;
 let site;
@@ -29,17 +28,12 @@ let signer;
 let packagePath;
 
 before(async () => {
-  site = await startFixtureSite();
+  site = await startFixtureSite(harness);
   signer = testSigner();
   // The new build: the same program with a marker at its end, so it runs and can be told apart.
-  packagePath = path.join(copy.dir, "..", `${path.basename(copy.dir)}-package`);
-  copyFileSync(copy.file, packagePath);
-  appendFileSync(packagePath, "\nbrisvale e2e update 0.1.18\n");
+  packagePath = packageBuild(copy, "\nbrisvale e2e update 0.1.18\n");
   await site.offerUpdate({ version: "0.1.18", notes: "End-to-end test build.", packagePath, signatureText: signer.sign(packagePath) });
-  app = await startLauncher({
-    env: { BRISVALE_TEST_UPDATE_FEED: site.feedUrl, BRISVALE_TEST_UPDATE_PUBKEY: signer.publicKeyBase64 },
-  });
-  await passLanguagePicker(app, waitFor);
+  app = await startUpdatingLauncher(harness, site, signer.publicKeyBase64);
 });
 
 after(async () => {
@@ -61,14 +55,7 @@ test("the notice offers 0.1.18, installs it over the running launcher and the la
   const before = sha256(copy.file);
   assert.notEqual(before, sha256(packagePath));
 
-  const install = await waitFor(
-    "the update notice",
-    async () => {
-      const buttons = await app.driver.findElements({ xpath: "//button[normalize-space()='Install & restart']" });
-      return buttons[0];
-    },
-    20000,
-  );
+  const install = await updateNotice(app, waitFor);
   const offer = await app.driver.findElement({ css: "[data-testid='update-offer']" }).getText();
   assert.equal(offer, "Brisvale-WoW v0.1.18 is ready to install.");
   const [pidBefore] = processesOf(copy.file);

@@ -1,8 +1,8 @@
 // Helpers of the self-update tests: a copy of the launcher to update (never the build output),
 // minisign keys made for the test, the fixture web site, and the launcher's process by its file.
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { chmodSync, copyFileSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, statSync } from "node:fs";
+import { appendFileSync, chmodSync, copyFileSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, statSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -53,18 +53,25 @@ export function testSigner() {
   };
 }
 
-/** The fixture web site on 127.0.0.1; `offerUpdate` sets what its update feed offers. */
-export async function startFixtureSite() {
-  const server = spawn(process.execPath, [path.join(repoRoot, "tests", "fixture-site", "server.mjs"), "--port", "0", "--exit-on-stdin-close"], {
-    stdio: ["pipe", "pipe", "inherit"],
-  });
-  const port = await new Promise((resolve, reject) => {
-    server.stdout.once("data", (d) => resolve(JSON.parse(d.toString()).port));
-    server.once("exit", (code) => reject(new Error(`fixture site ended with ${code}`)));
-  });
-  const origin = `http://127.0.0.1:${port}`;
+/**
+ * A launcher copy, and the harness loaded to start that copy (the harness takes the launcher's
+ * path when it loads, so it is loaded only now).
+ */
+export async function harnessOnCopy() {
+  const copy = launcherCopy();
+  process.env.BRISVALE_LAUNCHER = copy.file;
+  return { copy, harness: await import("./harness.js") };
+}
+
+/**
+ * The fixture web site from the harness (passed in: it is imported only once the launcher copy is
+ * set), with `offerUpdate` to set what its update feed offers.
+ */
+export async function startFixtureSite(harness) {
+  const site = await harness.startFixtureSite();
+  const { origin } = site;
   return {
-    origin,
+    ...site,
     feedUrl: `${origin}/launcher-updates/latest.json`,
     async offerUpdate({ version, packagePath, signatureText, notes = "" }) {
       const res = await fetch(`${origin}/__fixture/update`, {
@@ -78,8 +85,36 @@ export async function startFixtureSite() {
       const res = await fetch(`${origin}/__fixture/requests?path=${encodeURIComponent(prefix)}`);
       return (await res.json()).requests;
     },
-    stop: () => server.stdin.end(),
   };
+}
+
+/** The build an update offers: the launcher copy with `marker` at its end, beside the copy's folder. */
+export function packageBuild(copy, marker) {
+  const packagePath = path.join(copy.dir, "..", `${path.basename(copy.dir)}-package`);
+  copyFileSync(copy.file, packagePath);
+  appendFileSync(packagePath, marker);
+  return packagePath;
+}
+
+/**
+ * Starts the launcher copy reading the site's update feed and trusting `publicKeyBase64`, past
+ * the language picker so nothing covers the update notice.
+ */
+export async function startUpdatingLauncher(harness, site, publicKeyBase64) {
+  const app = await harness.startLauncher({
+    env: { BRISVALE_TEST_UPDATE_FEED: site.feedUrl, BRISVALE_TEST_UPDATE_PUBKEY: publicKeyBase64 },
+  });
+  await passLanguagePicker(app, harness.waitFor);
+  return app;
+}
+
+/** The notice's "Install & restart" button, once the notice is up. */
+export function updateNotice(app, waitFor) {
+  return waitFor(
+    "the update notice",
+    async () => (await app.driver.findElements({ xpath: "//button[normalize-space()='Install & restart']" }))[0],
+    20000,
+  );
 }
 
 /** Ids of the processes whose program is `file` (also after it was replaced under them). */

@@ -1,0 +1,90 @@
+// What the UI tests do on the launcher's page: look things up, click, type, sign in, take
+// screenshots once the page has painted, and open the app pointed at loopback test services.
+import webdriver from "selenium-webdriver";
+
+import { APP_ORIGIN, sleep, waitFor } from "./harness.js";
+
+const { By } = webdriver;
+
+export const exists = (app, css) => app.driver.executeScript("return !!document.querySelector(arguments[0])", css);
+export const count = (app, css) => app.driver.executeScript("return document.querySelectorAll(arguments[0]).length", css);
+export const text = (app, css) =>
+  app.driver.executeScript("const e = document.querySelector(arguments[0]); return e ? e.textContent : null", css);
+
+/** Every picture under a selector has loaded with a size (none broken, none pending). */
+export const picturesLoaded = (app, css) =>
+  app.driver.executeScript(
+    `const imgs = [...document.querySelectorAll(arguments[0])];
+     return imgs.length > 0 && imgs.every((i) => i.complete && i.naturalWidth > 0);`,
+    css,
+  );
+
+/** A screenshot once the page has painted its latest state. */
+export async function shot(app, name) {
+  await app.driver.executeAsyncScript("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));");
+  await sleep(300);
+  return app.screenshot(name);
+}
+
+export async function click(app, css) {
+  await waitFor(`element ${css}`, async () => {
+    const el = await app.driver.findElement(By.css(css));
+    return (await el.isDisplayed()) && (await el.isEnabled()) ? el : null;
+  });
+  await app.driver.findElement(By.css(css)).click();
+}
+
+export async function clickText(app, label, tag = "button") {
+  const xpath = `//${tag}[normalize-space(.)=${JSON.stringify(label)}]`;
+  await waitFor(`${tag} "${label}"`, async () => (await app.driver.findElements(By.xpath(xpath))).length > 0);
+  await app.driver.findElement(By.xpath(xpath)).click();
+}
+
+export async function type(app, css, value) {
+  const el = await app.driver.findElement(By.css(css));
+  await el.clear();
+  await el.sendKeys(value);
+}
+
+/** Fills in the sign-in form; resolves to its "Stay signed in" box, for the caller to check or set. */
+export async function fillSignIn(app, username, password) {
+  await waitFor("the sign-in form", () => exists(app, "[data-testid=login-form]"));
+  await type(app, "input[name=username]", username);
+  await type(app, "input[name=password]", password);
+  return app.driver.findElement(By.css("[data-testid=login-form] input[type=checkbox]"));
+}
+
+export const submitSignIn = (app) => click(app, "[data-testid=login-form] button[type=submit]");
+
+/** Signs in for this run only ("Stay signed in" unticked). */
+export async function signIn(app, username, password) {
+  const remember = await fillSignIn(app, username, password);
+  if (await remember.isSelected()) await remember.click();
+  await submitSignIn(app);
+}
+
+/** Loads an address of the app (the session lives on in the native side). */
+export async function open(app, address) {
+  await app.driver.get(`${APP_ORIGIN}${address}`);
+  await app.waitForPage();
+}
+
+/**
+ * Opens the sign-in page with the test UI's loopback addresses (`config`). Resolves to false, with
+ * the test skipped, when the launcher's UI is a production build that takes no such addresses.
+ */
+export async function openTestUi(t, app, config) {
+  await open(app, `/login?brisvale-test-config=${encodeURIComponent(JSON.stringify(config))}`);
+  if ((await app.driver.executeScript("return document.documentElement.dataset.uiMode")) !== "test") {
+    t.skip("the launcher's UI is a production build (configure with -DBRISVALE_UI_TEST_BUILD=ON)");
+    return false;
+  }
+  return true;
+}
+
+/** The error to throw for a failed road: a screenshot saved under `name`, the page's text appended. */
+export async function pageFailure(app, name, error) {
+  await app.screenshot(name).catch(() => undefined);
+  const body = await app.driver.executeScript("return document.body.innerText").catch(() => "");
+  return new Error(`${error.message}\n--- page text ---\n${body}`);
+}
