@@ -13,11 +13,13 @@ WORK=${BENCH_WORK:-/tmp/brisvale-client-bench}
 REPEAT=${REPEAT:-3}
 SIZE_MIB=${ARCHIVE_MIB:-2048}
 
-cmake -S "$REPO" -B "$BUILD" -DBRISVALE_BUILD_UI=OFF -DBRISVALE_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target client_install_bench_driver >/dev/null
+# shellcheck source=../common.sh
+. "$REPO/bench/common.sh"
+
+build_driver client_install_bench_driver
 DRIVER=$BUILD/bench/client_install/client_install_bench_driver
 
-mkdir -p "$WORK/mirror" "$WORK/nginx/tmp"
+mkdir -p "$WORK/mirror"
 ARCHIVE=$WORK/mirror/client.zip
 if [ ! -f "$ARCHIVE" ] || [ "$(cat "$WORK/mirror/size" 2>/dev/null)" != "$SIZE_MIB" ]; then
   echo "making the seeded archive ($SIZE_MIB MiB of content) ..."
@@ -26,51 +28,10 @@ if [ ! -f "$ARCHIVE" ] || [ "$(cat "$WORK/mirror/size" 2>/dev/null)" != "$SIZE_M
 fi
 ARCHIVE_BYTES=$(stat -c %s "$ARCHIVE")
 
-PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+PORT=$(free_port)
 URL="http://127.0.0.1:$PORT/client.zip"
-cat >"$WORK/nginx/nginx.conf" <<CONF
-user root;
-worker_processes 2;
-pid $WORK/nginx/nginx.pid;
-error_log $WORK/nginx/error.log;
-events { worker_connections 256; }
-http {
-  access_log off;
-  sendfile on;
-  tcp_nopush on;
-  client_body_temp_path $WORK/nginx/tmp/body;
-  proxy_temp_path $WORK/nginx/tmp/proxy;
-  fastcgi_temp_path $WORK/nginx/tmp/fastcgi;
-  uwsgi_temp_path $WORK/nginx/tmp/uwsgi;
-  scgi_temp_path $WORK/nginx/tmp/scgi;
-  default_type application/octet-stream;
-  server {
-    listen 127.0.0.1:$PORT;
-    root $WORK/mirror;
-  }
-}
-CONF
-nginx -p "$WORK/nginx" -c "$WORK/nginx/nginx.conf"
-stop_nginx() { [ -f "$WORK/nginx/nginx.pid" ] && kill "$(cat "$WORK/nginx/nginx.pid")" 2>/dev/null || true; }
-trap stop_nginx EXIT
-for _ in $(seq 50); do curl -sf -o /dev/null -r 0-0 "$URL" && break; sleep 0.1; done
-
-now() { date +%s.%N; }
-# best_of PREPARE COMMAND...: the shortest wall time of $REPEAT runs, in seconds; PREPARE is
-# evaluated before each run and not timed.
-best_of() {
-  local prepare=$1; shift
-  local best=""
-  for _ in $(seq "$REPEAT"); do
-    eval "$prepare"
-    local t0 t1
-    t0=$(now); "$@" >/dev/null; t1=$(now)
-    best=$(python3 -c "t=$t1-$t0; b='$best'; print(t if not b or t<float(b) else b)")
-  done
-  echo "$best"
-}
-ratio() { python3 -c "print(f'{$1/$2:.2f}')"; }
-rate() { python3 -c "print(f'{$1/$2/1e6:.0f} MB/s')"; }
+start_nginx "$WORK/mirror" "$PORT" 2 256
+wait_for_url "$URL" -r 0-0
 
 OUT=$WORK/out
 fresh_out() { rm -rf "$OUT"; mkdir -p "$OUT"; sync; }

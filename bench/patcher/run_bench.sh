@@ -18,78 +18,27 @@ LARGE=${LARGE_FILES:-200}
 LARGE_MIB=${LARGE_MIB:-10}
 SMALL=${SMALL_FILES:-2000}
 
-cmake -S "$REPO" -B "$BUILD" -DBRISVALE_BUILD_UI=OFF -DBRISVALE_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target patcher_bench_driver >/dev/null
+# shellcheck source=../common.sh
+. "$REPO/bench/common.sh"
+
+build_driver patcher_bench_driver
 DRIVER=$BUILD/bench/patcher/patcher_bench_driver
 
-mkdir -p "$WORK/mirror" "$WORK/nginx/tmp"
-PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+mkdir -p "$WORK/mirror"
+PORT=$(free_port)
 BASE="http://127.0.0.1:$PORT"
 
 echo "building the synthetic install in $WORK/mirror ..."
 python3 "$REPO/bench/patcher/make_install.py" "$WORK/mirror" "$BASE" "$LARGE" "$LARGE_MIB" "$SMALL"
 
-cat >"$WORK/nginx/nginx.conf" <<CONF
-user root;
-worker_processes 4;
-pid $WORK/nginx/nginx.pid;
-error_log $WORK/nginx/error.log;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  sendfile on;
-  tcp_nopush on;
-  client_body_temp_path $WORK/nginx/tmp/body;
-  proxy_temp_path $WORK/nginx/tmp/proxy;
-  fastcgi_temp_path $WORK/nginx/tmp/fastcgi;
-  uwsgi_temp_path $WORK/nginx/tmp/uwsgi;
-  scgi_temp_path $WORK/nginx/tmp/scgi;
-  types { application/json json; }
-  default_type application/octet-stream;
-  server {
-    listen 127.0.0.1:$PORT;
-    root $WORK/mirror;
-  }
-}
-CONF
-nginx -p "$WORK/nginx" -c "$WORK/nginx/nginx.conf"
-stop_nginx() { [ -f "$WORK/nginx/nginx.pid" ] && kill "$(cat "$WORK/nginx/nginx.pid")" 2>/dev/null || true; }
-trap stop_nginx EXIT
-for _ in $(seq 50); do curl -sf -o /dev/null "$BASE/manifest.json" && break; sleep 0.1; done
+start_nginx "$WORK/mirror" "$PORT" 4 1024 'types { application/json json; }'
+wait_for_url "$BASE/manifest.json"
 
 export APPDATA="$WORK/appdata"
 CACHE="$APPDATA/Brisvale/hash-cache.json"
 INSTALL="$WORK/install"
 rm -rf "$INSTALL" && cp -r "$WORK/mirror/files" "$INSTALL"
 mapfile -t FILES < <(cd "$INSTALL" && find . -type f | sort)
-
-now() { date +%s.%N; }
-# best_of PREPARE COMMAND...: the shortest wall time of $REPEAT runs of a tool, in seconds.
-best_of() {
-  local prepare=$1; shift
-  local best=""
-  for _ in $(seq "$REPEAT"); do
-    eval "$prepare"
-    local t0 t1
-    t0=$(now); "$@" >/dev/null; t1=$(now)
-    best=$(python3 -c "t=$t1-$t0; b='$best'; print(t if not b or t<float(b) else b)")
-  done
-  echo "$best"
-}
-# best_reported PREPARE COMMAND...: the shortest time the driver reported over $REPEAT runs.
-best_reported() {
-  local prepare=$1; shift
-  local best=""
-  for _ in $(seq "$REPEAT"); do
-    eval "$prepare"
-    local t
-    t=$("$@" | awk '/^elapsed /{print $2}')
-    [ -n "$t" ] || { echo "driver failed" >&2; exit 1; }
-    best=$(python3 -c "t=$t; b='$best'; print(t if not b or t<float(b) else b)")
-  done
-  echo "$best"
-}
-ratio() { python3 -c "print(f'{$1/$2:.2f}')"; }
 
 openssl_all() { (cd "$INSTALL" && openssl dgst -sha256 "${FILES[@]}"); }
 find_walk() { find "$INSTALL" -type f -printf '%s %T@ %p\n'; }
