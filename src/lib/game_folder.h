@@ -8,6 +8,7 @@
 #include "lib/result.h"
 
 #include "lib/text/debug_quote.h"
+#include "lib/text/utf8.h"
 
 namespace brisvale {
 
@@ -20,13 +21,6 @@ Result<std::filesystem::path, std::string> canonical_install_dir(std::string_vie
 
 // A path as text for answers and log fields; bytes that are not valid UTF-8 become U+FFFD.
 std::string path_text(const std::filesystem::path& path);
-
-// `text` with every invalid UTF-8 sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view text);
-
-// True when `text` is valid UTF-8.
-bool is_valid_utf8(std::string_view text);
-
 
 // None, or Some("text") for an optional text in debug output.
 std::string debug_optional(const std::optional<std::string>& text);

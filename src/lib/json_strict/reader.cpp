@@ -9,6 +9,7 @@
 
 #include "lib/json_strict/json_strict.h"
 #include "lib/json_strict/unexpected.h"
+#include "lib/text/utf8.h"
 
 namespace brisvale::json_strict {
 
@@ -40,42 +41,6 @@ void push_utf8(std::string& out, char32_t cp) {
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
-}
-
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        int len;
-        char32_t cp;
-        if (b >= 0xC2 && b <= 0xDF) {
-            len = 2;
-            cp = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            cp = b & 0x0F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            cp = b & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > s.size()) return false;
-        for (int k = 1; k < len; ++k) {
-            auto c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        i += len;
-    }
-    return true;
 }
 
 // Numbers are read in the C locale whatever the process's locale says (GTK sets it from the
@@ -230,7 +195,7 @@ JsonResult<std::string> Reader::string_impl(bool build) {
         auto c = static_cast<unsigned char>(text_[index_]);
         if (c == '"') {
             ++index_;
-            if (build && !valid_utf8(out)) return Err(error("invalid unicode code point"));
+            if (build && !is_valid_utf8(out)) return Err(error("invalid unicode code point"));
             return out;
         }
         if (c != '\\') {

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "lib/os_error.h"
+#include "lib/text/utf8.h"
 
 namespace brisvale::log {
 
@@ -34,26 +35,6 @@ std::optional<struct statx_timestamp> creation_time(const std::filesystem::path&
     if (sx.stx_mask & STATX_BTIME) return sx.stx_btime;
     if (sx.stx_mask & STATX_MTIME) return sx.stx_mtime;
     return std::nullopt;
-}
-
-// Names that are not valid UTF-8 are left alone: the launcher never makes them.
-bool valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto b = static_cast<unsigned char>(s[i]);
-        std::size_t len = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3 : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
-        if (len == 0 || i + len > s.size()) return false;
-        char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        for (std::size_t k = 1; k < len; ++k) {
-            auto c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        i += len;
-    }
-    return true;
 }
 
 Result<int, std::string> open_append(const std::filesystem::path& folder, const std::filesystem::path& path) {
@@ -96,7 +77,8 @@ void prune_log_files(const std::filesystem::path& folder, std::size_t max_files)
         auto st = it->symlink_status(sec);
         if (sec || !std::filesystem::is_regular_file(st)) continue;
         std::string name = it->path().filename().string();
-        if (!valid_utf8(name) || !name.starts_with("launcher") || !name.ends_with("log")) continue;
+        // Names that are not valid UTF-8 are left alone: the launcher never makes them.
+        if (!is_valid_utf8(name) || !name.starts_with("launcher") || !name.ends_with("log")) continue;
         auto created = creation_time(it->path());
         if (!created) continue;
         files.push_back({it->path(), std::move(name), *created});
