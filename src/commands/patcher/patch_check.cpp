@@ -36,23 +36,31 @@ Result<std::filesystem::path, PatchError> canonicalize_install_root(const std::s
     return std::move(canonical).value();
 }
 
-Result<PatchCheckResult, PatchError> patch_check(const std::string& install_dir, const std::string& manifest_url,
-                                                 const std::optional<std::string>& selected_locale,
-                                                 const PatcherOptions& options) {
+Result<PatchSource, PatchError> open_patch_source(const std::string& install_dir, const std::string& manifest_url,
+                                                  const PatcherOptions& options) {
     auto root = canonicalize_install_root(install_dir);
     if (!root) return Err(std::move(root).error());
     auto client = patcher_http_client(options.stall_timeout);
     if (!client) return Err(std::move(client).error());
     auto manifest = fetch_manifest(*client.value(), manifest_url);
     if (!manifest) return Err(std::move(manifest).error());
-    const Manifest& m = manifest.value();
+    return PatchSource{std::move(root).value(), std::move(client).value(), std::move(manifest).value()};
+}
+
+Result<PatchCheckResult, PatchError> patch_check(const std::string& install_dir, const std::string& manifest_url,
+                                                 const std::optional<std::string>& selected_locale,
+                                                 const PatcherOptions& options) {
+    auto source = open_patch_source(install_dir, manifest_url, options);
+    if (!source) return Err(std::move(source).error());
+    const Manifest& m = source.value().manifest;
+    const std::filesystem::path& root = source.value().root;
 
     log::info(log::kPatcherTarget, "patcher_check start",
-              {log::display("manifest_version", m.version), log::display("install_dir", root.value().string()),
+              {log::display("manifest_version", m.version), log::display("install_dir", root.string()),
                log::display("locale", selected_locale ? *selected_locale : std::string("(none)"))});
 
     auto cache = load_hash_cache(hash_cache_path());
-    auto plan = plan_patch(m, root.value(), selected_locale.value_or(std::string()), *cache,
+    auto plan = plan_patch(m, root, selected_locale.value_or(std::string()), *cache,
                            PlanOptions{false, options.hash_threads});
     if (!plan) return Err(std::move(plan).error());
     (void)cache->save();  // a check that cannot save its digests only costs the next one time

@@ -117,14 +117,11 @@ Status<PatchError> patch_core(const std::string& install_dir, const std::string&
                               const PatcherOptions& options) {
     patcher_cancel_flag().store(false);
 
-    auto root = canonicalize_install_root(install_dir);
-    if (!root) return Err(std::move(root).error());
-    auto client = patcher_http_client(options.stall_timeout);
-    if (!client) return Err(std::move(client).error());
-    auto manifest = fetch_manifest(*client.value(), manifest_url);
-    if (!manifest) return Err(std::move(manifest).error());
+    auto source = open_patch_source(install_dir, manifest_url, options);
+    if (!source) return Err(std::move(source).error());
+    const auto& [root, client, manifest] = source.value();
     auto cache = load_hash_cache(hash_cache_path());
-    auto plan = plan_patch(manifest.value(), root.value(), selected_locale, *cache,
+    auto plan = plan_patch(manifest, root, selected_locale, *cache,
                            PlanOptions{repair, options.hash_threads});
     if (!plan) return Err(std::move(plan).error());
 
@@ -136,11 +133,11 @@ Status<PatchError> patch_core(const std::string& install_dir, const std::string&
     progress->set_phase("downloading");
     ProgressTicker ticker(progress, std::move(emitter));
 
-    DownloadContext ctx{client.value(), progress, cache, std::make_shared<RunControl>()};
-    Status<PatchError> result = download_all(plan.value(), root.value(), ctx, kDownloadLanes);
+    DownloadContext ctx{client, progress, cache, std::make_shared<RunControl>()};
+    Status<PatchError> result = download_all(plan.value(), root, ctx, kDownloadLanes);
     if (result.ok()) {
         progress->set_phase("deleting");
-        delete_retired(manifest.value(), root.value(), *cache);
+        delete_retired(manifest, root, *cache);
     }
 
     progress->set_phase(final_phase(result));
