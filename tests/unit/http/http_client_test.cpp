@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/scoped_env.h"
 #include "support/test_mirror.h"
 
 namespace brisvale::http {
@@ -329,26 +330,6 @@ TEST(HttpClient, FetchRefusesABodyOverTheLimit) {
     ASSERT_TRUE(fits.ok());
     EXPECT_EQ(fits->body.size(), 10'000u);
 }
-
-// Sets an environment variable for one test and restores it after.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(HttpClient, ProxyVariablesAreUsedOnlyWhenAskedFor) {
     TestMirror mirror;

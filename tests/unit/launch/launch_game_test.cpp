@@ -17,6 +17,7 @@
 
 #include "commands/launch/launch_commands.h"
 #include "commands/launch/launch_game.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace brisvale {
@@ -47,23 +48,6 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::pair<std::string, Json>> events_;
-};
-
-// Sets an environment variable for one test and puts the old value back afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
 };
 
 // What the fake Wine wrote: its working folder, its arguments and its open descriptors.

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "patcher_fixtures.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace brisvale::patcher {
@@ -12,48 +13,25 @@ namespace {
 
 using testing::PrivateCacheHome;
 
-class EnvVar {
-public:
-    EnvVar(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~EnvVar() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 TEST(HashCachePath, AppdataThenHomeThenCurrentFolder) {
     {
-        EnvVar a("APPDATA", "/roaming");
-        EnvVar h("HOME", "/home/x");
+        ScopedEnv a("APPDATA", "/roaming");
+        ScopedEnv h("HOME", "/home/x");
         EXPECT_EQ(hash_cache_path(), std::filesystem::path("/roaming/Brisvale/hash-cache.json"));
     }
     {
-        EnvVar a("APPDATA", nullptr);
-        EnvVar h("HOME", "/home/x");
+        ScopedEnv a("APPDATA", nullptr);
+        ScopedEnv h("HOME", "/home/x");
         EXPECT_EQ(hash_cache_path(), std::filesystem::path("/home/x/Brisvale/hash-cache.json"));
     }
     {
-        EnvVar a("APPDATA", "");
-        EnvVar h("HOME", "/home/x");
+        ScopedEnv a("APPDATA", "");
+        ScopedEnv h("HOME", "/home/x");
         EXPECT_EQ(hash_cache_path(), std::filesystem::path("Brisvale/hash-cache.json"));
     }
     {
-        EnvVar a("APPDATA", nullptr);
-        EnvVar h("HOME", nullptr);
+        ScopedEnv a("APPDATA", nullptr);
+        ScopedEnv h("HOME", nullptr);
         EXPECT_EQ(hash_cache_path(), std::filesystem::path("./Brisvale/hash-cache.json"));
     }
 }

@@ -12,6 +12,7 @@
 #include "commands/patcher/file_digest.h"
 #include "commands/patcher/manifest.h"
 #include "lib/bridge/app_handle.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace brisvale::patcher::testing {
@@ -20,33 +21,13 @@ namespace brisvale::patcher::testing {
 // hash-cache file is never read or written.
 class PrivateCacheHome {
 public:
-    PrivateCacheHome() {
-        save("APPDATA", appdata_);
-        save("HOME", home_);
-        ::setenv("APPDATA", dir_.path().c_str(), 1);
-        ::setenv("HOME", dir_.path().c_str(), 1);
-    }
-    ~PrivateCacheHome() {
-        restore("APPDATA", appdata_);
-        restore("HOME", home_);
-    }
     std::filesystem::path cache_file() const { return dir_.path() / "Brisvale" / "hash-cache.json"; }
     const std::filesystem::path& path() const { return dir_.path(); }
 
 private:
-    static void save(const char* name, std::optional<std::string>& slot) {
-        if (const char* v = std::getenv(name)) slot = v;
-    }
-    static void restore(const char* name, const std::optional<std::string>& slot) {
-        if (slot) {
-            ::setenv(name, slot->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
     TempDir dir_;
-    std::optional<std::string> appdata_;
-    std::optional<std::string> home_;
+    ScopedEnv appdata_{"APPDATA", dir_.path().string()};
+    ScopedEnv home_{"HOME", dir_.path().string()};
 };
 
 struct RecordedEvent {
