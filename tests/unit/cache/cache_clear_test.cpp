@@ -92,7 +92,8 @@ TEST(CacheClear, FailedRemovalNamesTheEntryAndStops) {
     std::string lock = "chattr +i '" + stuck.string() + "' 2>/dev/null";
     if (::geteuid() != 0 || std::system(lock.c_str()) != 0) GTEST_SKIP() << "needs root and chattr";
     auto r = cache_clear(dir.path().string());
-    std::system(("chattr -i '" + stuck.string() + "'").c_str());
+    // Unlocked before any assertion, so the temporary folder can always be removed.
+    ASSERT_EQ(std::system(("chattr -i '" + stuck.string() + "'").c_str()), 0);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().message(), "i/o error while clearing cache: " + (fs::canonical(dir.path()) / "Cache" / "stuck.bin").string() +
                                        ": Operation not permitted (os error 1)");
