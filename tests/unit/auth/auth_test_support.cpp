@@ -35,4 +35,14 @@ http::ResponseHead head_with(std::initializer_list<std::pair<const char*, const 
     return head;
 }
 
+SortedJson set_cookies(std::initializer_list<const char*> values) {
+    SortedJson out = SortedJson::array();
+    for (const char* v : values) out.push_back(SortedJson::array({"Set-Cookie", v}));
+    return out;
+}
+
+SortedJson reply(int status, const std::string& body, SortedJson headers) {
+    return {{"status", status}, {"body", body}, {"headers", std::move(headers)}};
+}
+
 }  // namespace brisvale::auth::testing

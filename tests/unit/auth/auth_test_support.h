@@ -38,4 +38,10 @@ protected:
 // A header list as a reply would carry it.
 http::ResponseHead head_with(std::initializer_list<std::pair<const char*, const char*>> headers);
 
+// Set-Cookie headers for a scripted reply.
+SortedJson set_cookies(std::initializer_list<const char*> values);
+
+// A reply for FixtureSite::script: its status, body and headers.
+SortedJson reply(int status, const std::string& body, SortedJson headers = SortedJson::array());
+
 }  // namespace brisvale::auth::testing

@@ -13,6 +13,8 @@ using testing::FixtureSite;
 using testing::has_logged_header;
 using testing::loaded_cookie;
 using testing::logged_header;
+using testing::reply;
+using testing::set_cookies;
 using testing::site;
 
 class CmsFetch : public testing::SessionTest {
@@ -32,16 +34,6 @@ protected:
     }
 };
 
-// Set-Cookie headers for a scripted reply.
-SortedJson set_cookies(std::initializer_list<const char*> values) {
-    SortedJson out = SortedJson::array();
-    for (const char* v : values) out.push_back(SortedJson::array({"Set-Cookie", v}));
-    return out;
-}
-
-SortedJson reply(int status, const std::string& body, SortedJson headers = SortedJson::array()) {
-    return {{"status", status}, {"body", body}, {"headers", std::move(headers)}};
-}
 
 TEST_F(CmsFetch, SendsTheMethodTokenAsGivenWithOurUserAgent) {
     for (const char* method : {"get", "PATCH", "X-Thing", "DELETE"}) {

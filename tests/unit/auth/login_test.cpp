@@ -11,6 +11,8 @@ namespace {
 using testing::has_logged_header;
 using testing::loaded_cookie;
 using testing::logged_header;
+using testing::reply;
+using testing::set_cookies;
 using testing::site;
 
 constexpr const char* kAriaPassword = "correct horse battery";
@@ -24,13 +26,16 @@ SecondFactorArgs code_args(const std::string& base, const char* code, bool remem
     return SecondFactorArgs{base, "pt-ignored", SecretString(code), user, remember};
 }
 
-SortedJson set_cookies(std::initializer_list<const char*> values) {
-    SortedJson out = SortedJson::array();
-    for (const char* v : values) out.push_back(SortedJson::array({"Set-Cookie", v}));
-    return out;
-}
-SortedJson reply(int status, const std::string& body, SortedJson headers = SortedJson::array()) {
-    return {{"status", status}, {"body", body}, {"headers", std::move(headers)}};
+// A table case's answer: its compact JSON when `result` is given, else its error's display text.
+template <typename Answer>
+void expect_answer(const Answer& got, const char* result, const char* error, const char* name) {
+    if (result) {
+        ASSERT_TRUE(got.ok()) << name << ": " << got.error().display();
+        EXPECT_EQ(got->dump(), result) << name;
+    } else {
+        ASSERT_FALSE(got.ok()) << name;
+        EXPECT_EQ(got.error().display(), error) << name;
+    }
 }
 
 using Login = testing::SessionTest;
@@ -132,13 +137,7 @@ TEST_F(Login, AnswersEachKindOfSiteReply) {
         clear_cookie_cache();
         site().script(c.name, c.spec);
         auto got = login(login_args(site().scripted_base(c.name), "typed", "pw", false));
-        if (c.result) {
-            ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().display();
-            EXPECT_EQ(got->dump(), c.result) << c.name;
-        } else {
-            ASSERT_FALSE(got.ok()) << c.name;
-            EXPECT_EQ(got.error().display(), c.error) << c.name;
-        }
+        ASSERT_NO_FATAL_FAILURE(expect_answer(got, c.result, c.error, c.name));
         EXPECT_EQ(loaded_cookie(), c.cookie) << c.name;
     }
 }
@@ -236,13 +235,7 @@ TEST_F(SessionCommands, TheAccountRequestAnswersOrFailsWithItsTexts) {
         ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), false).ok());
         site().script(c.name, c.spec);
         auto got = fetch_me(site().scripted_base(c.name));
-        if (c.result) {
-            ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().display();
-            EXPECT_EQ(got->dump(), c.result) << c.name;
-        } else {
-            ASSERT_FALSE(got.ok()) << c.name;
-            EXPECT_EQ(got.error().display(), c.error) << c.name;
-        }
+        ASSERT_NO_FATAL_FAILURE(expect_answer(got, c.result, c.error, c.name));
         EXPECT_EQ(has_session_token(), c.session_kept) << c.name;
         auto sent = site().requests("/scripted/" + std::string(c.name)).back();
         EXPECT_EQ(sent["method"], "GET");
