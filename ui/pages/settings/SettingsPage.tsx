@@ -77,7 +77,8 @@ export default function SettingsPage() {
     }
   };
 
-  const clearCacheNow = async () => {
+  // The folder actions: the last message goes, a missing folder is asked for, a failure is shown.
+  const onInstallDir = (action: (dir: string) => Promise<void>) => async () => {
     setStatus(null);
     setError(null);
     if (!installDir) {
@@ -85,13 +86,17 @@ export default function SettingsPage() {
       return;
     }
     try {
-      const result = await cacheClear(installDir);
-      const dirs = result.dirsCleared.length > 0 ? result.dirsCleared.join(" + ") : t("settings.status.nothing");
-      setStatus(t("settings.status.cleared", { files: result.filesRemoved, dirs, bytes: formatBytes(result.bytesFreed) }));
+      await action(installDir);
     } catch (failure) {
       setError(String(failure));
     }
   };
+
+  const clearCacheNow = onInstallDir(async (dir) => {
+    const result = await cacheClear(dir);
+    const dirs = result.dirsCleared.length > 0 ? result.dirsCleared.join(" + ") : t("settings.status.nothing");
+    setStatus(t("settings.status.cleared", { files: result.filesRemoved, dirs, bytes: formatBytes(result.bytesFreed) }));
+  });
 
   const revokeAll = async () => {
     setError(null);
@@ -107,39 +112,19 @@ export default function SettingsPage() {
     navigate("/login", { replace: true });
   };
 
-  const backupNow = async () => {
-    setStatus(null);
-    setError(null);
-    if (!installDir) {
-      setError(t("settings.errors.pickFirst"));
-      return;
-    }
-    try {
-      const outPath = await pickSavePath({ title: t("settings.dialog.saveBackup"), defaultPath: defaultBackupName(), filters: ZIP_FILTERS });
-      if (!outPath) return;
-      const result = await backupWtf(installDir, outPath);
-      setStatus(t("settings.status.backupOk", { files: result.filesZipped, bytes: formatBytes(result.bytesZipped), path: result.zipPath }));
-    } catch (failure) {
-      setError(String(failure));
-    }
-  };
+  const backupNow = onInstallDir(async (dir) => {
+    const outPath = await pickSavePath({ title: t("settings.dialog.saveBackup"), defaultPath: defaultBackupName(), filters: ZIP_FILTERS });
+    if (!outPath) return;
+    const result = await backupWtf(dir, outPath);
+    setStatus(t("settings.status.backupOk", { files: result.filesZipped, bytes: formatBytes(result.bytesZipped), path: result.zipPath }));
+  });
 
-  const restoreNow = async () => {
-    setStatus(null);
-    setError(null);
-    if (!installDir) {
-      setError(t("settings.errors.pickFirst"));
-      return;
-    }
-    try {
-      const zipPath = await pickFile({ title: t("settings.dialog.restoreBackup"), filters: ZIP_FILTERS });
-      if (typeof zipPath !== "string") return;
-      const count = await restoreWtf(installDir, zipPath);
-      setStatus(t("settings.status.restoreOk", { count }));
-    } catch (failure) {
-      setError(String(failure));
-    }
-  };
+  const restoreNow = onInstallDir(async (dir) => {
+    const zipPath = await pickFile({ title: t("settings.dialog.restoreBackup"), filters: ZIP_FILTERS });
+    if (typeof zipPath !== "string") return;
+    const count = await restoreWtf(dir, zipPath);
+    setStatus(t("settings.status.restoreOk", { count }));
+  });
 
   return (
     <div className="mx-auto flex max-w-3xl flex-col gap-5" data-testid="settings-page">
