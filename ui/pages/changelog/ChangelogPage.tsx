@@ -1,7 +1,8 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { cmsApi } from "../../api/cms";
 import { useTranslate } from "../../i18n/useTranslate";
 import { SafeHtml } from "../common/SafeHtml";
+import { usePageLoad } from "../common/usePageLoad";
 import { categoryBadgeClass } from "./categoryBadge";
 
 interface ChangelogEntry {
@@ -18,27 +19,9 @@ interface ChangelogEntry {
 export default function ChangelogPage() {
   const t = useTranslate();
   const [entries, setEntries] = useState<ChangelogEntry[]>([]);
-  const [error, setError] = useState<string | null>(null);
-  const [loading, setLoading] = useState(true);
-
-  useEffect(() => {
-    let live = true;
-    cmsApi
-      .changelog()
-      .then((reply) => {
-        if (!live) return;
-        setEntries(Array.isArray(reply?.changelog) ? (reply.changelog as ChangelogEntry[]) : []);
-        setLoading(false);
-      })
-      .catch((e) => {
-        if (!live) return;
-        setError(String(e));
-        setLoading(false);
-      });
-    return () => {
-      live = false;
-    };
-  }, []);
+  const { loading, error } = usePageLoad(cmsApi.changelog, (reply) =>
+    setEntries(Array.isArray(reply?.changelog) ? (reply.changelog as ChangelogEntry[]) : []),
+  );
 
   if (loading) return <p className="text-sm text-neutral-500">{t("changelog.loading")}</p>;
   if (error !== null)

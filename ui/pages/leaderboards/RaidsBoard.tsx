@@ -1,6 +1,7 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { cmsApi } from "../../api/cms";
 import { useTranslate } from "../../i18n/useTranslate";
+import { usePageLoad } from "../common/usePageLoad";
 import { raidProgress, type RaidBoss } from "./raids";
 
 interface RaidTier {
@@ -15,28 +16,10 @@ export default function RaidsBoard() {
   const t = useTranslate();
   const [raids, setRaids] = useState<RaidTier[]>([]);
   const [patch, setPatch] = useState("");
-  const [loading, setLoading] = useState(true);
-  const [error, setError] = useState<string | null>(null);
-
-  useEffect(() => {
-    let live = true;
-    cmsApi
-      .raids()
-      .then((reply) => {
-        if (!live) return;
-        setRaids(Array.isArray(reply?.raids) ? (reply.raids as RaidTier[]) : []);
-        setPatch(typeof reply?.currentPatch === "string" ? reply.currentPatch : "");
-        setLoading(false);
-      })
-      .catch((e) => {
-        if (!live) return;
-        setError(String(e));
-        setLoading(false);
-      });
-    return () => {
-      live = false;
-    };
-  }, []);
+  const { loading, error } = usePageLoad(cmsApi.raids, (reply) => {
+    setRaids(Array.isArray(reply?.raids) ? (reply.raids as RaidTier[]) : []);
+    setPatch(typeof reply?.currentPatch === "string" ? reply.currentPatch : "");
+  });
 
   if (loading) return <p className="text-sm text-neutral-500">{t("common.loading")}</p>;
   if (error)
