@@ -1,10 +1,4 @@
 /// <reference types="vite/client" />
 
-declare const __BRISVALE_BUILD__: {
-  mode: "production" | "test";
-  cmsBase: string;
-  manifestUrl: string;
-  clientZipUrl: string;
-  clientZipSha256: string;
-  realmlistHost: string;
-};
+// The build's remote addresses, baked in by vite.config.ts (see config.ts).
+declare const __BRISVALE_BUILD__: import("./config").AppConfig;
