@@ -4,7 +4,7 @@ import type { NewsEntry } from "../../../api/cmsTypes";
 import { useTranslate } from "../../../i18n/useTranslate";
 import { stripHtml } from "./format";
 import { NewsModal } from "./NewsModal";
-import { useLoadOnce } from "./usePolling";
+import { useLoadOnce } from "../../common/usePageLoad";
 import { WidgetCard } from "./WidgetCard";
 
 const SHOWN = 4;

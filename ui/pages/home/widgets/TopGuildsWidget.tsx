@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { cmsApi } from "../../../api/cms";
 import { useTranslate } from "../../../i18n/useTranslate";
-import { useLoadOnce } from "./usePolling";
+import { useLoadOnce } from "../../common/usePageLoad";
 import { WidgetCard } from "./WidgetCard";
 
 interface TopGuild {

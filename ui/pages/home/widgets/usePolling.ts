@@ -19,21 +19,3 @@ export function usePolling(tick: (isLive: () => boolean) => void, intervalMs: nu
     };
   }, [intervalMs]);
 }
-
-/** Runs `load` once when the caller appears; `apply` sees only replies that arrive while it is shown. */
-export function useLoadOnce<T>(load: () => Promise<T>, apply: (value: T) => void): void {
-  const ref = useRef({ load, apply });
-  ref.current = { load, apply };
-  useEffect(() => {
-    let live = true;
-    ref.current
-      .load()
-      .then((value) => {
-        if (live) ref.current.apply(value);
-      })
-      .catch(() => undefined);
-    return () => {
-      live = false;
-    };
-  }, []);
-}
