@@ -99,6 +99,10 @@ public:
     JsonStatus end_map();
 
 private:
+    // The walk shared by next_element and next_key: the character that starts the next member
+    // (its comma eaten), or nothing at `close` (not eaten).
+    JsonResult<std::optional<unsigned char>> next_member(bool& first, char close, const char* eof_text,
+                                                         const char* expected_text);
     // A number at the cursor (sign not yet eaten); with `build` false only its syntax is checked.
     JsonResult<SortedJson> number_value(bool build);
     JsonResult<std::string> string_impl(bool build);

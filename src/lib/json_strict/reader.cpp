@@ -309,38 +309,35 @@ JsonStatus Reader::enter() {
     return ok_unit;
 }
 
-JsonResult<bool> Reader::next_element(bool& first) {
+JsonResult<std::optional<unsigned char>> Reader::next_member(bool& first, char close, const char* eof_text,
+                                                             const char* expected_text) {
     auto c = peek_after_blanks();
-    if (!c) return Err(peek_error("EOF while parsing a list"));
-    if (*c == ']') return false;
+    if (!c) return Err(peek_error(eof_text));
+    if (*c == close) return std::optional<unsigned char>{};
     if (*c == ',' && !first) {
         eat();
         c = peek_after_blanks();
     } else if (first) {
         first = false;
     } else {
-        return Err(peek_error("expected `,` or `]`"));
+        return Err(peek_error(expected_text));
     }
     if (!c) return Err(peek_error("EOF while parsing a value"));
-    if (*c == ']') return Err(peek_error("trailing comma"));
-    return true;
+    if (*c == close) return Err(peek_error("trailing comma"));
+    return c;
+}
+
+JsonResult<bool> Reader::next_element(bool& first) {
+    auto c = next_member(first, ']', "EOF while parsing a list", "expected `,` or `]`");
+    if (!c) return Err(std::move(c).error());
+    return c.value().has_value();
 }
 
 JsonResult<std::optional<std::string>> Reader::next_key(bool& first) {
-    auto c = peek_after_blanks();
-    if (!c) return Err(peek_error("EOF while parsing an object"));
-    if (*c == '}') return std::optional<std::string>{};
-    if (*c == ',' && !first) {
-        eat();
-        c = peek_after_blanks();
-    } else if (first) {
-        first = false;
-    } else {
-        return Err(peek_error("expected `,` or `}`"));
-    }
-    if (!c) return Err(peek_error("EOF while parsing a value"));
-    if (*c == '}') return Err(peek_error("trailing comma"));
-    if (*c != '"') return Err(peek_error("key must be a string"));
+    auto c = next_member(first, '}', "EOF while parsing an object", "expected `,` or `}`");
+    if (!c) return Err(std::move(c).error());
+    if (!c.value()) return std::optional<std::string>{};
+    if (*c.value() != '"') return Err(peek_error("key must be a string"));
     eat();
     auto key = string_impl(true);
     if (!key) return Err(std::move(key).error());
