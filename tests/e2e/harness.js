@@ -367,6 +367,14 @@ export class LauncherSession {
   }
 }
 
+/** The first line a helper process writes to its stdout (its port); rejects if it ends first. */
+export function firstLine(child, what) {
+  return new Promise((resolve, reject) => {
+    createInterface({ input: child.stdout }).once("line", resolve);
+    child.once("exit", (code) => reject(new Error(`${what} ended with ${code}`)));
+  });
+}
+
 /**
  * The fixture web site (tests/fixture-site) on a free loopback port, serving its own data or the
  * data file given as `data`: resolves to {origin, stop}.
@@ -374,10 +382,7 @@ export class LauncherSession {
 export async function startFixtureSite({ data } = {}) {
   const args = [path.join(repoRoot, "tests/fixture-site/server.mjs"), "--port", "0", ...(data ? ["--data", data] : []), "--exit-on-stdin-close"];
   const child = spawn(process.execPath, args, { stdio: ["pipe", "pipe", "inherit"] });
-  const line = await new Promise((resolve, reject) => {
-    createInterface({ input: child.stdout }).once("line", resolve);
-    child.once("exit", (code) => reject(new Error(`fixture site ended with ${code}`)));
-  });
+  const line = await firstLine(child, "fixture site");
   const origin = `http://127.0.0.1:${JSON.parse(line).port}`;
   return { origin, stop: () => child.stdin.end() };
 }

@@ -5,13 +5,8 @@ import { createHash } from "node:crypto";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { createInterface } from "node:readline";
-import { fileURLToPath } from "node:url";
 
-import { BridgeError, launcherBinary, waitFor } from "./harness.js";
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const repoRoot = path.resolve(here, "../..");
+import { BridgeError, firstLine, launcherBinary, repoRoot, waitFor } from "./harness.js";
 
 // The mirror is built next to the launcher (in <build>/tests/).
 const mirrorBinary =
@@ -32,10 +27,7 @@ export async function startMirror(folder, { slow = {} } = {}) {
   if (!existsSync(mirrorBinary)) throw new Error(`no test mirror at ${mirrorBinary} (set BRISVALE_TEST_MIRROR)`);
   const args = [folder, "0", ...Object.entries(slow).map(([p, s]) => `--slow=${p},${s.chunk},${s.delayMs}`)];
   const child = spawn(mirrorBinary, args, { stdio: ["ignore", "pipe", "inherit"] });
-  const line = await new Promise((resolve, reject) => {
-    createInterface({ input: child.stdout }).once("line", resolve);
-    child.once("exit", (code) => reject(new Error(`test mirror ended with ${code}`)));
-  });
+  const line = await firstLine(child, "test mirror");
   const m = /^listening on (\d+)$/.exec(line);
   if (!m) throw new Error(`test mirror said: ${line}`);
   const origin = `http://127.0.0.1:${m[1]}`;
