@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,9 @@ struct JoinCase {
     const char* expected;  // relative to the canonical root; nullptr when an error is expected
     Kind error;
 };
+
+// Failures name the case by its path rather than by its bytes.
+void PrintTo(const JoinCase& c, std::ostream* os) { *os << '"' << c.relative << '"'; }
 
 class JoinUnderRoot : public ::testing::TestWithParam<JoinCase> {};
 
@@ -44,6 +48,10 @@ INSTANTIATE_TEST_SUITE_P(
                       JoinCase{"a\\b", "a/b", {}}, JoinCase{"a/../b", "b", {}}, JoinCase{"a/./b/..", "a", {}},
                       JoinCase{"...", "...", {}}, JoinCase{"../x", nullptr, Kind::Escapes},
                       JoinCase{"a/../../x", nullptr, Kind::Escapes}, JoinCase{"..", nullptr, Kind::Escapes},
+                      // Backslashes separate as slashes do, so they climb as slashes do.
+                      JoinCase{"a\\..\\b", "b", {}}, JoinCase{"..\\x", nullptr, Kind::Escapes},
+                      JoinCase{"a\\..\\..\\x", nullptr, Kind::Escapes}, JoinCase{"a/..\\..\\x", nullptr, Kind::Escapes},
+                      JoinCase{"a\\b\\..\\..\\..", nullptr, Kind::Escapes},
                       JoinCase{"a/C:/b", nullptr, Kind::Escapes}, JoinCase{"a/c:x", nullptr, Kind::Escapes},
                       JoinCase{"C:\\x", nullptr, Kind::Absolute}, JoinCase{"C:/x", nullptr, Kind::Absolute},
                       JoinCase{"\\\\server\\share\\x", nullptr, Kind::Absolute},
@@ -94,7 +102,8 @@ TEST(JoinUnderCanonicalRoot, AnswersAsJoinUnderRootDoes) {
     const fs::path root = fs::canonical(dir.path());
     for (const std::string& rel : std::initializer_list<std::string>{"Data/enGB/realmlist.wtf", "", "./a", "a//b/", "a\\b", "a/../b", "a/./b/..", "...", "../x",
                             "a/../../x", "..", "a/C:/b", "a/c:x", "C:\\x", "C:/x", "\\\\server\\share\\x",
-                            "//server/share", "/etc/x", "\\x", "C:x", std::string("a\0b", 3), std::string("\\x\0", 3)}) {
+                            "//server/share", "/etc/x", "\\x", "C:x", "a\\..\\b", "..\\x", "a\\..\\..\\x",
+                            "a/..\\..\\x", "a\\b\\..\\..\\..", std::string("a\0b", 3), std::string("\\x\0", 3)}) {
         auto full = join_under_root(dir.path(), rel);
         auto quick = join_under_canonical_root(root, rel);
         ASSERT_EQ(full.ok(), quick.ok()) << rel;
