@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "lib/os_error.h"
 
@@ -32,9 +33,9 @@ Result<std::string, int> find_runner() {
     while (start <= search.size()) {
         std::size_t end = search.find(':', start);
         if (end == std::string::npos) end = search.size();
-        std::string dir = search.substr(start, end - start);
+        std::string_view dir = std::string_view(search).substr(start, end - start);
         if (dir.empty()) dir = ".";
-        std::string candidate = dir + "/" + name;
+        std::string candidate = std::string(dir) + "/" + name;
         if (is_executable_file(candidate)) return candidate;
         start = end + 1;
     }

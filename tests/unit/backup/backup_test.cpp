@@ -66,7 +66,9 @@ TEST_F(Backup, PacksFoldersAndFilesInWalkOrderWithFixedAttributes) {
         EXPECT_EQ(e.dos_date, 0x0021) << e.name;
         EXPECT_EQ(e.dos_time, 0) << e.name;
         EXPECT_EQ(e.flags & 0x0800, 0) << e.name << ": plain ASCII names carry no UTF-8 flag";
-        if (folder) EXPECT_EQ(e.size, 0u);
+        if (folder) {
+            EXPECT_EQ(e.size, 0u) << e.name;
+        }
     }
 }
 
