@@ -1,5 +1,7 @@
 # Shared steps of the benchmark scripts, sourced by them after they set REPO, BUILD, WORK and
-# REPEAT: the driver's Release build, nginx serving a folder on loopback, and the timings.
+# REPEAT: the driver's Release build, nginx serving a folder on loopback, and the timings. The
+# scripts first run scripts/install-deps.sh --bench, which installs nginx and the tools they are
+# measured against without leaving nginx's own service running.
 
 # build_driver TARGET: a Release build of the benchmark driver TARGET in $BUILD.
 build_driver() {
@@ -45,7 +47,15 @@ CONF
   trap stop_nginx EXIT
 }
 
-stop_nginx() { [ -f "$WORK/nginx/nginx.pid" ] && kill "$(cat "$WORK/nginx/nginx.pid")" 2>/dev/null || true; }
+# stop_nginx: ends the nginx of start_nginx and waits (up to 5 s) until it is gone.
+stop_nginx() {
+  local pidfile=$WORK/nginx/nginx.pid pid
+  [ -f "$pidfile" ] || return 0
+  pid=$(cat "$pidfile")
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+  echo "nginx ($pid) did not stop" >&2
+}
 
 # wait_for_url URL [CURL_ARGS...]: up to 5 s until URL answers.
 wait_for_url() {

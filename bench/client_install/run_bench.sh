@@ -16,6 +16,8 @@ SIZE_MIB=${ARCHIVE_MIB:-2048}
 # shellcheck source=../common.sh
 . "$REPO/bench/common.sh"
 
+"$REPO/scripts/install-deps.sh" --bench
+
 build_driver client_install_bench_driver
 DRIVER=$BUILD/bench/client_install/client_install_bench_driver
 

@@ -21,6 +21,8 @@ SMALL=${SMALL_FILES:-2000}
 # shellcheck source=../common.sh
 . "$REPO/bench/common.sh"
 
+"$REPO/scripts/install-deps.sh" --bench
+
 build_driver patcher_bench_driver
 DRIVER=$BUILD/bench/patcher/patcher_bench_driver
 
