@@ -125,8 +125,9 @@ test("the updater's check builds an update handle from its facility's answer", a
 test("the interface cannot be replaced by page script", async () => {
   const same = await app.driver.executeScript(`
     const before = window.brisvale;
+    const invoke = before.invoke;
     try { window.brisvale = { invoke: () => 1 }; } catch (_) {}
     try { window.brisvale.invoke = () => 1; } catch (_) {}
-    return window.brisvale === before && typeof window.brisvale.invoke === "function" && window.brisvale.invoke !== 1;`);
+    return window.brisvale === before && window.brisvale.invoke === invoke;`);
   assert.equal(same, true);
 });
