@@ -2,7 +2,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 
-import { APP_ORIGIN, sleep, startLauncher, startLoopbackSite } from "./harness.js";
+import { APP_ORIGIN, sleep, startLauncher, startLoopbackSite, waitFor } from "./harness.js";
 
 let app;
 let site;
@@ -39,6 +39,7 @@ test("a frame of another origin is never loaded", async () => {
     f.id = "outside";
     f.src = arguments[0];
     document.body.appendChild(f);`, `${site.origin}/probe`);
+  // An absence has no moment to wait for: a loaded frame would have asked the site within this.
   await sleep(1000);
   assert.deepEqual(site.requests, []);
 });
@@ -58,7 +59,11 @@ test("a nested frame has no interface and its calls are refused", async () => {
     f.id = "inner";
     f.srcdoc = "<p>inner</p>";
     document.body.appendChild(f);`);
-  await sleep(300);
+  await waitFor("the inner frame's document", () =>
+    app.driver.executeScript(`
+      const doc = document.getElementById("inner").contentDocument;
+      return doc?.readyState === "complete" && doc.body?.textContent === "inner";`),
+  );
   await app.driver.switchTo().frame(await app.driver.findElement({ id: "inner" }));
   const inner = await app.driver.executeAsyncScript(`
     const done = arguments[0];
@@ -85,10 +90,12 @@ test("outside links go to the system browser, not into the window", async () => 
     }`);
   await app.driver.findElement({ id: "plain" }).click();
   await app.driver.findElement({ id: "blank" }).click();
-  await sleep(500);
-  const opened = await app.call("__test.openedUrls");
-  assert.ok(opened.includes("https://example.org/plain"), JSON.stringify(opened));
-  assert.ok(opened.includes("https://example.org/blank"), JSON.stringify(opened));
+  const wanted = ["https://example.org/plain", "https://example.org/blank"];
+  let opened = [];
+  await waitFor(`both links handed to the system browser`, async () => {
+    opened = await app.call("__test.openedUrls");
+    return wanted.every((url) => opened.includes(url));
+  }).catch((e) => assert.fail(`${e.message}; opened: ${JSON.stringify(opened)}`));
   assert.ok((await app.driver.getCurrentUrl()).startsWith(APP_ORIGIN));
   assert.equal((await app.driver.getAllWindowHandles()).length, 1);
 });
