@@ -70,16 +70,19 @@ export async function open(app, address) {
 }
 
 /**
- * Opens the sign-in page with the test UI's loopback addresses (`config`). Resolves to false, with
- * the test skipped, when the launcher's UI is a production build that takes no such addresses.
+ * Opens the sign-in page with the test UI's loopback addresses (`config`). Fails when the
+ * launcher's UI is a production build: it takes no such addresses and would talk to the real
+ * services, so the UI tests cannot run on it.
  */
-export async function openTestUi(t, app, config) {
+export async function openTestUi(app, config) {
   await open(app, `/login?brisvale-test-config=${encodeURIComponent(JSON.stringify(config))}`);
-  if ((await app.driver.executeScript("return document.documentElement.dataset.uiMode")) !== "test") {
-    t.skip("the launcher's UI is a production build (configure with -DBRISVALE_UI_TEST_BUILD=ON)");
-    return false;
+  const mode = await app.driver.executeScript("return document.documentElement.dataset.uiMode");
+  if (mode !== "test") {
+    throw new Error(
+      `the launcher's UI is not a test build (ui mode ${JSON.stringify(mode ?? null)}); these tests need a launcher ` +
+        "built with -DBRISVALE_UI_TEST_BUILD=ON (scripts/test-all.sh builds one in build-test/)",
+    );
   }
-  return true;
 }
 
 /** The error to throw for a failed road: a screenshot saved under `name`, the page's text appended. */

@@ -12,7 +12,8 @@ import path from "node:path";
 import webdriver from "selenium-webdriver";
 
 import * as harness from "./harness.js";
-import { APP_ORIGIN, startLauncher, waitFor } from "./harness.js";
+import { startLauncher, waitFor } from "./harness.js";
+import { clickText, open, openTestUi, text as pageText } from "./page.js";
 import { passLanguagePicker, startFixtureSite } from "./update_support.js";
 
 const { By } = webdriver;
@@ -33,41 +34,28 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
-const text = (css) => app.driver.executeScript(`const e = document.querySelector(${JSON.stringify(css)}); return e ? e.textContent : null;`);
+const text = (css) => pageText(app, css);
+const clickButton = (label) => clickText(app, label);
 
-async function clickButton(label) {
-  const xpath = `//button[normalize-space(.)=${JSON.stringify(label)}]`;
-  const button = await waitFor(`button "${label}"`, async () => (await app.driver.findElements(By.xpath(xpath)))[0]);
-  await button.click();
-}
-
-/** Opens the settings page signed in as aria; false when the UI is a production build. */
+/** Opens the settings page signed in as aria (the UI must be a test build). */
 async function openSettingsSignedIn() {
-  const config = { cmsBase: site.origin };
-  await app.driver.get(`${APP_ORIGIN}/login?brisvale-test-config=${encodeURIComponent(JSON.stringify(config))}`);
-  await app.waitForPage();
-  if ((await app.driver.executeScript("return document.documentElement.dataset.uiMode")) !== "test") return false;
+  await openTestUi(app, { cmsBase: site.origin });
   const picker = await app.driver.findElements(By.css("[data-testid=language-picker]"));
   if (picker.length > 0) await passLanguagePicker(app, waitFor);
   // Signed in as the UI signs in; the session stays in memory (no keyring on this display).
   await app.invoke("auth_login", { cmsBase: site.origin, username: "aria", password: "correct horse battery", remember: false });
-  await app.driver.get(`${APP_ORIGIN}/settings`);
-  await app.waitForPage();
+  await open(app, "/settings");
   await waitFor("the settings page", async () => (await text("[data-testid=account-name]")) === "Aria Windrunner");
-  return true;
 }
 
-test("pick the folder, back up WTF, restore it, cancel a backup", async (t) => {
+test("pick the folder, back up WTF, restore it, cancel a backup", async () => {
   const installDir = path.join(work, "World of Warcraft");
   mkdirSync(path.join(installDir, "WTF", "Account", "ARIA"), { recursive: true });
   writeFileSync(path.join(installDir, "WTF", "Config.wtf"), 'SET locale "enGB"\n');
   writeFileSync(path.join(installDir, "WTF", "Account", "ARIA", "bindings-cache.wtf"), "bind SPACE JUMP\n");
   const zipPath = path.join(work, "backups", "wtf.zip");
 
-  if (!(await openSettingsSignedIn())) {
-    t.skip("the launcher's UI is a production build (configure with -DBRISVALE_UI_TEST_BUILD=ON)");
-    return;
-  }
+  await openSettingsSignedIn();
 
   await app.call("__test.queueDialogAnswers", [installDir]);
   await clickButton("Pick folder");
@@ -99,11 +87,8 @@ test("pick the folder, back up WTF, restore it, cancel a backup", async (t) => {
   assert.equal(existsSync(zipPath), false);
 });
 
-test("the session history lists this session; signing out everywhere leaves no cookie behind", async (t) => {
-  if (!(await openSettingsSignedIn())) {
-    t.skip("the launcher's UI is a production build (configure with -DBRISVALE_UI_TEST_BUILD=ON)");
-    return;
-  }
+test("the session history lists this session; signing out everywhere leaves no cookie behind", async () => {
+  await openSettingsSignedIn();
   const row = await waitFor("the session row", () => text("[data-testid=session-list] li"));
   assert.match(row, /127\.0\.0\.1/);
   const date = await text("[data-testid=session-date]");

@@ -2,7 +2,7 @@
 // armory sheet with item icons and a tooltip, the not-found view, an item link handed to the
 // system browser, a purchase that goes through and one refused for points, a vote through the
 // opener. Screenshots of each page in English and German. Needs a launcher whose UI is a test
-// build (BRISVALE_UI_TEST_BUILD=ON); with a production UI the test is skipped.
+// build (BRISVALE_UI_TEST_BUILD=ON); with a production UI it fails.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 
@@ -20,20 +20,20 @@ after(async () => {
   for (const f of cleanups.reverse()) await f();
 });
 
-test("characters, armory, shop and vote in the real window", async (t) => {
+test("characters, armory, shop and vote in the real window", async () => {
   const site = await startFixtureSite();
   cleanups.push(() => site.stop());
   const app = await startLauncher();
   cleanups.push(() => app.stop());
   try {
-    await communityRoad(t, app, site);
+    await communityRoad(app, site);
   } catch (e) {
     throw await pageFailure(app, "community-failure", e);
   }
 });
 
-async function communityRoad(t, app, site) {
-  if (!(await openTestUi(t, app, { cmsBase: site.origin }))) return;
+async function communityRoad(app, site) {
+  await openTestUi(app, { cmsBase: site.origin });
   if (await exists(app, "[data-testid=language-picker]")) await clickText(app, "Continue");
   await signIn(app, "aria", "correct horse battery");
   await waitFor("the home page", () => exists(app, "[data-testid=home-page]"));

@@ -2,7 +2,7 @@
 // fixture web site: all five widgets filled, a hostile news body that runs nothing and cannot
 // navigate (its plain link goes to the system browser), /mythicplus to the Mythic+ board, the
 // dungeon map pictures, a wishlist add and remove. Screenshots in English and German. Needs a
-// launcher whose UI is a test build (BRISVALE_UI_TEST_BUILD=ON); with a production UI it skips.
+// launcher whose UI is a test build (BRISVALE_UI_TEST_BUILD=ON); with a production UI it fails.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -40,7 +40,7 @@ function hostileBody(outside) {
 const where = (app) => app.driver.executeScript("return location.pathname + location.search");
 const pwned = (app) => app.driver.executeScript("return window.__pwned ?? null");
 
-test("home widgets, leaderboards and the transmog wishlist in the real window", async (t) => {
+test("home widgets, leaderboards and the transmog wishlist in the real window", async () => {
   const outside = await startLoopbackSite();
   cleanups.push(() => outside.close());
   const dir = mkdtempSync(path.join(os.tmpdir(), "brisvale-e2e-site-"));
@@ -55,14 +55,14 @@ test("home widgets, leaderboards and the transmog wishlist in the real window", 
   const app = await startLauncher();
   cleanups.push(() => app.stop());
   try {
-    await road(t, app, site, outside);
+    await road(app, site, outside);
   } catch (e) {
     throw await pageFailure(app, "home-boards-failure", e);
   }
 });
 
-async function road(t, app, site, outside) {
-  if (!(await openTestUi(t, app, { cmsBase: site.origin }))) return;
+async function road(app, site, outside) {
+  await openTestUi(app, { cmsBase: site.origin });
   if (await exists(app, "[data-testid=language-picker]")) await clickText(app, "Continue");
   await signIn(app, "aria", "correct horse battery");
   await waitFor("the home page", () => exists(app, "[data-testid=home-page]"));

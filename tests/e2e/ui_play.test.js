@@ -2,7 +2,7 @@
 // mirror: sign in with a second factor, home, Play (check, patch with visible progress, realm
 // list, client language, cache, launch through a fake Wine), the game closing; the install page;
 // a 401 from the site; a preference that survives a restart. Needs a launcher whose UI is a test
-// build (BRISVALE_UI_TEST_BUILD=ON); with a production UI the test is skipped.
+// build (BRISVALE_UI_TEST_BUILD=ON); with a production UI it fails.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
@@ -106,7 +106,7 @@ async function signInStaying(app, username, password, code) {
   return false;
 }
 
-test("sign in with a second factor, Play to a started game, install page, 401, restart", async (t) => {
+test("sign in with a second factor, Play to a started game, install page, 401, restart", async () => {
   const site = await startFixtureSite();
   cleanups.push(() => site.stop());
   const mirror = await startSlowMirror(patchFiles);
@@ -124,16 +124,16 @@ test("sign in with a second factor, Play to a started game, install page, 401, r
   let app = await startLauncher({ env });
   cleanups.push(() => app.stop());
   try {
-    await playRoad(t, app, { site, mirror, installDir, wineLog, env, restart: (a) => (app = a) });
+    await playRoad(app, { site, mirror, installDir, wineLog, env, restart: (a) => (app = a) });
   } catch (e) {
     throw await pageFailure(app, "ui-failure", e);
   }
 });
 
-async function playRoad(t, app, { site, mirror, installDir, wineLog, env, restart }) {
+async function playRoad(app, { site, mirror, installDir, wineLog, env, restart }) {
 
   const testConfig = { cmsBase: site.origin, patchMirror: mirror.origin, realmlistHost: "127.0.0.1" };
-  if (!(await openTestUi(t, app, testConfig))) return;
+  await openTestUi(app, testConfig);
 
   // First start: the language picker covers the sign-in page.
   await waitFor("the language picker", () => exists(app, "[data-testid=language-picker]"));
