@@ -43,6 +43,26 @@ export async function startMirror(folder, { slow = {} } = {}) {
   };
 }
 
+/**
+ * The text of a patch manifest for `files` ({path, bytes, locale?, category?}), each served by
+ * `mirror` under files/<path>.
+ */
+export function patchManifest(mirror, files, { expansion = "Cataclysm", version = "4.3.4-e2e", deletions = [] } = {}) {
+  return JSON.stringify({
+    expansion,
+    version,
+    files: files.map((f) => ({
+      path: f.path,
+      size: f.bytes.length,
+      sha256: sha256(f.bytes),
+      url: mirror.url(`files/${f.path.replaceAll(" ", "%20")}`),
+      ...(f.category ? { category: f.category } : {}),
+      ...(f.locale ? { locale: f.locale } : {}),
+    })),
+    deletions,
+  });
+}
+
 export function sha256(bytes) {
   return createHash("sha256").update(bytes).digest("hex");
 }

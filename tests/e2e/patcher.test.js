@@ -7,7 +7,7 @@ import { existsSync, readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
 import { rejectionText, startLauncher, waitFor } from "./harness.js";
-import { collectPayloads, filesUnder, invokeOrdered, noise, put, scratch, sha256, sha256File, startInPage, startMirror } from "./native_support.js";
+import { collectPayloads, filesUnder, invokeOrdered, noise, patchManifest, put, scratch, sha256, sha256File, startInPage, startMirror } from "./native_support.js";
 
 let app;
 let mirror;
@@ -28,21 +28,7 @@ const published = [
 // 2 MiB sent 16 KiB every 25 ms: about three seconds, time enough to cancel in the middle.
 const slowFile = { path: "Data/slow.bin", bytes: noise(2 * 1024 * 1024, 5) };
 
-function manifestOf(files, deletions) {
-  return JSON.stringify({
-    expansion: "Cataclysm",
-    version: "4.3.4-e2e",
-    files: files.map((f) => ({
-      path: f.path,
-      size: f.bytes.length,
-      sha256: sha256(f.bytes),
-      url: mirror.url(`files/${f.path.replaceAll(" ", "%20")}`),
-      ...(f.category ? { category: f.category } : {}),
-      ...(f.locale ? { locale: f.locale } : {}),
-    })),
-    deletions,
-  });
-}
+const manifestOf = (files, deletions) => patchManifest(mirror, files, { deletions });
 
 before(async () => {
   served = scratch("patch-mirror");

@@ -2,43 +2,21 @@
 // site, the account request through the gateway, sign-out.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
 
-import { rejection, startLauncher } from "./harness.js";
+import { rejection, startFixtureSite, startLauncher } from "./harness.js";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
 let app;
 let site;
 let origin;
-
-// The fixture site on a free loopback port; it ends when this process closes its stdin.
-async function startFixtureSite() {
-  const child = spawn(process.execPath, [path.join(here, "..", "fixture-site", "server.mjs"), "--port", "0", "--exit-on-stdin-close"], {
-    stdio: ["pipe", "pipe", "inherit"],
-  });
-  const line = await new Promise((resolve, reject) => {
-    let text = "";
-    child.stdout.on("data", (d) => {
-      text += d.toString();
-      if (text.includes("\n")) resolve(text.split("\n")[0]);
-    });
-    child.on("exit", (code) => reject(new Error(`fixture site ended with ${code}`)));
-  });
-  return { child, port: JSON.parse(line).port };
-}
-
 before(async () => {
   site = await startFixtureSite();
-  origin = `http://127.0.0.1:${site.port}`;
+  origin = site.origin;
   // No session bus in the launcher's environment: sessions live in memory only.
   app = await startLauncher({ keyring: false });
 });
 after(async () => {
   await app?.stop();
-  site?.child.stdin.end();
-  site?.child.kill("SIGTERM");
+  site?.stop();
 });
 
 test("a second-factor sign-in, the account, and sign-out through the window", async () => {

@@ -5,15 +5,14 @@
 // build (BRISVALE_UI_TEST_BUILD=ON); with a production UI it fails.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { createHash } from "node:crypto";
 import { closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, existsSync, ftruncateSync, writeFileSync } from "node:fs";
-import { createServer } from "node:http";
 import os from "node:os";
 import path from "node:path";
 
 import webdriver from "selenium-webdriver";
 
-import { APP_ORIGIN, repoRoot, sleep, startFixtureSite, startLauncher, waitFor } from "./harness.js";
+import { APP_ORIGIN, sleep, startFixtureSite, startLauncher, waitFor } from "./harness.js";
+import { fakeWine, patchManifest, put, scratch, startMirror } from "./native_support.js";
 import { click, clickText, exists, fillSignIn, openTestUi, pageFailure, shot, submitSignIn, type } from "./page.js";
 
 const { By } = webdriver;
@@ -24,46 +23,23 @@ after(async () => {
 });
 
 /**
- * A patch mirror on 127.0.0.1 that streams its files slowly (about 1.5 MB/s), so that a patch
- * run is visible long enough to look at.
+ * The test mirror serving `files` and their manifest, every file sent slowly (64 KiB every 40 ms,
+ * about 1.5 MB/s) so that a patch run stays on screen long enough to look at.
  */
-async function startSlowMirror(files) {
-  const bodies = new Map();
-  const server = createServer((req, res) => {
-    const body = bodies.get(req.url.split("?")[0]);
-    if (!body) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, { "content-type": "application/octet-stream", "content-length": body.length });
-    let at = 0;
-    const step = 64 * 1024;
-    const pump = () => {
-      if (res.destroyed) return;
-      if (at >= body.length) return res.end();
-      res.write(body.subarray(at, at + step));
-      at += step;
-      setTimeout(pump, 40);
-    };
-    pump();
-  });
-  await new Promise((r) => server.listen(0, "127.0.0.1", r));
-  const origin = `http://127.0.0.1:${server.address().port}`;
-  const manifest = {
-    expansion: "cata",
-    version: "15595-e2e",
-    files: files.map((f) => ({
-      path: f.path,
-      size: f.body.length,
-      sha256: createHash("sha256").update(f.body).digest("hex"),
-      url: `${origin}/files/${f.path}`,
-      ...(f.locale ? { locale: f.locale } : {}),
-    })),
-    deletions: [],
+async function startSlowPatchMirror(files) {
+  const served = scratch("ui-patch-mirror");
+  for (const f of files) put(served.dir, `files/${f.path}`, f.bytes);
+  const slow = Object.fromEntries(files.map((f) => [`files/${f.path}`, { chunk: 64 * 1024, delayMs: 40 }]));
+  const mirror = await startMirror(served.dir, { slow });
+  // The mirror reads the folder per request, so the manifest can name its port.
+  put(served.dir, "manifests/cata.json", patchManifest(mirror, files, { expansion: "cata", version: "15595-e2e" }));
+  return {
+    origin: mirror.origin,
+    stop: async () => {
+      await mirror.stop();
+      served.remove();
+    },
   };
-  for (const f of files) bodies.set(`/files/${f.path}`, f.body);
-  bodies.set("/manifests/cata.json", Buffer.from(JSON.stringify(manifest)));
-  return { origin, close: () => new Promise((r) => server.close(r)) };
 }
 
 /** A sparse client: Wow.exe, a Data folder of more than 5 GiB that takes no disk, one locale. */
@@ -85,9 +61,9 @@ function makeSparseClient() {
 }
 
 const patchFiles = [
-  { path: "Data/enGB/patch-enGB-4.MPQ", body: Buffer.alloc(3 * 1024 * 1024, 7), locale: "enGB" },
-  { path: "Data/patch-4.MPQ", body: Buffer.alloc(2 * 1024 * 1024, 9) },
-  { path: "Data/deDE/patch-deDE-4.MPQ", body: Buffer.alloc(1024 * 1024, 5), locale: "deDE" },
+  { path: "Data/enGB/patch-enGB-4.MPQ", bytes: Buffer.alloc(3 * 1024 * 1024, 7), locale: "enGB" },
+  { path: "Data/patch-4.MPQ", bytes: Buffer.alloc(2 * 1024 * 1024, 9) },
+  { path: "Data/deDE/patch-deDE-4.MPQ", bytes: Buffer.alloc(1024 * 1024, 5), locale: "deDE" },
 ];
 
 const attr = (app, css, name) =>
@@ -109,15 +85,15 @@ async function signInStaying(app, username, password, code) {
 test("sign in with a second factor, Play to a started game, install page, 401, restart", async () => {
   const site = await startFixtureSite();
   cleanups.push(() => site.stop());
-  const mirror = await startSlowMirror(patchFiles);
-  cleanups.push(() => mirror.close());
+  const mirror = await startSlowPatchMirror(patchFiles);
+  cleanups.push(() => mirror.stop());
   const installDir = makeSparseClient();
   cleanups.push(() => rmSync(installDir, { recursive: true, force: true }));
   const wineLog = path.join(installDir, "..", `${path.basename(installDir)}-wine.log`);
   cleanups.push(() => rmSync(wineLog, { force: true }));
 
   const env = {
-    WINE: path.join(repoRoot, "tests/support/fake-wine.sh"),
+    WINE: fakeWine,
     FAKE_WINE_LOG: wineLog,
     FAKE_WINE_SECONDS: "3",
   };
