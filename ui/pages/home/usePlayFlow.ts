@@ -1,7 +1,7 @@
 // The Play button's state machine: folder, client install, patch check and run, realm list,
 // client language, cache policy, launch; and the check-and-patch after the game closes.
 
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useRef, useState } from "react";
 import {
   cacheClear,
   clientInstall,
@@ -13,8 +13,6 @@ import {
   onGameClosed,
   onPatcherProgress,
   patcherCancel,
-  patcherCheck,
-  patcherRun,
   realmlistRead,
   realmlistWrite,
 } from "../../api/launcher";
@@ -22,6 +20,8 @@ import type { ClientProgress, PatchProgress } from "../../api/types";
 import { appConfig } from "../../config";
 import { shouldClearCache, useLauncherSettings } from "../../stores/launcherSettings";
 import { usePatcherStore } from "../../stores/patcher";
+import { checkAndPatch } from "../common/checkAndPatch";
+import { useSubscription } from "../common/useSubscription";
 import { CANCELLABLE_PHASES, FAILED_LAUNCH_SECS, FlowCancelled, isUserCancel, type PlayPhase } from "./playFlow";
 
 export interface PlayFlowState {
@@ -44,35 +44,6 @@ function expectedArchiveDigest(): string {
     throw new Error("the base-client archive's SHA-256 is not configured — refusing to install an unverified client");
   }
   return appConfig.clientZipSha256;
-}
-
-/**
- * Subscribes while the component is mounted; a subscription that completes after unmount is
- * undone at once, and events that still arrive are ignored.
- */
-function useSubscription<T>(
-  subscribe: (handler: (payload: T) => void) => Promise<() => void>,
-  handler: (payload: T) => void,
-  deps: unknown[],
-) {
-  useEffect(() => {
-    let active = true;
-    let unsubscribe: (() => void) | null = null;
-    subscribe((payload) => {
-      if (active) handler(payload);
-    }).then(
-      (off) => {
-        if (active) unsubscribe = off;
-        else off();
-      },
-      (e) => console.warn("event subscription failed:", e),
-    );
-    return () => {
-      active = false;
-      unsubscribe?.();
-    };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, deps);
 }
 
 export function usePlayFlow(): PlayFlow {
@@ -139,12 +110,7 @@ export function usePlayFlow(): PlayFlow {
       void (async () => {
         try {
           setPhase("checking-patches");
-          const summary = await patcherCheck(installDir, manifestUrl, clientLocale);
-          if (summary.filesToDownload > 0 || summary.filesToReplace > 0) {
-            setPhase("patching");
-            await patcherRun(installDir, manifestUrl, clientLocale);
-            usePatcherStore.getState().setLocaleDirty(false);
-          }
+          await checkAndPatch(installDir, manifestUrl, clientLocale, { onPatching: () => setPhase("patching") });
           setPhase("idle");
         } catch (e) {
           setPhase("error", String(e));
@@ -177,7 +143,7 @@ export function usePlayFlow(): PlayFlow {
     closedDuringLaunch.current = false;
     setState((s) => ({ ...s, error: null }));
     const settings = useLauncherSettings.getState();
-    const { manifestUrl: manifest, setLocaleDirty } = usePatcherStore.getState();
+    const manifest = usePatcherStore.getState().manifestUrl;
     const stopIfCancelled = () => {
       if (cancelRequested.current) throw new FlowCancelled();
     };
@@ -201,15 +167,11 @@ export function usePlayFlow(): PlayFlow {
       stopIfCancelled();
 
       setPhase("checking-patches");
-      const summary = await patcherCheck(folder, manifest, settings.clientLocale);
-      // The patch check does not watch the native cancel flag: honour a Cancel pressed meanwhile here.
-      stopIfCancelled();
-
-      if (summary.filesToDownload > 0 || summary.filesToReplace > 0) {
-        setPhase("patching");
-        await patcherRun(folder, manifest, settings.clientLocale);
-        setLocaleDirty(false);
-      }
+      await checkAndPatch(folder, manifest, settings.clientLocale, {
+        // The patch check does not watch the native cancel flag: honour a Cancel pressed meanwhile here.
+        afterCheck: stopIfCancelled,
+        onPatching: () => setPhase("patching"),
+      });
       stopIfCancelled();
 
       setPhase("syncing-realmlist");

@@ -1,10 +1,10 @@
-import { useEffect } from "react";
 import { pickFolder } from "../../api/facilities";
 import { onPatcherProgress, patcherCancel, patcherCheck, patcherRepair, patcherRun } from "../../api/launcher";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useLauncherSettings } from "../../stores/launcherSettings";
 import { usePatcherStore } from "../../stores/patcher";
 import { formatBytes, formatEta, percentOf } from "../common/format";
+import { useSubscription } from "../common/useSubscription";
 
 const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
@@ -20,23 +20,7 @@ export default function InstallPage() {
   const localeDirty = usePatcherStore((s) => s.localeDirty);
 
   // Every patch run's progress is kept, also one the Play flow started.
-  useEffect(() => {
-    let active = true;
-    let off: (() => void) | null = null;
-    onPatcherProgress((p) => {
-      if (active) usePatcherStore.getState().setProgress(p);
-    }).then(
-      (unsubscribe) => {
-        if (active) off = unsubscribe;
-        else unsubscribe();
-      },
-      (e) => console.warn("patcher:progress subscription failed:", e),
-    );
-    return () => {
-      active = false;
-      off?.();
-    };
-  }, []);
+  useSubscription(onPatcherProgress, (p) => usePatcherStore.getState().setProgress(p), []);
 
   const running = phase === "running";
   // A check or a run still in flight (also right after Pause, until the run has stopped) keeps

@@ -1,8 +1,9 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { readWodHdStatus, wodHdSetEnabled } from "../../api/launcher";
 import type { WodHdStatus } from "../../api/types";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useLauncherSettings } from "../../stores/launcherSettings";
+import { useLoad } from "../common/usePageLoad";
 import { DescribedSection } from "./SettingsSection";
 
 const STATUS_KEY: Record<WodHdStatus, string> = {
@@ -19,26 +20,14 @@ export function HdModelsSection() {
   const [applying, setApplying] = useState(false);
   const [error, setError] = useState<string | null>(null);
 
-  useEffect(() => {
-    if (!installDir) {
-      setStatus(null);
-      return;
-    }
-    // An answer for a folder that is no longer the current one, or after the section has gone,
-    // is dropped. The earlier folder's status and error stay until the new answer arrives.
-    let current = true;
-    readWodHdStatus(installDir).then(
-      (result) => {
-        if (current) setStatus(result);
-      },
-      (failure: unknown) => {
-        if (current) setError(String(failure));
-      },
-    );
-    return () => {
-      current = false;
-    };
-  }, [installDir]);
+  // An answer for a folder that is no longer the current one, or after the section has gone, is
+  // dropped. The earlier folder's status and error stay until the new answer arrives.
+  useLoad(
+    () => (installDir ? readWodHdStatus(installDir) : Promise.resolve(null)),
+    setStatus,
+    (failure) => setError(String(failure)),
+    [installDir],
+  );
 
   if (!installDir) return null;
 

@@ -1,5 +1,6 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { cmsApi } from "../../api/cms";
+import { useIsShown } from "../common/useLiveEffect";
 import { initialCurrency, offeredCurrencies, priceOf, purchaseErrorMessage, purchaseSuccessMessage, unitOf } from "./purchase";
 import type { Currency, PurchaseOutcome, ShopCharacter, ShopItem } from "./shopTypes";
 
@@ -16,13 +17,7 @@ export function PurchaseDialog({ item, characters, onClose, onResult }: Props) {
   const [currency, setCurrency] = useState<Currency>(() => initialCurrency(item));
   const [character, setCharacter] = useState(() => characters[0]?.name ?? "");
   const [sending, setSending] = useState(false);
-  const mounted = useRef(true);
-  useEffect(
-    () => () => {
-      mounted.current = false;
-    },
-    [],
-  );
+  const isShown = useIsShown();
 
   // A list that arrives after the dialog opened picks its first character.
   useEffect(() => {
@@ -42,7 +37,7 @@ export function PurchaseDialog({ item, characters, onClose, onResult }: Props) {
     } catch (e) {
       onResult({ kind: "err", text: purchaseErrorMessage(String(e), item.name, name) });
     } finally {
-      if (mounted.current) setSending(false);
+      if (isShown()) setSending(false);
     }
   };
 

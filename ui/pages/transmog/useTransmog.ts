@@ -2,6 +2,7 @@
 
 import { useCallback, useEffect, useRef, useState } from "react";
 import { cmsApi } from "../../api/cms";
+import { useIsShown } from "../common/useLiveEffect";
 import type { ItemSource, ItemSummary } from "./types";
 
 const items = (reply: unknown): ItemSummary[] => {
@@ -17,31 +18,24 @@ export function useTransmog() {
   const [openSourcesId, setOpenSourcesId] = useState<number | null>(null);
   const [sources, setSources] = useState<ItemSource[]>([]);
   const [error, setError] = useState<string | null>(null);
-  const live = useRef(true);
+  const isShown = useIsShown();
   // Every change of the search text takes a new number; only the reply to the newest search may
   // change the results, so a slow earlier reply never replaces a later one.
   const searchSeq = useRef(0);
   const openRef = useRef<number | null>(null);
 
-  useEffect(() => {
-    live.current = true;
-    return () => {
-      live.current = false;
-    };
-  }, []);
-
   const fail = useCallback((e: unknown) => {
-    if (live.current) setError(String(e));
-  }, []);
+    if (isShown()) setError(String(e));
+  }, [isShown]);
 
   const loadWishlist = useCallback(async () => {
     try {
       const reply = await cmsApi.wishlist();
-      if (live.current) setWishlist(items(reply));
+      if (isShown()) setWishlist(items(reply));
     } catch (e) {
       fail(e);
     }
-  }, [fail]);
+  }, [fail, isShown]);
 
   useEffect(() => {
     void loadWishlist();
@@ -60,11 +54,11 @@ export function useTransmog() {
       setSearching(true);
       try {
         const reply = await cmsApi.searchItems(text);
-        if (live.current && seq === searchSeq.current) setResults(items(reply));
+        if (isShown() && seq === searchSeq.current) setResults(items(reply));
       } catch (e) {
         if (seq === searchSeq.current) fail(e);
       } finally {
-        if (live.current && seq === searchSeq.current) setSearching(false);
+        if (isShown() && seq === searchSeq.current) setSearching(false);
       }
     },
     [fail],
@@ -113,7 +107,7 @@ export function useTransmog() {
       }
       try {
         const reply = (await cmsApi.itemSources(item.id)) as { sources?: unknown } | null;
-        if (!live.current) return;
+        if (!isShown()) return;
         openRef.current = item.id;
         setOpenSourcesId(item.id);
         setSources(Array.isArray(reply?.sources) ? (reply.sources as ItemSource[]) : []);
