@@ -274,6 +274,23 @@ describe("SettingsPage", () => {
       await act(async () => first.resolve("enabled"));
       expect(screen.getByTestId("hd-toggle").getAttribute("data-status")).toBe("disabled");
     });
+
+    it.each([
+      ["answer", (d: ReturnType<typeof deferred<WodHdStatus>>) => d.resolve("disabled")],
+      ["failure", (d: ReturnType<typeof deferred<WodHdStatus>>) => d.reject("io: Permission denied (os error 13)")],
+    ])("a switch %s for a folder no longer chosen is not shown for the new one", async (_n, settle) => {
+      bridge.handle("wod_hd_status", (args) => (args.installDir === "/games/wow" ? "enabled" : "missing"));
+      const pending = deferred<WodHdStatus>();
+      bridge.handle("wod_hd_set_enabled", () => pending.promise);
+      await renderSettings();
+      await act(async () => fireEvent.click(screen.getByTestId("hd-toggle")));
+      await act(async () => useLauncherSettings.getState().setInstallDir("/games/other"));
+      await act(async () => settle(pending));
+      expect(screen.getByTestId("hd-toggle").getAttribute("data-status")).toBe("missing");
+      expect(screen.getByTestId("hd-status").textContent).toBe("Not yet installed — run Play to download, then toggle.");
+      expect(screen.queryByTestId("hd-error")).toBeNull();
+      expect((screen.getByTestId("hd-toggle") as HTMLButtonElement).disabled).toBe(false);
+    });
   });
 
   describe("sessions", () => {
