@@ -100,7 +100,13 @@ export default function AdminPage() {
     try {
       await cmsApi.adminSetSetting(setting.key, value);
       setSettings((list) => list.map((s) => (s.key === setting.key ? { ...s, value } : s)));
-      revert(setting.key);
+      // Text typed while the save ran is newer than what was saved: it stays a pending edit.
+      setPending((p) => {
+        if (p.get(setting.key) !== value) return p;
+        const next = new Map(p);
+        next.delete(setting.key);
+        return next;
+      });
       setJustSaved(setting.key);
       timers.current.push(window.setTimeout(() => setJustSaved(null), SAVED_MARK_MS));
     } catch (failure) {
