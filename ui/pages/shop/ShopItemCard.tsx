@@ -6,9 +6,11 @@ interface Props {
   item: ShopItem;
   onBuy: () => void;
   buyLabel: string;
+  /** Off while a dialog covers the page: the tooltip is the topmost layer and would hide it. */
+  tooltipAllowed?: boolean;
 }
 
-export function ShopItemCard({ item, onBuy, buyLabel }: Props) {
+export function ShopItemCard({ item, onBuy, buyLabel, tooltipAllowed = true }: Props) {
   const card = useRef<HTMLDivElement>(null);
   const [hover, setHover] = useState(false);
   const deliverable = item.deliverable !== false;
@@ -55,7 +57,7 @@ export function ShopItemCard({ item, onBuy, buyLabel }: Props) {
           </button>
         </div>
       </div>
-      {hover && item.itemEntry !== null && item.itemEntry !== undefined ? <ItemTooltip itemId={item.itemEntry} anchor={card} /> : null}
+      {hover && tooltipAllowed && item.itemEntry !== null && item.itemEntry !== undefined ? <ItemTooltip itemId={item.itemEntry} anchor={card} /> : null}
     </div>
   );
 }

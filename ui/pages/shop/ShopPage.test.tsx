@@ -133,6 +133,23 @@ describe("ShopPage", () => {
   });
 });
 
+describe("the item tooltip and the purchase dialog", () => {
+  it("the tooltip of the card under the pointer gives way to the dialog and returns when it closes", async () => {
+    routes["/launcher_api/items/tooltip?id=1001"] = () => ({ html: "<b>Swift Zhevra</b>" });
+    await renderShop();
+    fireEvent.mouseEnter(cardOf(1));
+    await act(async () => {});
+    expect(screen.getByTestId("item-tooltip")).toBeTruthy();
+    // The dialog opens under a pointer that has not moved: no mouseleave reaches the card.
+    openDialog(1);
+    expect(screen.getByTestId("purchase-dialog")).toBeTruthy();
+    expect(screen.queryByTestId("item-tooltip")).toBeNull();
+    fireEvent.click(screen.getByText("Cancel"));
+    expect(screen.queryByTestId("purchase-dialog")).toBeNull();
+    expect(screen.getByTestId("item-tooltip")).toBeTruthy();
+  });
+});
+
 describe("one tooltip cache for armory and shop", () => {
   it("an item hovered on the armory and then in the shop is asked for once", async () => {
     routes["/launcher_api/items/tooltip?id=1001"] = () => ({ html: "<b>Swift Zhevra</b>" });

@@ -56,7 +56,13 @@ export default function ShopPage() {
       ) : (
         <div className="grid grid-cols-1 gap-3 md:grid-cols-2 lg:grid-cols-3" data-testid="shop-grid">
           {shown.map((item, i) => (
-            <ShopItemCard key={`${item.id}-${i}`} item={item} onBuy={() => setBuying(item)} buyLabel={t("shop.buy")} />
+            <ShopItemCard
+              key={`${item.id}-${i}`}
+              item={item}
+              onBuy={() => setBuying(item)}
+              buyLabel={t("shop.buy")}
+              tooltipAllowed={buying === null}
+            />
           ))}
         </div>
       )}
