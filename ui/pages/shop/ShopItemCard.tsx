@@ -1,5 +1,6 @@
 import { useRef, useState } from "react";
 import { ItemTooltip } from "../armory/ItemTooltip";
+import { PictureOr } from "../common/PictureOr";
 import type { ShopItem } from "./shopTypes";
 
 interface Props {
@@ -22,13 +23,17 @@ export function ShopItemCard({ item, onBuy, buyLabel, tooltipAllowed = true }: P
       onMouseLeave={() => setHover(false)}
       data-testid={`shop-item-${item.id}`}
     >
-      {item.imageUrl ? (
-        <img src={item.imageUrl} alt="" className="h-14 w-14 shrink-0 rounded-md border border-neutral-700 object-cover" data-testid="shop-item-image" />
-      ) : (
-        <div className="flex h-14 w-14 shrink-0 items-center justify-center overflow-hidden rounded-md border border-neutral-700 bg-neutral-900 text-[10px] text-neutral-400" data-testid="shop-item-noimage">
-          {item.itemEntry === null || item.itemEntry === undefined ? "#?" : `#${item.itemEntry}`}
-        </div>
-      )}
+      <PictureOr
+        src={item.imageUrl}
+        fallback={
+          <div className="flex h-14 w-14 shrink-0 items-center justify-center overflow-hidden rounded-md border border-neutral-700 bg-neutral-900 text-[10px] text-neutral-400" data-testid="shop-item-noimage">
+            {item.itemEntry === null || item.itemEntry === undefined ? "#?" : `#${item.itemEntry}`}
+          </div>
+        }
+        alt=""
+        className="h-14 w-14 shrink-0 rounded-md border border-neutral-700 object-cover"
+        testId="shop-item-image"
+      />
       <div className="flex min-w-0 flex-1 flex-col gap-2">
         <div>
           <div className="font-bold text-neutral-100">{item.name}</div>
