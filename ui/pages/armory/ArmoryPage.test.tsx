@@ -186,6 +186,27 @@ describe("pictures that fail to load", () => {
   });
 });
 
+describe("the tab bar", () => {
+  it("fills only the selected tab; the others are gold text at 70 % colour alpha and only colours animate", async () => {
+    routes["/launcher_api/armory/Thalia"] = () => profile();
+    renderArmory("/armory/Thalia");
+    await settle();
+    const ids = ["character", "professions", "dungeonsRaids", "collections", "reputation"];
+    for (const chosen of ["professions", "character", "reputation"]) {
+      fireEvent.click(screen.getByTestId(`armory-tab-${chosen}`));
+      for (const id of ids) {
+        const tab = screen.getByTestId(`armory-tab-${id}`);
+        // An animated opacity together with the background left a deselected tab painted gold in
+        // WebKit; the dimmed text is a colour with alpha instead, and only colours move.
+        expect(tab.className.split(/\s+/)).toContain("transition-colors");
+        expect(tab.style.opacity).toBe("");
+        if (id === chosen) expect([tab.style.backgroundColor, tab.style.color]).toEqual(["rgb(212, 160, 23)", "rgb(0, 0, 0)"]);
+        else expect([tab.style.backgroundColor, tab.style.color]).toEqual(["transparent", "rgba(212, 160, 23, 0.7)"]);
+      }
+    }
+  });
+});
+
 describe("equipment", () => {
   it("slots show placeholders until every icon request has settled, then all icons together", async () => {
     const icon100 = deferred<unknown>();
