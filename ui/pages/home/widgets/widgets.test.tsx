@@ -320,6 +320,22 @@ describe("the refreshing widgets", () => {
 });
 
 describe("HomeWidgets", () => {
+  it("puts status, affixes and news (two columns wide) in a four-column grid, then pulse and top guilds side by side", () => {
+    site({});
+    show(<HomeWidgets />);
+    const grids = [...screen.getByTestId("home-widgets").children] as HTMLElement[];
+    const ids = (grid: HTMLElement) => [...grid.children].map((c) => c.getAttribute("data-testid"));
+    const classes = (el: Element) => el.className.split(/\s+/);
+    expect(grids.map(ids)).toEqual([
+      ["widget-server-status", "widget-affixes", "widget-news"],
+      ["widget-pulse", "widget-top-guilds"],
+    ]);
+    // One column on narrow windows, two on medium, four on wide ones; news spans two from medium on.
+    expect(classes(grids[0])).toEqual(expect.arrayContaining(["grid", "md:grid-cols-2", "xl:grid-cols-4"]));
+    expect(classes(screen.getByTestId("widget-news"))).toContain("md:col-span-2");
+    expect(classes(grids[1])).toEqual(expect.arrayContaining(["grid", "md:grid-cols-2"]));
+  });
+
   it("holds all five widgets, each asking once", async () => {
     site({});
     show(<HomeWidgets />);
