@@ -9,6 +9,7 @@ import assert from "node:assert/strict";
 import webdriver from "selenium-webdriver";
 
 import { APP_ORIGIN, sleep, startFixtureSite, startLauncher, waitFor } from "./harness.js";
+import { readPng } from "./png.js";
 import { click, clickText, exists, openTestUi, pageFailure, picturesLoaded, shot, signIn, text, type } from "./page.js";
 
 const { By } = webdriver;
@@ -19,6 +20,20 @@ const cleanups = [];
 after(async () => {
   for (const f of cleanups.reverse()) await f();
 });
+
+const GOLD = [212, 160, 23];
+
+/** The armory tabs whose painted background (a point inside the padding, left of the label) is gold. */
+async function goldTabs(app) {
+  const tabs = await app.driver.executeScript(`
+    return [...document.querySelectorAll("[role=tab][data-testid^=armory-tab-]")].map((t) => {
+      const r = t.getBoundingClientRect();
+      return { id: t.dataset.testid.slice("armory-tab-".length), x: Math.round((r.left + 6) * devicePixelRatio), y: Math.round((r.top + r.height / 2) * devicePixelRatio) };
+    });`);
+  const picture = readPng(Buffer.from(await app.driver.takeScreenshot(), "base64"));
+  const near = (a, b) => a.reduce((sum, v, i) => sum + Math.abs(v - b[i]), 0) < 60;
+  return tabs.filter((t) => near(picture.rgb(t.x, t.y), GOLD)).map((t) => t.id);
+}
 
 test("characters, armory, shop and vote in the real window", async () => {
   const site = await startFixtureSite();
@@ -95,13 +110,13 @@ async function communityRoad(app, site) {
   await app.driver.actions().move({ origin: await app.driver.findElement(By.css("[data-testid=armory-back]")) }).perform();
   await waitFor("the tooltip gone", async () => !(await exists(app, "[data-testid=item-tooltip]")));
 
-  // The other tabs.
-  for (const tab of ["professions", "dungeonsRaids", "collections", "reputation"]) {
+  // The other tabs; each time only the chosen tab is painted gold (a tab left behind once stayed
+  // gold in WebKit until something repainted it).
+  for (const tab of ["professions", "dungeonsRaids", "collections", "reputation", "character"]) {
     await click(app, `[data-testid=armory-tab-${tab}]`);
-    await sleep(200);
-    await shot(app, `community-armory-${tab}-en`);
+    await waitFor(`only the ${tab} tab painted gold`, async () => (await goldTabs(app)).join() === tab);
+    if (tab !== "character") await shot(app, `community-armory-${tab}-en`);
   }
-  await click(app, "[data-testid=armory-tab-character]");
 
   // An item link goes to the system browser; the window stays on the sheet.
   const before = (await app.call("__test.openedUrls")).length;

@@ -37,6 +37,35 @@ function hostileBody(outside) {
   ].join("\n");
 }
 
+/**
+ * What is wrong with the widget layout as drawn: widgets whose content is wider than they are,
+ * widgets that overlap, widgets that stick out of the page column.
+ */
+const WIDGET_LAYOUT_FAULTS = `
+  const column = document.querySelector("[data-testid=home-widgets]").getBoundingClientRect();
+  const cards = [...document.querySelectorAll("[data-testid=home-widgets] [data-testid^=widget-]")];
+  const faults = [];
+  const boxes = cards.map((c) => ({ id: c.dataset.testid, r: c.getBoundingClientRect(), wide: c.scrollWidth > c.clientWidth + 1 }));
+  for (const b of boxes) {
+    if (b.wide) faults.push(b.id + " overflows");
+    if (b.r.left < column.left - 1 || b.r.right > column.right + 1) faults.push(b.id + " sticks out");
+  }
+  for (const a of boxes) for (const b of boxes) {
+    if (a.id < b.id && a.r.left < b.r.right - 1 && b.r.left < a.r.right - 1 && a.r.top < b.r.bottom - 1 && b.r.top < a.r.bottom - 1) faults.push(a.id + " overlaps " + b.id);
+  }
+  return faults;`;
+
+/** The widgets at the narrowest window and at the window's first size: nothing overflows or overlaps. */
+async function checkWidgetLayout(app) {
+  for (const width of [900, 1280]) {
+    await app.driver.manage().window().setRect({ width, height: 800 });
+    await waitFor(`the page at ${width} px`, async () => (await app.driver.executeScript("return window.innerWidth")) === width);
+    assert.deepEqual(await app.driver.executeScript(WIDGET_LAYOUT_FAULTS), [], `the widget layout at ${width} px`);
+    await app.driver.executeScript("document.querySelector('[data-testid=home-widgets]').scrollIntoView()");
+    await shot(app, `home-widgets-${width}px`);
+  }
+}
+
 const where = (app) => app.driver.executeScript("return location.pathname + location.search");
 const pwned = (app) => app.driver.executeScript("return window.__pwned ?? null");
 
@@ -83,6 +112,7 @@ async function road(app, site, outside) {
   for (const src of pictures) assert.ok(!/^https?:/.test(src) || src.startsWith(`${site.origin}/`), `picture from loopback only: ${src}`);
   await app.driver.executeScript("document.querySelector('[data-testid=home-widgets]').scrollIntoView()");
   await shot(app, "home-widgets-en");
+  await checkWidgetLayout(app);
   assert.equal(await pwned(app), null, "the news preview ran nothing");
   assert.deepEqual(outside.requests, [], "the news preview loaded nothing");
 

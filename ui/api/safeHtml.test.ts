@@ -72,12 +72,20 @@ describe("links of web-site HTML", () => {
     expect(externalLinkTarget(href)).toBe(target);
   });
 
-  it("sends a clicked link to the system browser and keeps the window where it is", async () => {
+  it.each([
+    ["a link's inner text", '<p>See <a href="https://forum.example/t/1"><b>the thread</b></a></p>', "b"],
+    [
+      "an image-map area",
+      '<img src="map.png" usemap="#m"><map name="m"><area shape="rect" coords="0,0,9,9" href="https://forum.example/t/1"></map>',
+      "area",
+    ],
+  ])("a click on %s goes to the system browser and keeps the window where it is", async (_n, html, clicked) => {
     const host = document.createElement("div");
-    host.innerHTML = sanitizeHtml('<p>See <a href="https://forum.example/t/1"><b>the thread</b></a></p>');
+    host.innerHTML = sanitizeHtml(html);
     document.body.appendChild(host);
+    expect(host.querySelector(clicked)).not.toBeNull();
     let prevented = false;
-    openLinkOutside({ target: host.querySelector("b"), preventDefault: () => (prevented = true) });
+    openLinkOutside({ target: host.querySelector(clicked), preventDefault: () => (prevented = true) });
     await Promise.resolve();
     expect(prevented).toBe(true);
     expect(bridge.openedUrls).toEqual(["https://forum.example/t/1"]);

@@ -41,12 +41,13 @@ export function externalLinkTarget(href: string | null): string | null {
 }
 
 /**
- * Click handler for a container of sanitised HTML: a click on a link never navigates the
- * launcher's window; http and https links open in the system browser.
+ * Click handler for a container of sanitised HTML: a click on a link (an `a` or an image map's
+ * `area`) never navigates the launcher's window; http and https links open in the system browser.
  */
 export function openLinkOutside(event: { target: EventTarget | null; preventDefault(): void }): void {
   const start = event.target as Element | null;
-  const anchor = start && typeof start.closest === "function" ? start.closest("a") : null;
+  // An image map's areas are links too.
+  const anchor = start && typeof start.closest === "function" ? start.closest("a, area") : null;
   if (!anchor) return;
   event.preventDefault();
   const target = externalLinkTarget(anchor.getAttribute("href"));

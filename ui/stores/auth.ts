@@ -26,13 +26,15 @@ const initial = {
 
 export const useAuthStore = create<AuthState>()((set) => ({
   ...initial,
+  // Another account starts without the administrator flag until its own check answers.
   setAuthed: ({ username, displayName, has2fa }) =>
-    set({
+    set((s) => ({
       username,
       displayName: displayName ?? username,
       has2fa: has2fa ?? false,
       pendingToken: null,
-    }),
+      isAdmin: s.username === username ? s.isAdmin : false,
+    })),
   setAdmin: (isAdmin) => set({ isAdmin }),
   setPending: (pendingToken, username) => set({ pendingToken, username }),
   update2fa: (has2fa) => set({ has2fa }),

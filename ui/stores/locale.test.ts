@@ -10,41 +10,35 @@ async function loadStore(stored?: string) {
 }
 
 describe("LocaleStore persistence", () => {
-  it("starts in English with the picker when nothing is stored, and writes nothing", async () => {
-    const { useLocaleStore } = await loadStore();
-    expect(useLocaleStore.getState()).toMatchObject({ locale: "en", hasChosen: false });
-    expect(window.localStorage.getItem(KEY)).toBeNull();
-  });
-
-  it("reads a version 0 record before the first render", async () => {
-    const { useLocaleStore } = await loadStore('{"state":{"locale":"de","hasChosen":true},"version":0}');
-    expect(useLocaleStore.getState()).toMatchObject({ locale: "de", hasChosen: true });
-  });
-
-  it("ignores a record of another version with a console error, and stores version 0 after a choice", async () => {
+  const V0_DE = '{"state":{"locale":"de","hasChosen":true},"version":0}';
+  it.each([
+    ["nothing stored: English with the picker", undefined, { locale: "en", hasChosen: false }, false],
+    ["a version 0 record, read before the first render", V0_DE, { locale: "de", hasChosen: true }, false],
+    ["a record of another version: ignored with a console error", '{"state":{"locale":"de","hasChosen":true},"version":1}', { locale: "en", hasChosen: false }, true],
+    ["a record without a version: like version 0, field by field", '{"state":{"locale":"de"}}', { locale: "de", hasChosen: false }, false],
+    ["text that is not JSON: the defaults", "{oops", { locale: "en", hasChosen: false }, false],
+  ])("%s; reading writes nothing", async (_n, stored, state, logsError) => {
     const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
-    const { useLocaleStore } = await loadStore('{"state":{"locale":"de","hasChosen":true},"version":1}');
-    expect(useLocaleStore.getState()).toMatchObject({ locale: "en", hasChosen: false });
-    expect(error).toHaveBeenCalled();
-    error.mockRestore();
-    useLocaleStore.getState().setLocale("de");
-    expect(window.localStorage.getItem(KEY)).toBe('{"state":{"locale":"de","hasChosen":true},"version":0}');
+    try {
+      const { useLocaleStore } = await loadStore(stored);
+      expect(useLocaleStore.getState()).toMatchObject(state);
+      expect(error.mock.calls.length > 0).toBe(logsError);
+      expect(window.localStorage.getItem(KEY)).toBe(stored ?? null);
+    } finally {
+      error.mockRestore();
+    }
   });
 
-  it("takes a record without a version like version 0, field by field", async () => {
-    const { useLocaleStore } = await loadStore('{"state":{"locale":"de"}}');
-    expect(useLocaleStore.getState()).toMatchObject({ locale: "de", hasChosen: false });
-  });
-
-  it("keeps the defaults for text that is not JSON", async () => {
-    const { useLocaleStore } = await loadStore("{oops");
-    expect(useLocaleStore.getState()).toMatchObject({ locale: "en", hasChosen: false });
-  });
-
-  it("resetChoice keeps the language and brings the picker back", async () => {
-    const { useLocaleStore } = await loadStore('{"state":{"locale":"de","hasChosen":true},"version":0}');
-    useLocaleStore.getState().resetChoice();
-    expect(window.localStorage.getItem(KEY)).toBe('{"state":{"locale":"de","hasChosen":false},"version":0}');
+  it.each([
+    ["a choice after an ignored record stores version 0", '{"state":{"locale":"de","hasChosen":true},"version":1}', "setLocale", V0_DE],
+    ["resetChoice keeps the language and brings the picker back", V0_DE, "resetChoice", '{"state":{"locale":"de","hasChosen":false},"version":0}'],
+  ] as const)("%s", async (_n, stored, change, written) => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const { useLocaleStore } = await loadStore(stored);
+    if (change === "setLocale") useLocaleStore.getState().setLocale("de");
+    else useLocaleStore.getState().resetChoice();
+    expect(window.localStorage.getItem(KEY)).toBe(written);
+    vi.restoreAllMocks();
   });
 
   it("keeps working in memory with a console warning per change when local storage is out of reach", async () => {

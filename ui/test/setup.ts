@@ -6,6 +6,7 @@ import { useAuthStore } from "../stores/auth";
 import { defaultLauncherSettings, useLauncherSettings } from "../stores/launcherSettings";
 import { useLocaleStore } from "../stores/locale";
 import { usePatcherStore } from "../stores/patcher";
+import { initialPlayFlow, usePlayFlowStore } from "../stores/playFlow";
 
 // Lazily loaded pages can take a moment when the whole suite runs at once.
 configure({ asyncUtilTimeout: 5000 });
@@ -14,6 +15,7 @@ beforeEach(() => {
   useAuthStore.getState().clear();
   usePatcherStore.getState().reset();
   usePatcherStore.getState().setLocaleDirty(false);
+  usePlayFlowStore.setState({ ...initialPlayFlow });
   useLauncherSettings.setState(defaultLauncherSettings());
   useLocaleStore.setState({ locale: "en", hasChosen: true });
   window.localStorage.clear();

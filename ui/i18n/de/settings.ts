@@ -32,7 +32,7 @@ export default {
   "settings.cachePolicy.manualOnly": "Nur manuell",
   "settings.cachePolicy.manualOnlyDesc": "Leert nie automatisch. Nutze die Schaltfläche unten.",
   "settings.cachePolicy.off": "Aus",
-  "settings.cachePolicy.offDesc": "Leert den Cache nie, auch nicht von Hand.",
+  "settings.cachePolicy.offDesc": "„Spielen“ leert den Cache nie; die Schaltfläche unten leert ihn weiterhin von Hand.",
   "settings.cacheClearNow": "Cache jetzt leeren",
   "settings.launchOptions": "Startoptionen",
   "settings.launchOptionsHint": "Durch Leerzeichen getrennt. Werden direkt an Wow.exe übergeben — ohne Shell-Auswertung.",

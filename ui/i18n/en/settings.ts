@@ -32,7 +32,7 @@ export default {
   "settings.cachePolicy.manualOnly": "Manual only",
   "settings.cachePolicy.manualOnlyDesc": "Never clears automatically. Use the button below.",
   "settings.cachePolicy.off": "Off",
-  "settings.cachePolicy.offDesc": "Never clears the cache, not even by hand.",
+  "settings.cachePolicy.offDesc": "Play never clears the cache; the button below still clears it by hand.",
   "settings.cacheClearNow": "Clear cache now",
   "settings.launchOptions": "Launch options",
   "settings.launchOptionsHint": "Space-separated. Passed to Wow.exe directly — no shell interpolation.",

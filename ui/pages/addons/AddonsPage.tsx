@@ -1,8 +1,9 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { cmsApi } from "../../api/cms";
 import { addonListDisabled, addonSetEnabled } from "../../api/launcher";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useLauncherSettings } from "../../stores/launcherSettings";
+import { useLoad } from "../common/usePageLoad";
 
 export interface ManagedAddon {
   id: string;
@@ -29,36 +30,18 @@ export default function AddonsPage() {
   const [error, setError] = useState<string | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
 
-  useEffect(() => {
-    let current = true;
-    cmsApi.addons().then(
-      (reply) => {
-        if (current) setAddons(Array.isArray(reply?.addons) ? (reply.addons as unknown as ManagedAddon[]) : []);
-      },
-      (failure: unknown) => {
-        if (current) setError(String(failure));
-      },
-    );
-    return () => {
-      current = false;
-    };
-  }, []);
+  useLoad(
+    cmsApi.addons,
+    (reply) => setAddons(Array.isArray(reply?.addons) ? (reply.addons as unknown as ManagedAddon[]) : []),
+    (failure) => setError(String(failure)),
+  );
 
-  useEffect(() => {
-    if (!installDir) return;
-    let current = true;
-    addonListDisabled(installDir).then(
-      (ids) => {
-        if (current) setDisabled(new Set(Array.isArray(ids) ? ids : []));
-      },
-      () => {
-        if (current) setDisabled(new Set());
-      },
-    );
-    return () => {
-      current = false;
-    };
-  }, [installDir]);
+  useLoad(
+    () => (installDir ? addonListDisabled(installDir) : undefined),
+    (ids) => setDisabled(new Set(Array.isArray(ids) ? ids : [])),
+    () => setDisabled(new Set()),
+    [installDir],
+  );
 
   // Each outcome is merged into the sets as they are when it arrives, so toggles of different
   // add-ons that overlap never undo each other.

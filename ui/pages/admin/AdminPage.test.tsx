@@ -180,6 +180,22 @@ describe("AdminPage", () => {
     expect(saveButton("banner").textContent).toBe("Save");
   });
 
+  it("text typed while a save runs stays as a pending edit after the save succeeds", async () => {
+    const saved: Deferred<unknown> = deferred();
+    saveReply = () => saved.promise;
+    await renderAdmin();
+    fireEvent.change(field("motd"), { target: { value: "Hello" } });
+    await act(async () => fireEvent.click(saveButton("motd")));
+    fireEvent.change(field("motd"), { target: { value: "Hello there" } });
+    await act(async () => saved.resolve({ ok: true }));
+    expect(field("motd").value).toBe("Hello there");
+    expect(saveButton("motd").disabled).toBe(false);
+    expect(revertButton("motd")).toBeTruthy();
+    // Revert now goes back to the saved text, not to the text before the save.
+    fireEvent.click(revertButton("motd")!);
+    expect(field("motd").value).toBe("Hello");
+  });
+
   it("a failed save shows the red panel and keeps the edit for another try", async () => {
     saveReply = () => Promise.reject("CMS returned 403: forbidden");
     await renderAdmin();

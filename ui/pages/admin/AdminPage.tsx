@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { Navigate } from "react-router-dom";
 import { cmsApi } from "../../api/cms";
+import { useLoad } from "../common/usePageLoad";
 import { groupAdminSettings, isDirty, shownValue, type AdminSetting } from "./adminSettings";
 
 // The administration page's texts are fixed English on purpose.
@@ -34,44 +35,45 @@ export default function AdminPage() {
   const [justSaved, setJustSaved] = useState<string | null>(null);
   const timers = useRef<number[]>([]);
 
-  useEffect(() => {
-    let current = true;
-    console.log("[admin] check adminMe");
-    cmsApi.adminMe().then(
-      (reply) => {
-        console.log("[admin] adminMe ->", reply);
-        if (current) setIsAdmin(reply?.isAdmin === true);
-      },
-      (failure: unknown) => {
-        console.error("[admin] adminMe failed", failure);
-        if (current) setIsAdmin(false);
-      },
-    );
-    return () => {
-      current = false;
-      for (const id of timers.current) window.clearTimeout(id);
-    };
-  }, []);
+  useLoad(
+    () => {
+      console.log("[admin] check adminMe");
+      return cmsApi.adminMe();
+    },
+    (reply) => {
+      console.log("[admin] adminMe ->", reply);
+      setIsAdmin(reply?.isAdmin === true);
+    },
+    (failure) => {
+      console.error("[admin] adminMe failed", failure);
+      setIsAdmin(false);
+    },
+  );
 
-  useEffect(() => {
-    if (isAdmin !== true) return;
-    let current = true;
-    console.log("[admin] fetching settings");
-    cmsApi.adminSettings().then(
-      (reply) => {
-        const list = Array.isArray(reply?.settings) ? (reply.settings as unknown[]).map(toSetting) : [];
-        console.log(`[admin] got ${list.length} settings`);
-        if (current) setSettings(list);
-      },
-      (failure: unknown) => {
-        console.error("[admin] settings fetch failed", failure);
-        if (current) setError(String(failure));
-      },
-    );
-    return () => {
-      current = false;
-    };
-  }, [isAdmin]);
+  useEffect(
+    () => () => {
+      for (const id of timers.current) window.clearTimeout(id);
+    },
+    [],
+  );
+
+  useLoad(
+    () => {
+      if (isAdmin !== true) return undefined;
+      console.log("[admin] fetching settings");
+      return cmsApi.adminSettings();
+    },
+    (reply) => {
+      const list = Array.isArray(reply?.settings) ? (reply.settings as unknown[]).map(toSetting) : [];
+      console.log(`[admin] got ${list.length} settings`);
+      setSettings(list);
+    },
+    (failure) => {
+      console.error("[admin] settings fetch failed", failure);
+      setError(String(failure));
+    },
+    [isAdmin],
+  );
 
   const groups = useMemo(() => groupAdminSettings(settings), [settings]);
 
@@ -98,7 +100,13 @@ export default function AdminPage() {
     try {
       await cmsApi.adminSetSetting(setting.key, value);
       setSettings((list) => list.map((s) => (s.key === setting.key ? { ...s, value } : s)));
-      revert(setting.key);
+      // Text typed while the save ran is newer than what was saved: it stays a pending edit.
+      setPending((p) => {
+        if (p.get(setting.key) !== value) return p;
+        const next = new Map(p);
+        next.delete(setting.key);
+        return next;
+      });
       setJustSaved(setting.key);
       timers.current.push(window.setTimeout(() => setJustSaved(null), SAVED_MARK_MS));
     } catch (failure) {

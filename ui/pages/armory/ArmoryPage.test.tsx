@@ -160,6 +160,53 @@ describe("ArmoryPage views", () => {
   });
 });
 
+describe("pictures that fail to load", () => {
+  // No broken-picture glyph: each picture falls back to what the sheet shows without one.
+  it.each([
+    ["a profession icon", "professions", "profession-icon", "profession-short", "Alch"],
+    ["a mount icon", "collections", "collection-icon", "collection-tile", "S"],
+    ["an item icon", "character", "slot-icon", "slot-placeholder", ""],
+  ])("%s gives way to its stand-in", async (_n, tab, picture, standIn, text) => {
+    routes["/launcher_api/armory/Thalia"] = () =>
+      profile({
+        professions: [{ name: "Alchemy", value: 1, max: 2 }],
+        collections: { mounts: [{ spellId: 1, name: "swift zhevra", icon: "ability_mount_zhevra" }], companions: [] },
+        equipment: [{ slot: 0, itemEntry: 100, name: "Crown of Dusk", quality: 4 }],
+      });
+    routes["/launcher_api/items/100"] = () => ({ iconUrl: "http://127.0.0.1:9/icons/missing.jpg" });
+    renderArmory("/armory/Thalia");
+    await settle();
+    fireEvent.click(screen.getByTestId(`armory-tab-${tab}`));
+    const panel = screen.getByTestId("armory-panel");
+    fireEvent.error(within(panel).getByTestId(picture));
+    expect(within(panel).queryByTestId(picture)).toBeNull();
+    const shown = within(panel).getByTestId(standIn);
+    expect(shown.textContent).toBe(text);
+    if (standIn === "slot-placeholder") expect(shown.getAttribute("src")).toBe("/icons/character/head.gif");
+  });
+});
+
+describe("the tab bar", () => {
+  it("fills only the selected tab; the others are gold text at 70 % colour alpha and only colours animate", async () => {
+    routes["/launcher_api/armory/Thalia"] = () => profile();
+    renderArmory("/armory/Thalia");
+    await settle();
+    const ids = ["character", "professions", "dungeonsRaids", "collections", "reputation"];
+    for (const chosen of ["professions", "character", "reputation"]) {
+      fireEvent.click(screen.getByTestId(`armory-tab-${chosen}`));
+      for (const id of ids) {
+        const tab = screen.getByTestId(`armory-tab-${id}`);
+        // An animated opacity together with the background left a deselected tab painted gold in
+        // WebKit; the dimmed text is a colour with alpha instead, and only colours move.
+        expect(tab.className.split(/\s+/)).toContain("transition-colors");
+        expect(tab.style.opacity).toBe("");
+        if (id === chosen) expect([tab.style.backgroundColor, tab.style.color]).toEqual(["rgb(212, 160, 23)", "rgb(0, 0, 0)"]);
+        else expect([tab.style.backgroundColor, tab.style.color]).toEqual(["transparent", "rgba(212, 160, 23, 0.7)"]);
+      }
+    }
+  });
+});
+
 describe("equipment", () => {
   it("slots show placeholders until every icon request has settled, then all icons together", async () => {
     const icon100 = deferred<unknown>();

@@ -11,6 +11,12 @@ import { ProfessionsTab } from "./tabs/ProfessionsTab";
 import { ReputationTab } from "./tabs/ReputationTab";
 import { useArmorySheet } from "./useArmorySheet";
 
+// Only colours change between the two looks, the 70 % as the text colour's alpha: an opacity
+// animated together with the background left a deselected tab painted gold in WebKit until
+// something else repainted it.
+const SELECTED_TAB = { backgroundColor: "#d4a017", color: "#000" };
+const OTHER_TAB = { backgroundColor: "transparent", color: "#d4a017b3" };
+
 const TABS = [
   ["character", "armory.tabs.character"],
   ["professions", "armory.tabs.professions"],
@@ -71,8 +77,8 @@ export default function ArmoryPage() {
               role="tab"
               aria-selected={selected}
               onClick={() => setTab(id)}
-              className="rounded-t-md px-4 py-2 text-sm font-semibold transition"
-              style={selected ? { background: "#d4a017", color: "#000" } : { color: "#d4a017", opacity: 0.7 }}
+              className="rounded-t-md px-4 py-2 text-sm font-semibold transition-colors"
+              style={selected ? SELECTED_TAB : OTHER_TAB}
               data-testid={`armory-tab-${id}`}
             >
               {t(key)}

@@ -1,6 +1,7 @@
 import { useRef, useState } from "react";
 import { qualityColor, slotInfo } from "../../game/gameTables";
 import { itemPageUrl, slotPlaceholderUrl } from "../../game/pictures";
+import { PictureOr } from "../common/PictureOr";
 import { ItemTooltip } from "./ItemTooltip";
 import { OutsideLink } from "./OutsideLink";
 import type { EquipmentEntry } from "./profile";
@@ -46,11 +47,17 @@ export function EquipmentSlot({ slotId, item, icons }: Props) {
         testId={`slot-${slotId}`}
       >
         <span ref={anchor} className="block h-full w-full" style={{ background: "#1c1a14", border: `2px solid ${border}`, borderRadius: 6 }}>
-          {picture ? (
-            <img src={picture} alt="" className="h-full w-full object-cover" data-testid="slot-icon" />
-          ) : placeholder ? (
-            <img src={placeholder} alt="" className="h-full w-full object-cover" style={{ opacity: unnamed ? 0.25 : 0.6 }} data-testid="slot-placeholder" />
-          ) : null}
+          <PictureOr
+            src={picture}
+            fallback={
+              placeholder ? (
+                <img src={placeholder} alt="" className="h-full w-full object-cover" style={{ opacity: unnamed ? 0.25 : 0.6 }} data-testid="slot-placeholder" />
+              ) : null
+            }
+            alt=""
+            className="h-full w-full object-cover"
+            testId="slot-icon"
+          />
         </span>
       </OutsideLink>
       {hover ? <ItemTooltip itemId={item.itemEntry} anchor={anchor} /> : null}

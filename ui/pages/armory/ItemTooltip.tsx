@@ -3,6 +3,7 @@ import { createPortal } from "react-dom";
 import { cmsApi } from "../../api/cms";
 import { itemTooltipCache } from "../../game/itemTooltipCache";
 import { SafeHtml } from "../common/SafeHtml";
+import { useLiveEffect } from "../common/useLiveEffect";
 import { OFF_SCREEN, placeTooltip } from "./tooltipPlacement";
 
 interface Props {
@@ -17,36 +18,27 @@ interface Props {
  */
 export function ItemTooltip({ itemId, anchor }: Props) {
   const key = String(itemId);
-  const [shown, setShown] = useState<{ key: string; html: string } | null>(() => {
-    const cached = itemTooltipCache.get(key);
-    return cached ? { key, html: cached } : null;
-  });
+  const [fetched, setFetched] = useState<{ key: string; html: string } | null>(null);
   const [position, setPosition] = useState(OFF_SCREEN);
   const box = useRef<HTMLDivElement>(null);
 
-  useLayoutEffect(() => {
-    const cached = itemTooltipCache.get(key);
-    if (cached) {
-      setShown({ key, html: cached });
-      return;
-    }
-    setShown(null);
-    let live = true;
-    cmsApi
-      .itemTooltip(itemId)
-      .then((reply) => {
-        const html = (reply as { html?: unknown } | null)?.html;
-        if (!live || typeof html !== "string" || html === "") return;
-        itemTooltipCache.set(key, html);
-        setShown({ key, html });
-      })
-      .catch(() => {});
-    return () => {
-      live = false;
-    };
-  }, [key, itemId]);
+  useLiveEffect(
+    (isLive) => {
+      if (itemTooltipCache.has(key)) return;
+      cmsApi
+        .itemTooltip(itemId)
+        .then((reply) => {
+          const html = (reply as { html?: unknown } | null)?.html;
+          if (!isLive() || typeof html !== "string" || html === "") return;
+          itemTooltipCache.set(key, html);
+          setFetched({ key, html });
+        })
+        .catch(() => {});
+    },
+    [key, itemId],
+  );
 
-  const html = shown?.key === key ? shown.html : null;
+  const html = itemTooltipCache.get(key) ?? (fetched?.key === key ? fetched.html : null);
 
   useLayoutEffect(() => {
     setPosition(OFF_SCREEN);

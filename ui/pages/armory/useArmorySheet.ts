@@ -1,5 +1,6 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { cmsApi } from "../../api/cms";
+import { useLiveEffect } from "../common/useLiveEffect";
 import { readArmoryProfile, type ArmoryProfile } from "./profile";
 
 export interface ArmorySheet {
@@ -30,27 +31,26 @@ export async function loadItemIcons(itemIds: readonly number[]): Promise<Map<num
 export function useArmorySheet(name: string): ArmorySheet {
   const [sheet, setSheet] = useState<ArmorySheet>({ profile: null, error: null, icons: NO_ICONS });
 
-  useEffect(() => {
-    let live = true;
-    setSheet({ profile: null, error: null, icons: NO_ICONS });
-    cmsApi
-      .armory(name)
-      .then(async (reply) => {
-        if (!live) return;
-        const profile = readArmoryProfile(reply, name);
-        setSheet({ profile, error: null, icons: NO_ICONS });
-        const entries = profile.equipment.map((e) => e.itemEntry).filter((id) => id !== undefined && id !== null);
-        if (entries.length === 0) return;
-        const icons = await loadItemIcons(entries);
-        if (live) setSheet((s) => (s.profile === profile ? { ...s, icons } : s));
-      })
-      .catch((e) => {
-        if (live) setSheet({ profile: null, error: String(e), icons: NO_ICONS });
-      });
-    return () => {
-      live = false;
-    };
-  }, [name]);
+  useLiveEffect(
+    (isLive) => {
+      setSheet({ profile: null, error: null, icons: NO_ICONS });
+      cmsApi
+        .armory(name)
+        .then(async (reply) => {
+          if (!isLive()) return;
+          const profile = readArmoryProfile(reply, name);
+          setSheet({ profile, error: null, icons: NO_ICONS });
+          const entries = profile.equipment.map((e) => e.itemEntry).filter((id) => id !== undefined && id !== null);
+          if (entries.length === 0) return;
+          const icons = await loadItemIcons(entries);
+          if (isLive()) setSheet((s) => (s.profile === profile ? { ...s, icons } : s));
+        })
+        .catch((e) => {
+          if (isLive()) setSheet({ profile: null, error: String(e), icons: NO_ICONS });
+        });
+    },
+    [name],
+  );
 
   return sheet;
 }

@@ -1,6 +1,7 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { cmsApi } from "../../api/cms";
 import { useTranslate } from "../../i18n/useTranslate";
+import { useLoad } from "../common/usePageLoad";
 import { CharacterCard } from "./CharacterCard";
 import { groupByRealm, sortByLastPlayed, summaryPlural, type CharacterCardData } from "./characterList";
 
@@ -9,21 +10,14 @@ export default function CharactersPage() {
   const [characters, setCharacters] = useState<CharacterCardData[] | null>(null);
   const [error, setError] = useState<string | null>(null);
 
-  useEffect(() => {
-    let live = true;
-    cmsApi
-      .characters()
-      .then((reply) => {
-        const list = Array.isArray(reply?.characters) ? (reply.characters as unknown as CharacterCardData[]) : [];
-        if (live) setCharacters(sortByLastPlayed(list));
-      })
-      .catch((e) => {
-        if (live) setError(String(e));
-      });
-    return () => {
-      live = false;
-    };
-  }, []);
+  useLoad(
+    cmsApi.characters,
+    (reply) => {
+      const list = Array.isArray(reply?.characters) ? (reply.characters as unknown as CharacterCardData[]) : [];
+      setCharacters(sortByLastPlayed(list));
+    },
+    (e) => setError(String(e)),
+  );
 
   let body;
   if (error !== null) {

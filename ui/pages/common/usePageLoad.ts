@@ -1,26 +1,29 @@
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState, type DependencyList } from "react";
+import { useLiveEffect } from "./useLiveEffect";
 
 /**
- * Runs `load` once when the caller appears; `apply` (or `fail`, for a rejection or an error in
- * `apply`) sees only replies that arrive while it is shown. Without `fail` a failure is dropped.
+ * Runs `load` when the caller appears and again whenever `deps` change; `apply` (or `fail`, for a
+ * rejection or an error in `apply`) sees only the reply of the newest run, and only while the
+ * caller is shown. `load` may return nothing when there is nothing to ask. Without `fail` a
+ * failure is dropped.
  */
-export function useLoadOnce<T>(load: () => Promise<T>, apply: (value: T) => void, fail?: (error: unknown) => void): void {
-  const ref = useRef({ load, apply, fail });
-  ref.current = { load, apply, fail };
-  useEffect(() => {
-    let live = true;
-    ref.current
-      .load()
-      .then((value) => {
-        if (live) ref.current.apply(value);
+export function useLoad<T>(
+  load: () => Promise<T> | undefined,
+  apply: (value: T) => void,
+  fail?: (error: unknown) => void,
+  deps: DependencyList = [],
+): void {
+  const ref = useRef({ apply, fail });
+  ref.current = { apply, fail };
+  useLiveEffect((isLive) => {
+    load()
+      ?.then((value) => {
+        if (isLive()) ref.current.apply(value);
       })
       .catch((error) => {
-        if (live) ref.current.fail?.(error);
+        if (isLive()) ref.current.fail?.(error);
       });
-    return () => {
-      live = false;
-    };
-  }, []);
+  }, deps);
 }
 
 /**
@@ -30,7 +33,7 @@ export function useLoadOnce<T>(load: () => Promise<T>, apply: (value: T) => void
 export function usePageLoad<T>(load: () => Promise<T>, apply: (value: T) => void): { loading: boolean; error: string | null } {
   const [loading, setLoading] = useState(true);
   const [error, setError] = useState<string | null>(null);
-  useLoadOnce(
+  useLoad(
     load,
     (value) => {
       apply(value);

@@ -1,30 +1,24 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { cmsApi } from "../../api/cms";
 import type { AccountPoints } from "../../api/cmsTypes";
 import { appVersion } from "../../api/facilities";
+import { useLoad } from "../common/usePageLoad";
+import { usePolling } from "../common/usePolling";
 
 const POINTS_REFRESH_MS = 60_000;
 
 export function PointsPill() {
   const [points, setPoints] = useState<AccountPoints | null>(null);
 
-  useEffect(() => {
-    let active = true;
-    const load = () => {
-      cmsApi.accountPoints().then(
-        (reply) => {
-          if (active) setPoints(reply);
-        },
-        () => undefined,
-      );
-    };
-    load();
-    const timer = window.setInterval(load, POINTS_REFRESH_MS);
-    return () => {
-      active = false;
-      window.clearInterval(timer);
-    };
-  }, []);
+  // A failed request leaves the pill as it was.
+  usePolling((isLive) => {
+    cmsApi.accountPoints().then(
+      (reply) => {
+        if (isLive()) setPoints(reply);
+      },
+      () => undefined,
+    );
+  }, POINTS_REFRESH_MS);
 
   if (!points) return null;
   return (
@@ -41,18 +35,7 @@ export function PointsPill() {
 export function VersionPill() {
   const [version, setVersion] = useState<string | null>(null);
 
-  useEffect(() => {
-    let active = true;
-    appVersion().then(
-      (v) => {
-        if (active) setVersion(v);
-      },
-      () => undefined,
-    );
-    return () => {
-      active = false;
-    };
-  }, []);
+  useLoad(appVersion, setVersion);
 
   if (!version) return null;
   return (

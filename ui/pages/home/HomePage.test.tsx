@@ -1,4 +1,5 @@
-import { act, fireEvent, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { MemoryRouter, Route, Routes, useNavigate } from "react-router-dom";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { PatchCheckResult } from "../../api/types";
 import { appConfig } from "../../config";
@@ -462,5 +463,137 @@ describe("home page", () => {
   it("leaves a marked place for the community widgets", async () => {
     await showHome();
     expect(screen.getByTestId("home-widgets")).toBeTruthy();
+  });
+});
+
+describe("a flow started on an earlier visit of the page", () => {
+  /** The home page and one other page, with buttons standing in for the navigation bar. */
+  function Nav() {
+    const navigate = useNavigate();
+    return (
+      <>
+        <button type="button" data-testid="nav-home" onClick={() => navigate("/home")} />
+        <button type="button" data-testid="nav-away" onClick={() => navigate("/elsewhere")} />
+      </>
+    );
+  }
+  function showApp() {
+    render(
+      <MemoryRouter initialEntries={["/home"]}>
+        <Routes>
+          <Route path="/home" element={<HomePage />} />
+          <Route path="/elsewhere" element={<div data-testid="elsewhere" />} />
+        </Routes>
+        <Nav />
+      </MemoryRouter>,
+    );
+  }
+  async function goAwayAndBack() {
+    await act(async () => fireEvent.click(screen.getByTestId("nav-away")));
+    expect(screen.queryByTestId("home-page")).toBeNull();
+    await act(async () => fireEvent.click(screen.getByTestId("nav-home")));
+    await screen.findByTestId("play-button");
+  }
+
+  it("keeps a second Play from starting a second flow, before and after the first command answers", async () => {
+    const present = deferred<boolean>();
+    bridge.handle("client_present", () => present.promise);
+    const checking = deferred<PatchCheckResult>();
+    bridge.handle("patcher_check", () => checking.promise);
+    showApp();
+    await screen.findByTestId("play-button");
+    await pressPlay();
+    await goAwayAndBack();
+    await pressPlay();
+    expect(commands()).toEqual(["client_present"]);
+
+    await act(async () => present.resolve(true));
+    await goAwayAndBack();
+    expect(phase()).toBe("checking-patches");
+    expect(screen.getByTestId("status-text").textContent).toBe("Checking for updates…");
+    await pressPlay();
+    expect(commands()).toEqual(["client_present", "patcher_check"]);
+
+    await act(async () => checking.resolve(check()));
+    await waitFor(() => expect(phase()).toBe("running"));
+    expect(bridge.callsOf("launch_game")).toHaveLength(1);
+  });
+
+  it("shows the running patch of that flow with its progress, and its Cancel ends it quietly", async () => {
+    bridge.handle("patcher_check", () => check({ files_to_download: 1, bytes_total: 100 }));
+    const run = deferred<null>();
+    bridge.handle("patcher_run", () => run.promise);
+    showApp();
+    await screen.findByTestId("play-button");
+    await pressPlay();
+    await waitFor(() => expect(phase()).toBe("patching"));
+    await goAwayAndBack();
+    expect(phase()).toBe("patching");
+    act(() =>
+      bridge.emit("patcher:progress", { currentFile: "a.MPQ", fileBytesDone: 1, fileBytesTotal: 2, overallBytesDone: 50, overallBytesTotal: 100, bytesPerSec: 0, status: "downloading" }),
+    );
+    expect(screen.getByTestId("status-panel").textContent).toContain("50.0%");
+    await act(async () => fireEvent.click(screen.getByText("Cancel")));
+    expect(commands().slice(-2)).toEqual(["client_install_cancel", "patcher_cancel"]);
+    await act(async () => run.reject("operation cancelled by user"));
+    expect(phase()).toBe("idle");
+    expect(screen.queryByTestId("play-error")).toBeNull();
+  });
+
+  it("a failure of that flow shows on the page it is shown on; once it ended a new Play starts", async () => {
+    const present = deferred<boolean>();
+    bridge.handle("client_present", () => present.promise);
+    showApp();
+    await screen.findByTestId("play-button");
+    await pressPlay();
+    await goAwayAndBack();
+    await act(async () => present.reject("io: denied"));
+    expect(phase()).toBe("error");
+    expect(screen.getByTestId("play-error").textContent).toContain("io: denied");
+    bridge.handle("client_present", () => true);
+    await pressPlay();
+    await waitFor(() => expect(phase()).toBe("running"));
+    expect(commands().filter((c) => c === "client_present")).toHaveLength(2);
+  });
+
+  it("the check and patch after the game is shown on a later visit, and Play waits for it", async () => {
+    showApp();
+    await screen.findByTestId("play-button");
+    await pressPlay();
+    await waitFor(() => expect(phase()).toBe("running"));
+    bridge.handle("patcher_check", () => check({ files_to_replace: 1 }));
+    const run = deferred<null>();
+    bridge.handle("patcher_run", () => run.promise);
+    await act(async () => bridge.emit("game:closed", { ok: true, uptimeSecs: 600 }));
+    await waitFor(() => expect(phase()).toBe("patching"));
+    await goAwayAndBack();
+    expect(phase()).toBe("patching");
+    expect((screen.getByTestId("play-button") as HTMLButtonElement).disabled).toBe(true);
+    await act(async () => run.resolve(null));
+    expect(phase()).toBe("idle");
+    expect(bridge.callsOf("client_present")).toHaveLength(1);
+  });
+
+  it("a refused second patch operation on the folder is shown, not taken for a cancellation", async () => {
+    bridge.handle("patcher_check", () => check({ files_to_replace: 1 }));
+    bridge.handle("patcher_run", () => Promise.reject("a patch operation is already running for this install folder"));
+    showApp();
+    await screen.findByTestId("play-button");
+    await pressPlay();
+    await waitFor(() => expect(phase()).toBe("error"));
+    expect(screen.getByTestId("play-error").textContent).toContain("a patch operation is already running for this install folder");
+  });
+
+  it("leaving the page while the folder dialog is open ends that flow, so the next visit can play", async () => {
+    useLauncherSettings.setState({ installDir: "" });
+    showApp();
+    await screen.findByTestId("play-button");
+    await pressPlay();
+    expect(phase()).toBe("picking-folder");
+    await goAwayAndBack();
+    expect(phase()).toBe("idle");
+    await pressPlay();
+    expect(phase()).toBe("picking-folder");
+    expect(screen.getByText("Welcome to Brisvale")).toBeTruthy();
   });
 });

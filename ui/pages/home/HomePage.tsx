@@ -119,7 +119,7 @@ export default function HomePage() {
             <button
               type="button"
               data-testid="play-button"
-              disabled={busy}
+              disabled={busy || flow.inFlight}
               onClick={() => void flow.play()}
               className="play-button mt-5 w-full rounded-xl px-8 py-4 text-xl font-bold uppercase tracking-[0.25em] disabled:cursor-wait"
             >

@@ -1,17 +1,8 @@
 // Phases of the Play flow and the rules that do not need React.
 
-export type PlayPhase =
-  | "idle"
-  | "picking-folder"
-  | "downloading-client"
-  | "extracting-client"
-  | "checking-patches"
-  | "patching"
-  | "syncing-realmlist"
-  | "clearing-cache"
-  | "launching"
-  | "running"
-  | "error";
+import type { PlayPhase } from "../../stores/playFlow";
+
+export type { PlayPhase };
 
 /** Dictionary key of each phase's status text ("" for none). */
 export const PHASE_STATUS_KEY: Record<PlayPhase, string> = {

@@ -1,7 +1,8 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { cmsApi } from "../../api/cms";
 import type { ExpansionInfo } from "../../api/cmsTypes";
 import { useLauncherSettings } from "../../stores/launcherSettings";
+import { useLoad } from "../common/usePageLoad";
 
 /** Follows the chosen expansion's realm address into the realm-list setting. */
 export function selectExpansion(entry: ExpansionInfo) {
@@ -17,33 +18,26 @@ export function useExpansions(): { expansions: ExpansionInfo[]; loading: boolean
   const [expansions, setExpansions] = useState<ExpansionInfo[]>([]);
   const [loading, setLoading] = useState(true);
 
-  useEffect(() => {
-    let active = true;
-    cmsApi
-      .expansions()
-      .then((reply) => {
-        if (!active) return;
-        const list = (Array.isArray(reply?.expansions) ? reply.expansions : []).filter((e) => e && e.enabled === true);
-        setExpansions(list);
-        if (list.length > 0) {
-          const selected = useLauncherSettings.getState().selectedExpansion;
-          const current = list.find((e) => e.id === selected) ?? list[0];
-          if (current.id !== selected) useLauncherSettings.getState().setSelectedExpansion(current.id);
-          if (current.realmlist && current.realmlist !== useLauncherSettings.getState().realmlistServer) {
-            useLauncherSettings.getState().setRealmlistServer(current.realmlist);
-          }
+  useLoad(
+    cmsApi.expansions,
+    (reply) => {
+      const list = (Array.isArray(reply?.expansions) ? reply.expansions : []).filter((e) => e && e.enabled === true);
+      setExpansions(list);
+      if (list.length > 0) {
+        const selected = useLauncherSettings.getState().selectedExpansion;
+        const current = list.find((e) => e.id === selected) ?? list[0];
+        if (current.id !== selected) useLauncherSettings.getState().setSelectedExpansion(current.id);
+        if (current.realmlist && current.realmlist !== useLauncherSettings.getState().realmlistServer) {
+          useLauncherSettings.getState().setRealmlistServer(current.realmlist);
         }
-      })
-      .catch(() => {
-        if (active) setExpansions([]);
-      })
-      .finally(() => {
-        if (active) setLoading(false);
-      });
-    return () => {
-      active = false;
-    };
-  }, []);
+      }
+      setLoading(false);
+    },
+    () => {
+      setExpansions([]);
+      setLoading(false);
+    },
+  );
 
   return { expansions, loading };
 }

@@ -1,7 +1,10 @@
 // The Play button's state machine: folder, client install, patch check and run, realm list,
 // client language, cache policy, launch; and the check-and-patch after the game closes.
+//
+// The flow's state lives in the play-flow store, not in the page: the commands of a flow go on
+// when the page is left, and coming back shows that flow (and lets no second one start).
 
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useLayoutEffect, useRef, useState } from "react";
 import {
   cacheClear,
   clientInstall,
@@ -13,8 +16,6 @@ import {
   onGameClosed,
   onPatcherProgress,
   patcherCancel,
-  patcherCheck,
-  patcherRun,
   realmlistRead,
   realmlistWrite,
 } from "../../api/launcher";
@@ -22,17 +23,22 @@ import type { ClientProgress, PatchProgress } from "../../api/types";
 import { appConfig } from "../../config";
 import { shouldClearCache, useLauncherSettings } from "../../stores/launcherSettings";
 import { usePatcherStore } from "../../stores/patcher";
+import { usePlayFlowStore } from "../../stores/playFlow";
+import { checkAndPatch } from "../common/checkAndPatch";
+import { useSubscription } from "../common/useSubscription";
 import { CANCELLABLE_PHASES, FAILED_LAUNCH_SECS, FlowCancelled, isUserCancel, type PlayPhase } from "./playFlow";
 
-export interface PlayFlowState {
+export interface PlayFlowView {
   phase: PlayPhase;
   error: string | null;
   patchProgress: PatchProgress | null;
   clientProgress: ClientProgress | null;
+  /** A flow's commands are running (Play stays off, also before the first command answers). */
+  inFlight: boolean;
   folderDialogShown: boolean;
 }
 
-export interface PlayFlow extends PlayFlowState {
+export interface PlayFlow extends PlayFlowView {
   play: () => Promise<void>;
   cancel: () => Promise<void>;
   answerFolder: (path: string | null) => void;
@@ -46,74 +52,39 @@ function expectedArchiveDigest(): string {
   return appConfig.clientZipSha256;
 }
 
-/**
- * Subscribes while the component is mounted; a subscription that completes after unmount is
- * undone at once, and events that still arrive are ignored.
- */
-function useSubscription<T>(
-  subscribe: (handler: (payload: T) => void) => Promise<() => void>,
-  handler: (payload: T) => void,
-  deps: unknown[],
-) {
-  useEffect(() => {
-    let active = true;
-    let unsubscribe: (() => void) | null = null;
-    subscribe((payload) => {
-      if (active) handler(payload);
-    }).then(
-      (off) => {
-        if (active) unsubscribe = off;
-        else off();
-      },
-      (e) => console.warn("event subscription failed:", e),
-    );
-    return () => {
-      active = false;
-      unsubscribe?.();
-    };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, deps);
-}
+const flow = () => usePlayFlowStore.getState();
+const setPhase = (phase: PlayPhase, error: string | null = null) => flow().setPhase(phase, error);
 
 export function usePlayFlow(): PlayFlow {
-  const [state, setState] = useState<PlayFlowState>({
-    phase: "idle",
-    error: null,
-    patchProgress: null,
-    clientProgress: null,
-    folderDialogShown: false,
-  });
-  const phaseRef = useRef<PlayPhase>("idle");
+  const phase = usePlayFlowStore((s) => s.phase);
+  const error = usePlayFlowStore((s) => s.error);
+  const patchProgress = usePlayFlowStore((s) => s.patchProgress);
+  const clientProgress = usePlayFlowStore((s) => s.clientProgress);
+  const inFlight = usePlayFlowStore((s) => s.inFlight);
+  const [folderDialogShown, setFolderDialogShown] = useState(false);
   const folderAnswer = useRef<((path: string | null) => void) | null>(null);
-  const cancelRequested = useRef(false);
-  const closedDuringLaunch = useRef(false);
-  // The phase stays "idle" (or "error") until the client check answers; a second press in that
-  // moment (a double click) must not start a second flow on the same folder.
-  const flowActive = useRef(false);
 
-  const setPhase = useCallback((phase: PlayPhase, error: string | null = null) => {
-    phaseRef.current = phase;
-    setState((s) => ({
-      ...s,
-      phase,
-      error,
-      patchProgress: phase === "patching" ? s.patchProgress : null,
-      clientProgress: phase === "downloading-client" || phase === "extracting-client" ? s.clientProgress : null,
-    }));
+  // A visit starts at idle unless a flow from an earlier visit still runs; that one is shown.
+  // Leaving while the folder dialog is open closes it, which ends its flow.
+  useLayoutEffect(() => {
+    if (!flow().inFlight) flow().reset();
+    return () => {
+      const resolve = folderAnswer.current;
+      folderAnswer.current = null;
+      resolve?.(null);
+    };
   }, []);
 
-  useSubscription<PatchProgress>(onPatcherProgress, (p) => setState((s) => ({ ...s, patchProgress: p })), []);
+  useSubscription<PatchProgress>(onPatcherProgress, (p) => flow().setPatchProgress(p), []);
 
   useSubscription<ClientProgress>(
     onClientProgress,
     (p) => {
-      if (p.phase === "downloading" && phaseRef.current !== "downloading-client") setPhase("downloading-client");
-      else if (p.phase === "extracting" && phaseRef.current !== "extracting-client") setPhase("extracting-client");
-      setState((s) => ({
-        ...s,
-        clientProgress:
-          phaseRef.current === "downloading-client" || phaseRef.current === "extracting-client" ? p : s.clientProgress,
-      }));
+      const current = flow().phase;
+      if (p.phase === "downloading" && current !== "downloading-client") setPhase("downloading-client");
+      else if (p.phase === "extracting" && current !== "extracting-client") setPhase("extracting-client");
+      const now = flow().phase;
+      if (now === "downloading-client" || now === "extracting-client") flow().setClientProgress(p);
     },
     [],
   );
@@ -126,7 +97,7 @@ export function usePlayFlow(): PlayFlow {
     onGameClosed,
     (payload) => {
       const uptime = typeof payload?.uptimeSecs === "number" ? payload.uptimeSecs : 0;
-      if (phaseRef.current === "launching") closedDuringLaunch.current = true;
+      if (flow().phase === "launching") flow().update({ closedDuringLaunch: true });
       if (uptime < FAILED_LAUNCH_SECS) {
         console.info(`game:closed after ${uptime}s — treating as failed launch, skipping post-game auto-patch`);
         setPhase("idle");
@@ -137,17 +108,17 @@ export function usePlayFlow(): PlayFlow {
         return;
       }
       void (async () => {
+        // Marked in flight like a Play, unless a Play still waits for its launch to answer.
+        const marks = !flow().inFlight;
+        if (marks) flow().update({ inFlight: true });
         try {
           setPhase("checking-patches");
-          const summary = await patcherCheck(installDir, manifestUrl, clientLocale);
-          if (summary.filesToDownload > 0 || summary.filesToReplace > 0) {
-            setPhase("patching");
-            await patcherRun(installDir, manifestUrl, clientLocale);
-            usePatcherStore.getState().setLocaleDirty(false);
-          }
+          await checkAndPatch(installDir, manifestUrl, clientLocale, { onPatching: () => setPhase("patching") });
           setPhase("idle");
         } catch (e) {
           setPhase("error", String(e));
+        } finally {
+          if (marks) flow().update({ inFlight: false });
         }
       })();
     },
@@ -158,28 +129,27 @@ export function usePlayFlow(): PlayFlow {
     () =>
       new Promise<string | null>((resolve) => {
         folderAnswer.current = resolve;
-        setState((s) => ({ ...s, folderDialogShown: true }));
+        setFolderDialogShown(true);
       }),
     [],
   );
 
   const answerFolder = useCallback((path: string | null) => {
-    setState((s) => ({ ...s, folderDialogShown: false }));
+    setFolderDialogShown(false);
     const resolve = folderAnswer.current;
     folderAnswer.current = null;
     resolve?.(path);
   }, []);
 
   const play = useCallback(async () => {
-    if (flowActive.current || (phaseRef.current !== "idle" && phaseRef.current !== "error")) return;
-    flowActive.current = true;
-    cancelRequested.current = false;
-    closedDuringLaunch.current = false;
-    setState((s) => ({ ...s, error: null }));
+    // The phase stays "idle" (or "error") until the client check answers: the in-flight mark keeps
+    // a second press (a double click, or a press on a later visit) from starting a second flow.
+    if (flow().inFlight || (flow().phase !== "idle" && flow().phase !== "error")) return;
+    flow().update({ inFlight: true, cancelRequested: false, closedDuringLaunch: false, error: null });
     const settings = useLauncherSettings.getState();
-    const { manifestUrl: manifest, setLocaleDirty } = usePatcherStore.getState();
+    const manifest = usePatcherStore.getState().manifestUrl;
     const stopIfCancelled = () => {
-      if (cancelRequested.current) throw new FlowCancelled();
+      if (flow().cancelRequested) throw new FlowCancelled();
     };
     try {
       let folder = settings.installDir;
@@ -201,15 +171,11 @@ export function usePlayFlow(): PlayFlow {
       stopIfCancelled();
 
       setPhase("checking-patches");
-      const summary = await patcherCheck(folder, manifest, settings.clientLocale);
-      // The patch check does not watch the native cancel flag: honour a Cancel pressed meanwhile here.
-      stopIfCancelled();
-
-      if (summary.filesToDownload > 0 || summary.filesToReplace > 0) {
-        setPhase("patching");
-        await patcherRun(folder, manifest, settings.clientLocale);
-        setLocaleDirty(false);
-      }
+      await checkAndPatch(folder, manifest, settings.clientLocale, {
+        // The patch check does not watch the native cancel flag: honour a Cancel pressed meanwhile here.
+        afterCheck: stopIfCancelled,
+        onPatching: () => setPhase("patching"),
+      });
       stopIfCancelled();
 
       setPhase("syncing-realmlist");
@@ -233,7 +199,7 @@ export function usePlayFlow(): PlayFlow {
       setPhase("launching");
       await launchGame(folder, settings.launchArgs);
       // A game that ended before the launch answered has already taken the flow back to idle.
-      if (!closedDuringLaunch.current) setPhase("running");
+      if (!flow().closedDuringLaunch) setPhase("running");
     } catch (e) {
       if (e instanceof FlowCancelled || isUserCancel(e)) {
         setPhase("idle");
@@ -241,13 +207,13 @@ export function usePlayFlow(): PlayFlow {
       }
       setPhase("error", e instanceof Error ? e.message : String(e));
     } finally {
-      flowActive.current = false;
+      flow().update({ inFlight: false });
     }
-  }, [askFolder, setPhase]);
+  }, [askFolder]);
 
   const cancel = useCallback(async () => {
-    if (!CANCELLABLE_PHASES.has(phaseRef.current)) return;
-    cancelRequested.current = true;
+    if (!CANCELLABLE_PHASES.has(flow().phase)) return;
+    flow().update({ cancelRequested: true });
     try {
       await clientInstallCancel();
     } catch {
@@ -260,5 +226,5 @@ export function usePlayFlow(): PlayFlow {
     }
   }, []);
 
-  return { ...state, play, cancel, answerFolder };
+  return { phase, error, patchProgress, clientProgress, inFlight, folderDialogShown, play, cancel, answerFolder };
 }

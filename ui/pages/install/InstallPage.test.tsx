@@ -119,6 +119,17 @@ describe("InstallPage", () => {
     expect(screen.getByTestId("install-error").textContent).toBe("Errorcouldn't reach manifest server: connection refused");
   });
 
+  it.each([["Start install", "patcher_run"], ["Repair", "patcher_repair"]] as const)(
+    "%s refused because another patch operation holds the folder shows the refusal as an error",
+    async (action, command) => {
+      bridge.handle(command, () => Promise.reject("a patch operation is already running for this install folder"));
+      renderPage(<InstallPage />, "/install");
+      await click(action);
+      expect(phase()).toBe("error");
+      expect(screen.getByTestId("install-error").textContent).toBe("Errora patch operation is already running for this install folder");
+    },
+  );
+
   it("a folder pick stores the folder and clears summary, progress, error and the done notice", async () => {
     renderPage(<InstallPage />, "/install");
     await click("Start install");
@@ -184,5 +195,34 @@ describe("InstallPage", () => {
     await act(async () => run.resolve(null));
     renderPage(<InstallPage />, "/install");
     expect(phase()).toBe("done");
+  });
+});
+
+describe("an answer for a folder that is no longer the chosen one", () => {
+  const SUMMARY = { files_to_download: 3, files_to_replace: 0, files_to_skip: 0, files_to_delete: 0, bytes_total: 4096, manifest_version: "old-folder" };
+  it.each([
+    ["a check that answers", "Check", false, (d: ReturnType<typeof deferred<unknown>>) => d.resolve(SUMMARY)],
+    ["a check that fails", "Check", false, (d: ReturnType<typeof deferred<unknown>>) => d.reject("couldn't reach manifest server: refused")],
+    ["a run that finishes", "Start install", false, (d: ReturnType<typeof deferred<unknown>>) => d.resolve(null)],
+    ["a repair that fails", "Repair", false, (d: ReturnType<typeof deferred<unknown>>) => d.reject("i/o error: gone")],
+    ["a paused run that ends cancelled", "Start install", true, (d: ReturnType<typeof deferred<unknown>>) => d.reject("operation cancelled by user")],
+  ])("%s leaves the page idle with nothing of it shown", async (_n, action, pause, settle) => {
+    const pending = deferred<unknown>();
+    for (const command of ["patcher_check", "patcher_run", "patcher_repair"] as const) bridge.handle(command, () => pending.promise as never);
+    usePatcherStore.getState().setLocaleDirty(true);
+    renderPage(<InstallPage />, "/install");
+    await click(action);
+    if (pause) await click("Pause");
+    // Nothing on this page can change the folder while an operation is out.
+    expect(button("Pick folder").disabled).toBe(true);
+    // The settings page picks another folder meanwhile.
+    act(() => useLauncherSettings.getState().setInstallDir("/games/other"));
+    await act(async () => settle(pending));
+    expect(phase()).toBe("idle");
+    expect(screen.queryByTestId("install-summary")).toBeNull();
+    expect(screen.queryByTestId("install-error")).toBeNull();
+    expect(screen.queryByTestId("install-complete")).toBeNull();
+    expect(usePatcherStore.getState().localeDirty).toBe(true);
+    expect(button("Check").disabled).toBe(false);
   });
 });

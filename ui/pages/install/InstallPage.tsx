@@ -1,10 +1,10 @@
-import { useEffect } from "react";
 import { pickFolder } from "../../api/facilities";
 import { onPatcherProgress, patcherCancel, patcherCheck, patcherRepair, patcherRun } from "../../api/launcher";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useLauncherSettings } from "../../stores/launcherSettings";
 import { usePatcherStore } from "../../stores/patcher";
 import { formatBytes, formatEta, percentOf } from "../common/format";
+import { useSubscription } from "../common/useSubscription";
 
 const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
@@ -20,32 +20,26 @@ export default function InstallPage() {
   const localeDirty = usePatcherStore((s) => s.localeDirty);
 
   // Every patch run's progress is kept, also one the Play flow started.
-  useEffect(() => {
-    let active = true;
-    let off: (() => void) | null = null;
-    onPatcherProgress((p) => {
-      if (active) usePatcherStore.getState().setProgress(p);
-    }).then(
-      (unsubscribe) => {
-        if (active) off = unsubscribe;
-        else unsubscribe();
-      },
-      (e) => console.warn("patcher:progress subscription failed:", e),
-    );
-    return () => {
-      active = false;
-      off?.();
-    };
-  }, []);
+  useSubscription(onPatcherProgress, (p) => usePatcherStore.getState().setProgress(p), []);
 
   const running = phase === "running";
   // A check or a run still in flight (also right after Pause, until the run has stopped) keeps
-  // the buttons that would start a second operation on the same folder disabled.
+  // the buttons that would start a second operation, or change the folder under it, disabled.
   const inFlight = running || phase === "checking" || phase === "paused";
   const percent = progress ? percentOf(progress.overallBytesDone, progress.overallBytesTotal) : 0;
   const remaining = progress && progress.overallBytesTotal > progress.overallBytesDone ? progress.overallBytesTotal - progress.overallBytesDone : 0;
 
   const store = () => usePatcherStore.getState();
+
+  /**
+   * Applies the answer of an operation on `folder` only while that folder is still the chosen
+   * one (the settings page can pick another meanwhile); otherwise the page shows nothing of it
+   * and returns to idle.
+   */
+  const answerFor = (folder: string, apply: () => void) => {
+    if (useLauncherSettings.getState().installDir === folder) apply();
+    else store().setPhase("idle");
+  };
 
   const pick = async () => {
     store().setError(null);
@@ -65,16 +59,21 @@ export default function InstallPage() {
       store().setError(t("install.pickFolderFirst"));
       return;
     }
+    const folder = installDir;
     store().setError(null);
     store().setPhase("checking");
     store().setSummary(null);
     try {
-      const result = await patcherCheck(installDir, manifestUrl, clientLocale);
-      store().setSummary(result);
-      store().setPhase("ready");
+      const result = await patcherCheck(folder, manifestUrl, clientLocale);
+      answerFor(folder, () => {
+        store().setSummary(result);
+        store().setPhase("ready");
+      });
     } catch (e) {
-      store().setError(errorText(e));
-      store().setPhase("error");
+      answerFor(folder, () => {
+        store().setError(errorText(e));
+        store().setPhase("error");
+      });
     }
   };
 
@@ -83,19 +82,24 @@ export default function InstallPage() {
       store().setError(t("install.pickFolderFirst"));
       return;
     }
+    const folder = installDir;
     store().setError(null);
     store().setPhase("running");
     try {
       if (repair) {
-        await patcherRepair(installDir, manifestUrl, clientLocale);
+        await patcherRepair(folder, manifestUrl, clientLocale);
       } else {
-        await patcherRun(installDir, manifestUrl, clientLocale);
-        store().setLocaleDirty(false);
+        await patcherRun(folder, manifestUrl, clientLocale);
       }
-      store().setPhase("done");
+      answerFor(folder, () => {
+        if (!repair) store().setLocaleDirty(false);
+        store().setPhase("done");
+      });
     } catch (e) {
-      store().setError(errorText(e));
-      store().setPhase("error");
+      answerFor(folder, () => {
+        store().setError(errorText(e));
+        store().setPhase("error");
+      });
     }
   };
 
@@ -118,7 +122,7 @@ export default function InstallPage() {
         </label>
         <div className="flex gap-3">
           <input id="install-dir" readOnly value={installDir} placeholder={t("install.noFolder")} className="field flex-1 font-mono" />
-          <button type="button" className="btn-secondary" disabled={running} onClick={() => void pick()}>
+          <button type="button" className="btn-secondary" disabled={inFlight} onClick={() => void pick()}>
             {t("install.pickFolder")}
           </button>
         </div>

@@ -1,10 +1,11 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { useSearchParams } from "react-router-dom";
 import { cmsApi } from "../../api/cms";
 import type { AffixRotation } from "../../api/cmsTypes";
 import { AffixPools, UNKNOWN_AFFIX_COLOR, findAffix, localizeAffix } from "../../game/affixes";
 import { gameIconUrl } from "../../game/pictures";
 import { useTranslate } from "../../i18n/useTranslate";
+import { useLiveEffect } from "../common/useLiveEffect";
 import { useLocaleStore } from "../../stores/locale";
 import { AffixRotationView } from "./AffixRotationView";
 import { dungeonImageUrl, formatTimeLimit } from "./dungeons";
@@ -98,27 +99,23 @@ export default function MythicPlusBoard() {
   const [filter, setFilter] = useState<"all" | number>("all");
   const [error, setError] = useState<string | null>(null);
 
-  useEffect(() => {
-    let live = true;
+  useLiveEffect((isLive) => {
     const fail = (e: unknown) => {
-      if (live) setError(String(e));
+      if (isLive()) setError(String(e));
     };
     cmsApi
       .mplusSeason()
-      .then((r) => live && setSeason((r?.season as MythicSeason | undefined) ?? null))
+      .then((r) => isLive() && setSeason((r?.season as MythicSeason | undefined) ?? null))
       .catch(fail);
-    cmsApi.affixes().then((r) => live && setRotation(r));
+    cmsApi.affixes().then((r) => isLive() && setRotation(r));
     cmsApi
       .mplusLeaderboard()
-      .then((r) => live && setRuns(list<MythicRun>(r?.runs)))
+      .then((r) => isLive() && setRuns(list<MythicRun>(r?.runs)))
       .catch(fail);
     cmsApi
       .mplusDungeons()
-      .then((r) => live && setDungeons(list<MythicDungeon>(r?.dungeons)))
+      .then((r) => isLive() && setDungeons(list<MythicDungeon>(r?.dungeons)))
       .catch(() => undefined);
-    return () => {
-      live = false;
-    };
   }, []);
 
   const choose = (next: MplusTab) => {

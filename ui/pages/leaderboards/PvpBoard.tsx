@@ -1,8 +1,9 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { cmsApi } from "../../api/cms";
 import { classTextColor } from "../../game/gameTables";
 import { classBadgeUrl, classIconUrl, gameIconUrl } from "../../game/pictures";
 import { useTranslate } from "../../i18n/useTranslate";
+import { useLiveEffect } from "../common/useLiveEffect";
 import { isWinningRate, PVP_BRACKETS, teamRecord } from "./pvp";
 
 interface ArenaMember {
@@ -30,31 +31,30 @@ export default function PvpBoard() {
   const [error, setError] = useState<string | null>(null);
   const bracket = PVP_BRACKETS.find((b) => b.id === bracketId) ?? PVP_BRACKETS[0];
 
-  useEffect(() => {
-    setError(null);
-    if (bracket.kind === "placeholder") {
-      setTeams([]);
-      return;
-    }
-    // Cleared when another bracket is chosen (or the board goes), so a late reply changes nothing.
-    let current = true;
-    setLoading(true);
-    cmsApi
-      .arena(bracket.id)
-      .then((reply) => {
-        if (!current) return;
-        setTeams(Array.isArray(reply?.teams) ? (reply.teams as ArenaTeam[]) : []);
-        setLoading(false);
-      })
-      .catch((e) => {
-        if (!current) return;
-        setError(String(e));
-        setLoading(false);
-      });
-    return () => {
-      current = false;
-    };
-  }, [bracket]);
+  // A reply for a bracket no longer chosen (or after the board went) changes nothing.
+  useLiveEffect(
+    (isLive) => {
+      setError(null);
+      if (bracket.kind === "placeholder") {
+        setTeams([]);
+        return;
+      }
+      setLoading(true);
+      cmsApi
+        .arena(bracket.id)
+        .then((reply) => {
+          if (!isLive()) return;
+          setTeams(Array.isArray(reply?.teams) ? (reply.teams as ArenaTeam[]) : []);
+          setLoading(false);
+        })
+        .catch((e) => {
+          if (!isLive()) return;
+          setError(String(e));
+          setLoading(false);
+        });
+    },
+    [bracket],
+  );
 
   return (
     <div className="space-y-5" data-testid="pvp-board">

@@ -136,6 +136,20 @@ describe("LoginPage", () => {
     await act(async () => pending.reject("invalid credentials"));
     await screen.findByRole("button", { name: "Sign in" });
   });
+
+  it.each([
+    ["another account", "bram", false],
+    ["the same account again", "ayla", true],
+  ])("signing in as %s (%s) over an administrator's session keeps the flag: %s", async (_n, name, keeps) => {
+    useAuthStore.getState().setAuthed({ username: "ayla" });
+    useAuthStore.getState().setAdmin(true);
+    bridge.handle("auth_login", () => ({ kind: "ok", username: name }));
+    bridge.handle("cms_fetch", () => ({ username: name }));
+    renderPage(<LoginPage />, "/login");
+    fillAndSubmit(name, "pw");
+    await waitFor(() => expect(screen.getByTestId("location").textContent).toBe("/home"));
+    expect(useAuthStore.getState()).toMatchObject({ username: name, isAdmin: keeps });
+  });
 });
 
 describe("stripErrorPrefix", () => {

@@ -1,7 +1,7 @@
-import { act, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { beforeEach, describe, expect, it } from "vitest";
 import { useAuthStore } from "../../stores/auth";
-import { installFakeBridge, type FakeBridge } from "../../test/fakeBridge";
+import { deferred, installFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 import { renderApp } from "../../test/render";
 
 let bridge: FakeBridge;
@@ -139,4 +139,49 @@ describe("SessionGate", () => {
     // The header signs out once; the gate's next check (cookie still reported) signs out again.
     expect(bridge.callsOf("auth_logout").length).toBeGreaterThanOrEqual(1);
   });
+  it.each([["while nobody is signed in", false], ["after the next account's own check", true]])(
+    "an administrator answer of a signed-out account that lands %s is dropped",
+    async (_when, afterNextCheck) => {
+      // Account A is an administrator; its second gate check still waits for admin/me when A signs out.
+      let account: string | null = "ayla";
+      const late = deferred<{ isAdmin: boolean }>();
+      const adminAnswers: Array<Promise<{ isAdmin: boolean }>> = [Promise.resolve({ isAdmin: true }), late.promise, Promise.resolve({ isAdmin: false })];
+      bridge.handle("auth_has_token", () => account !== null);
+      bridge.handle("auth_logout", () => {
+        account = null;
+        return null;
+      });
+      bridge.handle("auth_login", (args) => {
+        account = args.username;
+        return { kind: "ok", username: args.username };
+      });
+      site({
+        "/launcher_api/me": () => (account ? { username: account } : Promise.reject("CMS returned 401: {}")),
+        "/launcher_api/admin/me": () => adminAnswers.shift(),
+        "/launcher_api/expansions": { expansions: [] },
+      });
+      const adminCalls = () => trail().filter((c) => c === "cms /launcher_api/admin/me").length;
+      renderApp("/home");
+      await screen.findByTestId("home-page");
+      await waitFor(() => expect(adminCalls()).toBe(2));
+      expect(screen.getByText("Admin")).toBeTruthy();
+
+      await act(async () => screen.getByTestId("sign-out").click());
+      await screen.findByTestId("login-page");
+      if (!afterNextCheck) {
+        await act(async () => late.resolve({ isAdmin: true }));
+        expect(useAuthStore.getState()).toMatchObject({ username: null, isAdmin: false });
+      }
+
+      // Account B, no administrator, signs in and its own check answers.
+      fireEvent.change(screen.getByLabelText("Username"), { target: { value: "bram" } });
+      fireEvent.change(screen.getByLabelText("Password"), { target: { value: "pw" } });
+      await act(async () => fireEvent.submit(screen.getByTestId("login-form")));
+      await screen.findByTestId("home-page");
+      await waitFor(() => expect(adminCalls()).toBe(3));
+      if (afterNextCheck) await act(async () => late.resolve({ isAdmin: true }));
+      expect(useAuthStore.getState()).toMatchObject({ username: "bram", isAdmin: false });
+      expect(screen.queryByText("Admin")).toBeNull();
+    },
+  );
 });

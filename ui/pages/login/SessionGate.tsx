@@ -35,11 +35,17 @@ export async function checkSession(): Promise<boolean> {
         return false;
       }
     }
+    // The answer belongs to the account signed in now; after a sign-out (or another account's
+    // sign-in) it says nothing about whoever is signed in when it arrives.
+    const account = useAuthStore.getState().username;
+    const setAdminIfStillSignedIn = (isAdmin: boolean) => {
+      if (useAuthStore.getState().username === account) useAuthStore.getState().setAdmin(isAdmin);
+    };
     try {
       const admin = await cmsApi.adminMe();
-      useAuthStore.getState().setAdmin(admin?.isAdmin === true);
+      setAdminIfStillSignedIn(admin?.isAdmin === true);
     } catch {
-      useAuthStore.getState().setAdmin(false);
+      setAdminIfStillSignedIn(false);
     }
     return true;
   } catch {

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { cmsApi } from "../../api/cms";
 import type { PulseEvent } from "../../api/cmsTypes";
 import { useTranslate } from "../../i18n/useTranslate";
-import { usePolling } from "../home/widgets/usePolling";
+import { usePolling } from "../common/usePolling";
 import { PulseEventRow } from "./PulseEventRow";
 
 export const PULSE_PAGE_INTERVAL_MS = 60_000;

@@ -1,8 +1,10 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { readWodHdStatus, wodHdSetEnabled } from "../../api/launcher";
 import type { WodHdStatus } from "../../api/types";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useLauncherSettings } from "../../stores/launcherSettings";
+import { useIsShown } from "../common/useLiveEffect";
+import { useLoad } from "../common/usePageLoad";
 import { DescribedSection } from "./SettingsSection";
 
 const STATUS_KEY: Record<WodHdStatus, string> = {
@@ -18,41 +20,35 @@ export function HdModelsSection() {
   const [status, setStatus] = useState<WodHdStatus | null>(null);
   const [applying, setApplying] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const isShown = useIsShown();
 
-  useEffect(() => {
-    if (!installDir) {
-      setStatus(null);
-      return;
-    }
-    // An answer for a folder that is no longer the current one, or after the section has gone,
-    // is dropped. The earlier folder's status and error stay until the new answer arrives.
-    let current = true;
-    readWodHdStatus(installDir).then(
-      (result) => {
-        if (current) setStatus(result);
-      },
-      (failure: unknown) => {
-        if (current) setError(String(failure));
-      },
-    );
-    return () => {
-      current = false;
-    };
-  }, [installDir]);
+  // An answer for a folder that is no longer the current one, or after the section has gone, is
+  // dropped. The earlier folder's status and error stay until the new answer arrives.
+  useLoad(
+    () => (installDir ? readWodHdStatus(installDir) : Promise.resolve(null)),
+    setStatus,
+    (failure) => setError(String(failure)),
+    [installDir],
+  );
 
   if (!installDir) return null;
 
   const toggle = async () => {
     if (!installDir || applying) return;
+    const folder = installDir;
     const enabled = status !== "enabled";
+    // Like the status read: an answer for a folder that is no longer the chosen one says nothing
+    // about the folder shown now.
+    const stillShown = () => isShown() && useLauncherSettings.getState().installDir === folder;
     setApplying(true);
     setError(null);
     try {
-      setStatus(await wodHdSetEnabled(installDir, enabled));
+      const next = await wodHdSetEnabled(folder, enabled);
+      if (stillShown()) setStatus(next);
     } catch (failure) {
-      setError(String(failure));
+      if (stillShown()) setError(String(failure));
     } finally {
-      setApplying(false);
+      if (isShown()) setApplying(false);
     }
   };
 

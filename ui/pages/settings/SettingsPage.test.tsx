@@ -162,6 +162,22 @@ describe("SettingsPage", () => {
     expect(bridge.dialogCalls[0]).toEqual({ kind: "open", options: { directory: true, multiple: false, title: "Select install folder" } });
   });
 
+  it.each([
+    ["en", "Off", "Play never clears the cache; the button below still clears it by hand.", "Clear cache now", "Cleared 3 file(s), Cache (512 B)."],
+    ["de", "Aus", "„Spielen“ leert den Cache nie; die Schaltfläche unten leert ihn weiterhin von Hand.", "Cache jetzt leeren", "3 Datei(en) gelöscht, Cache (512 B)."],
+  ] as const)("in %s the Off policy says what it does: Play leaves the cache, the button still clears", async (locale, label, description, button, status) => {
+    useLocaleStore.setState({ locale, hasChosen: true });
+    useLauncherSettings.setState({ cachePolicy: "off" });
+    bridge.handle("cache_clear", () => ({ bytesFreed: 512, filesRemoved: 3, dirsCleared: ["Cache"] }));
+    await renderSettings();
+    const card = screen.getByRole("radio", { name: new RegExp(`^${label}`) }).closest("label")!;
+    expect((card.querySelector("input") as HTMLInputElement).checked).toBe(true);
+    expect(card.textContent).toBe(label + description);
+    await click(button);
+    await waitFor(() => expect(statusLine()).toBe(status));
+    expect(bridge.callsOf("cache_clear")).toHaveLength(1);
+  });
+
   it("selecting a cache policy card stores it", async () => {
     await renderSettings();
     await act(async () => fireEvent.click(screen.getByRole("radio", { name: /Manual only/ })));
@@ -273,6 +289,23 @@ describe("SettingsPage", () => {
       await act(async () => useLauncherSettings.setState({ installDir: "/games/other" }));
       await act(async () => first.resolve("enabled"));
       expect(screen.getByTestId("hd-toggle").getAttribute("data-status")).toBe("disabled");
+    });
+
+    it.each([
+      ["answer", (d: ReturnType<typeof deferred<WodHdStatus>>) => d.resolve("disabled")],
+      ["failure", (d: ReturnType<typeof deferred<WodHdStatus>>) => d.reject("io: Permission denied (os error 13)")],
+    ])("a switch %s for a folder no longer chosen is not shown for the new one", async (_n, settle) => {
+      bridge.handle("wod_hd_status", (args) => (args.installDir === "/games/wow" ? "enabled" : "missing"));
+      const pending = deferred<WodHdStatus>();
+      bridge.handle("wod_hd_set_enabled", () => pending.promise);
+      await renderSettings();
+      await act(async () => fireEvent.click(screen.getByTestId("hd-toggle")));
+      await act(async () => useLauncherSettings.getState().setInstallDir("/games/other"));
+      await act(async () => settle(pending));
+      expect(screen.getByTestId("hd-toggle").getAttribute("data-status")).toBe("missing");
+      expect(screen.getByTestId("hd-status").textContent).toBe("Not yet installed — run Play to download, then toggle.");
+      expect(screen.queryByTestId("hd-error")).toBeNull();
+      expect((screen.getByTestId("hd-toggle") as HTMLButtonElement).disabled).toBe(false);
     });
   });
 

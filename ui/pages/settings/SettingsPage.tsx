@@ -7,6 +7,7 @@ import { useTranslate } from "../../i18n/useTranslate";
 import { useAuthStore } from "../../stores/auth";
 import { useLauncherSettings, type CachePolicy } from "../../stores/launcherSettings";
 import { formatBytes } from "../common/format";
+import { useLoad } from "../common/usePageLoad";
 import { useSignOut } from "../frame/AppLayout";
 import { ClientLocaleSection } from "./ClientLocaleSection";
 import { HdModelsSection } from "./HdModelsSection";
@@ -52,21 +53,11 @@ export default function SettingsPage() {
     setLaunchText(launchArgs.join(" "));
   }, [launchArgs]);
 
-  useEffect(() => {
-    let current = true;
-    cmsApi.sessions().then(
-      (reply) => {
-        const list = (reply as { sessions?: unknown })?.sessions;
-        if (current && Array.isArray(list)) setSessions(list as SessionRecord[]);
-      },
-      () => {
-        // No history to show: the list stays empty.
-      },
-    );
-    return () => {
-      current = false;
-    };
-  }, []);
+  // A failed request leaves the history empty.
+  useLoad(cmsApi.sessions, (reply) => {
+    const list = (reply as { sessions?: unknown })?.sessions;
+    if (Array.isArray(list)) setSessions(list as SessionRecord[]);
+  });
 
   const pickInstallFolder = async () => {
     try {

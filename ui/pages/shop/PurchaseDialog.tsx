@@ -1,5 +1,7 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { cmsApi } from "../../api/cms";
+import { PictureOr } from "../common/PictureOr";
+import { useIsShown } from "../common/useLiveEffect";
 import { initialCurrency, offeredCurrencies, priceOf, purchaseErrorMessage, purchaseSuccessMessage, unitOf } from "./purchase";
 import type { Currency, PurchaseOutcome, ShopCharacter, ShopItem } from "./shopTypes";
 
@@ -16,13 +18,7 @@ export function PurchaseDialog({ item, characters, onClose, onResult }: Props) {
   const [currency, setCurrency] = useState<Currency>(() => initialCurrency(item));
   const [character, setCharacter] = useState(() => characters[0]?.name ?? "");
   const [sending, setSending] = useState(false);
-  const mounted = useRef(true);
-  useEffect(
-    () => () => {
-      mounted.current = false;
-    },
-    [],
-  );
+  const isShown = useIsShown();
 
   // A list that arrives after the dialog opened picks its first character.
   useEffect(() => {
@@ -42,7 +38,7 @@ export function PurchaseDialog({ item, characters, onClose, onResult }: Props) {
     } catch (e) {
       onResult({ kind: "err", text: purchaseErrorMessage(String(e), item.name, name) });
     } finally {
-      if (mounted.current) setSending(false);
+      if (isShown()) setSending(false);
     }
   };
 
@@ -56,7 +52,7 @@ export function PurchaseDialog({ item, characters, onClose, onResult }: Props) {
         data-testid="purchase-dialog"
       >
         <div className="flex items-center gap-3">
-          {item.imageUrl ? <img src={item.imageUrl} alt="" className="h-12 w-12 rounded-md border border-neutral-700 object-cover" /> : null}
+          <PictureOr src={item.imageUrl} fallback={null} alt="" className="h-12 w-12 rounded-md border border-neutral-700 object-cover" testId="purchase-image" />
           <div className="min-w-0">
             <div className="font-bold text-neutral-100">{item.name}</div>
             {item.description ? <p className="line-clamp-2 text-xs text-neutral-400">{item.description}</p> : null}

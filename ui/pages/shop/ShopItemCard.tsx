@@ -1,14 +1,17 @@
 import { useRef, useState } from "react";
 import { ItemTooltip } from "../armory/ItemTooltip";
+import { PictureOr } from "../common/PictureOr";
 import type { ShopItem } from "./shopTypes";
 
 interface Props {
   item: ShopItem;
   onBuy: () => void;
   buyLabel: string;
+  /** Off while a dialog covers the page: the tooltip is the topmost layer and would hide it. */
+  tooltipAllowed?: boolean;
 }
 
-export function ShopItemCard({ item, onBuy, buyLabel }: Props) {
+export function ShopItemCard({ item, onBuy, buyLabel, tooltipAllowed = true }: Props) {
   const card = useRef<HTMLDivElement>(null);
   const [hover, setHover] = useState(false);
   const deliverable = item.deliverable !== false;
@@ -20,13 +23,17 @@ export function ShopItemCard({ item, onBuy, buyLabel }: Props) {
       onMouseLeave={() => setHover(false)}
       data-testid={`shop-item-${item.id}`}
     >
-      {item.imageUrl ? (
-        <img src={item.imageUrl} alt="" className="h-14 w-14 shrink-0 rounded-md border border-neutral-700 object-cover" data-testid="shop-item-image" />
-      ) : (
-        <div className="flex h-14 w-14 shrink-0 items-center justify-center overflow-hidden rounded-md border border-neutral-700 bg-neutral-900 text-[10px] text-neutral-400" data-testid="shop-item-noimage">
-          {item.itemEntry === null || item.itemEntry === undefined ? "#?" : `#${item.itemEntry}`}
-        </div>
-      )}
+      <PictureOr
+        src={item.imageUrl}
+        fallback={
+          <div className="flex h-14 w-14 shrink-0 items-center justify-center overflow-hidden rounded-md border border-neutral-700 bg-neutral-900 text-[10px] text-neutral-400" data-testid="shop-item-noimage">
+            {item.itemEntry === null || item.itemEntry === undefined ? "#?" : `#${item.itemEntry}`}
+          </div>
+        }
+        alt=""
+        className="h-14 w-14 shrink-0 rounded-md border border-neutral-700 object-cover"
+        testId="shop-item-image"
+      />
       <div className="flex min-w-0 flex-1 flex-col gap-2">
         <div>
           <div className="font-bold text-neutral-100">{item.name}</div>
@@ -55,7 +62,7 @@ export function ShopItemCard({ item, onBuy, buyLabel }: Props) {
           </button>
         </div>
       </div>
-      {hover && item.itemEntry !== null && item.itemEntry !== undefined ? <ItemTooltip itemId={item.itemEntry} anchor={card} /> : null}
+      {hover && tooltipAllowed && item.itemEntry !== null && item.itemEntry !== undefined ? <ItemTooltip itemId={item.itemEntry} anchor={card} /> : null}
     </div>
   );
 }

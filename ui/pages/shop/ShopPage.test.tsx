@@ -133,6 +133,38 @@ describe("ShopPage", () => {
   });
 });
 
+describe("shop pictures that fail to load", () => {
+  it("a card's picture gives way to its item number, the dialog's picture to nothing", async () => {
+    routes["/launcher_api/shop"] = () => ({ categories: [], items: [item(1, { imageUrl: "http://127.0.0.1:9/missing.png" })] });
+    await renderShop();
+    fireEvent.error(within(cardOf(1)).getByTestId("shop-item-image"));
+    expect(within(cardOf(1)).queryByTestId("shop-item-image")).toBeNull();
+    expect(within(cardOf(1)).getByTestId("shop-item-noimage").textContent).toBe("#1001");
+    openDialog(1);
+    const dialog = screen.getByTestId("purchase-dialog");
+    fireEvent.error(within(dialog).getByTestId("purchase-image"));
+    expect(within(dialog).queryByRole("img")).toBeNull();
+    expect(dialog.querySelector("img")).toBeNull();
+  });
+});
+
+describe("the item tooltip and the purchase dialog", () => {
+  it("the tooltip of the card under the pointer gives way to the dialog and returns when it closes", async () => {
+    routes["/launcher_api/items/tooltip?id=1001"] = () => ({ html: "<b>Swift Zhevra</b>" });
+    await renderShop();
+    fireEvent.mouseEnter(cardOf(1));
+    await act(async () => {});
+    expect(screen.getByTestId("item-tooltip")).toBeTruthy();
+    // The dialog opens under a pointer that has not moved: no mouseleave reaches the card.
+    openDialog(1);
+    expect(screen.getByTestId("purchase-dialog")).toBeTruthy();
+    expect(screen.queryByTestId("item-tooltip")).toBeNull();
+    fireEvent.click(screen.getByText("Cancel"));
+    expect(screen.queryByTestId("purchase-dialog")).toBeNull();
+    expect(screen.getByTestId("item-tooltip")).toBeTruthy();
+  });
+});
+
 describe("one tooltip cache for armory and shop", () => {
   it("an item hovered on the armory and then in the shop is asked for once", async () => {
     routes["/launcher_api/items/tooltip?id=1001"] = () => ({ html: "<b>Swift Zhevra</b>" });

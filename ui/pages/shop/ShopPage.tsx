@@ -1,6 +1,7 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { cmsApi } from "../../api/cms";
 import { useTranslate } from "../../i18n/useTranslate";
+import { useLoad, usePageLoad } from "../common/usePageLoad";
 import { CategoryPill } from "./CategoryPill";
 import { PurchaseDialog } from "./PurchaseDialog";
 import { ShopItemCard } from "./ShopItemCard";
@@ -15,36 +16,15 @@ export default function ShopPage() {
   const [items, setItems] = useState<ShopItem[]>([]);
   const [characters, setCharacters] = useState<ShopCharacter[]>([]);
   const [selected, setSelected] = useState<unknown>("all");
-  const [error, setError] = useState<string | null>(null);
-  const [loading, setLoading] = useState(true);
   const [buying, setBuying] = useState<ShopItem | null>(null);
   const [toast, showToast] = useToast();
 
-  useEffect(() => {
-    let live = true;
-    cmsApi
-      .shop()
-      .then((reply) => {
-        if (!live) return;
-        setCategories(list<ShopCategory>(reply?.categories));
-        setItems(list<ShopItem>(reply?.items));
-      })
-      .catch((e) => {
-        if (live) setError(String(e));
-      })
-      .finally(() => {
-        if (live) setLoading(false);
-      });
-    cmsApi
-      .characters()
-      .then((reply) => {
-        if (live) setCharacters(list<ShopCharacter>(reply?.characters));
-      })
-      .catch(() => {});
-    return () => {
-      live = false;
-    };
-  }, []);
+  const { loading, error } = usePageLoad(cmsApi.shop, (reply) => {
+    setCategories(list<ShopCategory>(reply?.categories));
+    setItems(list<ShopItem>(reply?.items));
+  });
+  // A failed list leaves the dialog with its no-characters notice.
+  useLoad(cmsApi.characters, (reply) => setCharacters(list<ShopCharacter>(reply?.characters)));
 
   if (loading) return <p className="text-sm text-neutral-400">{t("shop.loading")}</p>;
 
@@ -76,7 +56,13 @@ export default function ShopPage() {
       ) : (
         <div className="grid grid-cols-1 gap-3 md:grid-cols-2 lg:grid-cols-3" data-testid="shop-grid">
           {shown.map((item, i) => (
-            <ShopItemCard key={`${item.id}-${i}`} item={item} onBuy={() => setBuying(item)} buyLabel={t("shop.buy")} />
+            <ShopItemCard
+              key={`${item.id}-${i}`}
+              item={item}
+              onBuy={() => setBuying(item)}
+              buyLabel={t("shop.buy")}
+              tooltipAllowed={buying === null}
+            />
           ))}
         </div>
       )}

@@ -21,15 +21,17 @@ interface Site {
   searches: Map<string, Deferred<unknown> | unknown>;
   sources: Record<number, unknown>;
   failing: Set<string>;
+  /** Answers of the next wishlist loads, in order (an empty queue answers with `wishlist`). */
+  wishlistLoads: Deferred<unknown>[];
 }
 
 function fixture(): Site {
-  const s: Site = { wishlist: [], searches: new Map(), sources: {}, failing: new Set() };
+  const s: Site = { wishlist: [], searches: new Map(), sources: {}, failing: new Set(), wishlistLoads: [] };
   bridge.handle("cms_fetch", (args) => {
     const path = String(args.path);
     const key = `${args.method} ${path.split("?")[0]}`;
     if (s.failing.has(key)) return Promise.reject(`CMS returned 500: ${key} failed`) as never;
-    if (key === "GET /launcher_api/account/wishlist") return { items: [...s.wishlist] } as never;
+    if (key === "GET /launcher_api/account/wishlist") return (s.wishlistLoads.shift()?.promise ?? { items: [...s.wishlist] }) as never;
     if (key === "POST /launcher_api/account/wishlist") {
       const id = (args.body as { itemId: number }).itemId;
       s.wishlist.push([TIER, SWORD].find((i) => i.id === id)!);
@@ -46,7 +48,10 @@ function fixture(): Site {
       return ((answer as Deferred<unknown>).promise ?? answer) as never;
     }
     const sources = /^GET \/launcher_api\/items\/(\d+)\/sources$/.exec(key);
-    if (sources) return (s.sources[Number(sources[1])] ?? { sources: [] }) as never;
+    if (sources) {
+      const answer = s.sources[Number(sources[1])] ?? { sources: [] };
+      return ((answer as Deferred<unknown>).promise ?? answer) as never;
+    }
     return Promise.reject(`CMS returned 404: ${key}`) as never;
   });
   return s;
@@ -275,5 +280,41 @@ describe("TransmogPage wishlist", () => {
     await settle();
     expect(within(tier).getByTestId("source-line").textContent).toBe("Drop · Deathwing (Dragon Soul)");
     expect(screen.getByTestId("transmog-error")).toBeTruthy();
+  });
+  it("of two overlapping wishlist loads the later one wins, whichever answers last", async () => {
+    const s = fixture();
+    s.searches.set("radiant", { items: [TIER, SWORD] });
+    await show();
+    await typeText("radiant");
+    const [older, newer] = [deferred<unknown>(), deferred<unknown>()];
+    s.wishlistLoads.push(older, newer);
+    const [addTier, addSword] = screen.getAllByText("+ Add");
+    fireEvent.click(addTier);
+    fireEvent.click(addSword);
+    await settle();
+    await act(async () => newer.resolve({ items: [TIER, SWORD] }));
+    await act(async () => older.resolve({ items: [TIER] }));
+    expect(screen.getAllByTestId("wishlist-item")).toHaveLength(2);
+    expect(screen.getByTestId("wishlist-heading").textContent).toBe("On your wishlist (2)");
+  });
+
+  it.each([
+    ["answers", (d: Deferred<unknown>) => d.resolve({ sources: [{ type: "Drop", name: "Deathwing", zone: "Dragon Soul" }] })],
+    ["fails", (d: Deferred<unknown>) => d.reject("CMS returned 500: slow")],
+  ])("a slow Where? that %s after another item's sources opened changes nothing", async (_n, answer) => {
+    const s = fixture();
+    s.wishlist = [TIER, SWORD];
+    const slow = deferred<unknown>();
+    s.sources[TIER.id] = slow;
+    s.sources[SWORD.id] = { sources: [{ type: "Vendor", name: "Ayla", zone: "Stormwind" }] };
+    await show();
+    const [tier, sword] = screen.getAllByTestId("wishlist-item");
+    fireEvent.click(within(tier).getByText("Where?"));
+    fireEvent.click(within(sword).getByText("Where?"));
+    await settle();
+    await act(async () => answer(slow));
+    expect(screen.getAllByTestId("item-sources")).toHaveLength(1);
+    expect(within(sword).getByTestId("source-line").textContent).toBe("Vendor · Ayla (Stormwind)");
+    expect(screen.queryByTestId("transmog-error")).toBeNull();
   });
 });

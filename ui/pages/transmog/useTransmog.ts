@@ -2,6 +2,8 @@
 
 import { useCallback, useEffect, useRef, useState } from "react";
 import { cmsApi } from "../../api/cms";
+import { useIsShown } from "../common/useLiveEffect";
+import { useNewestRequest } from "../common/useNewestRequest";
 import type { ItemSource, ItemSummary } from "./types";
 
 const items = (reply: unknown): ItemSummary[] => {
@@ -17,31 +19,30 @@ export function useTransmog() {
   const [openSourcesId, setOpenSourcesId] = useState<number | null>(null);
   const [sources, setSources] = useState<ItemSource[]>([]);
   const [error, setError] = useState<string | null>(null);
-  const live = useRef(true);
-  // Every change of the search text takes a new number; only the reply to the newest search may
-  // change the results, so a slow earlier reply never replaces a later one.
-  const searchSeq = useRef(0);
+  const isShown = useIsShown();
+  // Each kind of request keeps its own order: only the newest search, wishlist load or sources
+  // request may change what the page shows, so a slow earlier reply never replaces a later one.
+  const beginSearch = useNewestRequest();
+  const beginWishlistLoad = useNewestRequest();
+  const beginSources = useNewestRequest();
   const openRef = useRef<number | null>(null);
 
-  useEffect(() => {
-    live.current = true;
-    return () => {
-      live.current = false;
-    };
-  }, []);
-
-  const fail = useCallback((e: unknown) => {
-    if (live.current) setError(String(e));
-  }, []);
+  const fail = useCallback(
+    (e: unknown) => {
+      if (isShown()) setError(String(e));
+    },
+    [isShown],
+  );
 
   const loadWishlist = useCallback(async () => {
+    const isNewest = beginWishlistLoad();
     try {
       const reply = await cmsApi.wishlist();
-      if (live.current) setWishlist(items(reply));
+      if (isNewest()) setWishlist(items(reply));
     } catch (e) {
-      fail(e);
+      if (isNewest()) fail(e);
     }
-  }, [fail]);
+  }, [fail, beginWishlistLoad]);
 
   useEffect(() => {
     void loadWishlist();
@@ -49,7 +50,7 @@ export function useTransmog() {
 
   const changeSearch = useCallback(
     async (text: string) => {
-      const seq = ++searchSeq.current;
+      const isNewest = beginSearch();
       setSearch(text);
       setError(null);
       if (text.trim().length < 2) {
@@ -60,22 +61,22 @@ export function useTransmog() {
       setSearching(true);
       try {
         const reply = await cmsApi.searchItems(text);
-        if (live.current && seq === searchSeq.current) setResults(items(reply));
+        if (isNewest()) setResults(items(reply));
       } catch (e) {
-        if (seq === searchSeq.current) fail(e);
+        if (isNewest()) fail(e);
       } finally {
-        if (live.current && seq === searchSeq.current) setSearching(false);
+        if (isNewest()) setSearching(false);
       }
     },
-    [fail],
+    [fail, beginSearch],
   );
 
   const clearSearch = useCallback(() => {
-    searchSeq.current += 1;
+    beginSearch();
     setSearch("");
     setResults([]);
     setSearching(false);
-  }, []);
+  }, [beginSearch]);
 
   const add = useCallback(
     async (item: ItemSummary) => {
@@ -111,17 +112,18 @@ export function useTransmog() {
         setSources([]);
         return;
       }
+      const isNewest = beginSources();
       try {
         const reply = (await cmsApi.itemSources(item.id)) as { sources?: unknown } | null;
-        if (!live.current) return;
+        if (!isNewest()) return;
         openRef.current = item.id;
         setOpenSourcesId(item.id);
         setSources(Array.isArray(reply?.sources) ? (reply.sources as ItemSource[]) : []);
       } catch (e) {
-        fail(e);
+        if (isNewest()) fail(e);
       }
     },
-    [fail],
+    [fail, beginSources],
   );
 
   return { wishlist, search, results, searching, openSourcesId, sources, error, changeSearch, clearSearch, add, remove, toggleSources };

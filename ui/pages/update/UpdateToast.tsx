@@ -1,5 +1,6 @@
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import { checkForUpdate, relaunch, type UpdateDownloadEvent, type UpdateHandle } from "../../api/facilities";
+import { useLiveEffect } from "../common/useLiveEffect";
 
 // The notice's texts are fixed English on purpose: they do not go through the dictionary.
 
@@ -45,12 +46,11 @@ export default function UpdateToast() {
   const [dismissed, setDismissed] = useState(false);
   const dismissedRef = useRef(false);
 
-  useEffect(() => {
-    let mounted = true;
+  useLiveEffect((isLive) => {
     const check = () => {
       checkForUpdate().then(
         (found) => {
-          if (mounted && !dismissedRef.current && found) setUpdate(found);
+          if (isLive() && !dismissedRef.current && found) setUpdate(found);
         },
         () => {
           // A feed that cannot be read is retried at the next half hour, silently.
@@ -60,7 +60,6 @@ export default function UpdateToast() {
     const first = window.setTimeout(check, FIRST_CHECK_MS);
     const periodic = window.setInterval(check, CHECK_EVERY_MS);
     return () => {
-      mounted = false;
       window.clearTimeout(first);
       window.clearInterval(periodic);
     };

@@ -1,8 +1,9 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { cmsApi } from "../../api/cms";
 import type { AccountPoints } from "../../api/cmsTypes";
 import { openExternal } from "../../api/facilities";
 import { useTranslate } from "../../i18n/useTranslate";
+import { useIsShown } from "../common/useLiveEffect";
 import { StatCard } from "./StatCard";
 import { VOTE_SITES_TABLE, voteMessage, type VoteRecordResult } from "./voteTexts";
 
@@ -22,24 +23,18 @@ export default function VotePage() {
   const [voting, setVoting] = useState<VoteSite["id"] | null>(null);
   const [success, setSuccess] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const live = useRef(true);
-  useEffect(
-    () => () => {
-      live.current = false;
-    },
-    [],
-  );
+  const isShown = useIsShown();
 
   const load = useCallback(async () => {
     try {
       const [siteReply, pointsReply] = await Promise.all([cmsApi.voteSites(), cmsApi.accountPoints()]);
-      if (!live.current) return;
+      if (!isShown()) return;
       setSites(Array.isArray(siteReply?.sites) ? (siteReply.sites as VoteSite[]) : []);
       setPoints(pointsReply);
     } catch (e) {
-      if (live.current) setError(String(e));
+      if (isShown()) setError(String(e));
     }
-  }, []);
+  }, [isShown]);
 
   useEffect(() => {
     void load();
@@ -56,16 +51,16 @@ export default function VotePage() {
     }
     try {
       const reply = (await cmsApi.vote(site.id)) as VoteRecordResult;
-      if (!live.current) return;
+      if (!isShown()) return;
       const message = voteMessage(reply, t);
       if (message.kind === "success") {
         setSuccess(message.text);
         void load();
       } else setError(message.text);
     } catch (e) {
-      if (live.current) setError(String(e));
+      if (isShown()) setError(String(e));
     } finally {
-      if (live.current) setVoting(null);
+      if (isShown()) setVoting(null);
     }
   };
 

@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { gameIconUrl, spellPageUrl } from "../../../game/pictures";
 import { useTranslate } from "../../../i18n/useTranslate";
+import { PictureOr } from "../../common/PictureOr";
 import { OutsideLink } from "../OutsideLink";
 import type { Collections } from "../profile";
 
@@ -41,11 +42,16 @@ export function CollectionsTab({ collections }: { collections: Collections }) {
               className="flex h-14 w-14 items-center justify-center overflow-hidden rounded-md border border-neutral-700 bg-neutral-900 text-lg font-bold text-neutral-300"
               testId="collection-tile"
             >
-              {entry.icon ? (
-                <img src={gameIconUrl(entry.icon)} alt="" width={56} height={56} className="h-14 w-14 object-cover" style={{ imageRendering: "-webkit-optimize-contrast" as never }} />
-              ) : (
-                String(entry.name ?? "").charAt(0).toUpperCase()
-              )}
+              <PictureOr
+                src={entry.icon ? gameIconUrl(entry.icon) : null}
+                fallback={String(entry.name ?? "").charAt(0).toUpperCase()}
+                alt=""
+                width={56}
+                height={56}
+                className="h-14 w-14 object-cover"
+                style={{ imageRendering: "-webkit-optimize-contrast" as never }}
+                testId="collection-icon"
+              />
             </OutsideLink>
           ))}
         </div>

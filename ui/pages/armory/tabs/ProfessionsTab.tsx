@@ -1,5 +1,6 @@
 import { gameIconUrl } from "../../../game/pictures";
 import { useTranslate } from "../../../i18n/useTranslate";
+import { PictureOr } from "../../common/PictureOr";
 import type { ProfessionEntry } from "../profile";
 import { SectionHeading } from "../SectionHeading";
 
@@ -40,13 +41,17 @@ export function ProfessionsTab({ professions }: { professions: readonly Professi
           return (
             <li key={`${p.name}-${i}`} className="flex items-center gap-3" data-testid="profession-row">
               <div className="flex h-12 w-12 shrink-0 items-center justify-center overflow-hidden rounded-md border border-neutral-700 bg-neutral-900">
-                {iconName ? (
-                  <img src={gameIconUrl(iconName)} alt="" className="h-full w-full object-cover" data-testid="profession-icon" />
-                ) : (
-                  <span className="text-[10px] text-neutral-500" data-testid="profession-short">
-                    {String(p.name ?? "").slice(0, 4)}
-                  </span>
-                )}
+                <PictureOr
+                  src={iconName ? gameIconUrl(iconName) : null}
+                  fallback={
+                    <span className="text-[10px] text-neutral-500" data-testid="profession-short">
+                      {String(p.name ?? "").slice(0, 4)}
+                    </span>
+                  }
+                  alt=""
+                  className="h-full w-full object-cover"
+                  testId="profession-icon"
+                />
               </div>
               <div className="flex-1">
                 <div className="mb-1 flex justify-between text-sm">

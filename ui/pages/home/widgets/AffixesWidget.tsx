@@ -5,7 +5,7 @@ import type { AffixRotation } from "../../../api/cmsTypes";
 import { AffixPools, UNKNOWN_AFFIX_COLOR, affixIconUrl, findAffix, localizeAffix } from "../../../game/affixes";
 import { useTranslate } from "../../../i18n/useTranslate";
 import { useLocaleStore } from "../../../stores/locale";
-import { useLoadOnce } from "../../common/usePageLoad";
+import { useLoad } from "../../common/usePageLoad";
 import { WidgetCard } from "./WidgetCard";
 
 /** The number of a week label: the digits after "W", else the label as it is. */
@@ -19,7 +19,7 @@ export function AffixesWidget() {
   const locale = useLocaleStore((s) => s.locale);
   const [rotation, setRotation] = useState<AffixRotation | null>(null);
 
-  useLoadOnce(cmsApi.affixes, setRotation);
+  useLoad(cmsApi.affixes, setRotation);
 
   return (
     <WidgetCard title={t("widget.affixes")} testId="widget-affixes">

@@ -7,16 +7,22 @@ import { PulseWidget } from "./PulseWidget";
 import { ServerStatusWidget } from "./ServerStatusWidget";
 import { TopGuildsWidget } from "./TopGuildsWidget";
 
+/**
+ * Status, affixes and news (two columns wide) in a grid of four columns on wide windows and two
+ * on medium ones; under it the live feed and the top guilds side by side.
+ */
 export function HomeWidgets() {
   return (
-    <div data-testid="home-widgets" className="grid gap-4 md:grid-cols-2 xl:grid-cols-3">
-      <div className="flex min-w-0 flex-col gap-4">
+    <div data-testid="home-widgets" className="flex flex-col gap-4">
+      <div className="grid gap-4 md:grid-cols-2 xl:grid-cols-4">
         <ServerStatusWidget />
+        <AffixesWidget />
+        <NewsWidget className="md:col-span-2" />
+      </div>
+      <div className="grid gap-4 md:grid-cols-2">
+        <PulseWidget />
         <TopGuildsWidget />
       </div>
-      <NewsWidget className="xl:col-span-2" />
-      <AffixesWidget />
-      <PulseWidget className="xl:col-span-2" />
     </div>
   );
 }

@@ -4,7 +4,7 @@ import type { NewsEntry } from "../../../api/cmsTypes";
 import { useTranslate } from "../../../i18n/useTranslate";
 import { stripHtml } from "./format";
 import { NewsModal } from "./NewsModal";
-import { useLoadOnce } from "../../common/usePageLoad";
+import { useLoad } from "../../common/usePageLoad";
 import { WidgetCard } from "./WidgetCard";
 
 const SHOWN = 4;
@@ -16,7 +16,7 @@ export function NewsWidget({ className }: { className?: string }) {
 
   const close = useCallback(() => setOpen(null), []);
 
-  useLoadOnce(cmsApi.news, (reply) => setNews(Array.isArray(reply?.news) ? reply.news : []));
+  useLoad(cmsApi.news, (reply) => setNews(Array.isArray(reply?.news) ? reply.news : []));
 
   return (
     <WidgetCard title={t("widget.news")} testId="widget-news" className={className}>

@@ -4,7 +4,7 @@ import { cmsApi } from "../../../api/cms";
 import type { PulseEvent } from "../../../api/cmsTypes";
 import { useTranslate } from "../../../i18n/useTranslate";
 import { formatTimeAgo } from "./format";
-import { usePolling } from "./usePolling";
+import { usePolling } from "../../common/usePolling";
 import { WidgetCard } from "./WidgetCard";
 
 export const PULSE_INTERVAL_MS = 60_000;

@@ -5,7 +5,7 @@ import { useTranslate } from "../../../i18n/useTranslate";
 import { useAuthStore } from "../../../stores/auth";
 import { FactionBalanceBar } from "./FactionBalanceBar";
 import { formatUptime } from "./format";
-import { usePolling } from "./usePolling";
+import { usePolling } from "../../common/usePolling";
 import { WidgetCard } from "./WidgetCard";
 
 export const SERVER_STATUS_INTERVAL_MS = 30_000;

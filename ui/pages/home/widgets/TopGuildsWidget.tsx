@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { cmsApi } from "../../../api/cms";
 import { useTranslate } from "../../../i18n/useTranslate";
-import { useLoadOnce } from "../../common/usePageLoad";
+import { useLoad } from "../../common/usePageLoad";
 import { WidgetCard } from "./WidgetCard";
 
 interface TopGuild {
@@ -14,7 +14,7 @@ export function TopGuildsWidget() {
   const t = useTranslate();
   const [guilds, setGuilds] = useState<TopGuild[]>([]);
 
-  useLoadOnce(cmsApi.topGuilds, (reply) => setGuilds(Array.isArray(reply?.guilds) ? (reply.guilds as TopGuild[]) : []));
+  useLoad(cmsApi.topGuilds, (reply) => setGuilds(Array.isArray(reply?.guilds) ? (reply.guilds as TopGuild[]) : []));
 
   return (
     <WidgetCard title={t("widget.topGuilds")} testId="widget-top-guilds">

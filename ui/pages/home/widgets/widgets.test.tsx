@@ -70,11 +70,15 @@ describe("ServerStatusWidget", () => {
     expect(screen.queryByTestId("status-population")?.textContent ?? null).toBe(shown ? "Online: 412" : null);
   });
 
-  it("shows no uptime line without uptimeHours and none for null", async () => {
-    site({ [STATUS]: { online: true, realm: "Ashmoor", population: 1, uptimeHours: null } });
+  it.each([
+    [30, "Uptime: 1d 6h"],
+    [null, null],
+    [undefined, null],
+  ])("uptimeHours %j shows the uptime line %j", async (uptimeHours, line) => {
+    site({ [STATUS]: { online: true, realm: "Ashmoor", population: 1, uptimeHours } });
     show(<ServerStatusWidget />);
     await screen.findByText("Online");
-    expect(screen.queryByTestId("status-uptime")).toBeNull();
+    expect(screen.queryByTestId("status-uptime")?.textContent ?? null).toBe(line);
   });
 
   it.each([
@@ -97,30 +101,6 @@ describe("ServerStatusWidget", () => {
     expect(screen.getByAltText("Horde").getAttribute("src")).toBe("/icons/faction/horde.png");
   });
 
-  it("asks again every 30 s, keeps the last status on a failed refresh, and stops when it goes", async () => {
-    vi.useFakeTimers();
-    let n = 0;
-    site({
-      [STATUS]: () => {
-        n += 1;
-        if (n === 2) return Promise.reject("CMS returned 502: bad gateway");
-        return { online: true, realm: `Ashmoor ${n}`, population: 1 };
-      },
-    });
-    const view = show(<ServerStatusWidget />);
-    await settle();
-    expect(screen.getByText("· Ashmoor 1")).toBeTruthy();
-    await act(async () => vi.advanceTimersByTime(30_000));
-    await settle();
-    expect(fetches(STATUS)).toBe(2);
-    expect(screen.getByText("· Ashmoor 1")).toBeTruthy();
-    await act(async () => vi.advanceTimersByTime(30_000));
-    await settle();
-    expect(screen.getByText("· Ashmoor 3")).toBeTruthy();
-    view.unmount();
-    await act(async () => vi.advanceTimersByTime(120_000));
-    expect(fetches(STATUS)).toBe(3);
-  });
 });
 
 describe("allianceShare", () => {
@@ -158,14 +138,6 @@ describe("NewsWidget", () => {
     expect(entries[0].querySelector("img")).toBeNull();
     expect(entries[1].querySelector("img")?.getAttribute("src")).toBe("http://127.0.0.1:9/pic.jpg");
     expect(entries[1].textContent).not.toContain("Pinned");
-  });
-
-  it("shows no news while loading and after a failure", async () => {
-    site({});
-    show(<NewsWidget />);
-    expect(screen.getByText("No news.")).toBeTruthy();
-    await settle();
-    expect(screen.getByText("No news.")).toBeTruthy();
   });
 
   it.each([
@@ -265,37 +237,6 @@ describe("PulseWidget", () => {
     expect(screen.getByText("Full feed →").getAttribute("href")).toBe("/pulse");
   });
 
-  it("a failed request shows the quiet text", async () => {
-    site({});
-    show(<PulseWidget />);
-    expect(screen.getByText("Loading…")).toBeTruthy();
-    await screen.findByText("Quiet right now.");
-  });
-
-  it("refreshes every 60 s and stops when it goes; a late reply is dropped", async () => {
-    vi.useFakeTimers();
-    const late = deferred<unknown>();
-    let n = 0;
-    site({
-      [PULSE]: () => {
-        n += 1;
-        return n === 2 ? late.promise : { events: events(1) };
-      },
-    });
-    const view = show(<PulseWidget />);
-    await settle();
-    expect(fetches(PULSE)).toBe(1);
-    await act(async () => vi.advanceTimersByTime(59_999));
-    expect(fetches(PULSE)).toBe(1);
-    await act(async () => vi.advanceTimersByTime(1));
-    expect(fetches(PULSE)).toBe(2);
-    view.unmount();
-    const errors = vi.spyOn(console, "error");
-    await act(async () => late.resolve({ events: events(3) }));
-    await act(async () => vi.advanceTimersByTime(300_000));
-    expect(fetches(PULSE)).toBe(2);
-    expect(errors).not.toHaveBeenCalled();
-  });
 });
 
 describe("TopGuildsWidget", () => {
@@ -306,16 +247,95 @@ describe("TopGuildsWidget", () => {
     expect(lines.map((l) => l.textContent)).toEqual(["1.IroncladLv 25", "2.DawnbreakersLv 21"]);
   });
 
-  it("shows the empty text while loading and after a failure", async () => {
+});
+
+describe("a widget whose request fails", () => {
+  it.each([
+    ["ServerStatusWidget", () => <ServerStatusWidget />, "Loading…", "Loading…"],
+    ["NewsWidget", () => <NewsWidget />, "No news.", "No news."],
+    ["PulseWidget", () => <PulseWidget />, "Loading…", "Quiet right now."],
+    ["TopGuildsWidget", () => <TopGuildsWidget />, "No guilds tracked.", "No guilds tracked."],
+  ])("%s reads its waiting text, then its failure text, and shows no error", async (_n, ui, waiting, failed) => {
     site({});
-    show(<TopGuildsWidget />);
-    expect(screen.getByText("No guilds tracked.")).toBeTruthy();
+    show(ui());
+    expect(screen.getByText(waiting)).toBeTruthy();
     await settle();
-    expect(screen.getByText("No guilds tracked.")).toBeTruthy();
+    expect(screen.getByText(failed)).toBeTruthy();
+    expect(screen.queryByText(/CMS returned/)).toBeNull();
+  });
+});
+
+describe("the refreshing widgets", () => {
+  it.each([
+    [
+      "ServerStatusWidget",
+      30_000,
+      () => <ServerStatusWidget />,
+      STATUS,
+      (n: number) => ({ online: true, realm: `Ashmoor ${n}`, population: 1 }),
+      (n: number) => `· Ashmoor ${n}`,
+      "· Ashmoor 1",
+    ],
+    [
+      "PulseWidget",
+      60_000,
+      () => <PulseWidget />,
+      PULSE,
+      (n: number) => ({ events: [{ kind: "boss_kill", boss: `Boss ${n}`, at: new Date().toISOString() }] }),
+      (n: number) => `Boss ${n}`,
+      "Quiet right now.",
+    ],
+  ])("%s asks at once and every %i ms, handles a failed refresh, stops when it goes and drops a late reply", async (_n, interval, ui, path, reply, shown, afterFailure) => {
+    vi.useFakeTimers();
+    const late = deferred<unknown>();
+    let n = 0;
+    site({
+      [path]: () => {
+        n += 1;
+        if (n === 2) return Promise.reject("CMS returned 502: bad gateway");
+        return n === 4 ? late.promise : reply(n);
+      },
+    });
+    const view = show(ui());
+    await settle();
+    expect(screen.getByText(shown(1))).toBeTruthy();
+    await act(async () => vi.advanceTimersByTime(interval - 1));
+    expect(fetches(path)).toBe(1);
+    await act(async () => vi.advanceTimersByTime(1));
+    await settle();
+    expect(fetches(path)).toBe(2);
+    expect(screen.getByText(afterFailure)).toBeTruthy();
+    await act(async () => vi.advanceTimersByTime(interval));
+    await settle();
+    expect(screen.getByText(shown(3))).toBeTruthy();
+    await act(async () => vi.advanceTimersByTime(interval));
+    expect(fetches(path)).toBe(4);
+    view.unmount();
+    const errors = vi.spyOn(console, "error");
+    await act(async () => late.resolve(reply(4)));
+    await act(async () => vi.advanceTimersByTime(5 * interval));
+    expect(fetches(path)).toBe(4);
+    expect(errors).not.toHaveBeenCalled();
   });
 });
 
 describe("HomeWidgets", () => {
+  it("puts status, affixes and news (two columns wide) in a four-column grid, then pulse and top guilds side by side", () => {
+    site({});
+    show(<HomeWidgets />);
+    const grids = [...screen.getByTestId("home-widgets").children] as HTMLElement[];
+    const ids = (grid: HTMLElement) => [...grid.children].map((c) => c.getAttribute("data-testid"));
+    const classes = (el: Element) => el.className.split(/\s+/);
+    expect(grids.map(ids)).toEqual([
+      ["widget-server-status", "widget-affixes", "widget-news"],
+      ["widget-pulse", "widget-top-guilds"],
+    ]);
+    // One column on narrow windows, two on medium, four on wide ones; news spans two from medium on.
+    expect(classes(grids[0])).toEqual(expect.arrayContaining(["grid", "md:grid-cols-2", "xl:grid-cols-4"]));
+    expect(classes(screen.getByTestId("widget-news"))).toContain("md:col-span-2");
+    expect(classes(grids[1])).toEqual(expect.arrayContaining(["grid", "md:grid-cols-2"]));
+  });
+
   it("holds all five widgets, each asking once", async () => {
     site({});
     show(<HomeWidgets />);

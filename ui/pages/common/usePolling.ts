@@ -1,4 +1,5 @@
-import { useEffect, useRef } from "react";
+import { useRef } from "react";
+import { useLiveEffect } from "./useLiveEffect";
 
 /**
  * Runs `tick` when the caller appears and then every `intervalMs` until it goes. `tick` is given
@@ -8,14 +9,12 @@ import { useEffect, useRef } from "react";
 export function usePolling(tick: (isLive: () => boolean) => void, intervalMs: number): void {
   const tickRef = useRef(tick);
   tickRef.current = tick;
-  useEffect(() => {
-    let live = true;
-    const isLive = () => live;
-    tickRef.current(isLive);
-    const timer = window.setInterval(() => tickRef.current(isLive), intervalMs);
-    return () => {
-      live = false;
-      window.clearInterval(timer);
-    };
-  }, [intervalMs]);
+  useLiveEffect(
+    (isLive) => {
+      tickRef.current(isLive);
+      const timer = window.setInterval(() => tickRef.current(isLive), intervalMs);
+      return () => window.clearInterval(timer);
+    },
+    [intervalMs],
+  );
 }
