@@ -27,14 +27,19 @@ if(BRISVALE_BUILD_UI)
   else()
     set(ui_mode production)
   endif()
+  # What the UI build is given, in a file that changes only with them, so that changing either
+  # setting builds the UI again.
+  set(ui_settings ${CMAKE_BINARY_DIR}/ui-build-settings.txt)
+  file(CONFIGURE OUTPUT ${ui_settings}
+       CONTENT "BRISVALE_UI_MODE=${ui_mode}\nBRISVALE_CMS_BASE=${BRISVALE_CMS_BASE}\n")
   # The UI builds into this build folder, so that build folders never share an output.
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/ui-build.stamp
-    COMMAND ${CMAKE_COMMAND} -E env BRISVALE_UI_MODE=${ui_mode}
+    COMMAND ${CMAKE_COMMAND} -E env BRISVALE_UI_MODE=${ui_mode} BRISVALE_CMS_BASE=${BRISVALE_CMS_BASE}
             ${NPM_EXECUTABLE} run build -- --outDir ${BRISVALE_UI_DIST} --emptyOutDir
     COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/ui-build.stamp
     WORKING_DIRECTORY ${BRISVALE_UI_DIR}
-    DEPENDS ${ui_sources}
+    DEPENDS ${ui_sources} ${ui_settings}
     COMMENT "Building the web UI (${ui_mode})"
     VERBATIM)
   set(ui_dist_dependency ${CMAKE_BINARY_DIR}/ui-build.stamp)

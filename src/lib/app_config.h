@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "lib/assets/asset_table.h"
+#include "lib/build_info.h"
 
 namespace brisvale {
 
 inline constexpr std::string_view kProductName = "Brisvale-WoW";
-inline constexpr std::string_view kAppVersion = "0.1.17";
 inline constexpr std::string_view kAppIdentifier = "com.brisvale.launcher";
 
 struct PackageInfo {

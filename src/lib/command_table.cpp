@@ -1,6 +1,6 @@
-// Every command the page can call, in one table. Adding a command: write its handler in its
-// family's folder under src/commands, add its row here, its wrapper in ui/api and its case in the
-// bridge's table test.
+// Every command the page can call, in one table. A row here is one of the steps of adding a
+// command; "Adding a command" in the README lists them all (the UI's name list must match this
+// table, which test_bridge checks).
 #include <array>
 
 #include "commands/auth/auth_commands.h"

@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "lib/build_info.h"
 #include "lib/log/log.h"
 #include "platform/asset_scheme.h"
 #include "platform/main_thread.h"
@@ -195,7 +196,7 @@ private:
         auto* self = static_cast<GtkHost*>(data);
         WebKitApplicationInfo* info = webkit_application_info_new();
         webkit_application_info_set_name(info, self->context_.package.name.c_str());
-        webkit_application_info_set_version(info, 0, 1, 17);
+        webkit_application_info_set_version(info, kAppVersionMajor, kAppVersionMinor, kAppVersionPatch);
         webkit_automation_session_set_application_info(session, info);
         webkit_application_info_unref(info);
         g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), self);

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "lib/build_info.h"
+
 namespace brisvale::platform {
 namespace {
 
@@ -29,7 +31,7 @@ const SecretSchema* credential_schema() {
 
 constexpr std::string_view kNotFound = "No matching entry found in secure storage";
 // Stands in for the credential's comment: shown by keyring managers, never read back.
-constexpr const char* kItemLabel = "Brisvale launcher web session (written by brisvale-launcher 0.1.17)";
+constexpr const char* kItemLabel = "Brisvale launcher web session (written by brisvale-launcher " BRISVALE_VERSION ")";
 // Longest service or account name accepted; the platforms' own limits are far above real names.
 constexpr std::size_t kMaxNameLength = 512;
 

@@ -71,30 +71,34 @@ export interface EventMap {
 
 export type EventName = keyof EventMap;
 
-/** Every command name, for tests that check the map against the native command table. */
-export const COMMAND_NAMES: readonly CommandName[] = [
-  "client_present",
-  "client_install",
-  "client_install_cancel",
-  "patcher_check",
-  "patcher_run",
-  "patcher_repair",
-  "patcher_cancel",
-  "wod_hd_status",
-  "wod_hd_set_enabled",
-  "realmlist_read",
-  "realmlist_write",
-  "config_wtf_set_locale",
-  "cache_clear",
-  "launch_game",
-  "backup_wtf",
-  "restore_wtf",
-  "addon_list_enabled",
-  "addon_set_enabled",
-  "auth_login",
-  "auth_login_2fa",
-  "auth_logout",
-  "auth_has_token",
-  "auth_me",
-  "cms_fetch",
-];
+/**
+ * Every command name, once. The type makes it exhaustive: a name missing from the map or one the
+ * map lacks fails the type check. The native suite `test_bridge` reads these lines and compares
+ * them with the native command table, so neither side can gain a command the other lacks.
+ */
+export const COMMAND_NAMES = {
+  client_present: true,
+  client_install: true,
+  client_install_cancel: true,
+  patcher_check: true,
+  patcher_run: true,
+  patcher_repair: true,
+  patcher_cancel: true,
+  wod_hd_status: true,
+  wod_hd_set_enabled: true,
+  realmlist_read: true,
+  realmlist_write: true,
+  config_wtf_set_locale: true,
+  cache_clear: true,
+  launch_game: true,
+  backup_wtf: true,
+  restore_wtf: true,
+  addon_list_enabled: true,
+  addon_set_enabled: true,
+  auth_login: true,
+  auth_login_2fa: true,
+  auth_logout: true,
+  auth_has_token: true,
+  auth_me: true,
+  cms_fetch: true,
+} satisfies Record<CommandName, true>;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "commands/auth/auth_error.h"
+#include "lib/build_info.h"
 #include "lib/http/http_client.h"
 #include "lib/result.h"
 #include "platform/credential_store.h"
@@ -18,7 +19,7 @@ namespace brisvale::auth {
 
 using platform::SecretString;
 
-inline constexpr std::string_view kUserAgent = "brisvale-launcher/0.1.17";
+inline constexpr std::string_view kUserAgent = "brisvale-launcher/" BRISVALE_VERSION;
 
 // Bounds of one web API call once connected. The site normally answers in well under a second;
 // these only keep a site that accepts the connection and never finishes from holding a command

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "commands/patcher/patch_error.h"
+#include "lib/build_info.h"
 #include "lib/http/http_client.h"
 #include "lib/result.h"
 
 namespace brisvale::patcher {
 
-inline constexpr const char* kPatcherUserAgent = "tidewren-launcher/0.1.17";
+inline constexpr const char* kPatcherUserAgent = "tidewren-launcher/" BRISVALE_VERSION;
 inline constexpr std::chrono::milliseconds kPatcherConnectTimeout{15000};
 // A reply that sends nothing for this long is given up; without it one silent mirror would hold
 // a check or a run for ever.

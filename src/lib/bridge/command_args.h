@@ -50,8 +50,9 @@ private:
     mutable CommandPayload payload_;
 };
 
-// serde-style description of a JSON value for type-mismatch texts: `string "x"`,
-// "integer `5`", "floating point `1.5`", "boolean `true`", "null", "sequence", "map".
+// How a type-mismatch text names the value it got: its kind, and a scalar's value after it
+// (`string "x"`, "integer `5`", "floating point `1.5`", "boolean `true`"); "null", "sequence" for
+// a list and "map" for an object.
 std::string describe_json_value(const Json& value);
 
 }  // namespace brisvale

@@ -1,5 +1,6 @@
 #include "lib/startup/app_context.h"
 
+#include "lib/build_info.h"
 #include "platform/updater/update_key.h"
 
 namespace brisvale {
@@ -11,7 +12,7 @@ AppContext build_app_context() {
                             "brisvale-launcher"};
     c.window = WindowConfig{"main", "index.html", std::string(kProductName), 1280.0, 800.0, 900.0, 600.0};
     c.updater = UpdaterConfig{
-        {"https://brisvale-wow.com/launcher-updates/latest.json"},
+        {std::string(kWebSiteOrigin) + "/launcher-updates/latest.json"},
         std::string(updater::kUpdatePublicKey),
         "passive",
     };
