@@ -13,6 +13,7 @@
 #include "commands/patcher/download_worker.h"
 #include "commands/patcher/hash_cache.h"
 #include "commands/patcher/manifest.h"
+#include "commands/patcher/patch_folder_guard.h"
 #include "commands/patcher/patch_plan.h"
 #include "commands/patcher/run_on_threads.h"
 #include "lib/cancel_flags.h"
@@ -115,11 +116,18 @@ const char* final_phase(const Status<PatchError>& result) {
 Status<PatchError> patch_core(const std::string& install_dir, const std::string& manifest_url,
                               const std::string& selected_locale, bool repair, ProgressEmitter emitter,
                               const PatcherOptions& options) {
+    auto canonical = canonicalize_install_root(install_dir);
+    if (!canonical) return Err(std::move(canonical).error());
+    const std::filesystem::path& root = canonical.value();
+    // Taken before the cancel flag is cleared: a refused run must not clear a cancel meant for
+    // the run that holds the folder.
+    auto guard = PatchFolderGuard::claim(root);
+    if (!guard) return Err(PatchError::already_running());
     patcher_cancel_flag().store(false);
 
-    auto source = open_patch_source(install_dir, manifest_url, options);
+    auto source = open_patch_source(manifest_url, options);
     if (!source) return Err(std::move(source).error());
-    const auto& [root, client, manifest] = source.value();
+    const auto& [client, manifest] = source.value();
     auto cache = load_hash_cache(hash_cache_path());
     auto plan = plan_patch(manifest, root, selected_locale, *cache,
                            PlanOptions{repair, options.hash_threads});
