@@ -15,6 +15,7 @@
 #include "commands/patcher/manifest.h"
 #include "commands/patcher/patch_folder_guard.h"
 #include "commands/patcher/patch_plan.h"
+#include "commands/patcher/patch_root.h"
 #include "commands/patcher/run_on_threads.h"
 #include "lib/cancel_flags.h"
 #include "lib/install_path.h"
@@ -46,6 +47,8 @@ Status<PatchError> download_all(const Plan& plan, const std::filesystem::path& r
         if (plan[position].action != PatchAction::Skip) to_fetch.push_back(position);
     }
     if (to_fetch.empty()) return ok_unit;
+    // Removed since the plan: no file can be placed in it.
+    if (auto gone = install_root_gone(root)) return Err(PatchError::unsafe_install_path(gone->message()));
 
     std::vector<std::optional<DownloadStatus>> outcomes(plan.size());
     std::atomic<std::size_t> next{0};
@@ -59,7 +62,7 @@ Status<PatchError> download_all(const Plan& plan, const std::filesystem::path& r
             if (k >= to_fetch.size()) return;
             const std::size_t position = to_fetch[k];
             const PlanEntry& entry = plan[position];
-            auto target = join_under_root(root, entry.file.path);
+            auto target = join_under_canonical_root(root, entry.file.path);
             if (target && target.value() == root) {
                 // "", "." or "a/..": the install folder itself. Its partial file would be
                 // written beside the folder, outside it.
@@ -93,7 +96,7 @@ Status<PatchError> download_all(const Plan& plan, const std::filesystem::path& r
 
 void delete_retired(const Manifest& manifest, const std::filesystem::path& root, HashCache& cache) {
     for (const auto& listed : manifest.deletions) {
-        auto target = join_under_root(root, listed);
+        auto target = join_under_canonical_root(root, listed);
         if (!target) continue;
         struct stat st {};
         if (::stat(target.value().c_str(), &st) != 0) continue;

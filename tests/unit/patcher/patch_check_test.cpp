@@ -75,6 +75,21 @@ TEST_F(PatchCheck, CountsAndByteTotal) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "gone"));
 }
 
+// A path listed twice alike is one file to fetch: counted once, its bytes once. Listed twice
+// with different contents, no run could bring it into place, and the check says so.
+TEST_F(PatchCheck, PathsListedTwice) {
+    mirror.set_file("manifest.json", manifest_json({manifest_file("a", "12345"), manifest_file("b", "xy"), manifest_file("a", "12345")}));
+    auto reply = check(args(dir.path().string()));
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_EQ(reply.value()["files_to_download"], 2);
+    EXPECT_EQ(reply.value()["bytes_total"], 7);
+
+    mirror.set_file("manifest.json", manifest_json({manifest_file("a", "12345"), manifest_file("a", "54321")}));
+    reply = check(args(dir.path().string()));
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error(), "manifest is malformed: a is listed twice with different sizes or digests");
+}
+
 TEST_F(PatchCheck, NoLocaleKeepsOnlyCommonFiles) {
     mirror.set_file("manifest.json", manifest_json({manifest_file("a", "1", "u", "", "enGB"), manifest_file("b", "2", "u", "", "Common"),
                                                     manifest_file("c", "3")}));

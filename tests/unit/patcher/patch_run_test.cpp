@@ -214,6 +214,33 @@ TEST_F(PatchRun, FailureStopsLaterDownloadsBeforeTheAnswer) {
     EXPECT_EQ(partial_size(), size_at_answer);
 }
 
+// A path listed twice alike is fetched once, by one writer.
+TEST_F(PatchRun, PathListedTwiceAlikeIsFetchedOnce) {
+    auto a = serve("Data/a.mpq", pattern_bytes(300000, 21));
+    publish({a, serve("b", "b"), a, a});
+    auto reply = run();
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_EQ(mirror.requests_for("files/Data/a.mpq").size(), 1u);
+    EXPECT_EQ(sha_of(testing::read_file(install / "Data/a.mpq")), a.sha256);
+    EXPECT_EQ(last_event()["overallBytesTotal"], 300000 + 1);
+}
+
+// Listed twice with different contents, the file is written by nobody: the run fails before any
+// download, and the check before it would have said so too.
+TEST_F(PatchRun, PathListedTwiceDifferentlyWritesNothing) {
+    auto first = serve("dup", pattern_bytes(5000, 22));
+    auto second = serve("dup2", pattern_bytes(5000, 23));
+    second.path = "dup";
+    publish({serve("fine", "ok"), first, second});
+    auto reply = run();
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error(), "manifest is malformed: dup is listed twice with different sizes or digests");
+    EXPECT_EQ(downloads(), 0u);
+    EXPECT_TRUE(app.events().empty());
+    EXPECT_FALSE(std::filesystem::exists(install / "dup"));
+    EXPECT_FALSE(std::filesystem::exists(install / "dup.partial"));
+}
+
 // One patch operation per install folder: while a run works on a folder, a second run or repair
 // on it (by any spelling of its path) is refused at once, without touching the cancel flag the
 // first one polls; another folder is patched beside it; the folder is free again afterwards.
