@@ -361,6 +361,27 @@ TEST_F(ClientInstall, ABadCrcIsMalformedAndTheArchiveIsFetchedAfreshNextTime) {
     EXPECT_FALSE(requests[1].header("Range").has_value());
 }
 
+// An archive whose digest was given and matched is the server's archive: when it turns out not
+// to be a valid ZIP, downloading it again would bring the same bytes, so it stays, and the next
+// call goes straight to its extraction. Without a digest to vouch for it, it is deleted (above).
+TEST_F(ClientInstall, AVerifiedArchiveThatIsMalformedIsKept) {
+    const std::string payload = noise(100'000, 9);
+    const std::string broken = testing::corrupt_stored_data(make_zip({{"Wow.exe", payload, false}}), payload.substr(40'000, 64));
+    mirror_.set_file("client.zip", broken);
+
+    for (int call = 0; call < 2; ++call) {
+        auto done = install(sha256_of(broken));
+        ASSERT_FALSE(done.ok());
+        EXPECT_EQ(done.error().message().rfind("zip is malformed: ", 0), 0u) << done.error().message();
+        EXPECT_EQ(sha256_of(read(kPartialFileName)), sha256_of(broken));
+        EXPECT_TRUE(fs::exists(marker()));
+    }
+    auto requests = mirror_.requests_for("client.zip");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[0].header("Range").has_value());
+    EXPECT_EQ(requests[1].header("Range"), "bytes=" + std::to_string(broken.size()) + "-");
+}
+
 TEST_F(ClientInstall, NotAZipArchiveIsMalformed) {
     mirror_.set_file("client.zip", std::string(5000, 'n'));
     auto done = install(std::nullopt);
