@@ -1,10 +1,11 @@
 // The base-client install through the window: a ZIP archive from a loopback mirror downloaded,
 // checked and extracted with its progress events; a wrong digest refused; the presence check on
-// a small and on a full-size (sparse) client; the HD sound-patch switch off and on again.
+// a small and on a full-size (sparse) client; the HD sound-patch switch off and on again, with a
+// patch check after it.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, readdirSync, statSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
 import { rejectionText, startLauncher, waitFor } from "./harness.js";
@@ -114,14 +115,28 @@ test("client_present: false for a small client, true for a full-size one, false 
   assert.equal(await app.invoke("client_present", { installDir: path.join(work.dir, "nowhere") }), false);
 });
 
-test("the HD sound patch switches off into the backup and back on", async () => {
+test("the HD sound patch switches off into the backup and back on, and a check then finds it in place", async () => {
   const client = path.join(work.dir, "hd");
+  const patchPath = "Data/Cache/SoundCache-patch-15595.mpq";
   const patchBytes = noise(1536 * 1024, 13);
-  const live = put(client, "Data/Cache/SoundCache-patch-15595.mpq", patchBytes);
+  const live = put(client, patchPath, patchBytes);
   const backup = path.join(client, ".brisvale-backup/Data/Cache/SoundCache-patch-15595.mpq");
   const features = path.join(client, ".brisvale-features.json");
+  // The manifest lists the patch as the mirror publishes it.
+  writeFileSync(
+    path.join(served.dir, "hd.json"),
+    JSON.stringify({
+      expansion: "Cataclysm",
+      version: "hd-e2e",
+      files: [{ path: patchPath, size: patchBytes.length, sha256: sha256(patchBytes), url: mirror.url("files/hd.mpq") }],
+    }),
+  );
+  const check = () => app.invoke("patcher_check", { installDir: client, manifestUrl: mirror.url("hd.json"), selectedLocale: "enGB" });
+  const liveCopies = () =>
+    readdirSync(path.join(client, "Data/Cache")).filter((name) => name.toLowerCase() === "soundcache-patch-15595.mpq");
 
   assert.equal(await app.invoke("wod_hd_status", { installDir: client }), "enabled");
+  assert.equal((await check()).files_to_skip, 1);
 
   assert.equal(await app.invoke("wod_hd_set_enabled", { installDir: client, enabled: false }), "disabled");
   assert.equal(await app.invoke("wod_hd_status", { installDir: client }), "disabled");
@@ -133,9 +148,16 @@ test("the HD sound patch switches off into the backup and back on", async () => 
   assert.equal(await app.invoke("wod_hd_set_enabled", { installDir: client, enabled: true }), "enabled");
   assert.equal(await app.invoke("wod_hd_status", { installDir: client }), "enabled");
   assert.ok(!existsSync(backup));
-  // Restored under the upper-case spelling, bytes unchanged.
-  assert.equal(sha256File(path.join(client, "Data/Cache/SoundCache-patch-15595.MPQ")), sha256(patchBytes));
+  // Back under the spelling the manifest gives it, bytes unchanged, and only there: on a file
+  // system where letter case matters, a copy under any other spelling would be a second file.
+  assert.deepEqual(liveCopies(), ["SoundCache-patch-15595.mpq"]);
+  assert.equal(sha256File(live), sha256(patchBytes));
   assert.ok(!readFileSync(features, "utf8").includes("soundcache-patch-15595.mpq"));
+  // So the check that follows plans nothing to fetch.
+  const after = await check();
+  assert.equal(after.files_to_download, 0);
+  assert.equal(after.files_to_replace, 0);
+  assert.equal(after.files_to_skip, 1);
 
   assert.equal(await app.invoke("wod_hd_status", { installDir: path.join(work.dir, "nowhere") }), "missing");
   assert.equal(

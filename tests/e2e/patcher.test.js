@@ -1,6 +1,7 @@
 // The patcher through the window: a check, a run with its progress events, the folder byte for
-// byte afterwards, a cancel in the middle of a slow download, and a manifest path that climbs out
-// of the install folder. The manifest and the files come from a loopback mirror.
+// byte afterwards, a cancel in the middle of a slow download, a second run refused while one
+// works on the same folder, and a manifest path that climbs out of the install folder. The
+// manifest and the files come from a loopback mirror.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readdirSync, writeFileSync } from "node:fs";
@@ -160,6 +161,26 @@ test("a cancel during a download ends the run as cancelled", async () => {
   assert.ok(last.overallBytesDone < slowFile.bytes.length, "the cancel came after the whole file");
   // The file never reached its place.
   assert.ok(!existsSync(path.join(target, slowFile.path)));
+});
+
+test("a second run on a folder that a run is patching is refused at once", async () => {
+  const target = path.join(work.dir, "busy");
+  const seenBefore = (await progress()).length;
+  const first = await startInPage(app, "patcher_run", { installDir: target, manifestUrl: mirror.url("slow.json") });
+  await waitFor("bytes of the slow file", async () => {
+    const all = (await progress()).slice(seenBefore);
+    return all.some((e) => e.overallBytesDone > 0);
+  });
+  const refused = "a patch operation is already running for this install folder";
+  assert.equal(await rejectionText(app.invoke("patcher_run", { installDir: target, manifestUrl: mirror.url("slow.json") })), refused);
+  assert.equal(await rejectionText(app.invoke("patcher_repair", { installDir: target, manifestUrl: mirror.url("slow.json") })), refused);
+  assert.equal((await first.settled()), null, "the first run is still working");
+  // The first run goes on undisturbed and brings the file into place, once.
+  assert.deepEqual(await first.result(30000), { ok: true, value: null });
+  assert.equal(sha256File(path.join(target, slowFile.path)), sha256(slowFile.bytes));
+  assert.deepEqual(filesUnder(target), [slowFile.path]);
+  // The folder is free again.
+  assert.equal(await app.invoke("patcher_run", { installDir: target, manifestUrl: mirror.url("slow.json") }), null);
 });
 
 test("a manifest path that climbs out of the install folder is refused and nothing is written outside", async () => {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
+#include <deque>
 #include <fstream>
 #include <list>
 #include <mutex>
@@ -157,12 +158,13 @@ struct TestMirror::State {
     std::uint64_t release_generation = 0;
     std::map<std::string, std::shared_ptr<const std::string>> files;
     std::optional<std::filesystem::path> folder;
-    std::map<std::string, Fault> faults;
+    std::map<std::string, std::deque<Fault>> faults;
     std::vector<RecordedRequest> requests;
     std::set<int> open_fds;
     std::list<std::thread> workers;
     std::size_t active = 0;
     std::size_t max_active = 0;
+    std::size_t finished = 0;
 
     void accept_loop();
     void serve(int fd);
@@ -237,9 +239,11 @@ void TestMirror::serve_folder(const std::filesystem::path& root) {
     state_->folder = root;
 }
 
-void TestMirror::set_fault(const std::string& path, Fault fault) {
+void TestMirror::set_fault(const std::string& path, Fault fault) { set_faults(path, {std::move(fault)}); }
+
+void TestMirror::set_faults(const std::string& path, std::vector<Fault> faults) {
     std::lock_guard lock(state_->mutex);
-    state_->faults[normalise(path)] = std::move(fault);
+    state_->faults[normalise(path)] = std::deque<Fault>(faults.begin(), faults.end());
 }
 
 void TestMirror::clear_fault(const std::string& path) {
@@ -267,6 +271,11 @@ std::vector<RecordedRequest> TestMirror::requests_for(const std::string& path) c
         if (r.path == normalise(path)) out.push_back(r);
     }
     return out;
+}
+
+std::size_t TestMirror::finished_replies() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->finished;
 }
 
 std::size_t TestMirror::max_concurrent() const {
@@ -346,6 +355,7 @@ void TestMirror::State::serve(int fd) {
     open_fds.erase(fd);
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
+    if (head_end != std::string::npos) ++finished;
 }
 
 bool TestMirror::State::reply(int fd, const RecordedRequest& request) {
@@ -356,9 +366,13 @@ bool TestMirror::State::reply(int fd, const RecordedRequest& request) {
         std::lock_guard lock(mutex);
         generation = release_generation;
         auto f = faults.find(request.path);
-        if (f != faults.end() && f->second.times != 0) {
-            fault = f->second;
-            if (f->second.times > 0) --f->second.times;
+        if (f != faults.end()) {
+            auto& queue = f->second;
+            while (!queue.empty() && queue.front().times == 0) queue.pop_front();
+            if (!queue.empty()) {
+                fault = queue.front();
+                if (queue.front().times > 0 && --queue.front().times == 0) queue.pop_front();
+            }
         }
         auto file = files.find(request.path);
         if (file != files.end()) {
@@ -371,6 +385,7 @@ bool TestMirror::State::reply(int fd, const RecordedRequest& request) {
     }
     const Fault plain;
     const Fault& f = fault ? *fault : plain;
+    if (f.close_without_reply) return false;
 
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
@@ -424,7 +439,7 @@ bool TestMirror::State::reply(int fd, const RecordedRequest& request) {
     }
 
     std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
-    out += "Content-Length: " + std::to_string(length) + "\r\n";
+    if (!f.no_content_length) out += "Content-Length: " + std::to_string(length) + "\r\n";
     out += "Connection: close\r\n";
     for (const auto& [name, value] : headers) out += name + ": " + value + "\r\n";
     out += "\r\n";

@@ -1,8 +1,10 @@
 #pragma once
 // A loopback HTTP/1.1 file server for tests: serves files from memory (or a folder), honours
 // single byte ranges, and injects faults per path (a status, a cut body, a stall, wrong bytes, an
-// ignored or misplaced range, a redirect, a slow body). It records every request and the highest
-// number of requests it served at once. One thread per connection; listens on 127.0.0.1 only.
+// ignored or misplaced range, a redirect, a slow body, no Content-Length, a connection closed
+// before any reply), one after another when a path is given a sequence of them. It records every
+// request, the replies it has finished and the highest number of requests it served at once. One
+// thread per connection; listens on 127.0.0.1 only.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +37,10 @@ struct Fault {
     std::optional<std::string> redirect_to = std::nullopt;
     // Extra reply headers ("Content-Range" here replaces the mirror's own).
     std::vector<std::pair<std::string, std::string>> headers{};
+    // Send no Content-Length: the body ends when the connection closes.
+    bool no_content_length = false;
+    // Close the connection without sending any reply (the client gets no head at all).
+    bool close_without_reply = false;
     // Slow body: send `chunk_size` bytes, then wait `chunk_delay`.
     std::size_t chunk_size = 64 * 1024;
     std::chrono::milliseconds chunk_delay{0};
@@ -72,12 +78,17 @@ public:
     void serve_folder(const std::filesystem::path& root);
 
     void set_fault(const std::string& path, Fault fault);
+    // Faults taken one after another: each serves its `times` requests (a `times` of -1 stays for
+    // good), then the next one takes over; after the last the path is served normally.
+    void set_faults(const std::string& path, std::vector<Fault> faults);
     void clear_fault(const std::string& path);
     // Lets every stalled reply go on (it then closes its connection).
     void release_stalls();
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests_for(const std::string& path) const;
+    // Replies sent to their end (or cut, or refused) and their connections closed.
+    std::size_t finished_replies() const;
     std::size_t max_concurrent() const;
 
     // Stops serving (also done by the destructor).

@@ -15,6 +15,7 @@
 #include "commands/client_install/pipelined_sha256.h"
 #include "commands/patcher/patcher_http.h"
 #include "lib/cancel_flags.h"
+#include "lib/http/content_range.h"
 #include "lib/http/http_client.h"
 #include "lib/os_error.h"
 
@@ -91,35 +92,6 @@ std::optional<std::uint64_t> parse_u64(std::string_view text) {
     return v;
 }
 
-// "bytes 100-199/1000" -> 100, or "bytes */1000" -> nullopt start; answers (start, total).
-struct ContentRange {
-    std::optional<std::uint64_t> first;
-    std::optional<std::uint64_t> complete_length;
-};
-
-std::optional<ContentRange> parse_content_range(const std::optional<std::string>& header) {
-    if (!header) return std::nullopt;
-    std::string_view h = *header;
-    if (h.substr(0, 6) != "bytes ") return std::nullopt;
-    h.remove_prefix(6);
-    auto slash = h.find('/');
-    if (slash == std::string_view::npos) return std::nullopt;
-    ContentRange out;
-    std::string_view span = h.substr(0, slash);
-    std::string_view length = h.substr(slash + 1);
-    if (length != "*") {
-        out.complete_length = parse_u64(length);
-        if (!out.complete_length) return std::nullopt;
-    }
-    if (span != "*") {
-        auto dash = span.find('-');
-        if (dash == std::string_view::npos) return std::nullopt;
-        out.first = parse_u64(span.substr(0, dash));
-        if (!out.first) return std::nullopt;
-    }
-    return out;
-}
-
 // Sleeps `wait`, waking early (false) when the install is cancelled.
 bool wait_unless_cancelled(std::chrono::milliseconds wait) {
     const auto until = std::chrono::steady_clock::now() + wait;
@@ -187,7 +159,8 @@ Result<AttemptOutcome, ClientInstallError> attempt(AppHandle& app, const http::C
     callbacks.on_head = [&](const http::ResponseHead& head) {
         head_seen = true;
         const long status = head.status;
-        const auto range = parse_content_range(head.header("Content-Range"));
+        const auto range_header = head.header("Content-Range");
+        const auto range = range_header ? http::parse_content_range(*range_header) : std::nullopt;
         if (status == 416 && asked_from > 0) {
             // The server has nothing after our end: complete when its length is ours exactly,
             // otherwise the partial belongs to some other file.

@@ -166,14 +166,7 @@ Status<ClientInstallError> extract_stage(AppHandle& app, const std::string& inst
         // An unexpected failure inside the job (a failed allocation, a library fault).
         result = Err(install_error(Kind::FilesystemError, std::string("extract task panicked: ") + e.what()));
     }
-    if (!result) {
-        if (result.error().kind == Kind::ZipMalformed) {
-            // Resuming a broken archive would only fetch the bytes after its end again.
-            std::error_code ignored;
-            std::filesystem::remove(archive, ignored);
-        }
-        return result;
-    }
+    if (!result) return result;
     std::error_code ignored;
     std::filesystem::remove(std::filesystem::path(install_dir) / kExtractMarkerName, ignored);
     std::filesystem::remove(archive, ignored);

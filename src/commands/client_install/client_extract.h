@@ -14,8 +14,8 @@ inline constexpr const char* kExtractMarkerName = ".brisvale-extract-incomplete"
 inline constexpr const char* kExtractMarkerText = "extract in progress\n";
 
 // Writes the marker, extracts `archive` into `install_dir`, then removes the marker and the
-// archive and sends the final "done" progress. On failure the marker and the files written so far
-// stay; an archive that is no valid ZIP is removed so that the next install downloads it afresh.
+// archive and sends the final "done" progress. On failure the marker, the archive and the files
+// written so far stay (whether a malformed archive goes is the install's choice).
 Status<ClientInstallError> extract_stage(AppHandle& app, const std::string& install_dir,
                                          const std::filesystem::path& archive);
 

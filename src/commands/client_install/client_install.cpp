@@ -33,7 +33,15 @@ Status<ClientInstallError> client_install_body(AppHandle& app, const std::string
         std::filesystem::remove(partial, ignored);
         return Err(install_error(Kind::HashMismatch));
     }
-    return extract_stage(app, install_dir, partial);
+    auto extracted = extract_stage(app, install_dir, partial);
+    if (!extracted && extracted.error().kind == Kind::ZipMalformed && !expected_sha256) {
+        // Resuming a broken archive would only fetch the bytes after its end again, so it goes.
+        // One whose digest matched is the server's own archive: a new download would bring the
+        // same bytes, so it stays and the next call goes straight to its extraction.
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
+    }
+    return extracted;
 }
 
 }  // namespace brisvale::client_install

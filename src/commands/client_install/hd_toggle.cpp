@@ -2,10 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <string_view>
 #include <system_error>
 
 #include "commands/patcher/features_file.h"
 #include "lib/os_error.h"
+#include "lib/text/ascii.h"
 
 namespace brisvale::client_install {
 namespace {
@@ -86,12 +89,41 @@ std::string HdToggleError::message() const {
     return "io: " + detail;
 }
 
-std::optional<fs::path> find_hd_patch_file(const fs::path& install_dir) {
+std::vector<fs::path> live_hd_patch_files(const fs::path& install_dir) {
+    std::vector<fs::path> live;
     for (const char* relative : {kHdPatchUpperPath, kHdPatchPath}) {
         fs::path candidate = install_dir / relative;
-        if (is_present_file(candidate)) return candidate;
+        if (is_present_file(candidate)) live.push_back(candidate);
     }
-    return std::nullopt;
+    // Any other spelling: each part of the path matched ignoring letter case, folder by folder.
+    std::vector<fs::path> level{install_dir};
+    std::string_view rest = kHdPatchPath;
+    while (!rest.empty() && !level.empty()) {
+        const auto slash = rest.find('/');
+        const std::string_view part = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+        std::vector<fs::path> next;
+        for (const auto& folder : level) {
+            std::error_code ec;
+            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+                if (ascii_iequal(it->path().filename().native(), part)) next.push_back(it->path());
+            }
+        }
+        level = std::move(next);
+    }
+    std::sort(level.begin(), level.end());
+    for (const auto& candidate : level) {
+        if (is_present_file(candidate) && std::find(live.begin(), live.end(), candidate) == live.end()) {
+            live.push_back(candidate);
+        }
+    }
+    return live;
+}
+
+std::optional<fs::path> find_hd_patch_file(const fs::path& install_dir) {
+    auto live = live_hd_patch_files(install_dir);
+    if (live.empty()) return std::nullopt;
+    return live.front();
 }
 
 fs::path hd_backup_path(const fs::path& install_dir) {
@@ -120,7 +152,7 @@ bool reconcile_hd_patch(const fs::path& install_dir, std::set<std::string>& disa
             if (!ec) {
                 fs::rename(legacy, backup, ec);
                 if (!ec) {
-                    if (auto live = find_hd_patch_file(install_dir)) remove_ignoring_errors(*live);
+                    for (const auto& live : live_hd_patch_files(install_dir)) remove_ignoring_errors(live);
                 }
             }
         }
@@ -149,23 +181,26 @@ Result<WodHdStatus, HdToggleError> wod_hd_set_enabled(const fs::path& install_di
 
     if (enabled) {
         if (is_present_file(backup)) {
-            if (auto live = find_hd_patch_file(install_dir)) remove_ignoring_errors(*live);
-            const fs::path target = install_dir / kHdPatchUpperPath;
+            for (const auto& live : live_hd_patch_files(install_dir)) remove_ignoring_errors(live);
+            // The manifest's spelling: where letter case matters, any other would be a second
+            // file that the next check does not find, and the next run fetches the patch again.
+            const fs::path target = install_dir / kHdPatchPath;
             if (auto made = create_parents(target); !made) return Err(made.error());
             if (auto moved = move_file(backup, target); !moved) return Err(moved.error());
         }
         disabled.erase(lower_patch_path());
     } else {
-        if (auto live = find_hd_patch_file(install_dir)) {
+        // Every live copy goes, or the status would say "disabled" while the client still loads one.
+        for (const auto& live : live_hd_patch_files(install_dir)) {
             std::error_code ec;
-            const auto size = fs::file_size(*live, ec);
+            const auto size = fs::file_size(live, ec);
             if (ec || size < kHdBackupMinSize) {
-                remove_ignoring_errors(*live);
+                remove_ignoring_errors(live);
             } else if (is_present_file(backup)) {
-                remove_ignoring_errors(*live);
+                remove_ignoring_errors(live);
             } else {
                 if (auto made = create_parents(backup); !made) return Err(made.error());
-                if (auto moved = move_file(*live, backup); !moved) return Err(moved.error());
+                if (auto moved = move_file(live, backup); !moved) return Err(moved.error());
             }
         }
         disabled.insert(lower_patch_path());

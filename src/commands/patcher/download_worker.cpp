@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <optional>
 #include <vector>
 
 #include "commands/patcher/file_digest.h"
 #include "commands/patcher/patcher_http.h"
 #include "lib/cancel_flags.h"
+#include "lib/http/content_range.h"
 #include "lib/os_error.h"
 #include "lib/sha256_hex.h"
 
@@ -95,23 +95,10 @@ std::optional<std::uint64_t> file_length(const std::filesystem::path& path) {
     return std::uint64_t(st.st_size);
 }
 
-// The first byte position of "bytes START-END/TOTAL".
-std::optional<std::uint64_t> content_range_start(const http::ResponseHead& head) {
-    auto value = head.header("Content-Range");
-    if (!value) return std::nullopt;
-    std::string_view v = *value;
-    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
-    if (v.substr(0, 6) != "bytes ") return std::nullopt;
-    v.remove_prefix(6);
-    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
-    std::uint64_t start = 0;
-    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), start);
-    if (ec != std::errc() || end == v.data() || end == v.data() + v.size() || *end != '-') return std::nullopt;
-    return start;
-}
-
 DownloadFailure fail(PatchError e) { return DownloadFailure{std::move(e), false}; }
 DownloadFailure stopped() { return DownloadFailure{PatchError::cancelled(), true}; }
+
+std::string size_text(std::uint64_t n) { return std::to_string(n); }
 
 class Attempt {
 public:
@@ -119,18 +106,23 @@ public:
             std::vector<char>& buffer)
         : partial_(partial), file_(file), ctx_(ctx), buffer_(buffer) {}
 
-    // The digest of the partial file once the body has ended.
+    // The digest of the partial file once the body has ended with exactly the manifest's size.
     Result<std::string, DownloadFailure> run() {
         std::uint64_t existing = file_length(partial_).value_or(0);
         if (existing > 0 && existing < file_.size) {
-            auto st = hash_prefix(partial_, existing, sha_, buffer_);
-            if (!st) return Err(fail(PatchError::write_failed(st.error())));
+            bool cancelled = false;
+            bool stopped_by_run = false;
+            auto read = hash_prefix(partial_, existing, sha_, buffer_,
+                                    [&] { return !should_stop(cancelled, stopped_by_run); });
+            if (!read) return Err(fail(PatchError::write_failed(read.error())));
+            if (!read.value()) return Err(cancelled ? fail(PatchError::cancelled()) : stopped());
             count(existing);
         } else if (existing >= file_.size) {
             std::error_code ignored;
             std::filesystem::remove(partial_, ignored);
         }
         std::uint64_t offset = file_length(partial_).value_or(0);
+        length_ = offset;
 
         // A second request without Range when the server answers a ranged one with a piece
         // that does not start where the partial file ends.
@@ -143,6 +135,12 @@ public:
         }
         auto st = writer_.close();
         if (!st) return Err(fail(PatchError::write_failed(st.error())));
+        if (length_ != file_.size) {
+            // A body that ended early (a reply without a length) or a mirror file shorter than
+            // the manifest says. The partial stays: the next attempt continues it.
+            return Err(fail(PatchError::download_failed(
+                file_.path, "size mismatch: got " + size_text(length_) + " bytes, manifest says " + size_text(file_.size))));
+        }
         return sha_.finish_hex();
     }
 
@@ -158,10 +156,20 @@ private:
         counted_ += n;
     }
 
-    void restart_from_zero() {
-        writer_.close_quietly();
+    // Nothing of the partial file is kept: neither its bytes on disk nor in the digest.
+    void start_from_zero() {
         sha_.reset();
         roll_back();
+        length_ = 0;
+    }
+
+    void restart_from_zero() {
+        writer_.close_quietly();
+        start_from_zero();
+        // Dropped at once, so that an attempt that ends before the new body arrives does not
+        // leave bytes of another file to be continued. A failure here is met again, and
+        // reported, when the new body opens the file.
+        if (::truncate(partial_.c_str(), 0) != 0) return;
     }
 
     bool should_stop(bool& cancelled, bool& stopped_by_run) {
@@ -185,25 +193,43 @@ private:
 
         long refused_status = 0;
         bool restart = false;
+        bool complete = false;
+        bool too_long = false;
         bool cancelled = false;
         bool stopped_by_run = false;
         std::optional<std::string> write_error;
 
         http::StreamCallbacks callbacks;
         callbacks.on_head = [&](const http::ResponseHead& head) {
+            if (head.status == 416 && offset > 0) {
+                // Nothing after our end: the partial file is the whole file when the server's
+                // length is ours; otherwise it belongs to another file and is dropped.
+                auto header = head.header("Content-Range");
+                auto range = header ? http::parse_content_range(*header) : std::nullopt;
+                if (range && range->complete_length == offset) {
+                    complete = true;
+                } else {
+                    restart = true;
+                }
+                return false;
+            }
             if (head.status < 200 || head.status > 299) {
                 refused_status = head.status;
                 return false;
             }
             bool append = false;
             if (offset > 0) {
-                auto start = head.status == 206 ? content_range_start(head) : std::optional<std::uint64_t>(0);
+                std::optional<std::uint64_t> start = 0;
+                if (head.status == 206) {
+                    auto header = head.header("Content-Range");
+                    auto range = header ? http::parse_content_range(*header) : std::nullopt;
+                    start = range ? range->first : std::nullopt;
+                }
                 if (start && *start == offset) {
                     append = true;
                 } else if (start && *start == 0) {
                     // The whole file despite the Range header: keep nothing of the partial file.
-                    sha_.reset();
-                    roll_back();
+                    start_from_zero();
                 } else {
                     restart = true;
                     return false;
@@ -221,6 +247,12 @@ private:
                 (void)writer_.flush();
                 return false;
             }
+            if (length_ >= file_.size ? !piece.empty() : piece.size() > file_.size - length_) {
+                // More than the manifest's size: whatever this is, it is not the listed file,
+                // and none of it is written.
+                too_long = true;
+                return false;
+            }
             auto st = writer_.write(piece);
             if (!st) {
                 write_error = st.error();
@@ -228,6 +260,7 @@ private:
             }
             sha_.update(piece.data(), piece.size());
             count(piece.size());
+            length_ += piece.size();
             return true;
         };
         callbacks.keep_going = [&] { return !should_stop(cancelled, stopped_by_run); };
@@ -243,6 +276,14 @@ private:
             (void)writer_.flush();
             return Err(stopped());
         }
+        if (too_long) {
+            writer_.close_quietly();
+            std::error_code ignored;
+            std::filesystem::remove(partial_, ignored);
+            return Err(fail(PatchError::download_failed(
+                file_.path, "size mismatch: more than the manifest's " + size_text(file_.size) + " bytes")));
+        }
+        if (complete) return true;
         if (restart) return false;
         if (!result) return Err(fail(PatchError::download_failed(file_.path, result.error().message)));
         if (!writer_.is_open()) {
@@ -260,6 +301,7 @@ private:
     Sha256 sha_;
     PartialWriter writer_;
     std::uint64_t counted_ = 0;
+    std::uint64_t length_ = 0;  // bytes in the partial file that belong to this attempt's digest
 };
 
 }  // namespace

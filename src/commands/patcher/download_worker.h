@@ -45,8 +45,12 @@ struct DownloadContext {
 std::filesystem::path partial_path_for(const std::filesystem::path& target);
 
 // download_patch_file: brings `file` into place at `target` (already joined under the root).
-// The patcher cancel flag and the run's stop are seen per received piece and, through the
-// client's keep-going poll, also while a reply stalls.
+// A file is verified by its size and its SHA-256: a body that goes past the manifest's size is
+// given up at once, one that ends short is a failed attempt whose partial the next one
+// continues. A 416 to a resume means the partial is complete when the server's length is the
+// partial's (then it is verified like a finished body); any other 416 starts the file from zero.
+// The patcher cancel flag and the run's stop are seen per received piece, while a partial file
+// is read back and, through the client's keep-going poll, while a reply stalls.
 DownloadStatus download_patch_file(const std::filesystem::path& target, const ManifestFile& file,
                                    const DownloadContext& ctx);
 

@@ -79,12 +79,13 @@ Result<std::string, std::string> hash_file(const std::filesystem::path& path, st
     return sha.finish_hex();
 }
 
-Status<std::string> hash_prefix(const std::filesystem::path& path, std::uint64_t length, Sha256& sha,
-                                std::span<char> buffer) {
+Result<bool, std::string> hash_prefix(const std::filesystem::path& path, std::uint64_t length, Sha256& sha,
+                                      std::span<char> buffer, const std::function<bool()>& keep_going) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return Err(os_error_text(errno));
     std::uint64_t left = length;
     while (left > 0) {
+        if (!keep_going()) return false;
         std::size_t want = left < buffer.size() ? std::size_t(left) : buffer.size();
         ssize_t n = read_some(fd.get(), buffer.data(), want);
         if (n < 0) return Err(os_error_text(errno));
@@ -92,7 +93,7 @@ Status<std::string> hash_prefix(const std::filesystem::path& path, std::uint64_t
         sha.update(buffer.data(), std::size_t(n));
         left -= std::uint64_t(n);
     }
-    return ok_unit;
+    return true;
 }
 
 std::uint64_t mtime_ms_of(const struct stat& st) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -37,10 +38,11 @@ inline constexpr std::size_t kHashReadSize = 1 << 17;
 // and "read {path}: {os text}".
 Result<std::string, std::string> hash_file(const std::filesystem::path& path, std::span<char> buffer);
 
-// Adds a file's first `length` bytes to `sha` (a partial download read back). Fails with the
-// system error text.
-Status<std::string> hash_prefix(const std::filesystem::path& path, std::uint64_t length, Sha256& sha,
-                                std::span<char> buffer);
+// Adds a file's first `length` bytes to `sha` (a partial download read back), asking
+// `keep_going` before each read, so that a cancel is seen while a large file is read. Answers
+// true when the bytes are in, false when `keep_going` said stop; fails with the system error text.
+Result<bool, std::string> hash_prefix(const std::filesystem::path& path, std::uint64_t length, Sha256& sha,
+                                      std::span<char> buffer, const std::function<bool()>& keep_going);
 
 // Last-write time in whole milliseconds since 1970 (fractions dropped), 0 before 1970.
 std::uint64_t mtime_ms_of(const struct stat& st);

@@ -1,5 +1,7 @@
 #include "commands/patcher/manifest.h"
 
+#include <charconv>
+
 #include "commands/patcher/patcher_http.h"
 #include "lib/json_strict/json_strict.h"
 
@@ -47,6 +49,7 @@ Result<Manifest, PatchError> fetch_manifest(const http::Client& client, const st
     request.url = url;
 
     long refused_status = 0;
+    bool too_large = false;
     std::string body;
     http::StreamCallbacks callbacks;
     callbacks.on_head = [&](const http::ResponseHead& head) {
@@ -54,14 +57,27 @@ Result<Manifest, PatchError> fetch_manifest(const http::Client& client, const st
             refused_status = head.status;
             return false;  // a refused reply's body is not read
         }
+        if (auto length = head.header("Content-Length")) {
+            std::uint64_t announced = 0;
+            auto [end, ec] = std::from_chars(length->data(), length->data() + length->size(), announced);
+            if (ec == std::errc::result_out_of_range || (ec == std::errc() && announced > kManifestByteLimit)) {
+                too_large = true;
+                return false;
+            }
+        }
         return true;
     };
     callbacks.on_chunk = [&](std::span<const char> piece) {
+        if (piece.size() > kManifestByteLimit - body.size()) {
+            too_large = true;
+            return false;
+        }
         body.append(piece.data(), piece.size());
         return true;
     };
     auto result = client.stream(request, callbacks);
     if (refused_status != 0) return Err(PatchError::manifest_unreachable(http_status_text(refused_status)));
+    if (too_large) return Err(PatchError::manifest_malformed("larger than the 64 MiB limit"));
     if (!result) return Err(PatchError::manifest_unreachable(result.error().message));
 
     auto manifest = parse_manifest(body);

@@ -32,8 +32,13 @@ struct Manifest {
 // error text is the reader's description followed by " at line L column C".
 Result<Manifest, std::string> parse_manifest(std::string_view bytes);
 
+// Real manifests are a few megabytes; a body above this is refused before it fills the memory.
+inline constexpr std::uint64_t kManifestByteLimit = 64u << 20;
+
 // One GET of `url`, no retry: ManifestUnreachable for transport failures and statuses outside
-// 2xx ("HTTP 404 Not Found", body not read), ManifestMalformed for a body that is no manifest.
+// 2xx ("HTTP 404 Not Found", body not read), ManifestMalformed for a body that is no manifest or
+// is larger than kManifestByteLimit ("larger than the 64 MiB limit"; refused from its
+// Content-Length before any byte is read, else as soon as the bytes read pass the limit).
 Result<Manifest, PatchError> fetch_manifest(const http::Client& client, const std::string& url);
 
 }  // namespace brisvale::patcher

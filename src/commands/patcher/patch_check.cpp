@@ -36,24 +36,23 @@ Result<std::filesystem::path, PatchError> canonicalize_install_root(const std::s
     return std::move(canonical).value();
 }
 
-Result<PatchSource, PatchError> open_patch_source(const std::string& install_dir, const std::string& manifest_url,
-                                                  const PatcherOptions& options) {
-    auto root = canonicalize_install_root(install_dir);
-    if (!root) return Err(std::move(root).error());
+Result<PatchSource, PatchError> open_patch_source(const std::string& manifest_url, const PatcherOptions& options) {
     auto client = patcher_http_client(options.stall_timeout);
     if (!client) return Err(std::move(client).error());
     auto manifest = fetch_manifest(*client.value(), manifest_url);
     if (!manifest) return Err(std::move(manifest).error());
-    return PatchSource{std::move(root).value(), std::move(client).value(), std::move(manifest).value()};
+    return PatchSource{std::move(client).value(), std::move(manifest).value()};
 }
 
 Result<PatchCheckResult, PatchError> patch_check(const std::string& install_dir, const std::string& manifest_url,
                                                  const std::optional<std::string>& selected_locale,
                                                  const PatcherOptions& options) {
-    auto source = open_patch_source(install_dir, manifest_url, options);
+    auto canonical = canonicalize_install_root(install_dir);
+    if (!canonical) return Err(std::move(canonical).error());
+    const std::filesystem::path& root = canonical.value();
+    auto source = open_patch_source(manifest_url, options);
     if (!source) return Err(std::move(source).error());
     const Manifest& m = source.value().manifest;
-    const std::filesystem::path& root = source.value().root;
 
     log::info(log::kPatcherTarget, "patcher_check start",
               {log::display("manifest_version", m.version), log::display("install_dir", root.string()),

@@ -34,17 +34,17 @@ struct PatchCheckResult {
 
 // Creates the folder with its parents, then canonicalises it. InstallRootMissing carries
 // "{folder as passed}: {os text}" when creation fails, the os text alone when canonicalisation does.
+// This is the one place a check or a run resolves the folder: everything after works below the
+// canonical path it answers.
 Result<std::filesystem::path, PatchError> canonicalize_install_root(const std::string& install_dir);
 
-// Where a check or a run starts: the canonical install folder, the patcher's HTTP client and the
+// What a check or a run reads after its install folder: the patcher's HTTP client and the
 // manifest fetched with it, or the first of those that fails.
 struct PatchSource {
-    std::filesystem::path root;
     std::shared_ptr<const http::Client> client;
     Manifest manifest;
 };
-Result<PatchSource, PatchError> open_patch_source(const std::string& install_dir, const std::string& manifest_url,
-                                                  const PatcherOptions& options);
+Result<PatchSource, PatchError> open_patch_source(const std::string& manifest_url, const PatcherOptions& options);
 
 // The check itself. `selected_locale` empty: the locale "(none)" in the log and the empty text
 // in the plan.

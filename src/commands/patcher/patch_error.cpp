@@ -20,6 +20,9 @@ std::string PatchError::message() const {
             return "install root does not exist: " + first;
         case PatchErrorKind::CancelledByUser:
             return "operation cancelled by user";
+        case PatchErrorKind::AlreadyRunning:
+            // Not a cancellation: the page must show it, so the text never says "cancel".
+            return "a patch operation is already running for this install folder";
     }
     return {};
 }

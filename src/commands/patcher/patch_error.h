@@ -14,6 +14,7 @@ enum class PatchErrorKind {
     UnsafeInstallPath,    // "install path is unsafe: {}"
     InstallRootMissing,   // "install root does not exist: {}"
     CancelledByUser,      // "operation cancelled by user"
+    AlreadyRunning,       // "a patch operation is already running for this install folder"
 };
 
 struct PatchError {
@@ -31,6 +32,7 @@ struct PatchError {
     static PatchError unsafe_install_path(std::string t) { return {PatchErrorKind::UnsafeInstallPath, std::move(t), {}}; }
     static PatchError install_root_missing(std::string t) { return {PatchErrorKind::InstallRootMissing, std::move(t), {}}; }
     static PatchError cancelled() { return {PatchErrorKind::CancelledByUser, {}, {}}; }
+    static PatchError already_running() { return {PatchErrorKind::AlreadyRunning, {}, {}}; }
 
     std::string message() const;
     bool operator==(const PatchError&) const = default;

@@ -7,27 +7,20 @@
 #include <cerrno>
 #include <optional>
 #include <thread>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "commands/patcher/features_file.h"
 #include "commands/patcher/file_digest.h"
+#include "commands/patcher/patch_root.h"
 #include "commands/patcher/run_on_threads.h"
 #include "lib/install_path.h"
 #include "lib/log/log.h"
 #include "lib/os_error.h"
+#include "lib/text/ascii.h"
 #include "lib/sha256_hex.h"
 
 namespace brisvale::patcher {
 namespace {
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 // Length of a Unicode white-space character at the start of `s`, 0 if there is none.
 std::size_t space_at(std::string_view s) {
@@ -94,20 +87,13 @@ struct Probe {
     std::uint64_t mtime_ms = 0;
 };
 
-// The install folder as the plan's joins see it: resolved once, not once per file, when it can be.
-struct PlanRoot {
-    const std::filesystem::path& given;
-    Result<std::filesystem::path, std::string> canonical;
-
-    Result<std::filesystem::path, InstallPathError> join(std::string_view relative) const {
-        if (canonical) return join_under_canonical_root(canonical.value(), relative);
-        return join_under_root(given, relative);  // reports why the folder cannot be resolved
-    }
-};
-
-Probe probe(const PlanRoot& root, const ManifestFile& file) {
+Probe probe(const std::filesystem::path& root, const std::optional<InstallPathError>& gone, const ManifestFile& file) {
     Probe pr;
-    pr.target = root.join(file.path);
+    if (gone) {
+        pr.target = Err(*gone);
+        return pr;
+    }
+    pr.target = join_under_canonical_root(root, file.path);
     if (!pr.target) return pr;
     struct stat st {};
     if (::stat(pr.target.value().c_str(), &st) != 0) {
@@ -140,7 +126,6 @@ void parallel_for(std::size_t n, unsigned threads, std::size_t batch, const Body
 struct HashJob {
     std::filesystem::path target;
     Result<std::string, std::string> result = Err(std::string());
-    bool done = false;
 };
 
 void run_hash_jobs(std::vector<HashJob>& jobs, unsigned threads) {
@@ -155,7 +140,6 @@ void run_hash_jobs(std::vector<HashJob>& jobs, unsigned threads) {
             std::size_t i = next.fetch_add(1);
             if (i >= jobs.size() || i > first_failure.load()) return;
             jobs[i].result = hash_file(jobs[i].target, buffer);
-            jobs[i].done = true;
             if (!jobs[i].result) {
                 std::size_t seen = first_failure.load();
                 while (i < seen && !first_failure.compare_exchange_weak(seen, i)) {
@@ -204,21 +188,35 @@ Result<Plan, PatchError> plan_patch(const Manifest& manifest, const std::filesys
 
     // Guard and metadata of every kept file, on all cores: neither changes anything, so doing
     // them ahead and out of order cannot change an answer.
-    const PlanRoot plan_root{root, canonical_root(root)};
+    // The folder is not resolved again; if it has gone since its caller resolved it, the first
+    // file the install keeps fails as the guard's join of it would have.
+    const std::optional<InstallPathError> gone = kept.empty() ? std::nullopt : install_root_gone(root);
     std::vector<Probe> probes(kept.size());
-    parallel_for(kept.size(), options.hash_threads, 256, [&](std::size_t i) { probes[i] = probe(plan_root, *kept[i]); });
+    parallel_for(kept.size(), options.hash_threads, 256,
+                 [&](std::size_t i) { probes[i] = probe(root, gone, *kept[i]); });
 
     // Phase one, in manifest order: decisions from size and cache. Stops at the first unsafe
-    // path; that failure is answered after the files before it are committed.
+    // path or disagreeing repeat; that failure is answered after the files before it are
+    // committed.
     std::vector<Pending> pending;
     pending.reserve(kept.size());
     std::vector<HashJob> jobs;
     std::optional<PatchError> stop_error;
+    // One entry per place in the folder, so that a run has one writer per file: a repeat that
+    // agrees with the first listing adds nothing, one that disagrees could never be satisfied.
+    std::unordered_map<std::string, const ManifestFile*> placed;
+    placed.reserve(kept.size());
     for (std::size_t i = 0; i < kept.size(); ++i) {
         const ManifestFile& file = *kept[i];
         Probe& pr = probes[i];
         if (!pr.target) {
             stop_error = PatchError::unsafe_install_path(pr.target.error().message());
+            break;
+        }
+        auto [first, fresh] = placed.emplace(pr.target.value().native(), &file);
+        if (!fresh) {
+            if (first->second->size == file.size && digest_text_equal(first->second->sha256, file.sha256)) continue;
+            stop_error = PatchError::manifest_malformed(file.path + " is listed twice with different sizes or digests");
             break;
         }
         Pending p{&file, std::move(pr.target).value(), Pending::Kind::Decided, PatchAction::Skip, {}, 0, 0, 0};
@@ -251,9 +249,6 @@ Result<Plan, PatchError> plan_patch(const Manifest& manifest, const std::filesys
     // Phase three, in manifest order: events, cache entries and decisions.
     Plan plan;
     plan.reserve(pending.size());
-    // Paths this plan has recorded a digest for: a later listing of the same path that phase one
-    // answered from the cache must see that digest, as it would have one file at a time.
-    std::unordered_set<std::string_view> recorded;
     for (auto& p : pending) {
         const ManifestFile& file = *p.file;
         switch (p.kind) {
@@ -264,35 +259,13 @@ Result<Plan, PatchError> plan_patch(const Manifest& manifest, const std::filesys
                 log_size_mismatch(p);
                 break;
             case Pending::Kind::Decided:
-                if (!recorded.empty() && recorded.count(file.path) != 0) {
-                    auto hit = cache.lookup(file.path);
-                    if (hit && hit->mtime_ms == p.mtime_ms && hit->size == file.size) {
-                        p.action = digest_text_equal(hit->sha256, file.sha256) ? PatchAction::Skip : PatchAction::Replace;
-                    }
-                }
                 break;
             case Pending::Kind::NeedsHash: {
-                // A path listed twice: the first listing's digest, committed just before, is a
-                // cache entry the second one may use, as it would have been one file at a time.
-                if (!options.repair && !is_addon(file.category)) {
-                    auto hit = cache.lookup(file.path);
-                    if (hit && hit->mtime_ms == p.mtime_ms && hit->size == file.size) {
-                        p.action =
-                            digest_text_equal(hit->sha256, file.sha256) ? PatchAction::Skip : PatchAction::Replace;
-                        break;
-                    }
-                }
+                // Every job before the first failed one is done: the plan stops at that one.
                 auto& job = jobs[p.job];
-                if (!job.done) {
-                    // Left undone after an earlier failure that a repeated path then made moot.
-                    std::vector<char> buffer(kHashReadSize);
-                    job.result = hash_file(job.target, buffer);
-                    job.done = true;
-                }
                 if (!job.result) return Err(PatchError::write_failed(job.result.error()));
                 const std::string& digest = job.result.value();
                 cache.insert(file.path, CacheEntry{p.mtime_ms, file.size, digest});
-                recorded.insert(file.path);
                 bool matches = digest_text_equal(digest, file.sha256);
                 if (is_addon(file.category)) {
                     log::info(log::kPatcherTarget, "addon decision (post-hash)",

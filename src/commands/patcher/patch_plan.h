@@ -33,9 +33,13 @@ struct PlanOptions {
     unsigned hash_threads = 0;
 };
 
-// Decides every kept file in manifest order. Files whose digest cannot come from the cache are
-// hashed in parallel, but their decisions, cache entries and log events are committed in manifest
-// order, and the first failure in that order ends the plan (UnsafeInstallPath, WriteFailed); the
+// Decides every kept file in manifest order. `root` is the canonical install folder, resolved by
+// the caller; manifest paths are joined under it without resolving it again. A place listed
+// twice (after the join) has one entry, the first listing's, when the repeats agree in size and
+// digest; a repeat that disagrees is ManifestMalformed ("{path} is listed twice with different
+// sizes or digests"). Files whose digest cannot come from the cache are hashed in parallel, but
+// their decisions, cache entries and log events are committed in manifest order, and the first
+// failure in that order ends the plan (UnsafeInstallPath, ManifestMalformed, WriteFailed); the
 // digests committed before it stay in `cache`.
 Result<Plan, PatchError> plan_patch(const Manifest& manifest, const std::filesystem::path& root,
                                     std::string_view selected_locale, HashCache& cache, PlanOptions options);

@@ -13,7 +13,9 @@
 #include "commands/patcher/download_worker.h"
 #include "commands/patcher/hash_cache.h"
 #include "commands/patcher/manifest.h"
+#include "commands/patcher/patch_folder_guard.h"
 #include "commands/patcher/patch_plan.h"
+#include "commands/patcher/patch_root.h"
 #include "commands/patcher/run_on_threads.h"
 #include "lib/cancel_flags.h"
 #include "lib/install_path.h"
@@ -45,6 +47,8 @@ Status<PatchError> download_all(const Plan& plan, const std::filesystem::path& r
         if (plan[position].action != PatchAction::Skip) to_fetch.push_back(position);
     }
     if (to_fetch.empty()) return ok_unit;
+    // Removed since the plan: no file can be placed in it.
+    if (auto gone = install_root_gone(root)) return Err(PatchError::unsafe_install_path(gone->message()));
 
     std::vector<std::optional<DownloadStatus>> outcomes(plan.size());
     std::atomic<std::size_t> next{0};
@@ -58,7 +62,7 @@ Status<PatchError> download_all(const Plan& plan, const std::filesystem::path& r
             if (k >= to_fetch.size()) return;
             const std::size_t position = to_fetch[k];
             const PlanEntry& entry = plan[position];
-            auto target = join_under_root(root, entry.file.path);
+            auto target = join_under_canonical_root(root, entry.file.path);
             if (target && target.value() == root) {
                 // "", "." or "a/..": the install folder itself. Its partial file would be
                 // written beside the folder, outside it.
@@ -92,7 +96,7 @@ Status<PatchError> download_all(const Plan& plan, const std::filesystem::path& r
 
 void delete_retired(const Manifest& manifest, const std::filesystem::path& root, HashCache& cache) {
     for (const auto& listed : manifest.deletions) {
-        auto target = join_under_root(root, listed);
+        auto target = join_under_canonical_root(root, listed);
         if (!target) continue;
         struct stat st {};
         if (::stat(target.value().c_str(), &st) != 0) continue;
@@ -115,11 +119,18 @@ const char* final_phase(const Status<PatchError>& result) {
 Status<PatchError> patch_core(const std::string& install_dir, const std::string& manifest_url,
                               const std::string& selected_locale, bool repair, ProgressEmitter emitter,
                               const PatcherOptions& options) {
+    auto canonical = canonicalize_install_root(install_dir);
+    if (!canonical) return Err(std::move(canonical).error());
+    const std::filesystem::path& root = canonical.value();
+    // Taken before the cancel flag is cleared: a refused run must not clear a cancel meant for
+    // the run that holds the folder.
+    auto guard = PatchFolderGuard::claim(root);
+    if (!guard) return Err(PatchError::already_running());
     patcher_cancel_flag().store(false);
 
-    auto source = open_patch_source(install_dir, manifest_url, options);
+    auto source = open_patch_source(manifest_url, options);
     if (!source) return Err(std::move(source).error());
-    const auto& [root, client, manifest] = source.value();
+    const auto& [client, manifest] = source.value();
     auto cache = load_hash_cache(hash_cache_path());
     auto plan = plan_patch(manifest, root, selected_locale, *cache,
                            PlanOptions{repair, options.hash_threads});

@@ -14,11 +14,12 @@ namespace brisvale::patcher {
 // Downloads that run at once.
 inline constexpr unsigned kDownloadLanes = 3;
 
-// patch_core: the whole run. Clears the patcher cancel flag first. Errors up to and including
-// the plan end the run before any event; later ones set the final phase ("cancelled" or
-// "error") before the ticker's last event. Once one download fails the others are stopped and
-// waited for, so nothing writes into the folder after the answer; the earliest failure in plan
-// order is the answer.
+// patch_core: the whole run. Resolves the install folder once, then holds it for the whole run:
+// while it does, another run or repair on the same folder answers AlreadyRunning at once. Only
+// then clears the patcher cancel flag. Errors up to and including the plan end the run before
+// any event; later ones set the final phase ("cancelled" or "error") before the ticker's last
+// event. Once one download fails the others are stopped and waited for, so nothing writes into
+// the folder after the answer; the earliest failure in plan order is the answer.
 Status<PatchError> patch_core(const std::string& install_dir, const std::string& manifest_url,
                               const std::string& selected_locale, bool repair, ProgressEmitter emitter,
                               const PatcherOptions& options = {});

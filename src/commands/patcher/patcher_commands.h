@@ -11,7 +11,9 @@ namespace brisvale::patcher {
 //     "manifest_version"}. Creates the install folder; changes no client file; sends no event.
 CommandReply patcher_check_command(const CommandArgs& args, AppHandle& app);
 
-// patcher_run {installDir, manifestUrl, selectedLocale} -> null. Sends `patcher:progress`.
+// patcher_run {installDir, manifestUrl, selectedLocale} -> null. Sends `patcher:progress`. While a
+// run or repair works on the same install folder (by any spelling of its path), answers "a patch
+// operation is already running for this install folder" at once and changes nothing.
 CommandReply patcher_run_command(const CommandArgs& args, AppHandle& app);
 
 // patcher_repair: as patcher_run, but every present file of the right size is hashed again.

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -11,8 +12,10 @@
 #include "commands/client_install/client_extract.h"
 #include "commands/client_install/client_present.h"
 #include "lib/cancel_flags.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "support/test_mirror.h"
+#include "support/wait.h"
 #include "zip_fixture.h"
 
 namespace brisvale::client_install {
@@ -65,16 +68,18 @@ protected:
     std::string read(const std::string& relative) const { return dir_.read("install/" + relative); }
     void write_partial(const std::string& bytes) const { dir_.write("install/.client-download.partial", bytes); }
 
-    void expect_client_files() const {
+    void expect_client_files() const { expect_client_files_in(install_); }
+    static void expect_client_files_in(const fs::path& root) {
         for (const auto& e : client_entries()) {
             if (e.name.back() == '/') {
-                EXPECT_TRUE(fs::is_directory(install_ / e.name)) << e.name;
+                EXPECT_TRUE(fs::is_directory(root / e.name)) << e.name;
             } else {
-                EXPECT_EQ(read(e.name), e.data) << e.name;
+                std::ifstream in(root / e.name, std::ios::binary);
+                EXPECT_EQ(sha256_of(std::string(std::istreambuf_iterator<char>(in), {})), sha256_of(e.data)) << e.name;
             }
         }
-        EXPECT_FALSE(fs::exists(partial()));
-        EXPECT_FALSE(fs::exists(marker()));
+        EXPECT_FALSE(fs::exists(root / kPartialFileName));
+        EXPECT_FALSE(fs::exists(root / kExtractMarkerName));
     }
 
     TempDir dir_;
@@ -126,70 +131,123 @@ TEST_F(ClientInstall, TheFirstChunkIsReportedAtOnce) {
     EXPECT_EQ(events.front()["currentFile"], "");
 }
 
-TEST_F(ClientInstall, ResumesAfterACutBodyWithARangedRequest) {
-    mirror_.set_fault("client.zip", Fault{.cut_after = 100'000, .times = 1});
+// How a download goes on from a partial file and from replies that are cut, stall, ignore the
+// range, start elsewhere or carry no length; every row ends with the whole client installed.
+struct ResumeCase {
+    const char* name;
+    std::optional<std::size_t> partial;  // a partial file of the archive's first bytes
+    std::vector<Fault> faults;           // taken one request after the other
+    std::vector<std::string> ranges;     // Range of each request, "-" for none
+    std::optional<std::uint64_t> bytes_total = std::nullopt;  // of every "downloading" event
+    std::optional<std::string> wrong_partial = std::nullopt;  // a partial of other bytes instead
+    std::chrono::milliseconds stall_timeout = std::chrono::milliseconds(5000);
+};
 
-    auto done = install(sha256_of(archive_));
-
-    ASSERT_TRUE(done.ok()) << done.error().message();
-    expect_client_files();
-    auto requests = mirror_.requests_for("client.zip");
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].header("Range"), "bytes=100000-");
-}
-
-TEST_F(ClientInstall, ContinuesAPartialFileLeftByAnEarlierCall) {
-    write_partial(archive_.substr(0, 250'000));
-
-    auto done = install(sha256_of(archive_));
-
-    ASSERT_TRUE(done.ok()) << done.error().message();
-    expect_client_files();
-    auto requests = mirror_.requests_for("client.zip");
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].header("Range"), "bytes=250000-");
-}
-
-// Replies that do not continue the partial file make the download start again from byte 0.
-TEST_F(ClientInstall, RepliesThatDoNotContinueThePartialRestartFromZero) {
-    struct Case {
-        const char* name;
-        Fault fault;
-        std::string partial;
-    };
-    const Case cases[] = {
-        {"server ignores Range", Fault{.ignore_range = true}, std::string(5000, 'x')},
-        {"206 from another offset", Fault{.range_start_override = 0, .times = 1}, std::string(5000, 'x')},
-        {"416 for a partial of another length", Fault{}, std::string(archive_.size() + 10, 'x')},
+TEST_F(ClientInstall, ResumeAndRestartCases) {
+    const std::string size = std::to_string(archive_.size());
+    const ResumeCase cases[] = {
+        {"a cut body is continued with a ranged request", std::nullopt, {Fault{.cut_after = 100'000, .times = 1}},
+         {"-", "bytes=100000-"}, archive_.size()},
+        {"a partial left by an earlier call is continued", 250'000, {}, {"bytes=250000-"}, archive_.size()},
+        {"a stalled reply is given up and continued", std::nullopt, {Fault{.stall_after = 50'000, .times = 1}},
+         {"-", "bytes=50000-"}, archive_.size(), std::nullopt, std::chrono::milliseconds(300)},
+        {"a 416 for a complete partial goes straight to extraction", archive_.size(), {}, {"bytes=" + size + "-"}},
+        // Replies that do not continue the partial file make the download start again from byte 0.
+        {"a server that ignores Range", std::nullopt, {Fault{.ignore_range = true}}, {"bytes=5000-"}, archive_.size(),
+         std::string(5000, 'x')},
+        {"a 206 from another offset", std::nullopt, {Fault{.range_start_override = 0, .times = 1}}, {"bytes=5000-", "-"},
+         archive_.size(), std::string(5000, 'x')},
+        {"a 416 for a partial of another length", std::nullopt, {},
+         {"bytes=" + std::to_string(archive_.size() + 10) + "-", "-"}, archive_.size(), std::string(archive_.size() + 10, 'x')},
+        // Without a length the total stays 0 and the end of the body counts as completion.
+        {"a 200 without a length", std::nullopt, {Fault{.no_content_length = true}}, {"-"}, 0},
+        // A 206 without a length: the total is what was there when it began.
+        {"a 206 without a length", 250'000, {Fault{.no_content_length = true}}, {"bytes=250000-"}, 250'000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir fresh;
         TestMirror mirror;
+        RecordingApp app;
         mirror.set_file("client.zip", archive_);
-        mirror.set_fault("client.zip", c.fault);
-        fresh.write(kPartialFileName, c.partial);
+        mirror.set_faults("client.zip", c.faults);
+        if (c.partial) fresh.write(kPartialFileName, archive_.substr(0, *c.partial));
+        if (c.wrong_partial) fresh.write(kPartialFileName, *c.wrong_partial);
+        InstallTuning tuning = quick();
+        tuning.stall_timeout = c.stall_timeout;
 
-        auto done = client_install_body(app_, fresh.path().string(), mirror.url("client.zip"), sha256_of(archive_), quick());
+        auto done = client_install_body(app, fresh.path().string(), mirror.url("client.zip"), sha256_of(archive_), tuning);
 
         ASSERT_TRUE(done.ok()) << done.error().message();
-        EXPECT_EQ(fresh.read("Wow.exe"), client_entries()[3].data);
-        auto requests = mirror.requests_for("client.zip");
-        ASSERT_FALSE(requests.empty());
-        EXPECT_EQ(requests.front().header("Range"), "bytes=" + std::to_string(c.partial.size()) + "-");
+        expect_client_files_in(fresh.path());
+        std::vector<std::string> ranges;
+        for (const auto& r : mirror.requests_for("client.zip")) ranges.push_back(r.header("Range").value_or("-"));
+        EXPECT_EQ(ranges, c.ranges);
+        if (c.bytes_total) {
+            for (const auto& e : app.events("client:progress")) {
+                if (e["phase"] == "downloading") {
+                    EXPECT_EQ(e["bytesTotal"], *c.bytes_total);
+                }
+            }
+        }
     }
 }
 
-TEST_F(ClientInstall, A416ForACompletePartialGoesStraightToExtraction) {
-    write_partial(archive_);
-
+// Without a length nothing tells a body cut short from a whole one: the digest catches it.
+TEST_F(ClientInstall, ABodyWithoutLengthCutShortIsCaughtByTheDigest) {
+    mirror_.set_fault("client.zip", Fault{.cut_after = 100'000, .no_content_length = true});
     auto done = install(sha256_of(archive_));
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error().message(), "hash mismatch \u2014 server may be corrupt or zip URL is wrong");
+    EXPECT_EQ(mirror_.requests_for("client.zip").size(), 1u);
+}
 
-    ASSERT_TRUE(done.ok()) << done.error().message();
-    expect_client_files();
-    auto requests = mirror_.requests_for("client.zip");
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].header("Range"), "bytes=" + std::to_string(archive_.size()) + "-");
+// Failed sends and cut bodies spend one budget of five retries: the sixth failure of any kind
+// ends the call with the text of its own kind.
+TEST_F(ClientInstall, FailuresOfEveryKindShareOneRetryBudget) {
+    const Fault no_reply{.close_without_reply = true, .times = 3};
+    const Fault cut{.cut_after = 1000, .times = 3};
+
+    mirror_.set_faults("client.zip", {no_reply, cut});
+    auto sends_first = install(std::nullopt);
+    ASSERT_FALSE(sends_first.ok());
+    EXPECT_EQ(sends_first.error().message(), "download failed: stream truncated after 5 retries (got 3000 of " +
+                                                 std::to_string(archive_.size()) + " bytes)");
+    EXPECT_EQ(mirror_.requests_for("client.zip").size(), 6u);
+
+    fs::remove(partial());
+    TestMirror other;
+    other.set_file("client.zip", archive_);
+    other.set_faults("client.zip", {cut, no_reply});
+    auto bodies_first = client_install_body(app_, install_.string(), other.url("client.zip"), std::nullopt, quick());
+    ASSERT_FALSE(bodies_first.ok());
+    const std::string text = bodies_first.error().message();
+    EXPECT_EQ(text.rfind("download failed: ", 0), 0u) << text;
+    EXPECT_NE(text.find(" (after 5 retries)"), std::string::npos) << text;
+    EXPECT_EQ(other.requests_for("client.zip").size(), 6u);
+    EXPECT_EQ(sha256_of(read(kPartialFileName)), sha256_of(archive_.substr(0, 3000)));
+}
+
+TEST_F(ClientInstall, APartialThatCannotBeReadBackFailsBeforeAnyRequest) {
+    fs::create_directories(partial() / "inside");
+    auto done = install(std::nullopt);
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error().message(), "filesystem error: Is a directory (os error 21)");
+    EXPECT_TRUE(mirror_.requests().empty());
+    EXPECT_TRUE(fs::is_directory(partial() / "inside"));
+}
+
+// A disk that fills up during the download: the write failure ends the call at once and the
+// partial keeps what fitted, for a later call to continue.
+TEST_F(ClientInstall, AFullDiskEndsTheDownloadAndKeepsWhatFitted) {
+    std::string answer = test::run_with_file_size_limit(200'000, [&] {
+        auto done = install(sha256_of(archive_));
+        return done.ok() ? std::string("ok") : done.error().message();
+    });
+    EXPECT_EQ(answer, "filesystem error: File too large (os error 27)");
+    EXPECT_EQ(sha256_of(read(kPartialFileName)), sha256_of(archive_.substr(0, 200'000)));
+    EXPECT_EQ(mirror_.requests_for("client.zip").size(), 1u);
+    EXPECT_FALSE(fs::exists(install_ / "Wow.exe"));
 }
 
 TEST_F(ClientInstall, AnErrorStatusFailsAtOnceAndKeepsThePartial) {
@@ -215,33 +273,17 @@ TEST_F(ClientInstall, AHashMismatchDeletesTheDownload) {
     }
 }
 
-TEST_F(ClientInstall, AStalledReplyIsGivenUpAndResumed) {
-    mirror_.set_fault("client.zip", Fault{.stall_after = 50'000, .times = 1});
-    InstallTuning t = quick();
-    t.stall_timeout = std::chrono::milliseconds(300);
-
-    auto done = install(sha256_of(archive_), t);
-
-    ASSERT_TRUE(done.ok()) << done.error().message();
-    expect_client_files();
-    auto requests = mirror_.requests_for("client.zip");
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].header("Range"), "bytes=50000-");
-}
-
+// The reply sends 1000 bytes and then nothing: a cancel given once those bytes are in the
+// partial file is seen during the silence.
 TEST_F(ClientInstall, CancelActsDuringAStall) {
     mirror_.set_fault("client.zip", Fault{.stall_after = 1000});
     InstallTuning t = quick();
     t.stall_timeout = std::chrono::milliseconds(60'000);
-    std::thread canceller;
-    app_.on_event = [&](const Json&) {
-        if (!canceller.joinable()) {
-            canceller = std::thread([] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                client_install_cancel_flag().store(true);
-            });
-        }
-    };
+    std::thread canceller([&] {
+        std::error_code ec;
+        test::wait_until([&] { return fs::file_size(partial(), ec) == 1000u; });
+        client_install_cancel_flag().store(true);
+    });
 
     auto done = install(std::nullopt, t);
     canceller.join();
@@ -251,24 +293,25 @@ TEST_F(ClientInstall, CancelActsDuringAStall) {
     EXPECT_EQ(fs::file_size(partial()), 1000u);
 }
 
+// The first reply breaks off at once and the call waits a minute before the next attempt; a
+// cancel given once that reply has ended ends the wait.
 TEST_F(ClientInstall, CancelActsDuringARetryWait) {
-    std::string closed_url;
-    {
-        TestMirror gone;
-        closed_url = gone.url("client.zip");
-    }
+    mirror_.set_fault("client.zip", Fault{.cut_after = 0});
     InstallTuning t = quick();
     t.retry_wait = std::chrono::milliseconds(60'000);
-    std::thread canceller([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::thread canceller([&] {
+        test::wait_until([&] { return mirror_.finished_replies() > 0; });
         client_install_cancel_flag().store(true);
     });
 
-    auto done = client_install_body(app_, install_.string(), closed_url, std::nullopt, t);
+    const auto started = std::chrono::steady_clock::now();
+    auto done = install(std::nullopt, t);
     canceller.join();
 
     ASSERT_FALSE(done.ok());
     EXPECT_EQ(done.error().message(), "operation cancelled by user");
+    EXPECT_EQ(mirror_.requests_for("client.zip").size(), 1u);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, t.retry_wait / 2);
 }
 
 TEST_F(ClientInstall, FailuresAfterFiveRetriesCarryTheirTexts) {
@@ -359,6 +402,27 @@ TEST_F(ClientInstall, ABadCrcIsMalformedAndTheArchiveIsFetchedAfreshNextTime) {
     auto requests = mirror_.requests_for("client.zip");
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_FALSE(requests[1].header("Range").has_value());
+}
+
+// An archive whose digest was given and matched is the server's archive: when it turns out not
+// to be a valid ZIP, downloading it again would bring the same bytes, so it stays, and the next
+// call goes straight to its extraction. Without a digest to vouch for it, it is deleted (above).
+TEST_F(ClientInstall, AVerifiedArchiveThatIsMalformedIsKept) {
+    const std::string payload = noise(100'000, 9);
+    const std::string broken = testing::corrupt_stored_data(make_zip({{"Wow.exe", payload, false}}), payload.substr(40'000, 64));
+    mirror_.set_file("client.zip", broken);
+
+    for (int call = 0; call < 2; ++call) {
+        auto done = install(sha256_of(broken));
+        ASSERT_FALSE(done.ok());
+        EXPECT_EQ(done.error().message().rfind("zip is malformed: ", 0), 0u) << done.error().message();
+        EXPECT_EQ(sha256_of(read(kPartialFileName)), sha256_of(broken));
+        EXPECT_TRUE(fs::exists(marker()));
+    }
+    auto requests = mirror_.requests_for("client.zip");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[0].header("Range").has_value());
+    EXPECT_EQ(requests[1].header("Range"), "bytes=" + std::to_string(broken.size()) + "-");
 }
 
 TEST_F(ClientInstall, NotAZipArchiveIsMalformed) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+
+#include "commands/patcher/file_digest.h"
+#include "commands/patcher/patch_plan.h"
 
 #include "commands/patcher/features_file.h"
 #include "support/temp_dir.h"
@@ -16,6 +20,20 @@ const std::string kLower = "data/cache/soundcache-patch-15595.mpq";
 const std::string kBackup = ".brisvale-backup/Data/Cache/SoundCache-patch-15595.mpq";
 
 std::string bytes(std::size_t size, char fill = 'h') { return std::string(size, fill); }
+
+// Every file under `root` whose path is the patch's in any letter case.
+std::vector<std::string> live_spellings(const fs::path& root) {
+    std::vector<std::string> out;
+    const std::string wanted = "data/cache/soundcache-patch-15595.mpq";
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        std::string relative = fs::relative(it->path(), root).string();
+        std::string lower = relative;
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (lower == wanted && it->is_regular_file()) out.push_back(relative);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 class HdToggle : public ::testing::Test {
 protected:
@@ -39,7 +57,8 @@ TEST_F(HdToggle, SwitchingOffAndOnMovesTheFileThroughTheBackup) {
     auto on = wod_hd_set_enabled(root(), true);
     ASSERT_TRUE(on.ok());
     EXPECT_EQ(*on, WodHdStatus::Enabled);
-    EXPECT_EQ(fs::file_size(root() / kHdPatchUpperPath), 2u << 20);
+    EXPECT_EQ(fs::file_size(root() / kHdPatchPath), 2u << 20);
+    EXPECT_FALSE(has(kHdPatchUpperPath));
     EXPECT_FALSE(has(kBackup));
     EXPECT_TRUE(fs::is_directory(root() / ".brisvale-backup/Data/Cache"));
     EXPECT_TRUE(listed().empty());
@@ -83,9 +102,56 @@ TEST_F(HdToggle, SwitchTable) {
         }
         EXPECT_EQ(patcher::read_features_file(dir.path()).count(kLower), c.enable ? 0u : 1u);
         if (c.enable && c.backup) {
-            EXPECT_EQ(dir.read(kHdPatchUpperPath), bytes(*c.backup, 'b'));
+            EXPECT_EQ(dir.read(kHdPatchPath), bytes(*c.backup, 'b'));
+            EXPECT_EQ(live_spellings(dir.path()).size(), 1u);
         }
     }
+}
+
+// On a file system where letter case matters, the patch comes back under the spelling the
+// manifest gives it, so that the next check finds it in place and a run fetches no second copy.
+TEST_F(HdToggle, RoundTripLeavesOneCopyWhereTheManifestLooksForIt) {
+    const std::string patch = bytes(2 << 20, 'p');
+    dir_.write(kHdPatchPath, patch);
+    ASSERT_TRUE(wod_hd_set_enabled(root(), false).ok());
+    auto on = wod_hd_set_enabled(root(), true);
+    ASSERT_TRUE(on.ok());
+    EXPECT_EQ(*on, WodHdStatus::Enabled);
+    EXPECT_EQ(live_spellings(root()), std::vector<std::string>{kHdPatchPath});
+
+    patcher::HashCache cache(root() / "unused-cache.json", {});
+    patcher::ManifestFile listed{kHdPatchPath, patch.size(), "", "u", "", ""};
+    {
+        patcher::Sha256 sha;
+        sha.update(patch.data(), patch.size());
+        listed.sha256 = sha.finish_hex();
+    }
+    auto plan = patcher::plan_patch(patcher::Manifest{"cata", "1", {listed}, {}}, root(), "enGB", cache, {});
+    ASSERT_TRUE(plan.ok()) << plan.error().message();
+    ASSERT_EQ(plan->size(), 1u);
+    EXPECT_EQ(plan->front().action, patcher::PatchAction::Skip);
+}
+
+// Every live spelling of the patch is taken away when it is switched off, so that "disabled" is
+// true; switching on afterwards leaves exactly one copy.
+TEST_F(HdToggle, SwitchingOffTakesEverySpelling) {
+    dir_.write(kHdPatchUpperPath, bytes(2 << 20, 'u'));
+    dir_.write(kHdPatchPath, bytes(2 << 20, 'l'));
+    dir_.write("data/cache/soundcache-patch-15595.mpq", bytes(2 << 20, 'o'));
+    dir_.write("Data/Cache/other.mpq", "not the patch");
+
+    auto off = wod_hd_set_enabled(root(), false);
+    ASSERT_TRUE(off.ok()) << off.error().message();
+    EXPECT_EQ(*off, WodHdStatus::Disabled);
+    EXPECT_TRUE(live_spellings(root()).empty());
+    EXPECT_FALSE(find_hd_patch_file(root()).has_value());
+    EXPECT_EQ(fs::file_size(root() / kBackup), 2u << 20);
+    EXPECT_EQ(dir_.read("Data/Cache/other.mpq"), "not the patch");
+
+    dir_.write(kHdPatchUpperPath, bytes(2 << 20, 'u'));  // a copy a run of an older launcher left
+    auto on = wod_hd_set_enabled(root(), true);
+    ASSERT_TRUE(on.ok());
+    EXPECT_EQ(live_spellings(root()), std::vector<std::string>{kHdPatchPath});
 }
 
 TEST_F(HdToggle, TheUpperCaseExtensionIsFoundFirst) {
@@ -127,7 +193,7 @@ TEST_F(HdToggle, TheOlderDisabledFormIsTakenOverAndRemembered) {
         auto on = wod_hd_set_enabled(dir.path(), true);
         ASSERT_TRUE(on.ok());
         EXPECT_EQ(*on, WodHdStatus::Enabled);
-        EXPECT_EQ(dir.read(kHdPatchUpperPath), bytes(2 << 20, 'l'));
+        EXPECT_EQ(dir.read(kHdPatchPath), bytes(2 << 20, 'l'));
     }
 }
 

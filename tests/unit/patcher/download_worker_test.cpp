@@ -7,6 +7,7 @@
 #include "commands/patcher/patcher_http.h"
 #include "lib/cancel_flags.h"
 #include "patcher_fixtures.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "support/test_mirror.h"
 
@@ -79,36 +80,89 @@ TEST_F(DownloadWorker, FreshDownloadIsVerifiedMovedAndCached) {
     EXPECT_EQ(ua.value_or(""), "tidewren-launcher/0.1.17");
 }
 
-TEST_F(DownloadWorker, ResumesAShorterPartialWithRange) {
-    auto bytes = pattern_bytes(200000, 2);
-    auto file = serve("b.bin", bytes);
-    dir.write("b.bin.partial", bytes.substr(0, 70000));
-    ASSERT_TRUE(download_patch_file(target("b.bin"), file, context()).ok());
-    EXPECT_EQ(ranges("b.bin"), std::vector<std::string>{"bytes=70000-"});
-    EXPECT_EQ(sha_of(testing::read_file(target("b.bin"))), sha_of(bytes));
-    EXPECT_EQ(progress->overall_bytes_done.load(), bytes.size());
-}
+// What a download does with a partial file and with the replies to its requests. The manifest
+// lists `file` (its size may be overridden); the mirror serves `served` (default: `file`).
+struct RangeCase {
+    const char* name;
+    std::string file;
+    std::optional<std::string> partial;      // left by an earlier attempt or run
+    std::vector<Fault> faults;               // taken one request after the other
+    std::vector<std::string> ranges;         // Range of each request, "-" for none
+    std::string error;                       // "" for success, else the text after "download failed for <path>: "
+    std::optional<std::string> served = std::nullopt;
+    std::optional<std::uint64_t> size = std::nullopt;
+    std::optional<std::string> partial_after = std::nullopt;  // nullopt: no partial file after
+};
 
-TEST_F(DownloadWorker, PartialAsLongAsTheFileIsFetchedWhole) {
-    auto bytes = pattern_bytes(5000, 3);
-    auto file = serve("c.bin", bytes);
-    dir.write("c.bin.partial", bytes);
-    ASSERT_TRUE(download_patch_file(target("c.bin"), file, context()).ok());
-    EXPECT_EQ(ranges("c.bin"), std::vector<std::string>{"-"});
-}
+TEST_F(DownloadWorker, PartialFilesAndRangedReplies) {
+    const std::string bytes = pattern_bytes(90000, 2);
+    const std::string other = pattern_bytes(90000, 99);
+    const RangeCase cases[] = {
+        {"a shorter partial is read back and continued", bytes, bytes.substr(0, 30000), {}, {"bytes=30000-"}, ""},
+        {"a partial as long as the file is fetched whole", bytes, bytes, {}, {"-"}, ""},
+        {"a partial longer than the file is fetched whole", bytes, bytes + "tail", {}, {"-"}, ""},
+        {"a cut body is continued by the second attempt", bytes, std::nullopt,
+         {Fault{.cut_after = 40000, .chunk_size = 40000, .times = 1}}, {"-", "bytes=40000-"}, ""},
+        // The whole file despite Range: the body replaces the partial file instead of being
+        // appended to it, so the first attempt already succeeds, even over a wrong partial.
+        {"an ignored Range starts from zero", bytes, other.substr(0, 50000), {Fault{.ignore_range = true}},
+         {"bytes=50000-"}, ""},
+        {"a 206 that starts elsewhere starts from zero", bytes, bytes.substr(0, 30000),
+         {Fault{.range_start_override = 1000, .times = 1}}, {"bytes=30000-", "-"}, ""},
+        {"a 416 for another length starts from zero", bytes, other.substr(0, 30000),
+         {Fault{.status = 416, .headers = {{"Content-Range", "bytes */20000"}}, .times = 1}}, {"bytes=30000-", "-"}, ""},
+        {"a 416 without Content-Range starts from zero", bytes, bytes.substr(0, 30000),
+         {Fault{.status = 416, .times = 1}}, {"bytes=30000-", "-"}, ""},
+        // The mirror's file is complete at the partial's length, which is shorter than the
+        // manifest says: a failed attempt (the partial stays for the next one), not a success.
+        {"a 416 saying the partial is complete is verified", bytes, bytes.substr(0, 30000),
+         {Fault{.status = 416, .headers = {{"Content-Range", "bytes */30000"}}, .times = 1}},
+         {"bytes=30000-", "bytes=30000-"}, ""},
+        // A mirror that holds a shorter file than the manifest lists: every answer is a failure
+        // that names the sizes, and the partial keeps the mirror's bytes.
+        {"a mirror file shorter than the manifest's size fails", bytes, bytes.substr(0, 30000), {},
+         {"bytes=30000-", "-", "bytes=20000-"}, "size mismatch: got 20000 bytes, manifest says 90000",
+         bytes.substr(0, 20000), std::nullopt, bytes.substr(0, 20000)},
+        {"a manifest size above the file's fails", "abcdef", std::nullopt, {}, {"-", "bytes=6-"},
+         "size mismatch: got 6 bytes, manifest says 1000000000000000", std::nullopt,
+         1000000000000000ull, std::string("abcdef")},
+        // Bytes beyond the manifest's size are never written: the body is given up at once.
+        {"a manifest size below the file's fails", bytes, std::nullopt, {}, {"-", "-"},
+         "size mismatch: more than the manifest's 1000 bytes", std::nullopt, 1000},
+        // Without Content-Length a body that ends early looks complete to the HTTP client; the
+        // size says otherwise, and the next attempt continues it.
+        {"a body without length that ends early is continued", bytes, std::nullopt,
+         {Fault{.cut_after = 40000, .no_content_length = true, .chunk_size = 40000, .times = 1}},
+         {"-", "bytes=40000-"}, ""},
+        {"a file of size 0 drops any partial and asks without Range", "", std::string("junk"), {}, {"-"}, ""},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const RangeCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string path = "case" + std::to_string(i) + ".bin";
+        ManifestFile file = serve(path, c.file);
+        if (c.served) mirror.set_file(path, *c.served);
+        if (c.size) file.size = *c.size;
+        mirror.set_faults(path, c.faults);
+        if (c.partial) dir.write(path + ".partial", *c.partial);
+        progress->overall_bytes_done.store(0);
 
-TEST_F(DownloadWorker, CutBodyIsRetriedFromThePartial) {
-    auto bytes = pattern_bytes(150000, 4);
-    auto file = serve("d.bin", bytes);
-    Fault cut;
-    cut.cut_after = 40000;
-    cut.chunk_size = 40000;
-    cut.times = 1;
-    mirror.set_fault("d.bin", cut);
-    ASSERT_TRUE(download_patch_file(target("d.bin"), file, context()).ok());
-    EXPECT_EQ(ranges("d.bin"), (std::vector<std::string>{"-", "bytes=40000-"}));
-    EXPECT_EQ(sha_of(testing::read_file(target("d.bin"))), sha_of(bytes));
-    EXPECT_EQ(progress->overall_bytes_done.load(), bytes.size());
+        auto result = download_patch_file(target(path), file, context());
+
+        EXPECT_EQ(ranges(path), c.ranges);
+        if (c.error.empty()) {
+            EXPECT_TRUE(result.ok()) << result.error().error.message();
+            EXPECT_EQ(sha_of(testing::read_file(target(path))), sha_of(c.file));
+            EXPECT_EQ(progress->overall_bytes_done.load(), c.file.size());
+        } else {
+            EXPECT_EQ(result.ok() ? "success" : result.error().error.message(), "download failed for " + path + ": " + c.error);
+            EXPECT_FALSE(std::filesystem::exists(target(path)));
+        }
+        EXPECT_EQ(partial_exists(path), c.partial_after.has_value());
+        if (c.partial_after) {
+            EXPECT_EQ(sha_of(partial_of(path)), sha_of(*c.partial_after));
+        }
+    }
 }
 
 TEST_F(DownloadWorker, CutTwiceFailsAndKeepsThePartial) {
@@ -163,49 +217,6 @@ TEST_F(DownloadWorker, RefusedStatusIsADownloadFailure) {
     EXPECT_EQ(mirror.requests_for("h.bin").size(), 2u);
 }
 
-// A mirror that ignores Range answers 200 with the whole file: the body replaces the partial
-// file instead of being appended to it, so the first attempt already succeeds.
-TEST_F(DownloadWorker, IgnoredRangeStartsFromZero) {
-    auto bytes = pattern_bytes(120000, 8);
-    auto file = serve("i.bin", bytes);
-    dir.write("i.bin.partial", pattern_bytes(50000, 99));  // even a partial that is wrong
-    Fault ignore;
-    ignore.ignore_range = true;
-    mirror.set_fault("i.bin", ignore);
-    auto result = download_patch_file(target("i.bin"), file, context());
-    ASSERT_TRUE(result.ok()) << result.error().error.message();
-    EXPECT_EQ(ranges("i.bin"), std::vector<std::string>{"bytes=50000-"});
-    EXPECT_EQ(sha_of(testing::read_file(target("i.bin"))), sha_of(bytes));
-    EXPECT_EQ(progress->overall_bytes_done.load(), bytes.size());
-}
-
-// A 206 that does not start where the partial file ends is not appended either: the file is
-// asked for again from its start.
-TEST_F(DownloadWorker, MisplacedPartialContentStartsFromZero) {
-    auto bytes = pattern_bytes(90000, 9);
-    auto file = serve("j.bin", bytes);
-    dir.write("j.bin.partial", bytes.substr(0, 30000));
-    Fault misplaced;
-    misplaced.range_start_override = 1000;
-    misplaced.times = 1;
-    mirror.set_fault("j.bin", misplaced);
-    auto result = download_patch_file(target("j.bin"), file, context());
-    ASSERT_TRUE(result.ok()) << result.error().error.message();
-    EXPECT_EQ(ranges("j.bin"), (std::vector<std::string>{"bytes=30000-", "-"}));
-    EXPECT_EQ(sha_of(testing::read_file(target("j.bin"))), sha_of(bytes));
-    EXPECT_EQ(progress->overall_bytes_done.load(), bytes.size());
-}
-
-TEST_F(DownloadWorker, ZeroSizeFileDropsAnyPartialAndAsksWithoutRange) {
-    auto file = serve("empty.txt", "");
-    dir.write("empty.txt.partial", "junk");
-    ASSERT_TRUE(download_patch_file(target("empty.txt"), file, context()).ok());
-    EXPECT_EQ(ranges("empty.txt"), std::vector<std::string>{"-"});
-    EXPECT_TRUE(std::filesystem::is_regular_file(target("empty.txt")));
-    EXPECT_EQ(std::filesystem::file_size(target("empty.txt")), 0u);
-    EXPECT_FALSE(partial_exists("empty.txt"));
-}
-
 TEST_F(DownloadWorker, TargetThatCannotBeReplacedKeepsTheCompletePartial) {
     auto bytes = pattern_bytes(1000, 10);
     auto file = serve("k.bin", bytes);
@@ -229,7 +240,7 @@ TEST_F(DownloadWorker, ParentThatIsAFileIsAWriteFailure) {
 }
 
 // The mirror sends a first piece and then nothing: the cancel is seen during the silence, the
-// second attempt resumes from the flushed partial file and stops at once.
+// piece stays flushed in the partial file and the second attempt stops at once.
 TEST_F(DownloadWorker, CancelActsDuringAStall) {
     auto bytes = pattern_bytes(100000, 11);
     auto file = serve("m.bin", bytes);
@@ -250,9 +261,9 @@ TEST_F(DownloadWorker, CancelActsDuringAStall) {
     EXPECT_FALSE(std::filesystem::exists(target("m.bin")));
 }
 
-// A cancel ends attempt 0 as a failed attempt: its bytes are taken back, and attempt 1 credits
-// the partial file it reads back before it, too, stops on the cancel.
-TEST_F(DownloadWorker, CancelInTheFirstAttemptIsRolledBackAndTheSecondCreditsThePartial) {
+// A cancel ends attempt 0 as a failed attempt: its bytes are taken back, and attempt 1 sees the
+// cancel while it would read the partial file back, so it neither credits it nor asks again.
+TEST_F(DownloadWorker, CancelInTheFirstAttemptIsRolledBackAndTheSecondStopsBeforeAsking) {
     auto bytes = pattern_bytes(100000, 16);
     auto file = serve("q.bin", bytes);
     Fault stall;
@@ -267,13 +278,10 @@ TEST_F(DownloadWorker, CancelInTheFirstAttemptIsRolledBackAndTheSecondCreditsThe
     worker.join();
     ASSERT_FALSE(result->ok());
     EXPECT_EQ(result->error().error.kind, PatchErrorKind::CancelledByUser);
-    EXPECT_EQ(progress->overall_bytes_done.load(), 25000u);
-    EXPECT_EQ(progress->file_bytes_done.load(), 25000u);
-    EXPECT_EQ(partial_of("q.bin"), bytes.substr(0, 25000));
-    auto asked = ranges("q.bin");
-    ASSERT_FALSE(asked.empty());
-    EXPECT_EQ(asked.front(), "-");
-    for (std::size_t i = 1; i < asked.size(); ++i) EXPECT_EQ(asked[i], "bytes=25000-");
+    EXPECT_EQ(progress->overall_bytes_done.load(), 0u);
+    EXPECT_EQ(progress->file_bytes_done.load(), 0u);
+    EXPECT_EQ(sha_of(partial_of("q.bin")), sha_of(bytes.substr(0, 25000)));
+    EXPECT_EQ(ranges("q.bin"), std::vector<std::string>{"-"});
 }
 
 TEST_F(DownloadWorker, StallTimeOutEndsTheDownload) {
@@ -329,6 +337,52 @@ TEST_F(DownloadWorker, RollBackTakesBackOnlyItsOwnBytes) {
     state.take_back(9);
     EXPECT_EQ(state.overall_bytes_done.load(), 0u);
     EXPECT_EQ(state.file_bytes_done.load(), 0u);
+}
+
+// The second attempt re-reads a large partial file before it asks for the rest; a cancel given
+// by then is seen while that partial is read, not only once a reply arrives.
+TEST_F(DownloadWorker, CancelIsSeenWhileAPartialIsReadBack) {
+    auto bytes = pattern_bytes(4 << 20, 17);
+    auto file = serve("r.bin", bytes);
+    dir.write("r.bin.partial", bytes.substr(0, 3 << 20));
+    patcher_cancel_flag().store(true);
+    auto result = download_patch_file(target("r.bin"), file, context());
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().error.kind, PatchErrorKind::CancelledByUser);
+    EXPECT_TRUE(mirror.requests_for("r.bin").empty());
+    EXPECT_EQ(sha_of(partial_of("r.bin")), sha_of(bytes.substr(0, 3 << 20)));
+    EXPECT_EQ(progress->overall_bytes_done.load(), 0u);
+}
+
+// A partial file that cannot be read back (a folder in its place) fails both attempts before any
+// request and is left as it is.
+TEST_F(DownloadWorker, PartialThatCannotBeReadBackIsAWriteFailure) {
+    auto file = serve("s.bin", pattern_bytes(200000, 18));
+    dir.write("s.bin.partial/inside", "a folder where the partial file goes");
+    auto result = patch_file_task(file, target("s.bin"), context());
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().error.message(), "couldn't write to install folder: Is a directory (os error 21)");
+    EXPECT_TRUE(mirror.requests_for("s.bin").empty());
+    EXPECT_EQ(dir.read("s.bin.partial/inside"), "a folder where the partial file goes");
+    EXPECT_FALSE(cache->lookup("s.bin"));
+}
+
+// A disk that fills up in the middle of a download: the write failure is the answer, the partial
+// keeps what fitted (the second attempt resumes it and fails the same way) and the target is
+// never touched.
+TEST_F(DownloadWorker, FullDiskInTheMiddleOfADownload) {
+    auto bytes = pattern_bytes(400000, 19);
+    auto file = serve("t.bin", bytes);
+    dir.write("t.bin", "the old file");
+    auto ctx = context();
+    std::string answer = test::run_with_file_size_limit(100000, [&] {
+        auto result = patch_file_task(file, target("t.bin"), ctx);
+        return result.ok() ? std::string("ok") : result.error().error.message();
+    });
+    EXPECT_EQ(answer, "couldn't write to install folder: File too large (os error 27)");
+    EXPECT_EQ(sha_of(partial_of("t.bin")), sha_of(bytes.substr(0, 100000)));
+    EXPECT_EQ(dir.read("t.bin"), "the old file");
+    EXPECT_EQ(ranges("t.bin"), (std::vector<std::string>{"-", "bytes=100000-"}));
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ TEST(PatchErrorText, EveryVariantRendersItsFixedText) {
               "install path is unsafe: path escapes install root");
     EXPECT_EQ(PatchError::install_root_missing("y").message(), "install root does not exist: y");
     EXPECT_EQ(PatchError::cancelled().message(), "operation cancelled by user");
+    EXPECT_EQ(PatchError::already_running().message(), "a patch operation is already running for this install folder");
 }
 
 TEST(PatchErrorText, StatusLines) {

@@ -75,6 +75,21 @@ TEST_F(PatchCheck, CountsAndByteTotal) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "gone"));
 }
 
+// A path listed twice alike is one file to fetch: counted once, its bytes once. Listed twice
+// with different contents, no run could bring it into place, and the check says so.
+TEST_F(PatchCheck, PathsListedTwice) {
+    mirror.set_file("manifest.json", manifest_json({manifest_file("a", "12345"), manifest_file("b", "xy"), manifest_file("a", "12345")}));
+    auto reply = check(args(dir.path().string()));
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_EQ(reply.value()["files_to_download"], 2);
+    EXPECT_EQ(reply.value()["bytes_total"], 7);
+
+    mirror.set_file("manifest.json", manifest_json({manifest_file("a", "12345"), manifest_file("a", "54321")}));
+    reply = check(args(dir.path().string()));
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error(), "manifest is malformed: a is listed twice with different sizes or digests");
+}
+
 TEST_F(PatchCheck, NoLocaleKeepsOnlyCommonFiles) {
     mirror.set_file("manifest.json", manifest_json({manifest_file("a", "1", "u", "", "enGB"), manifest_file("b", "2", "u", "", "Common"),
                                                     manifest_file("c", "3")}));
@@ -144,6 +159,30 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"malformed", Fault{}, R"({"expansion":"c","version":"1"})",
                     "manifest is malformed: missing field `files` at line 1 column 31"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A manifest is a few megabytes; one of more than 64 MiB is refused as soon as that is known:
+// from its Content-Length before any byte of it is read, or, without one, once the bytes read go
+// past the limit (the rest of this one would never come: the mirror stalls there).
+TEST_F(PatchCheck, ManifestOverTheSizeLimitIsRefusedWithoutReadingTheRest) {
+    const std::string head = manifest_json({});
+    const std::size_t limit = 64u << 20;
+    mirror.set_file("exact.json", head + std::string(limit - head.size(), ' '));
+    mirror.set_file("manifest.json", head + std::string(limit - head.size() + 1, ' ') + std::string(1 << 20, ' '));
+    PatcherOptions options;
+    auto exact = patch_check(dir.path().string(), mirror.url("exact.json"), std::nullopt, options);
+    ASSERT_TRUE(exact.ok()) << exact.error().message();
+
+    const std::string refused = "manifest is malformed: larger than the 64 MiB limit";
+    auto announced = check(args(dir.path().string()));
+    ASSERT_FALSE(announced.ok());
+    EXPECT_EQ(announced.error(), refused);
+
+    mirror.set_fault("manifest.json", Fault{.stall_after = limit + (512u << 10), .no_content_length = true});
+    auto streamed = check(args(dir.path().string()));
+    mirror.release_stalls();
+    ASSERT_FALSE(streamed.ok());
+    EXPECT_EQ(streamed.error(), refused);
+}
 
 TEST_F(PatchCheck, RedirectIsFollowed) {
     mirror.set_file("real.json", manifest_json({}, {}, "moved"));

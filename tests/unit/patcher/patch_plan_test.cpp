@@ -75,41 +75,48 @@ TEST_F(PatchPlan, EmptyFileIsComparedWithTheDigestOfNothing) {
     EXPECT_EQ(result->front().action, PatchAction::Skip);
 }
 
-// The cache is trusted while size and modification time agree: a file changed behind its back
-// (same size, same time) is judged by the old digest.
+// When a cache entry decides without reading the file: only while its modification time and size
+// agree with the file, never in a repair and never for an add-on. A file changed behind the
+// cache's back (same size, same time) is judged by the old digest; a hashed file's entry is
+// rewritten with the digest of what is on disk.
 struct CacheCase {
     const char* name;
+    std::int64_t entry_mtime_offset;  // added to the file's own time
+    const char* entry_digest_of;      // the entry's digest is the digest of these bytes
     bool repair;
     const char* category;
     PatchAction expected;
+    const char* digest_after_of;      // the entry afterwards holds the digest of these bytes
 };
 
-class PatchPlanCache : public PatchPlan, public ::testing::WithParamInterface<CacheCase> {};
-
-TEST_P(PatchPlanCache, CacheHitOnlyWithoutRepairAndForNonAddons) {
-    auto path = dir.write("Interface/AddOns/x.lua", "NEW!");
-    cache.insert("Interface/AddOns/x.lua", CacheEntry{mtime_ms(path), 4, sha_of("old!")});
-    auto result = plan(manifest({manifest_file("Interface/AddOns/x.lua", "old!", "u", GetParam().category)}),
-                       GetParam().repair);
-    ASSERT_TRUE(result.ok());
-    EXPECT_EQ(result->front().action, GetParam().expected);
-    // Hashing rewrites the entry with the digest of what is on disk.
-    std::string want = GetParam().expected == PatchAction::Skip ? sha_of("old!") : sha_of("NEW!");
-    EXPECT_EQ(cache.lookup("Interface/AddOns/x.lua")->sha256, want);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, PatchPlanCache,
-                         ::testing::Values(CacheCase{"cache_hit", false, "", PatchAction::Skip},
-                                           CacheCase{"repair_ignores_cache", true, "", PatchAction::Replace},
-                                           CacheCase{"addon_always_hashed", false, "Addon", PatchAction::Replace}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(PatchPlan, CacheEntryWithOtherTimeOrSizeIsNotTrusted) {
+TEST_F(PatchPlan, CacheEntriesDecideOnlyWhenTheyAgreeWithTheFile) {
+    const CacheCase cases[] = {
+        {"agreeing entry with the manifest digest skips unread", 0, "old!", false, "", PatchAction::Skip, "old!"},
+        {"agreeing entry with another digest replaces unread", 0, "else", false, "", PatchAction::Replace, "else"},
+        {"entry of another time is not trusted", 1, "old!", false, "", PatchAction::Replace, "NEW!"},
+        {"repair hashes despite an agreeing entry", 0, "old!", true, "", PatchAction::Replace, "NEW!"},
+        {"an add-on is hashed despite an agreeing entry", 0, "old!", false, "Addon", PatchAction::Replace, "NEW!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir fresh;
+        auto path = fresh.write("Interface/AddOns/x.lua", "NEW!");
+        HashCache entries{fresh.path() / "unused-cache.json", {}};
+        entries.insert("Interface/AddOns/x.lua",
+                       CacheEntry{std::uint64_t(std::int64_t(mtime_ms(path)) + c.entry_mtime_offset), 4, sha_of(c.entry_digest_of)});
+        auto result = plan_patch(manifest({manifest_file("Interface/AddOns/x.lua", "old!", "u", c.category)}), fresh.path(),
+                                 "enGB", entries, PlanOptions{c.repair, 0});
+        ASSERT_TRUE(result.ok()) << result.error().message();
+        EXPECT_EQ(result->front().action, c.expected);
+        EXPECT_EQ(entries.lookup("Interface/AddOns/x.lua")->sha256, sha_of(c.digest_after_of));
+    }
+    // An entry of another size is not trusted either: the file is hashed.
     auto path = dir.write("a", "data");
-    cache.insert("a", CacheEntry{mtime_ms(path) + 1, 4, sha_of("zzzz")});
+    cache.insert("a", CacheEntry{mtime_ms(path), 5, sha_of("zzzz")});
     auto result = plan(manifest({manifest_file("a", "data")}));
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result->front().action, PatchAction::Skip);
+    EXPECT_EQ(cache.lookup("a")->sha256, sha_of("data"));
 }
 
 // The key is the manifest path alone: a file of another install folder with the same path, size
@@ -125,14 +132,6 @@ TEST_F(PatchPlan, InstallFoldersShareOneEntryPerPath) {
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result->front().action, PatchAction::Skip);
     EXPECT_EQ(cache.lookup("Data/a.mpq")->sha256, sha_of("good"));
-}
-
-TEST_F(PatchPlan, CachedMismatchIsAReplace) {
-    auto path = dir.write("a", "data");
-    cache.insert("a", CacheEntry{mtime_ms(path), 4, sha_of("else")});
-    auto result = plan(manifest({manifest_file("a", "data")}));
-    ASSERT_TRUE(result.ok());
-    EXPECT_EQ(result->front().action, PatchAction::Replace);
 }
 
 TEST_F(PatchPlan, PoisonedCacheHashesEverythingAndRecordsNothing) {
@@ -205,6 +204,18 @@ TEST_F(PatchPlan, UnsafePathsFailThePlanOnlyWhenKept) {
     }
 }
 
+// The plan works below the folder its caller resolved. If that folder has gone since, a file
+// the install keeps cannot be placed in it: the plan fails as the install-path guard would.
+TEST_F(PatchPlan, AFolderThatHasGoneFailsThePlanOnlyWhenAFileIsKept) {
+    const auto gone = dir.path() / "gone";
+    auto result = plan_patch(manifest({manifest_file("a", "x")}), gone, "enGB", cache, PlanOptions{});
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message(),
+              "install path is unsafe: install root does not exist or is not accessible: No such file or directory (os error 2)");
+    auto nothing_kept = plan_patch(manifest({manifest_file("a", "x", "u", "", "deDE")}), gone, "enGB", cache, PlanOptions{});
+    EXPECT_TRUE(nothing_kept.ok());
+}
+
 TEST_F(PatchPlan, ReadFailureEndsThePlanButKeepsEarlierDigests) {
     dir.write("first", "one");
     std::filesystem::create_directories(dir.path() / "folder");
@@ -220,21 +231,65 @@ TEST_F(PatchPlan, ReadFailureEndsThePlanButKeepsEarlierDigests) {
     EXPECT_FALSE(cache.lookup("after"));
 }
 
-TEST_F(PatchPlan, PathListedTwiceUsesTheFirstListingsDigest) {
-    dir.write("dup", "same");
-    auto result = plan(manifest({manifest_file("dup", "same"), manifest_file("dup", "diff")}));
-    ASSERT_TRUE(result.ok());
-    EXPECT_EQ(actions(result.value()), (std::vector{PatchAction::Skip, PatchAction::Replace}));
+// A path that a manifest lists twice has one entry: the first listing, when the repeat agrees
+// with it in size and digest. A repeat that disagrees fails the plan where it stands, so that no
+// run ever writes that file from two listings. Paths are compared as joined under the folder;
+// files of another locale are never compared.
+struct RepeatCase {
+    const char* name;
+    std::vector<ManifestFile> files;
+    std::vector<std::string> planned;  // paths of the entries, in order
+    std::string error;                 // "" when the plan succeeds
+};
+
+TEST_F(PatchPlan, PathsListedTwice) {
+    auto upper = manifest_file("dup", "same");
+    for (auto& c : upper.sha256) c = char(std::toupper(static_cast<unsigned char>(c)));
+    const RepeatCase cases[] = {
+        {"identical repeat", {manifest_file("dup", "same"), manifest_file("b", "b"), manifest_file("dup", "same")}, {"dup", "b"}, ""},
+        {"digest in other letter case", {manifest_file("dup", "same"), upper}, {"dup"}, ""},
+        {"same place, other spelling", {manifest_file("Data/dup", "same"), manifest_file("Data/./x/../dup", "same")}, {"Data/dup"}, ""},
+        {"repeat as an add-on", {manifest_file("dup", "same"), manifest_file("dup", "same", "u", "addon")}, {"dup"}, ""},
+        {"other digest", {manifest_file("b", "b"), manifest_file("dup", "same"), manifest_file("dup", "diff")}, {},
+         "manifest is malformed: dup is listed twice with different sizes or digests"},
+        {"other size", {manifest_file("dup", "same"), manifest_file("dup", "longer")}, {},
+         "manifest is malformed: dup is listed twice with different sizes or digests"},
+        {"other spelling, other digest", {manifest_file("Data/dup", "same"), manifest_file("Data\\dup", "diff")}, {},
+         "manifest is malformed: Data\\dup is listed twice with different sizes or digests"},
+        {"the other listing is for another locale",
+         {manifest_file("Wow.exe", "english", "u", "", "enGB"), manifest_file("Wow.exe", "deutsch", "u", "", "deDE")}, {"Wow.exe"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir fresh;
+        fresh.write("dup", "same");
+        fresh.write("Data/dup", "same");
+        HashCache entries{fresh.path() / "unused-cache.json", {}};
+        auto result = plan_patch(manifest(c.files), fresh.path(), "enGB", entries, PlanOptions{});
+        if (!c.error.empty()) {
+            ASSERT_FALSE(result.ok());
+            EXPECT_EQ(result.error().message(), c.error);
+            continue;
+        }
+        ASSERT_TRUE(result.ok()) << result.error().message();
+        std::vector<std::string> planned;
+        for (const auto& e : result.value()) planned.push_back(e.file.path);
+        EXPECT_EQ(planned, c.planned);
+    }
 }
 
-// An add-on listing is hashed and recorded first; the later plain listing of the same path is
-// judged by that fresh digest, not by the stale entry the cache held before the plan.
-TEST_F(PatchPlan, LaterListingSeesTheDigestAnEarlierAddonListingRecorded) {
-    auto path = dir.write("dup.lua", "NEW!");
-    cache.insert("dup.lua", CacheEntry{mtime_ms(path), 4, sha_of("old!")});
-    auto result = plan(manifest({manifest_file("dup.lua", "NEW!", "u", "addon"), manifest_file("dup.lua", "NEW!")}));
-    ASSERT_TRUE(result.ok());
-    EXPECT_EQ(actions(result.value()), (std::vector{PatchAction::Skip, PatchAction::Skip}));
+// An earlier failure in manifest order wins over a later disagreeing repeat, and the files before
+// the repeat keep their digests in the cache.
+TEST_F(PatchPlan, DisagreeingRepeatEndsThePlanInManifestOrder) {
+    dir.write("first", "one");
+    auto result = plan(manifest({manifest_file("first", "one"), manifest_file("../x", "x"), manifest_file("first", "two")}));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message(), "install path is unsafe: path escapes install root");
+
+    result = plan(manifest({manifest_file("first", "one"), manifest_file("first", "two"), manifest_file("../x", "x")}));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, PatchErrorKind::ManifestMalformed);
+    EXPECT_EQ(cache.lookup("first")->sha256, sha_of("one"));
 }
 
 TEST_F(PatchPlan, ParallelHashingDecidesAsOneThreadDoes) {

@@ -84,7 +84,14 @@ TEST(ProgressTicker, TicksUntilStoppedThenOneFinalEvent) {
     ticker.stop_and_join();
     auto events = recorder.events();
     ASSERT_GE(events.size(), 4u);
-    for (std::size_t i = 0; i + 1 < events.size(); ++i) EXPECT_EQ(events[i].status, "downloading");
+    // A tick that was already under way when the phase changed may carry "error" before the
+    // final event does; what holds is the order: "downloading" events, then only "error" ones.
+    EXPECT_EQ(events.front().status, "downloading");
+    bool error_seen = false;
+    for (const auto& e : events) {
+        if (e.status == "error") error_seen = true;
+        EXPECT_EQ(e.status, error_seen ? "error" : "downloading");
+    }
     EXPECT_EQ(events.back().status, "error");
     EXPECT_EQ(events.back().bytes_per_sec, 0u);
     EXPECT_EQ(events.back().overall_bytes_done, state->overall_bytes_done.load());

@@ -214,6 +214,104 @@ TEST_F(PatchRun, FailureStopsLaterDownloadsBeforeTheAnswer) {
     EXPECT_EQ(partial_size(), size_at_answer);
 }
 
+// A path listed twice alike is fetched once, by one writer.
+TEST_F(PatchRun, PathListedTwiceAlikeIsFetchedOnce) {
+    auto a = serve("Data/a.mpq", pattern_bytes(300000, 21));
+    publish({a, serve("b", "b"), a, a});
+    auto reply = run();
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_EQ(mirror.requests_for("files/Data/a.mpq").size(), 1u);
+    EXPECT_EQ(sha_of(testing::read_file(install / "Data/a.mpq")), a.sha256);
+    EXPECT_EQ(last_event()["overallBytesTotal"], 300000 + 1);
+}
+
+// Listed twice with different contents, the file is written by nobody: the run fails before any
+// download, and the check before it would have said so too.
+TEST_F(PatchRun, PathListedTwiceDifferentlyWritesNothing) {
+    auto first = serve("dup", pattern_bytes(5000, 22));
+    auto second = serve("dup2", pattern_bytes(5000, 23));
+    second.path = "dup";
+    publish({serve("fine", "ok"), first, second});
+    auto reply = run();
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error(), "manifest is malformed: dup is listed twice with different sizes or digests");
+    EXPECT_EQ(downloads(), 0u);
+    EXPECT_TRUE(app.events().empty());
+    EXPECT_FALSE(std::filesystem::exists(install / "dup"));
+    EXPECT_FALSE(std::filesystem::exists(install / "dup.partial"));
+}
+
+// One patch operation per install folder: while a run works on a folder, a second run or repair
+// on it (by any spelling of its path) is refused at once, without touching the cancel flag the
+// first one polls; another folder is patched beside it; the folder is free again afterwards.
+TEST_F(PatchRun, OneOperationPerInstallFolder) {
+    auto slow = serve("slow.bin", pattern_bytes(100000, 24));
+    Fault stall_once;
+    stall_once.stall_after = 1000;
+    stall_once.chunk_size = 1000;
+    stall_once.times = 1;
+    mirror.set_fault("files/slow.bin", stall_once);
+    publish({slow});
+    std::optional<CommandReply> first;
+    std::thread runner([&] { first = run(); });
+    for (int i = 0; i < 10000 && mirror.requests_for("files/slow.bin").empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(mirror.requests_for("files/slow.bin").empty());
+
+    const std::string refused = "a patch operation is already running for this install folder";
+    auto second = run();
+    ASSERT_FALSE(second.ok());
+    EXPECT_EQ(second.error(), refused);
+    auto repair = run("patcher_repair");
+    ASSERT_FALSE(repair.ok());
+    EXPECT_EQ(repair.error(), refused);
+    const auto link = dir.path() / "link-to-install";
+    std::filesystem::create_directory_symlink(install, link);
+    const auto kept_install = install;
+    install = link / ".";
+    auto by_link = run();
+    install = kept_install;
+    ASSERT_FALSE(by_link.ok());
+    EXPECT_EQ(by_link.error(), refused);
+    EXPECT_EQ(mirror.requests_for("manifest.json").size(), 1u);  // the refusals fetched nothing
+
+    install = dir.path() / "other-install";
+    auto beside = run();
+    install = kept_install;
+    ASSERT_TRUE(beside.ok()) << beside.error();
+
+    // A cancel given now is meant for the first run; the refused one must not clear it.
+    patcher_cancel_flag().store(true);
+    ASSERT_FALSE(run().ok());
+    EXPECT_TRUE(patcher_cancel_flag().load());
+    runner.join();
+    ASSERT_FALSE(first->ok());
+    EXPECT_EQ(first->error(), "operation cancelled by user");
+
+    mirror.release_stalls();
+    auto again = run();
+    EXPECT_TRUE(again.ok()) << again.error();
+    EXPECT_EQ(sha_of(testing::read_file(install / "slow.bin")), slow.sha256);
+}
+
+// The folder is free again after a run that failed, whatever the failure.
+TEST_F(PatchRun, FailedRunsFreeTheirFolder) {
+    Fault gone;
+    gone.status = 404;
+    mirror.set_fault("manifest.json", gone);
+    ASSERT_FALSE(run().ok());
+    mirror.clear_fault("manifest.json");
+    auto bad = serve("bad", "x");
+    mirror.set_fault("files/bad", gone);
+    publish({bad});
+    for (int i = 0; i < 2; ++i) {
+        auto reply = run();
+        ASSERT_FALSE(reply.ok());
+        EXPECT_EQ(reply.error(), "download failed for bad: HTTP 404 Not Found");
+    }
+}
+
 TEST_F(PatchRun, CancelDuringStalledDownloadsEndsCancelled) {
     std::vector<ManifestFile> files;
     Fault stall;
