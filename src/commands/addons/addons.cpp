@@ -13,6 +13,7 @@
 #include "lib/game_folder.h"
 #include "lib/install_path.h"
 #include "lib/os_error.h"
+#include "lib/text/echo_cut.h"
 
 namespace brisvale {
 namespace {
@@ -89,13 +90,13 @@ Result<AddonToggleResult, AddonError> addon_set_enabled(std::string_view install
                                                         bool enabled) {
     auto root = canonical_install_dir(install_dir);
     if (!root) return Err(AddonError{AddonErrorKind::InstallNotFound, root.error()});
-    if (!is_single_folder_name(addon_id)) return Err(AddonError{AddonErrorKind::AddonNotFound, std::string(addon_id)});
+    if (!is_single_folder_name(addon_id)) return Err(AddonError{AddonErrorKind::AddonNotFound, cut_for_echo(addon_id)});
     auto dir = join_under_root(root.value(), fmt::format("Interface/AddOns/{}", addon_id));
     if (!dir) return Err(AddonError{AddonErrorKind::UnsafePath, dir.error().message()});
 
     struct stat st {};
     if (::stat(dir.value().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        return Err(AddonError{AddonErrorKind::AddonNotFound, std::string(addon_id)});
+        return Err(AddonError{AddonErrorKind::AddonNotFound, cut_for_echo(addon_id)});
     }
     auto names = list_names(dir.value());
     if (!names) return Err(AddonError{AddonErrorKind::Io, os_error_text(names.error())});

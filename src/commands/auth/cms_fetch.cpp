@@ -7,6 +7,7 @@
 
 #include "commands/auth/session_cookie_store.h"
 #include "lib/json_strict/json_strict.h"
+#include "lib/text/echo_cut.h"
 
 namespace brisvale::auth {
 namespace {
@@ -58,10 +59,10 @@ Result<std::string, AuthError> site_address(std::string_view cms_base, std::stri
     std::string origin = join_cms_url(cms_base, "");
     auto base = parse_origin(origin);
     if (!base || (base->scheme != "http" && base->scheme != "https")) {
-        return Err(AuthError::network(base ? "builder error for url (" + address + ")" : "builder error"));
+        return Err(AuthError::network(base ? "builder error for url (" + cut_for_echo(address) + ")" : "builder error"));
     }
     auto target = parse_origin(address);
-    if (!target) return Err(AuthError::network("builder error for url (" + address + ")"));
+    if (!target) return Err(AuthError::network("builder error for url (" + cut_for_echo(address) + ")"));
     if (target->scheme != base->scheme || target->host != base->host || target->port != base->port) {
         return Err(AuthError::parse(std::string(kOffSitePath)));
     }

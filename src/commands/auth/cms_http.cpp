@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "lib/text/echo_cut.h"
+
 namespace brisvale::auth {
 namespace {
 
@@ -18,7 +20,7 @@ bool iequals(std::string_view a, std::string_view b) {
 std::string with_url(std::string_view kind_text, std::string_view url) {
     std::string out(kind_text);
     out += " for url (";
-    out += url;
+    out += cut_for_echo(url);
     out += ')';
     return out;
 }

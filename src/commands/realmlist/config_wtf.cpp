@@ -15,6 +15,7 @@
 #include "lib/install_path.h"
 #include "lib/log/log.h"
 #include "lib/os_error.h"
+#include "lib/text/echo_cut.h"
 
 namespace brisvale {
 namespace {
@@ -151,7 +152,7 @@ Result<bool, RealmlistError> config_wtf_set_locale(std::string_view install_dir,
     if (!is_accepted_locale(locale)) {
         log::warn(kRealmlistTarget, "Config.wtf locale write: rejected (unknown locale)",
                   {log::text("target_locale", locale)});
-        return Err(write_failed(shown, fmt::format("refusing to write unknown locale '{}'", locale)));
+        return Err(write_failed(shown, fmt::format("refusing to write unknown locale '{}'", cut_for_echo(locale))));
     }
 
     struct stat st {};

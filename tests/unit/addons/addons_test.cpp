@@ -110,6 +110,11 @@ TEST(Addons, IdsThatAreNotOneFolderAreRefused) {
     EXPECT_TRUE(fs::exists(dir.path() / "Interface" / "Other.toc")) << "nothing outside the add-on folder is renamed";
     EXPECT_TRUE(fs::exists(dir.path() / "Wow.toc"));
     EXPECT_TRUE(fs::exists(dir.path() / "Interface" / "AddOns" / "Thing" / "Thing.toc"));
+
+    const std::string huge(10 * 1024 * 1024, 'i');
+    auto cut = addon_set_enabled(dir.path().string(), huge, false);
+    ASSERT_FALSE(cut.ok());
+    EXPECT_EQ(cut.error().message(), "addon folder not found: " + std::string(1024, 'i') + "\u2026(cut, 10485760 bytes)");
 }
 
 // Both "X.toc" and "X.toc.disabled" exist: renaming one onto the other would destroy a file, so

@@ -234,6 +234,17 @@ TEST_F(CmsFetch, ARefusedConnectionIsANetworkErrorNamingTheAddress) {
     auto got = fetch_cms({origin + "/", "GET", "/launcher_api/news", std::nullopt});
     ASSERT_FALSE(got.ok());
     EXPECT_EQ(got.error().display(), "couldn't reach CMS: error sending request for url (" + origin + "/launcher_api/news)");
+
+    // A huge path comes back cut, whichever step refuses it.
+    for (std::size_t size : {std::size_t{2} << 20, std::size_t{10} << 20}) {
+        const std::string path = "/" + std::string(size, 'q');
+        auto huge = fetch_cms({origin, "GET", path, std::nullopt});
+        ASSERT_FALSE(huge.ok());
+        const std::string cut_address = (origin + path).substr(0, 1024) + "\u2026(cut, " +
+                                        std::to_string(origin.size() + path.size()) + " bytes))";
+        EXPECT_TRUE(huge.error().display().ends_with(cut_address)) << huge.error().display().substr(0, 100);
+        EXPECT_LT(huge.error().display().size(), 1200u);
+    }
 }
 
 TEST_F(CmsFetch, AReplyThatNeverStartsEndsAsANetworkError) {
