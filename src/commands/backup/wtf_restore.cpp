@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "commands/backup/temp_sibling.h"
+#include "lib/files/temp_sibling.h"
 #include "lib/install_path.h"
 #include "lib/game_folder.h"
 #include "lib/os_error.h"

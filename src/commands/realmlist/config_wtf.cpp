@@ -1,6 +1,5 @@
 #include "commands/realmlist/config_wtf.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "commands/realmlist/text_file.h"
+#include "lib/files/temp_sibling.h"
 #include "lib/game_folder.h"
 #include "lib/install_path.h"
 #include "lib/log/log.h"
@@ -68,15 +68,6 @@ bool is_locale_setting(std::string_view content) {
 
 RealmlistError write_failed(const std::string& shown_path, std::string_view why) {
     return RealmlistError{RealmlistErrorKind::WriteFailed, fmt::format("{}: {}", shown_path, why)};
-}
-
-// Flushes the folder so that the rename itself survives a crash; a failure here changes nothing
-// the caller can act on.
-void sync_folder(const std::filesystem::path& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 }  // namespace
