@@ -44,6 +44,18 @@ int rename_no_replace(const fs::path& from, const fs::path& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+struct PlannedRename {
+    fs::path from, to;
+};
+
+// Why the rename would fail (its errno), or 0: the entry must still be there and its new name free.
+int rename_blocker(const PlannedRename& rename) {
+    struct stat st {};
+    if (::lstat(rename.from.c_str(), &st) != 0) return errno;
+    if (::lstat(rename.to.c_str(), &st) == 0) return EEXIST;
+    return errno == ENOENT ? 0 : errno;
+}
+
 bool is_single_folder_name(std::string_view id) {
     if (id.empty() || id == "." || id == "..") return false;
     return id.find_first_of("/\\:") == std::string_view::npos;
@@ -101,7 +113,9 @@ Result<AddonToggleResult, AddonError> addon_set_enabled(std::string_view install
     auto names = list_names(dir.value());
     if (!names) return Err(AddonError{AddonErrorKind::Io, os_error_text(names.error())});
 
-    AddonToggleResult result{enabled, 0};
+    // Every rename is planned and checked before the first one is made, so that a switch either
+    // renames all of the add-on's table-of-contents files or none of them.
+    std::vector<PlannedRename> renames;
     for (const auto& name : names.value()) {
         if (!is_valid_utf8(name)) continue;
         std::string new_name;
@@ -112,12 +126,22 @@ Result<AddonToggleResult, AddonError> addon_set_enabled(std::string_view install
         } else {
             continue;
         }
-        if (int err = rename_no_replace(dir.value() / name, dir.value() / new_name)) {
+        renames.push_back(PlannedRename{dir.value() / name, dir.value() / new_name});
+    }
+    for (const auto& rename : renames) {
+        if (int err = rename_blocker(rename)) return Err(AddonError{AddonErrorKind::Io, os_error_text(err)});
+    }
+    for (std::size_t done = 0; done < renames.size(); ++done) {
+        if (int err = rename_no_replace(renames[done].from, renames[done].to)) {
+            // Something changed the folder since the check: put back what was renamed.
+            while (done > 0) {
+                --done;
+                (void)rename_no_replace(renames[done].to, renames[done].from);
+            }
             return Err(AddonError{AddonErrorKind::Io, os_error_text(err)});
         }
-        result.files_renamed += 1;
     }
-    return result;
+    return AddonToggleResult{enabled, static_cast<std::uint32_t>(renames.size())};
 }
 
 CommandReply addon_list_enabled_command(const CommandArgs& args, AppHandle&) {
