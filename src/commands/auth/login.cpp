@@ -3,6 +3,7 @@
 #include "commands/auth/session_cookie_store.h"
 #include "lib/json_strict/json_strict.h"
 #include "lib/log/log.h"
+#include "lib/text/echo_cut.h"
 
 namespace brisvale::auth {
 namespace {
@@ -32,6 +33,13 @@ Json ok_result(const LoginPayload& payload, const std::string& typed_username) {
     out["kind"] = "ok";
     out["username"] = payload.username.value_or(typed_username);
     return out;
+}
+
+// The site's origin text; an origin that forms no usable address fails as sending would.
+Result<std::string, AuthError> site_of(const std::string& cms_base, std::string_view path) {
+    auto origin = origin_of(join_cms_url(cms_base, ""));
+    if (!origin) return Err(AuthError::network("builder error for url (" + cut_for_echo(join_cms_url(cms_base, path)) + ")"));
+    return origin->text();
 }
 
 // Sends one sign-in POST; the body of a 401 is not read.
@@ -94,6 +102,9 @@ Result<Json, AuthError> login(const LoginArgs& args, const CmsLimits& limits) {
     append_json_string(body, args.password.view());
     body.push_back('}');
 
+    auto site = site_of(args.cms_base, "/launcher_api/login");
+    if (!site) return Err(std::move(site).error());
+
     // The first step never carries a stored cookie.
     auto sent = post_json(args.cms_base, "/launcher_api/login", std::move(body), std::nullopt, limits);
     if (!sent) return Err(std::move(sent).error());
@@ -102,14 +113,15 @@ Result<Json, AuthError> login(const LoginArgs& args, const CmsLimits& limits) {
     if (reply.head.status == 401) return Err(AuthError::invalid_credentials());
     if (!is_success(reply.head.status)) return Err(cms_error(reply));
 
-    std::optional<SecretString> cookie = collect_cookie_pairs(reply.head);
+    // Only the site's own reply sets its session (a redirect may have ended elsewhere).
+    std::optional<SecretString> cookie = site_cookie_pairs(reply.head, *site);
     if (reply.body_error) return Err(AuthError::parse(*reply.body_error));
     auto payload = decode_login_payload(reply.body);
     if (!payload) return Err(std::move(payload).error());
 
     if (payload->requires2fa.value_or(false)) {
         // The half-finished sign-in lives in memory only; a remembered session stays untouched.
-        if (cookie) replace_slot_cookie(*cookie);
+        if (cookie) replace_slot_cookie(*cookie, *site);
         Json out = Json::object();
         out["kind"] = "needs2fa";
         out["pending_token"] = payload->pendingToken.value_or("session");
@@ -117,7 +129,7 @@ Result<Json, AuthError> login(const LoginArgs& args, const CmsLimits& limits) {
     }
 
     if (!cookie) return Err(AuthError::parse(std::string(kNoLoginCookie)));
-    auto stored = store_session_cookie(*cookie, args.remember);
+    auto stored = store_session_cookie(*cookie, *site, args.remember);
     if (!stored) {
         AuthError error = std::move(stored).error();
         log::error(log::kAuthTarget, "login ok but cookie store failed",
@@ -131,7 +143,9 @@ Result<Json, AuthError> login(const LoginArgs& args, const CmsLimits& limits) {
 }
 
 Result<Json, AuthError> login_second_factor(const SecondFactorArgs& args, const CmsLimits& limits) {
-    std::optional<SecretString> cookie = load_session_cookie();
+    auto site = site_of(args.cms_base, "/launcher_api/login/2fa");
+    // A cookie set by another site is no pending session of this one.
+    std::optional<SecretString> cookie = site ? load_session_cookie_for(*site) : std::nullopt;
     if (!cookie) return Err(AuthError::parse(std::string(kNoPendingSession)));
 
     SecretString body;
@@ -148,13 +162,13 @@ Result<Json, AuthError> login_second_factor(const SecondFactorArgs& args, const 
     if (reply.head.status == 401) return Err(AuthError::two_factor());
     if (!is_success(reply.head.status)) return Err(cms_error(reply));
 
-    std::optional<SecretString> fresh = collect_cookie_pairs(reply.head);
+    std::optional<SecretString> fresh = site_cookie_pairs(reply.head, *site);
     const SecretString& final_cookie = fresh ? *fresh : *cookie;
     if (reply.body_error) return Err(AuthError::parse(*reply.body_error));
     auto payload = decode_login_payload(reply.body);
     if (!payload) return Err(std::move(payload).error());
 
-    auto stored = store_session_cookie(final_cookie, args.remember);
+    auto stored = store_session_cookie(final_cookie, *site, args.remember);
     if (!stored) return Err(std::move(stored).error());
     return ok_result(*payload, args.username);
 }

@@ -4,11 +4,21 @@
 #include "lib/json_strict/json_strict.h"
 
 namespace brisvale::auth {
+namespace {
+
+// The cookie held for the site of `cms_base`; a cookie set by another site is never sent here.
+std::optional<SecretString> cookie_for_site(const std::string& cms_base) {
+    auto origin = origin_of(join_cms_url(cms_base, ""));
+    if (!origin) return std::nullopt;
+    return load_session_cookie_for(origin->text());
+}
+
+}  // namespace
 
 bool has_session_token() { return load_session_cookie().has_value(); }
 
 void logout(const std::string& cms_base, const CmsLimits& limits) {
-    if (auto cookie = load_session_cookie()) {
+    if (auto cookie = cookie_for_site(cms_base)) {
         if (auto client = build_cms_client(limits)) {
             http::Request request;
             request.method = "POST";
@@ -26,7 +36,7 @@ void logout(const std::string& cms_base, const CmsLimits& limits) {
 }
 
 Result<SortedJson, AuthError> fetch_me(const std::string& cms_base, const CmsLimits& limits) {
-    auto cookie = load_session_cookie();
+    auto cookie = cookie_for_site(cms_base);
     if (!cookie) return Err(AuthError::invalid_credentials());
 
     auto client = build_cms_client(limits);
