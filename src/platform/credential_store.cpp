@@ -103,6 +103,26 @@ std::optional<std::string> origin_attribute(SecretItem* item) {
     return origin;
 }
 
+// Storing into a locked collection would ask to unlock it first (a prompt); refuse instead. No
+// default collection at all is left to the store call, as before.
+std::optional<CredentialStoreError> default_collection_locked() {
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    if (!service) return error ? from_gerror(error) : no_access("no Secret Service");
+    SecretCollection* collection =
+        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    g_object_unref(service);
+    if (error) {
+        if (collection) g_object_unref(collection);
+        return from_gerror(error);
+    }
+    if (!collection) return std::nullopt;
+    const bool locked = secret_collection_get_locked(collection);
+    g_object_unref(collection);
+    if (locked) return no_access("the default keyring is locked");
+    return std::nullopt;
+}
+
 bool valid_name(const std::string& name) {
     return !name.empty() && g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr) &&
            name.find('\0') == std::string::npos;
@@ -180,6 +200,7 @@ Status<CredentialStoreError> CredentialEntry::set_password(std::string_view secr
         return Err(too_long("password encoded as UTF-16", kMaxSecretUtf16Units * 2));
     }
     if (auto missing = session_bus_missing()) return Err(std::move(*missing));
+    if (auto locked = default_collection_locked()) return Err(std::move(*locked));
     SecretString terminated(secret);  // libsecret wants a terminated text
     const std::string origin_text(origin.value_or(""));
     GError* error = nullptr;

@@ -117,7 +117,9 @@ public:
     // Creates or replaces the credential, with `origin` beside the secret when given; a credential
     // of the same names kept with another origin (or none) is removed once the new one is written.
     // A secret over kMaxSecretUtf16Units fails with "Attribute 'password encoded as UTF-16' is
-    // longer than platform limit of 2560 chars" and nothing is written.
+    // longer than platform limit of 2560 chars" and nothing is written; a locked default keyring
+    // fails at once with "Couldn't access platform secure storage: the default keyring is locked"
+    // (it is never unlocked: that would wait on a prompt).
     Status<CredentialStoreError> set_password(std::string_view secret,
                                               std::optional<std::string_view> origin = std::nullopt) const;
     // Removes the credential; a missing one fails with "No matching entry found in secure storage".
