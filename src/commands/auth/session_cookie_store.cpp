@@ -48,6 +48,14 @@ SessionCookieSlot& session_cookie_slot() {
     return *slot;
 }
 
+// Held by every store for its two steps (slot, then credential, or the other way round), so that
+// two stores at once cannot leave one cookie in the slot and another in the credential store.
+// Never held across a network wait; nothing but a store takes it.
+std::mutex& store_order() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+
 }  // namespace
 
 Result<platform::CredentialEntry, AuthError> session_cookie_entry() {
@@ -70,9 +78,10 @@ std::optional<SecretString> load_session_cookie_for(std::string_view origin) {
     if (!held) return std::nullopt;
     if (!held->origin) {
         // Remembered before origins were kept (only the store holds such a cookie): it belongs to
-        // the site that first asks for it. Read again, so that a store that came in between is not
-        // overwritten. If the binding cannot be written, this call still uses the cookie and the
-        // next one binds it.
+        // the site that first asks for it. Read again under the store order, so that a store that
+        // came in between is not overwritten. If the binding cannot be written, this call still
+        // uses the cookie and the next one binds it.
+        std::lock_guard order(store_order());
         auto entry = session_cookie_entry();
         if (!entry) return std::nullopt;
         auto again = entry->read();
@@ -89,6 +98,7 @@ std::optional<SecretString> load_session_cookie_for(std::string_view origin) {
 }
 
 Status<AuthError> store_session_cookie(const SecretString& cookie, std::string_view origin, bool remember) {
+    std::lock_guard order(store_order());
     if (remember) {
         clear_cookie_cache();
         auto entry = session_cookie_entry();

@@ -41,7 +41,8 @@ std::optional<SecretString> load_session_cookie_for(std::string_view origin);
 
 // Keeps `cookie` as the session set by `origin`. remember true: empties the slot, then writes the
 // store (fails with CredentialStore, the slot staying empty). remember false: deletes the stored
-// credential, then keeps the cookie in the slot.
+// credential, then keeps the cookie in the slot. Stores are serialised, so that concurrent ones
+// never leave one cookie in the slot and another in the store: the last one wins whole.
 Status<AuthError> store_session_cookie(const SecretString& cookie, std::string_view origin, bool remember);
 
 // Removes the stored credential; every failure is dropped.

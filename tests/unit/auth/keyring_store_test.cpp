@@ -137,6 +137,11 @@ TEST_F(KeyringStore, CommandsStoringAtOnceLeaveTheLastCookieWrittenInOnePlace) {
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(loaded_cookie().substr(0, 4), "sid=");
+    // Every store wrote a cookie of its own: when the store holds one, a load giving another
+    // would mean the memory slot holds a second one.
+    const std::string stored = stored_text();
+    EXPECT_TRUE(stored == "<none>" || loaded_cookie() == stored)
+        << "the credential store holds " << stored << " and the memory slot " << loaded_cookie();
 }
 
 // The schema the launcher wrote its credential with before origins were kept.

@@ -129,13 +129,19 @@ TEST(CredentialEntry, RefusesNamesTheStoreCannotHold) {
 }
 
 TEST(SecretString, HoldsTextAndZeroesWhatItTakes) {
-    std::string typed = "hunter2";
+    // Longer than the short-string buffer, so that the text lives in a heap block of its own,
+    // which `typed` keeps (clearing a string keeps its block): its bytes must now be zeros.
+    std::string typed = "hunter2-correct-horse-battery-staple-0123456789";
+    const std::string original = typed;
+    const char* old_bytes = typed.data();
     auto secret = platform::SecretString::take(typed);
-    EXPECT_EQ(secret.view(), "hunter2");
+    EXPECT_EQ(secret.view(), original);
     EXPECT_TRUE(typed.empty());
+    ASSERT_EQ(typed.data(), old_bytes) << "the string kept its block";
+    EXPECT_EQ(std::string(old_bytes, original.size()), std::string(original.size(), '\0'));
     secret.append(std::string(100, 'x'));  // grows through a reallocation
-    EXPECT_EQ(secret.size(), 107u);
-    EXPECT_EQ(std::string(secret.c_str()).size(), 107u);
+    EXPECT_EQ(secret.size(), original.size() + 100);
+    EXPECT_EQ(std::string(secret.c_str()).size(), original.size() + 100);
 }
 
 }  // namespace
