@@ -46,6 +46,10 @@ struct SiteOrigin {
 };
 std::optional<SiteOrigin> origin_of(std::string_view address);
 
+// The origin text of `cms_base`, the site a session belongs to. An origin that forms no address
+// fails as sending to it would: Network "builder error for url ({cms_base}{path})".
+Result<std::string, AuthError> site_of(std::string_view cms_base, std::string_view path);
+
 // The session cookie set by a reply: the name=value part of each Set-Cookie header, later pairs
 // of a name replacing earlier ones in place, joined by "; ". Nothing when the reply sets none.
 std::optional<SecretString> collect_cookie_pairs(const http::ResponseHead& head);

@@ -3,7 +3,6 @@
 #include "commands/auth/session_cookie_store.h"
 #include "lib/json_strict/json_strict.h"
 #include "lib/log/log.h"
-#include "lib/text/echo_cut.h"
 
 namespace brisvale::auth {
 namespace {
@@ -33,13 +32,6 @@ Json ok_result(const LoginPayload& payload, const std::string& typed_username) {
     out["kind"] = "ok";
     out["username"] = payload.username.value_or(typed_username);
     return out;
-}
-
-// The site's origin text; an origin that forms no usable address fails as sending would.
-Result<std::string, AuthError> site_of(const std::string& cms_base, std::string_view path) {
-    auto origin = origin_of(join_cms_url(cms_base, ""));
-    if (!origin) return Err(AuthError::network("builder error for url (" + cut_for_echo(join_cms_url(cms_base, path)) + ")"));
-    return origin->text();
 }
 
 // Sends one sign-in POST; the body of a 401 is not read.
@@ -144,8 +136,12 @@ Result<Json, AuthError> login(const LoginArgs& args, const CmsLimits& limits) {
 
 Result<Json, AuthError> login_second_factor(const SecondFactorArgs& args, const CmsLimits& limits) {
     auto site = site_of(args.cms_base, "/launcher_api/login/2fa");
+    if (!site) {
+        if (!load_session_cookie()) return Err(AuthError::parse(std::string(kNoPendingSession)));
+        return Err(std::move(site).error());
+    }
     // A cookie set by another site is no pending session of this one.
-    std::optional<SecretString> cookie = site ? load_session_cookie_for(*site) : std::nullopt;
+    std::optional<SecretString> cookie = load_session_cookie_for(*site);
     if (!cookie) return Err(AuthError::parse(std::string(kNoPendingSession)));
 
     SecretString body;

@@ -291,5 +291,29 @@ TEST_F(Login, ACookieFromAnotherSiteIsNoSession) {
     EXPECT_EQ(loaded_cookie(), "<none>");
 }
 
+// An origin that forms no address fails as sending to it would, once there is something to send.
+TEST_F(SessionCommands, AnOriginThatFormsNoAddressFailsAsSendingWould) {
+    const std::string bad = "not an origin";
+    auto me = fetch_me(bad);
+    ASSERT_FALSE(me.ok());
+    EXPECT_EQ(me.error().display(), "invalid credentials") << "no cookie held";
+    auto code = login_second_factor(code_args(bad, kBramCode, false));
+    ASSERT_FALSE(code.ok());
+    EXPECT_EQ(code.error().display(), "couldn't parse CMS response: no pending session \u2014 please log in again");
+
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), testing::site_origin(), false).ok());
+    me = fetch_me(bad);
+    ASSERT_FALSE(me.ok());
+    EXPECT_EQ(me.error().display(), "couldn't reach CMS: builder error for url (not an origin/launcher_api/me)");
+    code = login_second_factor(code_args(bad, kBramCode, false));
+    ASSERT_FALSE(code.ok());
+    EXPECT_EQ(code.error().display(), "couldn't reach CMS: builder error for url (not an origin/launcher_api/login/2fa)");
+    auto signed_in = login(login_args(bad, "aria", kAriaPassword, false));
+    ASSERT_FALSE(signed_in.ok());
+    EXPECT_EQ(signed_in.error().display(), "couldn't reach CMS: builder error for url (not an origin/launcher_api/login)");
+    logout(bad);
+    EXPECT_EQ(loaded_cookie(), "<none>");
+}
+
 }  // namespace
 }  // namespace brisvale::auth
