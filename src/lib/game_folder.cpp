@@ -6,17 +6,18 @@
 #include <fmt/format.h>
 
 #include "lib/os_error.h"
+#include "lib/text/echo_cut.h"
 
 namespace brisvale {
 Result<std::filesystem::path, std::string> canonical_install_dir(std::string_view install_dir) {
     // realpath rather than std::filesystem::canonical: the latter refuses an empty path with its
     // own EINVAL, where the system reports the missing entry.
     if (install_dir.find('\0') != std::string_view::npos) {
-        return Err(fmt::format("{}: file name contained an unexpected NUL byte", install_dir));
+        return Err(fmt::format("{}: file name contained an unexpected NUL byte", cut_for_echo(install_dir)));
     }
     std::string text(install_dir);
     char* resolved = ::realpath(text.c_str(), nullptr);
-    if (!resolved) return Err(fmt::format("{}: {}", install_dir, os_error_text(errno)));
+    if (!resolved) return Err(fmt::format("{}: {}", cut_for_echo(install_dir), os_error_text(errno)));
     std::filesystem::path canonical(resolved);
     std::free(resolved);
     return canonical;

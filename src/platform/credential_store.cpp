@@ -23,6 +23,8 @@ const SecretSchema* credential_schema() {
         {
             {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            // The origin a secret belongs to; credentials written before it was kept lack it.
+            {"origin", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
         },
         0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
@@ -77,6 +79,52 @@ std::optional<CredentialStoreError> session_bus_missing() {
     return no_access("no D-Bus session bus is running (DBUS_SESSION_BUS_ADDRESS is not set)");
 }
 
+struct ItemListFree {
+    void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
+};
+using ItemList = std::unique_ptr<GList, ItemListFree>;
+
+// The items of a credential, found without unlocking anything: an unlock would show a prompt and
+// wait for an answer that may never come. Locked items are listed, without their secrets.
+Result<ItemList, CredentialStoreError> find_items(const std::string& service, const std::string& account,
+                                                  bool load_secrets) {
+    GError* error = nullptr;
+    auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | (load_secrets ? SECRET_SEARCH_LOAD_SECRETS : 0));
+    ItemList items(secret_password_search_sync(credential_schema(), flags, nullptr, &error, "service", service.c_str(),
+                                               "account", account.c_str(), nullptr));
+    if (error) return Err(from_gerror(error));
+    return items;
+}
+
+std::optional<std::string> origin_attribute(SecretItem* item) {
+    GHashTable* attributes = secret_item_get_attributes(item);
+    if (!attributes) return std::nullopt;
+    std::optional<std::string> origin;
+    if (auto* value = static_cast<const char*>(g_hash_table_lookup(attributes, "origin"))) origin = value;
+    g_hash_table_unref(attributes);
+    return origin;
+}
+
+// Storing into a locked collection would ask to unlock it first (a prompt); refuse instead. No
+// default collection at all is left to the store call, as before.
+std::optional<CredentialStoreError> default_collection_locked() {
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    if (!service) return error ? from_gerror(error) : no_access("no Secret Service");
+    SecretCollection* collection =
+        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    g_object_unref(service);
+    if (error) {
+        if (collection) g_object_unref(collection);
+        return from_gerror(error);
+    }
+    if (!collection) return std::nullopt;
+    const bool locked = secret_collection_get_locked(collection);
+    g_object_unref(collection);
+    if (locked) return no_access("the default keyring is locked");
+    return std::nullopt;
+}
+
 bool valid_name(const std::string& name) {
     return !name.empty() && g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr) &&
            name.find('\0') == std::string::npos;
@@ -106,40 +154,82 @@ Result<CredentialEntry, CredentialStoreError> CredentialEntry::create(std::strin
     return CredentialEntry(std::move(service), std::move(account));
 }
 
-Result<SecretString, CredentialStoreError> CredentialEntry::get_password() const {
+Result<StoredSecret, CredentialStoreError> CredentialEntry::read() const {
     if (auto missing = session_bus_missing()) return Err(std::move(*missing));
-    GError* error = nullptr;
-    // The non-pageable variant keeps the secret out of swap; secret_password_free zeroes it.
-    gchar* secret = secret_password_lookup_nonpageable_sync(credential_schema(), nullptr, &error, "service",
-                                                            service_.c_str(), "account", account_.c_str(), nullptr);
-    if (error) {
-        if (secret) secret_password_free(secret);
-        return Err(from_gerror(error));
+    auto items = find_items(service_, account_, /*load_secrets=*/true);
+    if (!items) return Err(std::move(items).error());
+
+    // Normally one item; after an interrupted rewrite the newest readable one counts.
+    SecretItem* newest = nullptr;
+    bool locked = false;
+    for (GList* l = items.value().get(); l; l = l->next) {
+        if (!SECRET_IS_ITEM(l->data)) continue;
+        auto* item = SECRET_ITEM(l->data);
+        if (secret_item_get_locked(item)) {
+            locked = true;
+            continue;
+        }
+        if (!newest || secret_item_get_modified(item) > secret_item_get_modified(newest)) newest = item;
     }
-    // libsecret answers nothing both for a missing item and for one whose secret is not UTF-8 text.
-    if (!secret) return Err(CredentialStoreError{std::string(kNotFound)});
-    // A secret that is not text (written by something else) is no cookie of ours.
-    if (!g_utf8_validate(secret, -1, nullptr)) {
-        secret_password_free(secret);
+    if (!newest) {
+        if (locked) return Err(no_access("the keyring is locked"));
         return Err(CredentialStoreError{std::string(kNotFound)});
     }
-    SecretString out{std::string_view(secret)};
-    secret_password_free(secret);
+    // libsecret keeps loaded secrets in memory that is zeroed when released.
+    SecretValue* value = secret_item_get_secret(newest);
+    if (!value) return Err(CredentialStoreError{std::string(kNotFound)});
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value, &length);
+    // A secret that is not text (written by something else) is no cookie of ours.
+    if (!secret_value_get_text(value) || !g_utf8_validate(bytes, static_cast<gssize>(length), nullptr)) {
+        secret_value_unref(value);
+        return Err(CredentialStoreError{std::string(kNotFound)});
+    }
+    StoredSecret out{SecretString(std::string_view(bytes, length)), origin_attribute(newest)};
+    secret_value_unref(value);
     return out;
 }
 
-Status<CredentialStoreError> CredentialEntry::set_password(std::string_view secret) const {
+Result<SecretString, CredentialStoreError> CredentialEntry::get_password() const {
+    auto stored = read();
+    if (!stored) return Err(std::move(stored).error());
+    return std::move(stored.value().secret);
+}
+
+Status<CredentialStoreError> CredentialEntry::set_password(std::string_view secret,
+                                                           std::optional<std::string_view> origin) const {
     if (utf16_length(secret) > kMaxSecretUtf16Units) {
         return Err(too_long("password encoded as UTF-16", kMaxSecretUtf16Units * 2));
     }
     if (auto missing = session_bus_missing()) return Err(std::move(*missing));
+    if (auto locked = default_collection_locked()) return Err(std::move(*locked));
     SecretString terminated(secret);  // libsecret wants a terminated text
+    const std::string origin_text(origin.value_or(""));
     GError* error = nullptr;
     gboolean stored =
-        secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT, kItemLabel, terminated.c_str(),
-                                   nullptr, &error, "service", service_.c_str(), "account", account_.c_str(), nullptr);
+        origin ? secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT, kItemLabel, terminated.c_str(),
+                                            nullptr, &error, "service", service_.c_str(), "account", account_.c_str(),
+                                            "origin", origin_text.c_str(), nullptr)
+               : secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT, kItemLabel, terminated.c_str(),
+                                            nullptr, &error, "service", service_.c_str(), "account", account_.c_str(),
+                                            nullptr);
     if (error) return Err(from_gerror(error));
     if (!stored) return Err(CredentialStoreError{"Platform secure storage failure: the item was not stored"});
+
+    // The store replaces an item with exactly these attributes; one kept with another origin (or
+    // none) is a separate item, removed now that the new one is written.
+    if (auto items = find_items(service_, account_, /*load_secrets=*/false)) {
+        for (GList* l = items.value().get(); l; l = l->next) {
+            if (!SECRET_IS_ITEM(l->data)) continue;
+            auto* item = SECRET_ITEM(l->data);
+            if (secret_item_get_locked(item)) continue;
+            auto other = origin_attribute(item);
+            if (other == (origin ? std::optional<std::string>(origin_text) : std::nullopt)) continue;
+            GError* ignored = nullptr;
+            secret_item_delete_sync(item, nullptr, &ignored);
+            if (ignored) g_error_free(ignored);
+        }
+    }
     return ok_unit;
 }
 

@@ -10,6 +10,7 @@
 // started on the fly, so a store call made without one fails at once instead of waiting on a prompt.
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,19 +94,34 @@ inline constexpr std::size_t kMaxSecretUtf16Units = 1280;
 // Number of UTF-16 code units of a UTF-8 text (characters beyond U+FFFF count twice).
 std::size_t utf16_length(std::string_view utf8);
 
+// A stored secret and the origin kept beside it (a visible attribute, not secret); none for a
+// credential written without one.
+struct StoredSecret {
+    SecretString secret;
+    std::optional<std::string> origin;
+};
+
 // A handle on one generic credential. Building it touches no store.
 class CredentialEntry {
 public:
     // Fails only for names that the store cannot hold (empty, not UTF-8, or too long).
     static Result<CredentialEntry, CredentialStoreError> create(std::string service, std::string account);
 
-    // The stored secret. A missing credential fails with "No matching entry found in secure
-    // storage"; a stored secret that is not a UTF-8 text also reads as missing.
+    // The stored secret and its origin. A missing credential fails with "No matching entry found
+    // in secure storage"; a stored secret that is not a UTF-8 text also reads as missing. Nothing
+    // is ever unlocked: a credential in a locked keyring fails with "Couldn't access platform
+    // secure storage: the keyring is locked" at once, where an unlock would wait on a prompt.
+    Result<StoredSecret, CredentialStoreError> read() const;
+    // read()'s secret alone.
     Result<SecretString, CredentialStoreError> get_password() const;
-    // Creates or replaces the credential. A secret over kMaxSecretUtf16Units fails with
-    // "Attribute 'password encoded as UTF-16' is longer than platform limit of 2560 chars" and
-    // nothing is written.
-    Status<CredentialStoreError> set_password(std::string_view secret) const;
+    // Creates or replaces the credential, with `origin` beside the secret when given; a credential
+    // of the same names kept with another origin (or none) is removed once the new one is written.
+    // A secret over kMaxSecretUtf16Units fails with "Attribute 'password encoded as UTF-16' is
+    // longer than platform limit of 2560 chars" and nothing is written; a locked default keyring
+    // fails at once with "Couldn't access platform secure storage: the default keyring is locked"
+    // (it is never unlocked: that would wait on a prompt).
+    Status<CredentialStoreError> set_password(std::string_view secret,
+                                              std::optional<std::string_view> origin = std::nullopt) const;
     // Removes the credential; a missing one fails with "No matching entry found in secure storage".
     Status<CredentialStoreError> delete_credential() const;
 

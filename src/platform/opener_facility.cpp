@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include "lib/log/log.h"
+#include "lib/text/echo_cut.h"
 #include "platform/facility_registry.h"
 #include "platform/opener_policy.h"
 #include "platform/test_hooks.h"
@@ -36,7 +37,7 @@ void register_opener_facility(FacilityRegistry& registry) {
         auto allowed = check_openable_url(url, ctx.context.opener_schemes);
         if (!allowed) return reply(Err(allowed.error()));
         if (!g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, nullptr)) {
-            return reply(Err("Not allowed to open url " + url + ": not a valid address"));
+            return reply(Err("Not allowed to open url " + cut_for_echo(url) + ": not a valid address"));
         }
         open_in_system_handler(url, ctx);
         reply(Json(nullptr));

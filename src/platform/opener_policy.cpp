@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "lib/text/echo_cut.h"
+
 namespace brisvale::platform {
 namespace {
 
@@ -33,7 +35,7 @@ Status<std::string> check_openable_url(std::string_view url, std::span<const std
     if (scheme.empty() || control ||
         std::find(permitted_schemes.begin(), permitted_schemes.end(), scheme) == permitted_schemes.end()) {
         return Err(fmt::format("Not allowed to open url {}: only http, https, mailto and tel addresses may be opened",
-                               url));
+                               cut_for_echo(url)));
     }
     return ok_unit;
 }

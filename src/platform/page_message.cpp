@@ -6,6 +6,7 @@
 
 #include <openssl/crypto.h>
 
+#include "lib/text/echo_cut.h"
 #include "platform/asset_scheme.h"
 
 namespace brisvale::platform {
@@ -50,9 +51,9 @@ std::string reply_envelope(const CommandReply& reply) {
     return envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string command_not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+std::string command_not_found_text(std::string_view name) { return "Command " + cut_for_echo(name) + " not found"; }
 
-std::string facility_not_found_text(std::string_view name) { return "Facility " + std::string(name) + " not found"; }
+std::string facility_not_found_text(std::string_view name) { return "Facility " + cut_for_echo(name) + " not found"; }
 
 std::string new_page_token() {
     unsigned char raw[16] = {};

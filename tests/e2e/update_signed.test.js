@@ -32,7 +32,7 @@ before(async () => {
   signer = testSigner();
   // The new build: the same program with a marker at its end, so it runs and can be told apart.
   packagePath = packageBuild(copy, "\nbrisvale e2e update 0.1.18\n");
-  await site.offerUpdate({ version: "0.1.18", notes: "End-to-end test build.", packagePath, signatureText: signer.sign(packagePath) });
+  await site.offerUpdate({ version: "0.1.18", notes: "End-to-end test build.", packagePath, signatureText: signer.sign(packagePath, "0.1.18") });
   app = await startUpdatingLauncher(harness, site, signer.publicKeyBase64);
 });
 

@@ -32,7 +32,11 @@ export function entriesOf(dir) {
   return readdirSync(dir).sort();
 }
 
-/** A minisign key pair made for this test; sign() gives the signature file's text. */
+/**
+ * A minisign key pair made for this test; sign(file, version) gives the signature file's text,
+ * its trusted comment naming the version as a release is signed ("brisvale-launcher {version}
+ * linux-x86_64").
+ */
 export function testSigner() {
   const dir = mkdtempSync(path.join(os.tmpdir(), "brisvale-update-key-"));
   const pub = path.join(dir, "test.pub");
@@ -41,10 +45,11 @@ export function testSigner() {
   const publicKey = readFileSync(pub, "utf8");
   return {
     publicKeyBase64: Buffer.from(publicKey).toString("base64"),
-    sign(file) {
+    sign(file, version) {
       const sig = `${file}.minisig`;
       rmSync(sig, { force: true });
-      execFileSync("minisign", ["-S", "-s", key, "-x", sig, "-t", "brisvale e2e package", "-m", file], { stdio: "ignore" });
+      const comment = `brisvale-launcher ${version} linux-x86_64`;
+      execFileSync("minisign", ["-S", "-s", key, "-x", sig, "-t", comment, "-m", file], { stdio: "ignore" });
       const text = readFileSync(sig, "utf8");
       rmSync(sig);
       return text;

@@ -13,6 +13,7 @@
 #include "lib/game_folder.h"
 #include "lib/install_path.h"
 #include "lib/os_error.h"
+#include "lib/text/echo_cut.h"
 
 namespace brisvale {
 namespace {
@@ -41,6 +42,18 @@ int rename_no_replace(const fs::path& from, const fs::path& to) {
     struct stat st {};
     if (::lstat(to.c_str(), &st) == 0) return EEXIST;
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+struct PlannedRename {
+    fs::path from, to;
+};
+
+// Why the rename would fail (its errno), or 0: the entry must still be there and its new name free.
+int rename_blocker(const PlannedRename& rename) {
+    struct stat st {};
+    if (::lstat(rename.from.c_str(), &st) != 0) return errno;
+    if (::lstat(rename.to.c_str(), &st) == 0) return EEXIST;
+    return errno == ENOENT ? 0 : errno;
 }
 
 bool is_single_folder_name(std::string_view id) {
@@ -89,18 +102,20 @@ Result<AddonToggleResult, AddonError> addon_set_enabled(std::string_view install
                                                         bool enabled) {
     auto root = canonical_install_dir(install_dir);
     if (!root) return Err(AddonError{AddonErrorKind::InstallNotFound, root.error()});
-    if (!is_single_folder_name(addon_id)) return Err(AddonError{AddonErrorKind::AddonNotFound, std::string(addon_id)});
+    if (!is_single_folder_name(addon_id)) return Err(AddonError{AddonErrorKind::AddonNotFound, cut_for_echo(addon_id)});
     auto dir = join_under_root(root.value(), fmt::format("Interface/AddOns/{}", addon_id));
     if (!dir) return Err(AddonError{AddonErrorKind::UnsafePath, dir.error().message()});
 
     struct stat st {};
     if (::stat(dir.value().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        return Err(AddonError{AddonErrorKind::AddonNotFound, std::string(addon_id)});
+        return Err(AddonError{AddonErrorKind::AddonNotFound, cut_for_echo(addon_id)});
     }
     auto names = list_names(dir.value());
     if (!names) return Err(AddonError{AddonErrorKind::Io, os_error_text(names.error())});
 
-    AddonToggleResult result{enabled, 0};
+    // Every rename is planned and checked before the first one is made, so that a switch either
+    // renames all of the add-on's table-of-contents files or none of them.
+    std::vector<PlannedRename> renames;
     for (const auto& name : names.value()) {
         if (!is_valid_utf8(name)) continue;
         std::string new_name;
@@ -111,12 +126,22 @@ Result<AddonToggleResult, AddonError> addon_set_enabled(std::string_view install
         } else {
             continue;
         }
-        if (int err = rename_no_replace(dir.value() / name, dir.value() / new_name)) {
+        renames.push_back(PlannedRename{dir.value() / name, dir.value() / new_name});
+    }
+    for (const auto& rename : renames) {
+        if (int err = rename_blocker(rename)) return Err(AddonError{AddonErrorKind::Io, os_error_text(err)});
+    }
+    for (std::size_t done = 0; done < renames.size(); ++done) {
+        if (int err = rename_no_replace(renames[done].from, renames[done].to)) {
+            // Something changed the folder since the check: put back what was renamed.
+            while (done > 0) {
+                --done;
+                (void)rename_no_replace(renames[done].to, renames[done].from);
+            }
             return Err(AddonError{AddonErrorKind::Io, os_error_text(err)});
         }
-        result.files_renamed += 1;
     }
-    return result;
+    return AddonToggleResult{enabled, static_cast<std::uint32_t>(renames.size())};
 }
 
 CommandReply addon_list_enabled_command(const CommandArgs& args, AppHandle&) {

@@ -27,9 +27,9 @@ struct AddonToggleResult {
 };
 
 // Renames every "*.toc" of the add-on folder to "*.toc.disabled" (enabled false) or back
-// (enabled true). `addon_id` must name one folder directly inside Interface/AddOns. A rename whose
-// new name is already taken fails with Io rather than destroy the other file; renames before the
-// failure stay done.
+// (enabled true). `addon_id` must name one folder directly inside Interface/AddOns. All or
+// nothing: every rename is checked first, and when one would fail (its new name is already taken,
+// which would destroy the other file) the call fails with Io and no file is renamed.
 Result<AddonToggleResult, AddonError> addon_set_enabled(std::string_view install_dir, std::string_view addon_id,
                                                         bool enabled);
 

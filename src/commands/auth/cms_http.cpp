@@ -1,7 +1,13 @@
 #include "commands/auth/cms_http.h"
 
+#include <curl/curl.h>
+
+#include <cctype>
+#include <memory>
 #include <utility>
 #include <vector>
+
+#include "lib/text/echo_cut.h"
 
 namespace brisvale::auth {
 namespace {
@@ -18,7 +24,7 @@ bool iequals(std::string_view a, std::string_view b) {
 std::string with_url(std::string_view kind_text, std::string_view url) {
     std::string out(kind_text);
     out += " for url (";
-    out += url;
+    out += cut_for_echo(url);
     out += ')';
     return out;
 }
@@ -35,7 +41,37 @@ std::string sending_text(http::TransferError::Kind kind, std::string_view url) {
 
 constexpr std::string_view kBodyError = "request or response body error";
 
+std::string url_part(CURLU* url, CURLUPart part, unsigned flags = 0) {
+    char* value = nullptr;
+    if (curl_url_get(url, part, &value, flags) != CURLUE_OK || !value) return {};
+    std::string out(value);
+    curl_free(value);
+    return out;
+}
+
 }  // namespace
+
+std::optional<SiteOrigin> origin_of(std::string_view address) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+    const std::string text(address);
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    SiteOrigin parts{url_part(url.get(), CURLUPART_SCHEME), url_part(url.get(), CURLUPART_HOST),
+                     url_part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT)};
+    for (auto& c : parts.scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : parts.host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (parts.host.empty()) return std::nullopt;
+    return parts;
+}
+
+Result<std::string, AuthError> site_of(std::string_view cms_base, std::string_view path) {
+    auto origin = origin_of(join_cms_url(cms_base, ""));
+    if (!origin) {
+        return Err(AuthError::network(sending_text(http::TransferError::Kind::InvalidUrl, join_cms_url(cms_base, path))));
+    }
+    return origin->text();
+}
 
 Result<std::unique_ptr<http::Client>, AuthError> build_cms_client(const CmsLimits& limits) {
     http::ClientOptions options;
@@ -100,6 +136,12 @@ std::optional<SecretString> collect_cookie_pairs(const http::ResponseHead& head)
         joined.append(pairs[i].second.view());
     }
     return joined;
+}
+
+std::optional<SecretString> site_cookie_pairs(const http::ResponseHead& head, std::string_view site) {
+    auto from = origin_of(head.final_url);
+    if (!from || from->text() != site) return std::nullopt;
+    return collect_cookie_pairs(head);
 }
 
 std::string utf8_lossy(std::string_view bytes) {

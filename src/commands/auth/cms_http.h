@@ -38,9 +38,26 @@ Result<std::unique_ptr<http::Client>, AuthError> build_cms_client(const CmsLimit
 // The origin without its trailing "/"s, then the path unchanged.
 std::string join_cms_url(std::string_view base, std::string_view path);
 
+// Scheme, host and port of an absolute address as the HTTP client reads it, lower-case, the port
+// always written: "https://example.org:443". Nothing for an address without a host.
+struct SiteOrigin {
+    std::string scheme, host, port;
+    std::string text() const { return scheme + "://" + host + ":" + port; }
+    bool operator==(const SiteOrigin&) const = default;
+};
+std::optional<SiteOrigin> origin_of(std::string_view address);
+
+// The origin text of `cms_base`, the site a session belongs to. An origin that forms no address
+// fails as sending to it would: Network "builder error for url ({cms_base}{path})".
+Result<std::string, AuthError> site_of(std::string_view cms_base, std::string_view path);
+
 // The session cookie set by a reply: the name=value part of each Set-Cookie header, later pairs
 // of a name replacing earlier ones in place, joined by "; ". Nothing when the reply sets none.
 std::optional<SecretString> collect_cookie_pairs(const http::ResponseHead& head);
+
+// collect_cookie_pairs of a reply that came from `site` (an origin's text()); nothing for a reply
+// from any other origin (the end of a redirect to another host), whose cookies are not ours.
+std::optional<SecretString> site_cookie_pairs(const http::ResponseHead& head, std::string_view site);
 
 // Text of bytes read as UTF-8, each invalid sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);

@@ -94,6 +94,9 @@ Result<Json, AuthError> login(const LoginArgs& args, const CmsLimits& limits) {
     append_json_string(body, args.password.view());
     body.push_back('}');
 
+    auto site = site_of(args.cms_base, "/launcher_api/login");
+    if (!site) return Err(std::move(site).error());
+
     // The first step never carries a stored cookie.
     auto sent = post_json(args.cms_base, "/launcher_api/login", std::move(body), std::nullopt, limits);
     if (!sent) return Err(std::move(sent).error());
@@ -102,14 +105,15 @@ Result<Json, AuthError> login(const LoginArgs& args, const CmsLimits& limits) {
     if (reply.head.status == 401) return Err(AuthError::invalid_credentials());
     if (!is_success(reply.head.status)) return Err(cms_error(reply));
 
-    std::optional<SecretString> cookie = collect_cookie_pairs(reply.head);
+    // Only the site's own reply sets its session (a redirect may have ended elsewhere).
+    std::optional<SecretString> cookie = site_cookie_pairs(reply.head, *site);
     if (reply.body_error) return Err(AuthError::parse(*reply.body_error));
     auto payload = decode_login_payload(reply.body);
     if (!payload) return Err(std::move(payload).error());
 
     if (payload->requires2fa.value_or(false)) {
         // The half-finished sign-in lives in memory only; a remembered session stays untouched.
-        if (cookie) replace_slot_cookie(*cookie);
+        if (cookie) replace_slot_cookie(*cookie, *site);
         Json out = Json::object();
         out["kind"] = "needs2fa";
         out["pending_token"] = payload->pendingToken.value_or("session");
@@ -117,7 +121,7 @@ Result<Json, AuthError> login(const LoginArgs& args, const CmsLimits& limits) {
     }
 
     if (!cookie) return Err(AuthError::parse(std::string(kNoLoginCookie)));
-    auto stored = store_session_cookie(*cookie, args.remember);
+    auto stored = store_session_cookie(*cookie, *site, args.remember);
     if (!stored) {
         AuthError error = std::move(stored).error();
         log::error(log::kAuthTarget, "login ok but cookie store failed",
@@ -131,7 +135,13 @@ Result<Json, AuthError> login(const LoginArgs& args, const CmsLimits& limits) {
 }
 
 Result<Json, AuthError> login_second_factor(const SecondFactorArgs& args, const CmsLimits& limits) {
-    std::optional<SecretString> cookie = load_session_cookie();
+    auto site = site_of(args.cms_base, "/launcher_api/login/2fa");
+    if (!site) {
+        if (!load_session_cookie()) return Err(AuthError::parse(std::string(kNoPendingSession)));
+        return Err(std::move(site).error());
+    }
+    // A cookie set by another site is no pending session of this one.
+    std::optional<SecretString> cookie = load_session_cookie_for(*site);
     if (!cookie) return Err(AuthError::parse(std::string(kNoPendingSession)));
 
     SecretString body;
@@ -148,13 +158,13 @@ Result<Json, AuthError> login_second_factor(const SecondFactorArgs& args, const 
     if (reply.head.status == 401) return Err(AuthError::two_factor());
     if (!is_success(reply.head.status)) return Err(cms_error(reply));
 
-    std::optional<SecretString> fresh = collect_cookie_pairs(reply.head);
+    std::optional<SecretString> fresh = site_cookie_pairs(reply.head, *site);
     const SecretString& final_cookie = fresh ? *fresh : *cookie;
     if (reply.body_error) return Err(AuthError::parse(*reply.body_error));
     auto payload = decode_login_payload(reply.body);
     if (!payload) return Err(std::move(payload).error());
 
-    auto stored = store_session_cookie(final_cookie, args.remember);
+    auto stored = store_session_cookie(final_cookie, *site, args.remember);
     if (!stored) return Err(std::move(stored).error());
     return ok_result(*payload, args.username);
 }

@@ -8,7 +8,9 @@ namespace brisvale::auth {
 bool has_session_token() { return load_session_cookie().has_value(); }
 
 void logout(const std::string& cms_base, const CmsLimits& limits) {
-    if (auto cookie = load_session_cookie()) {
+    // A cookie set by another site is never sent here; the session is forgotten all the same.
+    auto site = site_of(cms_base, "/launcher_api/logout");
+    if (auto cookie = site ? load_session_cookie_for(*site) : std::nullopt) {
         if (auto client = build_cms_client(limits)) {
             http::Request request;
             request.method = "POST";
@@ -26,7 +28,13 @@ void logout(const std::string& cms_base, const CmsLimits& limits) {
 }
 
 Result<SortedJson, AuthError> fetch_me(const std::string& cms_base, const CmsLimits& limits) {
-    auto cookie = load_session_cookie();
+    auto site = site_of(cms_base, "/launcher_api/me");
+    if (!site) {
+        if (!load_session_cookie()) return Err(AuthError::invalid_credentials());
+        return Err(std::move(site).error());
+    }
+    // A cookie set by another site is no session of this one.
+    auto cookie = load_session_cookie_for(*site);
     if (!cookie) return Err(AuthError::invalid_credentials());
 
     auto client = build_cms_client(limits);

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "commands/backup/temp_sibling.h"
+#include "lib/files/temp_sibling.h"
 #include "lib/game_folder.h"
 #include "lib/install_path.h"
 #include "lib/os_error.h"

@@ -7,8 +7,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
-#include "commands/backup/temp_sibling.h"
+#include "lib/files/staged_files.h"
 #include "lib/install_path.h"
 #include "lib/game_folder.h"
 #include "lib/os_error.h"
@@ -24,21 +25,13 @@ BackupError io_error(std::string text) { return BackupError{BackupErrorKind::Io,
 // True for "WTF" and "WTF/…" (letter case counts).
 bool is_wtf_name(std::string_view name) { return name == "WTF" || name.starts_with("WTF/"); }
 
-// Copies the entry into a new file beside `target` and renames it over `target` once the whole
-// entry was read (the reader checks the CRC at the end).
-Status<BackupError> write_entry(zip::EntryReader& entry, const fs::path& target) {
-    auto tmp = create_temp_sibling(target);
-    if (!tmp) return Err(io_error(os_error_text(tmp.error())));
-    const fs::path& tmp_path = tmp.value();
-    int fd = ::open(tmp_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) {
-        int err = errno;
-        ::unlink(tmp_path.c_str());
-        return Err(io_error(os_error_text(err)));
-    }
+// Copies the entry's data into the staged file `file` and flushes it to the disk; the reader
+// checks the entry's CRC once it has given the last byte.
+Status<BackupError> write_entry(zip::EntryReader& entry, const fs::path& file) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return Err(io_error(os_error_text(errno)));
     auto fail = [&](BackupError e) -> Status<BackupError> {
         ::close(fd);
-        ::unlink(tmp_path.c_str());
         return Err(std::move(e));
     };
 
@@ -55,18 +48,38 @@ Status<BackupError> write_entry(zip::EntryReader& entry, const fs::path& target)
             done += static_cast<std::size_t>(n);
         }
     }
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(tmp_path.c_str());
-        return Err(io_error(os_error_text(err)));
-    }
-    if (::rename(tmp_path.c_str(), target.c_str()) != 0) {
-        int err = errno;
-        ::unlink(tmp_path.c_str());
-        return Err(io_error(os_error_text(err)));
-    }
+    if (::fsync(fd) != 0) return fail(io_error(os_error_text(errno)));
+    if (::close(fd) != 0) return Err(io_error(os_error_text(errno)));
     return ok_unit;
 }
+
+// The folders a restore created, so that a restore that fails can take them away again.
+class CreatedFolders {
+public:
+    ~CreatedFolders() {
+        if (keep_) return;
+        // Deepest first; a folder that is not empty (someone else wrote into it) stays.
+        for (auto it = created_.rbegin(); it != created_.rend(); ++it) ::rmdir(it->c_str());
+    }
+    // Creates `folder` with its missing parents.
+    Status<BackupError> create(const fs::path& folder) {
+        std::vector<fs::path> missing;
+        std::error_code ec;
+        for (fs::path p = folder; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
+            missing.push_back(p);
+            if (p == p.parent_path()) break;
+        }
+        fs::create_directories(folder, ec);
+        if (ec) return Err(io_error(os_error_text(ec)));
+        created_.insert(created_.end(), missing.rbegin(), missing.rend());
+        return ok_unit;
+    }
+    void keep() { keep_ = true; }
+
+private:
+    std::vector<fs::path> created_;
+    bool keep_ = false;
+};
 
 }  // namespace
 
@@ -80,6 +93,11 @@ Result<std::uint32_t, BackupError> restore_wtf(std::string_view install_dir, std
         return Err(BackupError{e.os_errno ? BackupErrorKind::Io : BackupErrorKind::Zip, e.message});
     }
 
+    // Every entry is read and checked into a file beside its target first; only when all of them
+    // are whole do they replace their targets, together. Any failure leaves every old file as it
+    // was and takes away the staged files and the folders made for them.
+    CreatedFolders folders;  // declared first: taken away after the staged files inside them
+    StagedFiles staged;
     std::uint32_t written = 0;
     for (std::size_t index = 0; index < archive->entry_count(); ++index) {
         auto reader = archive->open_entry(index);
@@ -100,17 +118,18 @@ Result<std::uint32_t, BackupError> restore_wtf(std::string_view install_dir, std
         auto target = join_under_root(root.value(), name);
         if (!target) return Err(BackupError{BackupErrorKind::UnsafePath, target.error().message()});
 
-        std::error_code ec;
         if (info->is_directory) {
-            fs::create_directories(target.value(), ec);
-            if (ec) return Err(io_error(os_error_text(ec)));
+            if (auto made = folders.create(target.value()); !made) return Err(made.error());
             continue;
         }
-        fs::create_directories(target.value().parent_path(), ec);
-        if (ec) return Err(io_error(os_error_text(ec)));
-        if (auto done = write_entry(reader.value(), target.value()); !done) return Err(done.error());
+        if (auto made = folders.create(target.value().parent_path()); !made) return Err(made.error());
+        auto file = staged.stage(target.value());
+        if (!file) return Err(io_error(os_error_text(file.error())));
+        if (auto done = write_entry(reader.value(), file.value()); !done) return Err(done.error());
         ++written;
     }
+    if (auto committed = staged.commit(); !committed) return Err(io_error(os_error_text(committed.error())));
+    folders.keep();
     return written;
 }
 

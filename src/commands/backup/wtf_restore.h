@@ -10,9 +10,10 @@ namespace brisvale {
 
 // Writes every entry named "WTF" or "WTF/…" (backslashes read as slashes) into the install
 // folder and answers how many files it wrote; other entries and names that are unsafe or lead out
-// of WTF are skipped. Each file is written under a temporary name and renamed into place only once
-// its entry has been read whole and its checksum matched, so a damaged entry never replaces a good
-// file. The first failure ends the restore; files written before it stay.
+// of WTF are skipped. All or nothing: every entry is first read whole, its checksum matched, into
+// a file beside its target; only then are all of them renamed into place together. The first
+// failure ends the restore with every old file as it was, no staged file left and the folders it
+// made taken away again.
 Result<std::uint32_t, BackupError> restore_wtf(std::string_view install_dir, std::string_view zip_path);
 
 }  // namespace brisvale

@@ -9,6 +9,7 @@
 #include "commands/client_install/client_extract.h"
 #include "lib/cancel_flags.h"
 #include "lib/sha256_hex.h"
+#include "lib/text/echo_cut.h"
 
 namespace brisvale::client_install {
 
@@ -21,7 +22,7 @@ Status<ClientInstallError> client_install_body(AppHandle& app, const std::string
 
     struct stat st {};
     if (::stat(install_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        return Err(install_error(Kind::InstallRootMissing, install_dir));
+        return Err(install_error(Kind::InstallRootMissing, cut_for_echo(install_dir)));
     }
     const std::filesystem::path partial = std::filesystem::path(install_dir) / kPartialFileName;
 

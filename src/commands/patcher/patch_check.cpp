@@ -8,6 +8,7 @@
 #include "lib/install_path.h"
 #include "lib/log/log.h"
 #include "lib/os_error.h"
+#include "lib/text/echo_cut.h"
 
 namespace brisvale::patcher {
 
@@ -27,7 +28,7 @@ Result<std::filesystem::path, PatchError> canonicalize_install_root(const std::s
     if (!install_dir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(dir, ec);
-        if (ec) return Err(PatchError::install_root_missing(install_dir + ": " + os_error_text(ec)));
+        if (ec) return Err(PatchError::install_root_missing(cut_for_echo(install_dir) + ": " + os_error_text(ec)));
     }
     // An empty path names no folder; the system's answer for it is "no such file".
     if (install_dir.empty()) return Err(PatchError::install_root_missing(os_error_text(ENOENT)));

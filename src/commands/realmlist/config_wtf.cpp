@@ -1,6 +1,5 @@
 #include "commands/realmlist/config_wtf.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,10 +10,12 @@
 #include <fmt/format.h>
 
 #include "commands/realmlist/text_file.h"
+#include "lib/files/temp_sibling.h"
 #include "lib/game_folder.h"
 #include "lib/install_path.h"
 #include "lib/log/log.h"
 #include "lib/os_error.h"
+#include "lib/text/echo_cut.h"
 
 namespace brisvale {
 namespace {
@@ -67,15 +68,6 @@ bool is_locale_setting(std::string_view content) {
 
 RealmlistError write_failed(const std::string& shown_path, std::string_view why) {
     return RealmlistError{RealmlistErrorKind::WriteFailed, fmt::format("{}: {}", shown_path, why)};
-}
-
-// Flushes the folder so that the rename itself survives a crash; a failure here changes nothing
-// the caller can act on.
-void sync_folder(const std::filesystem::path& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 }  // namespace
@@ -151,7 +143,7 @@ Result<bool, RealmlistError> config_wtf_set_locale(std::string_view install_dir,
     if (!is_accepted_locale(locale)) {
         log::warn(kRealmlistTarget, "Config.wtf locale write: rejected (unknown locale)",
                   {log::text("target_locale", locale)});
-        return Err(write_failed(shown, fmt::format("refusing to write unknown locale '{}'", locale)));
+        return Err(write_failed(shown, fmt::format("refusing to write unknown locale '{}'", cut_for_echo(locale))));
     }
 
     struct stat st {};

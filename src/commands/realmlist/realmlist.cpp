@@ -1,14 +1,18 @@
 #include "commands/realmlist/realmlist.h"
 
+#include <cstdint>
+
 #include <fmt/format.h>
 
 #include "commands/realmlist/locale_dirs.h"
 #include "commands/realmlist/realmlist_parse.h"
 #include "commands/realmlist/text_file.h"
 #include "commands/realmlist/white_space.h"
+#include "lib/files/replace_file.h"
 #include "lib/game_folder.h"
 #include "lib/install_path.h"
 #include "lib/log/log.h"
+#include "lib/os_error.h"
 
 namespace brisvale {
 namespace {
@@ -91,6 +95,14 @@ Result<RealmlistInfo, RealmlistError> realmlist_write(std::string_view install_d
         log::warn(kRealmlistTarget, "realmlist_write: rejected (empty server)");
         return Err(RealmlistError{RealmlistErrorKind::WriteFailed, "server is empty"});
     }
+    // The file is one line: a line break (or any other control character) in the server would
+    // write lines of its own into it.
+    if (auto control = first_control_character(trimmed)) {
+        log::warn(kRealmlistTarget, "realmlist_write: rejected (control character in server)");
+        return Err(RealmlistError{RealmlistErrorKind::WriteFailed,
+                                  fmt::format("server contains a control character (U+{:04X})",
+                                              static_cast<std::uint32_t>(*control))});
+    }
 
     auto root = canonical_install_dir(install_dir);
     if (!root) return Err(RealmlistError{RealmlistErrorKind::InstallNotFound, root.error()});
@@ -103,11 +115,13 @@ Result<RealmlistInfo, RealmlistError> realmlist_write(std::string_view install_d
         auto file = realmlist_file(root.value(), locale.name);
         if (!file) return Err(file.error());
         std::string shown = path_text(file.value());
-        auto written = write_file_bytes(file.value(), content);
+        // The old file stays whole until the new one is complete on disk (as Config.wtf).
+        auto written = replace_file_contents(file.value(), content);
         if (!written) {
+            std::string why = os_error_text(written.error());
             log::error(kRealmlistTarget, "realmlist_write: write failed",
-                       {log::display("path", shown), log::display("error", written.error())});
-            return Err(RealmlistError{RealmlistErrorKind::WriteFailed, fmt::format("{}: {}", shown, written.error())});
+                       {log::display("path", shown), log::display("error", why)});
+            return Err(RealmlistError{RealmlistErrorKind::WriteFailed, fmt::format("{}: {}", shown, why)});
         }
         log::info(kRealmlistTarget, "realmlist_write: wrote locale realmlist.wtf",
                   {log::display("path", shown), log::text("target_server", trimmed)});

@@ -25,7 +25,9 @@ struct RealmlistInfo {
 Result<RealmlistInfo, RealmlistError> realmlist_read(std::string_view install_dir);
 
 // Writes "set realmlist {server}\n" (the server trimmed of white space) into every locale's
-// realmlist.wtf. An empty server is refused before the install folder is looked at; the first
+// realmlist.wtf, each through a new file beside it that is flushed and renamed into place (a crash
+// never leaves a file empty). An empty server, and one holding a control character (a line break
+// would add lines of its own), are refused before the install folder is looked at; the first
 // failing file ends the call, files written before it keep the new line.
 Result<RealmlistInfo, RealmlistError> realmlist_write(std::string_view install_dir, std::string_view server);
 

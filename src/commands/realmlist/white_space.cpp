@@ -77,4 +77,13 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
     return words;
 }
 
+std::optional<char32_t> first_control_character(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        auto [c, len] = decode_at(text, i);
+        if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) return c;
+        i += len;
+    }
+    return std::nullopt;
+}
+
 }  // namespace brisvale

@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+#include "lib/text/echo_cut.h"
+
 namespace brisvale::http {
 namespace {
 
@@ -267,7 +269,7 @@ Client::~Client() = default;
 Result<ResponseHead, TransferError> Client::stream(const Request& request, const StreamCallbacks& callbacks) const {
     using K = TransferError::Kind;
     if (!scheme_allowed(request.url)) {
-        return Err(TransferError{K::InvalidUrl, "only http and https addresses are allowed: " + request.url});
+        return Err(TransferError{K::InvalidUrl, "only http and https addresses are allowed: " + cut_for_echo(request.url)});
     }
 
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());

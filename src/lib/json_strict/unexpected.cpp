@@ -7,10 +7,11 @@
 #include <fmt/format.h>
 
 #include "lib/text/debug_quote.h"
+#include "lib/text/echo_cut.h"
 
 namespace brisvale::json_strict::detail {
 
-std::string unexpected_string(std::string_view s) { return "string " + debug_quoted(s); }
+std::string unexpected_string(std::string_view s) { return "string " + debug_quoted(cut_for_echo(s)); }
 
 std::string unexpected_unsigned(std::uint64_t v) { return fmt::format("integer `{}`", v); }
 std::string unexpected_signed(std::int64_t v) { return fmt::format("integer `{}`", v); }

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "lib/text/echo_cut.h"
+
 namespace brisvale::log {
 
 enum class Level { Error = 1, Warn = 2, Info = 3, Debug = 4, Trace = 5 };
@@ -19,11 +21,12 @@ struct Field {
     bool quoted;  // text values are written in double quotes with escapes; others bare
 };
 
-// A value given as text: written "quoted".
-inline Field text(std::string name, std::string_view value) { return Field{std::move(name), std::string(value), true}; }
+// A value given as text: written "quoted". Text and display values longer than kEchoLimit
+// characters are cut (cut_for_echo), so that a huge argument never becomes a huge log line.
+inline Field text(std::string name, std::string_view value) { return Field{std::move(name), cut_for_echo(value), true}; }
 // A value given for display (paths shown with their display form, error texts): written bare.
 inline Field display(std::string name, std::string_view value) {
-    return Field{std::move(name), std::string(value), false};
+    return Field{std::move(name), cut_for_echo(value), false};
 }
 template <class T>
     requires std::integral<T> || std::floating_point<T>

@@ -24,6 +24,8 @@ std::string UpdateError::message() const {
             return "update signature does not match the package";
         case UpdateErrorKind::CommentInvalid:
             return "update signature's trusted comment does not verify";
+        case UpdateErrorKind::WrongVersion:
+            return "update is signed for another version: " + detail;
         case UpdateErrorKind::InstallFailed:
             return "couldn't replace the launcher: " + detail;
     }

@@ -16,6 +16,7 @@ enum class UpdateErrorKind {
     KeyMismatch,         // "update was signed with another key ({key id})"
     SignatureInvalid,    // "update signature does not match the package"
     CommentInvalid,      // "update signature's trusted comment does not verify"
+    WrongVersion,        // "update is signed for another version: {}" (the comment found and the one expected)
     InstallFailed,       // "couldn't replace the launcher: {}"
 };
 

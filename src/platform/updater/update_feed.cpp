@@ -15,6 +15,10 @@ const Json* text_member(const Json& object, const char* key) {
 
 }  // namespace
 
+std::string signed_package_comment(std::string_view version, std::string_view target) {
+    return "brisvale-launcher " + std::string(version) + " " + std::string(target);
+}
+
 Result<std::optional<UpdateOffer>, UpdateError> read_update_feed(std::string_view feed_text,
                                                                  std::string_view current_version,
                                                                  std::string_view target) {

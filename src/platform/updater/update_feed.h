@@ -13,6 +13,11 @@ namespace brisvale::updater {
 // The platform entry this build installs from.
 inline constexpr std::string_view kUpdateTarget = "linux-x86_64";
 
+// The trusted comment a package of `version` for `target` is signed with: "brisvale-launcher
+// {version} {target}". The signature covers it, so a package signed for one version cannot be
+// offered as another (an old, once-signed build offered as a new one).
+std::string signed_package_comment(std::string_view version, std::string_view target = kUpdateTarget);
+
 struct UpdateOffer {
     std::string version;
     std::string notes;                    // empty when the feed has none

@@ -6,6 +6,7 @@
 #include "lib/app_config.h"
 #include "lib/http/http_client.h"
 #include "lib/log/log.h"
+#include "lib/text/echo_cut.h"
 #include "platform/updater/minisign.h"
 #include "platform/updater/replace_executable.h"
 
@@ -105,7 +106,17 @@ Status<UpdateError> download_and_install(const UpdateOffer& offer, std::string_v
     if (events.finished) events.finished();
 
     const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(package.data()), package.size());
-    if (auto verified = verify_minisign(bytes, *signature, *key); !verified) {
+    auto verified = verify_minisign(bytes, *signature, *key);
+    // The verified trusted comment must name the version the feed offers: the feed alone does not
+    // bind a signed package to a version, so without this any older signed build could be offered
+    // as a newer one and installed.
+    const std::string wanted = signed_package_comment(offer.version);
+    if (verified && signature->trusted_comment != wanted) {
+        verified = Err(UpdateError{UpdateErrorKind::WrongVersion,
+                                   "trusted comment \"" + cut_for_echo(signature->trusted_comment) + "\", expected \"" +
+                                       cut_for_echo(wanted) + "\""});
+    }
+    if (!verified) {
         log::warn(log::kLibTarget, "update package refused",
                   {log::text("version", offer.version), log::display("error", verified.error().message())});
         return Err(verified.error());

@@ -26,7 +26,8 @@ Result<std::optional<UpdateOffer>, UpdateError> check_for_update(const std::stri
                                                                  std::string_view current_version);
 
 // Downloads the offer's package, checks its signature against `public_key` (any form that
-// parse_minisign_public_key reads) and only then replaces `target` with it.
+// parse_minisign_public_key reads) and that the signature's trusted comment is exactly
+// signed_package_comment(offer.version), and only then replaces `target` with it.
 Status<UpdateError> download_and_install(const UpdateOffer& offer, std::string_view public_key,
                                          const std::filesystem::path& target, const DownloadEvents& events);
 

@@ -110,6 +110,11 @@ TEST(Addons, IdsThatAreNotOneFolderAreRefused) {
     EXPECT_TRUE(fs::exists(dir.path() / "Interface" / "Other.toc")) << "nothing outside the add-on folder is renamed";
     EXPECT_TRUE(fs::exists(dir.path() / "Wow.toc"));
     EXPECT_TRUE(fs::exists(dir.path() / "Interface" / "AddOns" / "Thing" / "Thing.toc"));
+
+    const std::string huge(10 * 1024 * 1024, 'i');
+    auto cut = addon_set_enabled(dir.path().string(), huge, false);
+    ASSERT_FALSE(cut.ok());
+    EXPECT_EQ(cut.error().message(), "addon folder not found: " + std::string(1024, 'i') + "\u2026(cut, 10485760 bytes)");
 }
 
 // Both "X.toc" and "X.toc.disabled" exist: renaming one onto the other would destroy a file, so
@@ -124,6 +129,32 @@ TEST(Addons, TakenTargetNameIsNotOverwritten) {
         EXPECT_EQ(r.error().message(), "i/o error: File exists (os error 17)");
         EXPECT_EQ(dir.read("Interface/AddOns/Thing/Thing.toc"), "enabled copy");
         EXPECT_EQ(dir.read("Interface/AddOns/Thing/Thing.toc.disabled"), "disabled copy");
+    }
+}
+
+// Three tables of contents of which one has its new name taken: the switch renames none of them.
+// The taken one is the last in listing order, so that a switch going name by name would already
+// have renamed the other two.
+TEST(Addons, ASwitchWithOneConflictRenamesNothing) {
+    for (bool enabled : {false, true}) {
+        TempDir dir;
+        const std::string from = enabled ? ".toc.disabled" : ".toc";
+        const std::string to = enabled ? ".toc" : ".toc.disabled";
+        const auto folder = dir.path() / "Interface/AddOns/Thing";
+        for (const char* name : {"Alpha", "Beta", "Gamma"}) dir.write("Interface/AddOns/Thing/" + std::string(name) + from, name);
+        std::string last;
+        for (const auto& e : fs::directory_iterator(folder)) last = e.path().filename().string();
+        const std::string taken = last.substr(0, last.size() - from.size()) + to;
+        dir.write("Interface/AddOns/Thing/" + taken, "the other copy");
+
+        auto r = addon_set_enabled(dir.path().string(), "Thing", enabled);
+        ASSERT_FALSE(r.ok()) << enabled;
+        EXPECT_EQ(r.error().message(), "i/o error: File exists (os error 17)");
+        EXPECT_EQ(names_in(folder), (std::set<std::string>{"Alpha" + from, "Beta" + from, "Gamma" + from, taken})) << enabled;
+        for (const char* name : {"Alpha", "Beta", "Gamma"}) {
+            EXPECT_EQ(dir.read("Interface/AddOns/Thing/" + std::string(name) + from), name) << enabled;
+        }
+        EXPECT_EQ(dir.read("Interface/AddOns/Thing/" + taken), "the other copy");
     }
 }
 

@@ -9,6 +9,13 @@ FixtureSite& site() {
     return instance;
 }
 
+FixtureSite& other_site() {
+    static FixtureSite instance;
+    return instance;
+}
+
+std::string site_origin() { return site().origin(); }
+
 void drop_proxy_variables() {
     for (const char* name : {"HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY", "http_proxy", "https_proxy",
                              "all_proxy", "no_proxy"}) {
@@ -25,7 +32,7 @@ CmsLimits short_limits() {
 
 std::string loaded_cookie() {
     auto cookie = load_session_cookie();
-    return cookie ? std::string(cookie->view()) : std::string("<none>");
+    return cookie ? std::string(cookie->cookie.view()) : std::string("<none>");
 }
 
 http::ResponseHead head_with(std::initializer_list<std::pair<const char*, const char*>> headers) {

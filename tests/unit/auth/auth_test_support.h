@@ -13,6 +13,10 @@ namespace brisvale::auth::testing {
 
 // Started on first use, stopped when the process ends.
 FixtureSite& site();
+// A second site on another port (another origin), started on first use.
+FixtureSite& other_site();
+// The origin text of site() as the session store keeps it ("http://127.0.0.1:{port}").
+std::string site_origin();
 
 // Proxy variables would send loopback requests elsewhere; none of the tests wants them.
 void drop_proxy_variables();

@@ -165,19 +165,19 @@ TEST_F(CmsFetch, StoresTheReplysCookiePairsAndSendsThemNextTime) {
 }
 
 TEST_F(CmsFetch, AReplySettingSomeCookiesReplacesTheWholeSession) {
-    ASSERT_TRUE(store_session_cookie(SecretString("sid=1; XSRF-TOKEN=o"), false).ok());
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=1; XSRF-TOKEN=o"), testing::site_origin(), false).ok());
     ASSERT_TRUE(fetch_scripted("partial", reply(200, "{}", set_cookies({"XSRF-TOKEN=n"}))).ok());
     EXPECT_EQ(loaded_cookie(), "XSRF-TOKEN=n");
 }
 
 TEST_F(CmsFetch, ADeletedCookieIsStoredAsItsEmptyPair) {
-    ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), false).ok());
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), testing::site_origin(), false).ok());
     ASSERT_TRUE(fetch_scripted("deleted", reply(200, "{}", set_cookies({"sid=; Max-Age=0"}))).ok());
     EXPECT_EQ(loaded_cookie(), "sid=");
 }
 
 TEST_F(CmsFetch, A401KeepsTheSessionUnlessItSetsANewCookie) {
-    ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), false).ok());
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), testing::site_origin(), false).ok());
     auto plain = fetch_scripted("401-plain", reply(401, "nope"));
     ASSERT_FALSE(plain.ok());
     EXPECT_EQ(plain.error().display(), "CMS returned 401: nope");
@@ -197,13 +197,13 @@ TEST_F(CmsFetch, StoresACookieEvenWhenTheBodyIsUnusable) {
 }
 
 TEST_F(CmsFetch, TheSameCookieSetAgainChangesNothing) {
-    ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), false).ok());
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), testing::site_origin(), false).ok());
     ASSERT_TRUE(fetch_scripted("same", reply(200, "{}", set_cookies({"sid=1; Path=/"}))).ok());
     EXPECT_EQ(loaded_cookie(), "sid=1");
 }
 
 TEST_F(CmsFetch, AStoredCookieThatIsNoHeaderValueIsNotSent) {
-    ASSERT_TRUE(store_session_cookie(SecretString("sid=1\r\nX-Injected: yes"), false).ok());
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=1\r\nX-Injected: yes"), testing::site_origin(), false).ok());
     auto got = fetch_scripted("injected", reply(200, "{}"));
     ASSERT_FALSE(got.ok());
     EXPECT_EQ(got.error().display(), "couldn't reach CMS: builder error");
@@ -234,6 +234,17 @@ TEST_F(CmsFetch, ARefusedConnectionIsANetworkErrorNamingTheAddress) {
     auto got = fetch_cms({origin + "/", "GET", "/launcher_api/news", std::nullopt});
     ASSERT_FALSE(got.ok());
     EXPECT_EQ(got.error().display(), "couldn't reach CMS: error sending request for url (" + origin + "/launcher_api/news)");
+
+    // A huge path comes back cut, whichever step refuses it.
+    for (std::size_t size : {std::size_t{2} << 20, std::size_t{10} << 20}) {
+        const std::string path = "/" + std::string(size, 'q');
+        auto huge = fetch_cms({origin, "GET", path, std::nullopt});
+        ASSERT_FALSE(huge.ok());
+        const std::string cut_address = (origin + path).substr(0, 1024) + "\u2026(cut, " +
+                                        std::to_string(origin.size() + path.size()) + " bytes))";
+        EXPECT_TRUE(huge.error().display().ends_with(cut_address)) << huge.error().display().substr(0, 100);
+        EXPECT_LT(huge.error().display().size(), 1200u);
+    }
 }
 
 TEST_F(CmsFetch, AReplyThatNeverStartsEndsAsANetworkError) {
@@ -259,6 +270,42 @@ TEST_F(CmsFetch, ABodyThatStallsOrOverflowsEndsAsABodyError) {
     auto big = fetch_scripted("big-body", reply(200, "[" + std::string(5000, ' ') + "]"), "GET", std::nullopt, small);
     ASSERT_FALSE(big.ok());
     EXPECT_EQ(big.error().display(), "couldn't parse CMS response: request or response body error");
+}
+
+// A redirect that ends on another site (another port here): that site's reply sets nothing of the
+// session, and the cookie is not carried along.
+TEST_F(CmsFetch, ARedirectToAnotherSiteNeitherGetsNorSetsTheSession) {
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), testing::site_origin(), false).ok());
+    FixtureSite& other = testing::other_site();
+    other.script("foreign", reply(200, R"({"foreign":true})", set_cookies({"sid=foreign"})));
+    SortedJson hop = reply(302, "");
+    hop["headers"].push_back(SortedJson::array({"Location", other.scripted_base("foreign")}));
+    auto got = fetch_scripted("to-foreign", hop);
+    ASSERT_TRUE(got.ok()) << got.error().display();
+    EXPECT_EQ(got->dump(), R"({"foreign":true})");
+    EXPECT_EQ(loaded_cookie(), "sid=1") << "a reply from another origin changes nothing stored";
+    auto at_other = other.requests("/scripted/foreign");
+    ASSERT_EQ(at_other.size(), 1u);
+    EXPECT_FALSE(has_logged_header(at_other[0], "Cookie"));
+}
+
+// The cookie a site set goes back to that site alone, whatever origin a call names.
+TEST_F(CmsFetch, TheCookieGoesOnlyToTheSiteThatSetIt) {
+    ASSERT_TRUE(fetch_scripted("set-here", reply(200, "{}", set_cookies({"sid=here"}))).ok());
+    FixtureSite& other = testing::other_site();
+    other.script("elsewhere", reply(200, "{}"));
+    for (const std::string& base : {other.origin(), other.origin() + "/", "http://localhost:" + std::to_string(site().port())}) {
+        auto got = fetch_cms({base, "GET", "/scripted/elsewhere", std::nullopt});
+        if (base.starts_with(other.origin())) {
+            ASSERT_TRUE(got.ok()) << base << ": " << got.error().display();
+            EXPECT_FALSE(has_logged_header(other.requests("/scripted/elsewhere").back(), "Cookie")) << base;
+        }
+    }
+    // "localhost" names the same server under another origin: it is not sent there either.
+    for (const auto& request : site().requests("/scripted/elsewhere")) EXPECT_FALSE(has_logged_header(request, "Cookie"));
+    EXPECT_EQ(loaded_cookie(), "sid=here");
+    ASSERT_TRUE(fetch_scripted("back-here", reply(200, "{}")).ok());
+    EXPECT_EQ(logged_header(last_request("back-here"), "Cookie"), "sid=here");
 }
 
 }  // namespace

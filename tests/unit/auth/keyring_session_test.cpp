@@ -45,7 +45,7 @@ TEST_F(RememberedSession, RememberTrueWritesTheStoreAndFalseKeepsItInMemory) {
 }
 
 TEST_F(RememberedSession, APendingSecondFactorLivesInMemoryOnlyAndLeavesTheStoreAlone) {
-    ASSERT_TRUE(store_session_cookie(SecretString("sid=older"), true).ok());
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=older"), testing::site_origin(), true).ok());
     auto first = login(bram(true));
     ASSERT_TRUE(first.ok());
     EXPECT_EQ((*first)["kind"], "needs2fa");
@@ -79,7 +79,7 @@ TEST_F(RememberedSession, ARotatedCookieOfAMemorySessionStaysInMemory) {
 }
 
 TEST_F(RememberedSession, ARotatedCookieTheStoreRefusesIsKeptForThisRun) {
-    ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), true).ok());
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), testing::site_origin(), true).ok());
     std::string huge = "sid=" + std::string(1400, 'z');
     site().script("rotate-huge", reply_setting(huge));
     ASSERT_TRUE(fetch_cms({site().origin(), "GET", "/scripted/rotate-huge", std::nullopt}).ok());
@@ -92,7 +92,7 @@ TEST_F(RememberedSession, ARotatedCookieTheStoreRefusesIsKeptForThisRun) {
 }
 
 TEST_F(RememberedSession, A401ToTheAccountRequestEndsTheRememberedSession) {
-    ASSERT_TRUE(store_session_cookie(SecretString("brisvale_session=unknown"), true).ok());
+    ASSERT_TRUE(store_session_cookie(SecretString("brisvale_session=unknown"), testing::site_origin(), true).ok());
     auto me = fetch_me(site().origin());
     ASSERT_FALSE(me.ok());
     EXPECT_EQ(me.error().display(), "invalid credentials");

@@ -19,6 +19,9 @@ namespace {
 
 using testing::loaded_cookie;
 
+// The site every cookie of these tests belongs to (no request is sent).
+const std::string kOrigin = "https://site.example:443";
+
 // What the credential store itself holds now, or "<none>".
 std::string stored_text() {
     auto entry = session_cookie_entry();
@@ -48,7 +51,7 @@ int run_as_another_process(const char* action, const std::string& cookie) {
 using KeyringStore = testing::SessionTest;
 
 TEST_F(KeyringStore, ARememberedCookieIsReadFromTheStoreEachTimeAndNeverCopiedToMemory) {
-    ASSERT_TRUE(store_session_cookie(SecretString("sid=remembered"), true).ok());
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=remembered"), kOrigin, true).ok());
     EXPECT_EQ(stored_text(), "sid=remembered");
     EXPECT_TRUE(stored_cookie_readable());
     EXPECT_EQ(loaded_cookie(), "sid=remembered");
@@ -66,11 +69,11 @@ TEST_F(KeyringStore, AnotherRunOfTheLauncherReadsTheRememberedCookie) {
 
 TEST_F(KeyringStore, HoldsUpTo1280Utf16UnitsAndKeepsTheOlderCredentialOnFailure) {
     std::string at_limit(1280, 'c');
-    ASSERT_TRUE(store_session_cookie(SecretString(at_limit), true).ok());
+    ASSERT_TRUE(store_session_cookie(SecretString(at_limit), kOrigin, true).ok());
     EXPECT_EQ(stored_text(), at_limit);
 
-    replace_slot_cookie(SecretString("pending=1"));
-    auto over = store_session_cookie(SecretString(std::string(1281, 'c')), true);
+    replace_slot_cookie(SecretString("pending=1"), kOrigin);
+    auto over = store_session_cookie(SecretString(std::string(1281, 'c')), kOrigin, true);
     ASSERT_FALSE(over.ok());
     EXPECT_EQ(over.error().display(),
               "credential store error: Attribute 'password encoded as UTF-16' is longer than platform limit of 2560 chars");
@@ -79,15 +82,15 @@ TEST_F(KeyringStore, HoldsUpTo1280Utf16UnitsAndKeepsTheOlderCredentialOnFailure)
 }
 
 TEST_F(KeyringStore, ForgettingARememberedSessionForAMemoryOneDeletesTheCredential) {
-    ASSERT_TRUE(store_session_cookie(SecretString("sid=old"), true).ok());
-    ASSERT_TRUE(store_session_cookie(SecretString("sid=new"), false).ok());
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=old"), kOrigin, true).ok());
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=new"), kOrigin, false).ok());
     EXPECT_EQ(stored_text(), "<none>");
     EXPECT_EQ(loaded_cookie(), "sid=new");
 }
 
 TEST_F(KeyringStore, TheMemorySlotWinsOverTheStore) {
-    ASSERT_TRUE(store_session_cookie(SecretString("sid=stored"), true).ok());
-    replace_slot_cookie(SecretString("sid=pending"));
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=stored"), kOrigin, true).ok());
+    replace_slot_cookie(SecretString("sid=pending"), kOrigin);
     EXPECT_EQ(loaded_cookie(), "sid=pending");
     EXPECT_EQ(stored_text(), "sid=stored");
 }
@@ -123,17 +126,87 @@ TEST_F(KeyringStore, CommandsStoringAtOnceLeaveTheLastCookieWrittenInOnePlace) {
         threads.emplace_back([t] {
             for (int i = 0; i < 8; ++i) {
                 std::string cookie = "sid=" + std::to_string(t) + "-" + std::to_string(i);
-                EXPECT_TRUE(store_session_cookie(SecretString(cookie), (t + i) % 2 == 0).ok());
+                EXPECT_TRUE(store_session_cookie(SecretString(cookie), kOrigin, (t + i) % 2 == 0).ok());
                 // Between another command's delete and its slot write a load may find nothing:
                 // stores are not serialised, only the end state is settled.
                 if (auto seen = load_session_cookie()) {
-                    EXPECT_EQ(seen->view().substr(0, 4), "sid=");
+                    EXPECT_EQ(seen->cookie.view().substr(0, 4), "sid=");
                 }
             }
         });
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(loaded_cookie().substr(0, 4), "sid=");
+    // Every store wrote a cookie of its own: when the store holds one, a load giving another
+    // would mean the memory slot holds a second one.
+    const std::string stored = stored_text();
+    EXPECT_TRUE(stored == "<none>" || loaded_cookie() == stored)
+        << "the credential store holds " << stored << " and the memory slot " << loaded_cookie();
+}
+
+// The schema the launcher wrote its credential with before origins were kept.
+const SecretSchema* schema_without_origin() {
+    static const SecretSchema schema = {
+        "com.brisvale.launcher.GenericCredential",
+        SECRET_SCHEMA_NONE,
+        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return &schema;
+}
+
+// The origin attribute of every item of the credential, "<none>" for an item without one.
+std::vector<std::string> stored_origins() {
+    GError* error = nullptr;
+    GList* items = secret_password_search_sync(schema_without_origin(), SECRET_SEARCH_ALL, nullptr, &error, "service",
+                                               "com.brisvale.launcher", "account", "session-cookie", nullptr);
+    std::vector<std::string> origins;
+    for (GList* l = items; l; l = l->next) {
+        GHashTable* attributes = secret_retrievable_get_attributes(SECRET_RETRIEVABLE(l->data));
+        auto* origin = static_cast<const char*>(g_hash_table_lookup(attributes, "origin"));
+        origins.push_back(origin ? origin : "<none>");
+        g_hash_table_unref(attributes);
+    }
+    g_list_free_full(items, g_object_unref);
+    if (error) g_error_free(error);
+    return origins;
+}
+
+std::string cookie_for(const std::string& origin) {
+    auto cookie = load_session_cookie_for(origin);
+    return cookie ? std::string(cookie->view()) : std::string("<none>");
+}
+
+TEST_F(KeyringStore, TheOriginIsKeptBesideTheRememberedCookie) {
+    const std::string other = "https://elsewhere.example:443";
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=here"), kOrigin, true).ok());
+    EXPECT_EQ(stored_origins(), std::vector<std::string>{kOrigin});
+    EXPECT_EQ(stored_text(), "sid=here") << "the secret itself is the cookie alone";
+    EXPECT_EQ(cookie_for(kOrigin), "sid=here");
+    EXPECT_EQ(cookie_for(other), "<none>");
+
+    // Remembering a session of another site replaces the credential: one item, the new origin.
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=there"), other, true).ok());
+    EXPECT_EQ(stored_origins(), std::vector<std::string>{other});
+    EXPECT_EQ(cookie_for(other), "sid=there");
+    EXPECT_EQ(cookie_for(kOrigin), "<none>");
+}
+
+// A credential written before origins were kept is read as before and belongs to the first site
+// that asks for it; from then on only that site gets it.
+TEST_F(KeyringStore, AnOlderCredentialBelongsToTheFirstSiteThatAsksForIt) {
+    GError* error = nullptr;
+    ASSERT_TRUE(secret_password_store_sync(schema_without_origin(), SECRET_COLLECTION_DEFAULT, "older launcher", "sid=older",
+                                           nullptr, &error, "service", "com.brisvale.launcher", "account", "session-cookie",
+                                           nullptr))
+        << (error ? error->message : "");
+    EXPECT_EQ(stored_origins(), std::vector<std::string>{"<none>"});
+    EXPECT_EQ(loaded_cookie(), "sid=older") << "read as before";
+
+    EXPECT_EQ(cookie_for(kOrigin), "sid=older");
+    EXPECT_EQ(stored_origins(), std::vector<std::string>{kOrigin});
+    EXPECT_EQ(cookie_for("https://elsewhere.example:443"), "<none>");
+    EXPECT_EQ(cookie_for(kOrigin), "sid=older");
+    EXPECT_EQ(run_as_another_process("read", "sid=older"), 0) << "another run still reads it";
 }
 
 }  // namespace

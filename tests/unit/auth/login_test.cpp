@@ -8,6 +8,7 @@
 namespace brisvale::auth {
 namespace {
 
+using testing::FixtureSite;
 using testing::has_logged_header;
 using testing::loaded_cookie;
 using testing::logged_header;
@@ -65,7 +66,7 @@ TEST_F(Login, AWrongPasswordIsInvalidCredentialsAndStoresNothing) {
 }
 
 TEST_F(Login, NeverSendsAStoredCookieWithTheFirstStep) {
-    ASSERT_TRUE(store_session_cookie(SecretString("old=1"), false).ok());
+    ASSERT_TRUE(store_session_cookie(SecretString("old=1"), testing::site_origin(), false).ok());
     ASSERT_TRUE(login(login_args(site().origin(), "aria", kAriaPassword, false)).ok());
     EXPECT_FALSE(has_logged_header(site().requests("/launcher_api/login").back(), "Cookie"));
 }
@@ -150,7 +151,7 @@ TEST_F(Login, EscapesTheUserNameAndSendsUnicodeAsIs) {
 }
 
 TEST_F(Login, ACodeStepWhoseReplySetsNoCookieKeepsTheSentOne) {
-    ASSERT_TRUE(store_session_cookie(SecretString("pending=7"), false).ok());
+    ASSERT_TRUE(store_session_cookie(SecretString("pending=7"), testing::site_origin(), false).ok());
     site().script("code-no-cookie", reply(200, R"({"username":"named"})"));
     auto got = login_second_factor(code_args(site().scripted_base("code-no-cookie"), "1", false, "typed"));
     ASSERT_TRUE(got.ok()) << got.error().display();
@@ -159,7 +160,7 @@ TEST_F(Login, ACodeStepWhoseReplySetsNoCookieKeepsTheSentOne) {
 }
 
 TEST_F(Login, RememberingWithoutACredentialStoreFailsAndKeepsNothing) {
-    ASSERT_TRUE(store_session_cookie(SecretString("older=1"), false).ok());
+    ASSERT_TRUE(store_session_cookie(SecretString("older=1"), testing::site_origin(), false).ok());
     auto got = login(login_args(site().origin(), "aria", kAriaPassword, true));
     ASSERT_FALSE(got.ok());
     EXPECT_EQ(got.error().display().rfind("credential store error: Couldn't access platform secure storage: ", 0), 0u)
@@ -181,7 +182,7 @@ TEST_F(SessionCommands, LogoutTellsTheSiteAndForgetsTheCookie) {
     EXPECT_EQ(logged_header(sent, "Cookie"), cookie);
 
     // The site ended the session too: the old cookie no longer opens the account.
-    ASSERT_TRUE(store_session_cookie(SecretString(cookie), false).ok());
+    ASSERT_TRUE(store_session_cookie(SecretString(cookie), testing::site_origin(), false).ok());
     auto me = fetch_me(site().origin());
     ASSERT_FALSE(me.ok());
     EXPECT_EQ(me.error().display(), "invalid credentials");
@@ -204,12 +205,12 @@ TEST_F(SessionCommands, LogoutForgetsTheCookieWhateverTheSiteDoes) {
         {"logout-hangs", hanging},
     };
     for (const auto& [name, spec] : cases) {
-        ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), false).ok());
+        ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), testing::site_origin(), false).ok());
         site().script(name, spec);
         logout(site().scripted_base(name), testing::short_limits());
         EXPECT_FALSE(has_session_token()) << name;
     }
-    ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), false).ok());
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), testing::site_origin(), false).ok());
     logout("http://127.0.0.1:" + std::to_string(testing::closed_port()));
     EXPECT_FALSE(has_session_token());
 }
@@ -232,7 +233,7 @@ TEST_F(SessionCommands, TheAccountRequestAnswersOrFailsWithItsTexts) {
         {"me-401", reply(401, "gone"), nullptr, "invalid credentials", false},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), false).ok());
+        ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), testing::site_origin(), false).ok());
         site().script(c.name, c.spec);
         auto got = fetch_me(site().scripted_base(c.name));
         ASSERT_NO_FATAL_FAILURE(expect_answer(got, c.result, c.error, c.name));
@@ -249,6 +250,69 @@ TEST_F(SessionCommands, TheAccountRequestWithoutACookieSendsNothing) {
     ASSERT_FALSE(got.ok());
     EXPECT_EQ(got.error().display(), "invalid credentials");
     EXPECT_TRUE(site().requests("/scripted/me-nothing").empty());
+}
+
+// Sign-in steps and session commands naming another site than the one holding the session send
+// it nothing; sign-out still forgets the session.
+TEST_F(SessionCommands, AnotherSiteIsNeverSentTheSession) {
+    ASSERT_TRUE(login(login_args(site().origin(), "bram", kBramPassword, false)).ok());
+    const std::string pending = loaded_cookie();
+    ASSERT_EQ(pending.rfind("brisvale_pending=", 0), 0u) << pending;
+    FixtureSite& other = testing::other_site();
+
+    auto code = login_second_factor(code_args(other.origin(), kBramCode, false));
+    ASSERT_FALSE(code.ok());
+    EXPECT_EQ(code.error().display(), "couldn't parse CMS response: no pending session \u2014 please log in again");
+    EXPECT_TRUE(other.requests("/launcher_api/login/2fa").empty());
+    EXPECT_EQ(loaded_cookie(), pending);
+
+    ASSERT_TRUE(login_second_factor(code_args(site().origin(), kBramCode, false)).ok());
+    auto me = fetch_me(other.origin());
+    ASSERT_FALSE(me.ok());
+    EXPECT_EQ(me.error().display(), "invalid credentials");
+    EXPECT_TRUE(other.requests("/launcher_api/me").empty());
+    EXPECT_TRUE(fetch_me(site().origin()).ok()) << "the session itself is untouched";
+
+    logout(other.origin());
+    EXPECT_TRUE(other.requests("/launcher_api/logout").empty());
+    EXPECT_EQ(loaded_cookie(), "<none>");
+}
+
+// A sign-in whose reply comes from another site (a redirect) takes no cookie from it.
+TEST_F(Login, ACookieFromAnotherSiteIsNoSession) {
+    FixtureSite& other = testing::other_site();
+    other.script("foreign-login", reply(200, R"({"username":"x"})", set_cookies({"sid=foreign"})));
+    SortedJson hop = reply(307, "");
+    hop["headers"].push_back(SortedJson::array({"Location", other.scripted_base("foreign-login")}));
+    site().script("login-redirected", hop);
+    auto got = login(login_args(site().scripted_base("login-redirected"), "typed", "pw", false));
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error().display(), "couldn't parse CMS response: CMS didn't set a session cookie on login");
+    EXPECT_EQ(loaded_cookie(), "<none>");
+}
+
+// An origin that forms no address fails as sending to it would, once there is something to send.
+TEST_F(SessionCommands, AnOriginThatFormsNoAddressFailsAsSendingWould) {
+    const std::string bad = "not an origin";
+    auto me = fetch_me(bad);
+    ASSERT_FALSE(me.ok());
+    EXPECT_EQ(me.error().display(), "invalid credentials") << "no cookie held";
+    auto code = login_second_factor(code_args(bad, kBramCode, false));
+    ASSERT_FALSE(code.ok());
+    EXPECT_EQ(code.error().display(), "couldn't parse CMS response: no pending session \u2014 please log in again");
+
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), testing::site_origin(), false).ok());
+    me = fetch_me(bad);
+    ASSERT_FALSE(me.ok());
+    EXPECT_EQ(me.error().display(), "couldn't reach CMS: builder error for url (not an origin/launcher_api/me)");
+    code = login_second_factor(code_args(bad, kBramCode, false));
+    ASSERT_FALSE(code.ok());
+    EXPECT_EQ(code.error().display(), "couldn't reach CMS: builder error for url (not an origin/launcher_api/login/2fa)");
+    auto signed_in = login(login_args(bad, "aria", kAriaPassword, false));
+    ASSERT_FALSE(signed_in.ok());
+    EXPECT_EQ(signed_in.error().display(), "couldn't reach CMS: builder error for url (not an origin/launcher_api/login)");
+    logout(bad);
+    EXPECT_EQ(loaded_cookie(), "<none>");
 }
 
 }  // namespace

@@ -19,11 +19,14 @@ namespace {
 
 using testing::loaded_cookie;
 
+// The site every cookie of these tests belongs to (no request is sent).
+const std::string kOrigin = "https://site.example:443";
+
 using NoCredentialStore = testing::SessionTest;
 
 TEST_F(NoCredentialStore, RememberingFailsWithTheNoAccessTextAndEmptiesTheSlot) {
-    ASSERT_TRUE(store_session_cookie(SecretString("memory=1"), false).ok());
-    auto stored = store_session_cookie(SecretString("sid=1"), true);
+    ASSERT_TRUE(store_session_cookie(SecretString("memory=1"), kOrigin, false).ok());
+    auto stored = store_session_cookie(SecretString("sid=1"), kOrigin, true);
     ASSERT_FALSE(stored.ok());
     EXPECT_EQ(stored.error().display().rfind("credential store error: Couldn't access platform secure storage: ", 0), 0u)
         << stored.error().display();
@@ -32,7 +35,7 @@ TEST_F(NoCredentialStore, RememberingFailsWithTheNoAccessTextAndEmptiesTheSlot) 
 
 TEST_F(NoCredentialStore, MemoryOnlySessionsWork) {
     EXPECT_EQ(loaded_cookie(), "<none>");
-    ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), false).ok());
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), kOrigin, false).ok());
     EXPECT_EQ(loaded_cookie(), "sid=1");
     clear_cookie_cache();
     EXPECT_EQ(loaded_cookie(), "<none>");
@@ -99,7 +102,7 @@ TEST(CredentialEntry, WithADisplayButNoSessionBusAnswersAtOnceWithoutStartingABu
     EXPECT_EQ(entry->get_password().error().message, expected);
     EXPECT_EQ(entry->set_password("sid=1").error().message, expected);
     EXPECT_EQ(entry->delete_credential().error().message, expected);
-    auto stored = store_session_cookie(SecretString("sid=1"), true);
+    auto stored = store_session_cookie(SecretString("sid=1"), kOrigin, true);
     ASSERT_FALSE(stored.ok());
     EXPECT_EQ(stored.error().display(), "credential store error: " + expected);
     EXPECT_FALSE(std::filesystem::exists(marker)) << "a session bus was autolaunched";
@@ -126,13 +129,19 @@ TEST(CredentialEntry, RefusesNamesTheStoreCannotHold) {
 }
 
 TEST(SecretString, HoldsTextAndZeroesWhatItTakes) {
-    std::string typed = "hunter2";
+    // Longer than the short-string buffer, so that the text lives in a heap block of its own,
+    // which `typed` keeps (clearing a string keeps its block): its bytes must now be zeros.
+    std::string typed = "hunter2-correct-horse-battery-staple-0123456789";
+    const std::string original = typed;
+    const char* old_bytes = typed.data();
     auto secret = platform::SecretString::take(typed);
-    EXPECT_EQ(secret.view(), "hunter2");
+    EXPECT_EQ(secret.view(), original);
     EXPECT_TRUE(typed.empty());
+    ASSERT_EQ(typed.data(), old_bytes) << "the string kept its block";
+    EXPECT_EQ(std::string(old_bytes, original.size()), std::string(original.size(), '\0'));
     secret.append(std::string(100, 'x'));  // grows through a reallocation
-    EXPECT_EQ(secret.size(), 107u);
-    EXPECT_EQ(std::string(secret.c_str()).size(), 107u);
+    EXPECT_EQ(secret.size(), original.size() + 100);
+    EXPECT_EQ(std::string(secret.c_str()).size(), original.size() + 100);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -134,6 +135,72 @@ TEST(Restore, CorruptEntryLeavesTheOriginalFileIntact) {
     EXPECT_EQ(r.error().message(), "i/o error: CRC error");
     EXPECT_EQ(install.read("WTF/Config.wtf"), "good settings");
     EXPECT_EQ(files_under(install.path()), std::vector<std::string>{"WTF/Config.wtf"});
+}
+
+// The archive's bytes with one byte of the stored data `needle` flipped: that entry's CRC no longer
+// matches.
+void damage_entry(TempDir& dir, const std::string& archive, const std::string& needle) {
+    std::string bytes = dir.read(archive);
+    auto at = bytes.find(needle);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] ^= 0x20;
+    dir.write(archive, bytes);
+}
+
+// Three entries, the second damaged: the restore fails and no file or folder changed, not even the
+// first entry's, which was already read whole.
+TEST(Restore, ABadEntryInTheMiddleChangesNothing) {
+    TempDir install, archive_dir;
+    install.write("WTF/Config.wtf", "old config");
+    install.write("WTF/Macros.txt", "old macros");
+    auto zip = archive_dir.path() / "zip_second_of_three_bad_crc.zip";
+    write_archive(zip, {{"WTF/Config.wtf", "NEW-CONFIG"},
+                        {"WTF/Account/Layout.txt", "SECOND-ENTRY-" + std::string(100, 'b')},
+                        {"WTF/Macros.txt", "NEW-MACROS"}});
+    damage_entry(archive_dir, "zip_second_of_three_bad_crc.zip", "SECOND-ENTRY-");
+
+    auto r = restore_wtf(install.path().string(), zip.string());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(), "i/o error: CRC error");
+    EXPECT_EQ(install.read("WTF/Config.wtf"), "old config");
+    EXPECT_EQ(install.read("WTF/Macros.txt"), "old macros");
+    EXPECT_EQ(files_under(install.path()), (std::vector<std::string>{"WTF/Config.wtf", "WTF/Macros.txt"}));
+    EXPECT_FALSE(fs::exists(install.path() / "WTF" / "Account")) << "the folder made for the entry is gone again";
+}
+
+// A file entry whose target is a folder cannot be put in place: nothing else is either.
+TEST(Restore, AnEntryThatCannotReplaceItsTargetChangesNothing) {
+    TempDir install, archive_dir;
+    install.write("WTF/Config.wtf", "old config");
+    install.write("WTF/Account/kept.txt", "kept");
+    auto zip = archive_dir.path() / "file_over_folder.zip";
+    write_archive(zip, {{"WTF/Config.wtf", "new config"}, {"WTF/New.txt", "new"}, {"WTF/Account", "a file"}});
+    auto r = restore_wtf(install.path().string(), zip.string());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(), "i/o error: Is a directory (os error 21)");
+    EXPECT_EQ(install.read("WTF/Config.wtf"), "old config");
+    EXPECT_EQ(files_under(install.path()), (std::vector<std::string>{"WTF/Account/kept.txt", "WTF/Config.wtf"}));
+}
+
+// The third rename fails (its target is immutable): the two files already replaced get their old
+// contents back and the new file that had no old one is removed.
+TEST(Restore, ARenameThatFailsPutsTheReplacedFilesBack) {
+    TempDir install, archive_dir;
+    install.write("WTF/Config.wtf", "old config");
+    install.write("WTF/Locked.txt", "locked");
+    auto zip = archive_dir.path() / "third_target_immutable.zip";
+    write_archive(zip, {{"WTF/Config.wtf", "new config"}, {"WTF/Fresh.txt", "fresh"}, {"WTF/Locked.txt", "new locked"}});
+    const auto locked = install.path() / "WTF" / "Locked.txt";
+    if (std::system(("chattr +i '" + locked.string() + "' 2>/dev/null").c_str()) != 0) {
+        GTEST_SKIP() << "chattr +i is not available on this file system";
+    }
+    auto r = restore_wtf(install.path().string(), zip.string());
+    if (std::system(("chattr -i '" + locked.string() + "'").c_str()) != 0) ADD_FAILURE() << "chattr -i failed";
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(), "i/o error: Operation not permitted (os error 1)");
+    EXPECT_EQ(install.read("WTF/Config.wtf"), "old config");
+    EXPECT_EQ(install.read("WTF/Locked.txt"), "locked");
+    EXPECT_EQ(files_under(install.path()), (std::vector<std::string>{"WTF/Config.wtf", "WTF/Locked.txt"}));
 }
 
 TEST(Restore, ArchiveThatCannotBeRead) {

@@ -105,5 +105,13 @@ TEST(CommandArgs, WipeTextZeroesOnlyThatTextInPlace) {
     EXPECT_FALSE(bytes.text("password").ok());
 }
 
+TEST(CommandArgs, AHugeArgumentIsQuotedCutInItsError) {
+    const std::string huge(10 * 1024 * 1024, 'y');
+    auto r = CommandArgs("wod_hd_set_enabled", CommandPayload::json(Json{{"enabled", huge}})).boolean("enabled");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "invalid args `enabled` for command `wod_hd_set_enabled`: invalid type: string \"" +
+                             std::string(1024, 'y') + "\u2026(cut, 10485760 bytes)\", expected a boolean");
+}
+
 }  // namespace
 }  // namespace brisvale

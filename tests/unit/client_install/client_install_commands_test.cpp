@@ -52,6 +52,13 @@ TEST(ClientInstallCommands, RepliesAreJsonValuesOrErrorTexts) {
         args("client_install", {{"installDir", root + "/none"}, {"zipUrl", "http://127.0.0.1:1/c.zip"}, {"expectedSha256", nullptr}}), app);
     ASSERT_FALSE(install.ok());
     EXPECT_EQ(install.error(), "install root does not exist: " + root + "/none");
+
+    const std::string huge = root + "/" + std::string(10 * 1024 * 1024, 'n');
+    auto cut = client_install_command(
+        args("client_install", {{"installDir", huge}, {"zipUrl", "http://127.0.0.1:1/c.zip"}, {"expectedSha256", nullptr}}), app);
+    ASSERT_FALSE(cut.ok());
+    EXPECT_EQ(cut.error(), "install root does not exist: " + huge.substr(0, 1024) + "\u2026(cut, " +
+                               std::to_string(huge.size()) + " bytes)");
 }
 
 }  // namespace

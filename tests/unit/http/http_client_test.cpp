@@ -158,6 +158,11 @@ TEST(HttpClient, AnAddressOfAnotherSchemeIsRefusedWithoutNetworkAccess) {
         ASSERT_FALSE(reply.ok()) << url;
         EXPECT_EQ(reply.error().kind, Kind::InvalidUrl) << url;
     }
+    const std::string huge = "ftp://127.0.0.1/" + std::string(10 * 1024 * 1024, 'h');
+    auto cut = client.fetch(get(huge));
+    ASSERT_FALSE(cut.ok());
+    EXPECT_EQ(cut.error().message, "only http and https addresses are allowed: " + huge.substr(0, 1024) +
+                                       "\u2026(cut, " + std::to_string(huge.size()) + " bytes)");
 }
 
 TEST(HttpClient, AConnectionRefusedIsAConnectError) {

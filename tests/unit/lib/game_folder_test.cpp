@@ -87,5 +87,12 @@ TEST(DebugOptional, NoneOrSomeWithTheQuotedText) {
     EXPECT_EQ(debug_optional(std::string("SET locale \"enGB\"")), "Some(\"SET locale \\\"enGB\\\"\")");
 }
 
+TEST(CanonicalInstallDir, FailureTextCutsAHugeArgument) {
+    const std::string huge = "/" + std::string(10 * 1024 * 1024, 'g');
+    auto r = canonical_install_dir(huge);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "/" + std::string(1023, 'g') + "\u2026(cut, 10485761 bytes): File name too long (os error 36)");
+}
+
 }  // namespace
 }  // namespace brisvale

@@ -44,5 +44,14 @@ TEST(LineFormat, NoFieldsNoTrailingBlank) {
               "2026-02-28T23:59:59.999999Z ERROR t: m\n");
 }
 
+TEST(LineFormat, HugeTextAndDisplayValuesAreCut) {
+    const std::string huge(10 * 1024 * 1024, 'v');
+    std::vector<Field> fields{text("user", huge), display("error", huge)};
+    const std::string cut = std::string(1024, 'v') + "\u2026(cut, 10485760 bytes)";
+    EXPECT_EQ(format_line(at(2027, 1, 2, 0, 0, 0, 0), Level::Error, "brisvale_launcher_lib::commands::auth", "m", fields),
+              "2027-01-02T00:00:00.000000Z ERROR brisvale_launcher_lib::commands::auth: m user=\"" + cut + "\" error=" + cut +
+                  "\n");
+}
+
 }  // namespace
 }  // namespace brisvale::log

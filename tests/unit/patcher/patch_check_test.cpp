@@ -237,6 +237,16 @@ TEST_F(PatchCheck, InstallRootFailures) {
     reply = check(args(""));
     ASSERT_FALSE(reply.ok());
     EXPECT_EQ(reply.error(), "install root does not exist: No such file or directory (os error 2)");
+
+    const std::string huge = file_path + "/" + std::string(10 * 1024 * 1024, 'p');
+    reply = check(args(huge));
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error().rfind("install root does not exist: " + huge.substr(0, 1024) + "\u2026(cut, " +
+                                      std::to_string(huge.size()) + " bytes): ",
+                                  0),
+              0u)
+        << reply.error().substr(0, 2000);
+    EXPECT_LT(reply.error().size(), 1200u);
     EXPECT_TRUE(mirror.requests().empty());
 }
 

@@ -40,6 +40,12 @@ TEST(OpenerPolicy, RefusalNamesTheAddressAndTheRule) {
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(),
               "Not allowed to open url file:///home: only http, https, mailto and tel addresses may be opened");
+
+    const std::string huge = "file:///" + std::string(10 * 1024 * 1024, 'u');
+    auto cut = check_openable_url(huge, kSchemes);
+    ASSERT_FALSE(cut.ok());
+    EXPECT_EQ(cut.error(), "Not allowed to open url " + huge.substr(0, 1024) + "\u2026(cut, 10485768 bytes)" +
+                               ": only http, https, mailto and tel addresses may be opened");
 }
 
 TEST(NavigationPolicy, TheWindowStaysOnItsOwnOrigin) {
@@ -118,6 +124,9 @@ TEST(PageMessage, ReplyEnvelopeCarriesValueOrPlainErrorText) {
     EXPECT_EQ(reply_envelope(CommandReply(Err(std::string("Command nope not found")))),
               R"({"ok":false,"error":"Command nope not found"})");
     EXPECT_EQ(command_not_found_text("Patcher_check"), "Command Patcher_check not found");
+    const std::string huge(10 * 1024 * 1024, 'c');
+    EXPECT_EQ(command_not_found_text(huge), "Command " + std::string(1024, 'c') + "\u2026(cut, 10485760 bytes) not found");
+    EXPECT_EQ(facility_not_found_text(huge), "Facility " + std::string(1024, 'c') + "\u2026(cut, 10485760 bytes) not found");
 }
 
 TEST(PageScript, CarriesTheTokenAndTestHooksOnlyUnderAutomation) {

@@ -155,5 +155,36 @@ TEST(ConfigWtfLog, AppendNoOpAndSkip) {
                      .empty());
 }
 
+// A 10 MB argument comes back cut in the error text, and the log lines stay short.
+TEST(RealmlistLog, HugeArgumentsAreCutInErrorsAndLogLines) {
+    LogFolder& logs = LogFolder::get();
+    const std::string marker = "huge-" + std::to_string(::getpid()) + "-";
+    const std::string huge_dir = "/" + marker + std::string(10 * 1024 * 1024, 'd');
+    const std::string huge_server = marker + std::string(10 * 1024 * 1024, 's');
+    auto written = realmlist_write(huge_dir, huge_server);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().message(), "install folder not found or inaccessible: " + huge_dir.substr(0, 1024) +
+                                             "\u2026(cut, " + std::to_string(huge_dir.size()) +
+                                             " bytes): File name too long (os error 36)");
+    auto invoked = logs.lines_containing("realmlist_write: invoked install_dir=\"/" + marker);
+    ASSERT_EQ(invoked.size(), 1u);
+    EXPECT_EQ(invoked[0], " INFO " + kTarget + "realmlist_write: invoked install_dir=\"" + huge_dir.substr(0, 1024) +
+                              "\u2026(cut, " + std::to_string(huge_dir.size()) + " bytes)\" target_server=\"" +
+                              huge_server.substr(0, 1024) + "\u2026(cut, " + std::to_string(huge_server.size()) +
+                              " bytes)\"");
+
+    TempDir dir;
+    dir.write("WTF/Config.wtf", "SET a \"1\"\n");
+    const std::string huge_locale = marker + std::string(10 * 1024 * 1024, 'l');
+    const std::string cut_locale = huge_locale.substr(0, 1024) + "\u2026(cut, " + std::to_string(huge_locale.size()) + " bytes)";
+    const std::string path = (fs::canonical(dir.path()) / "WTF" / "Config.wtf").string();
+    auto refused = config_wtf_set_locale(dir.path().string(), huge_locale);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message(), "couldn't write realmlist.wtf: " + path + ": refusing to write unknown locale '" + cut_locale + "'");
+    auto rejected = logs.lines_containing("rejected (unknown locale) target_locale=\"" + marker);
+    ASSERT_EQ(rejected.size(), 1u);
+    EXPECT_EQ(rejected[0], " WARN " + kTarget + "Config.wtf locale write: rejected (unknown locale) target_locale=\"" + cut_locale + "\"");
+}
+
 }  // namespace
 }  // namespace brisvale

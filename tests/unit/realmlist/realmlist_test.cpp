@@ -1,5 +1,10 @@
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -157,6 +162,91 @@ TEST_F(Realmlist, WriteRefusesAnEmptyServerBeforeLookingAtTheFolder) {
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().message(), "couldn't write realmlist.wtf: server is empty");
     }
+}
+
+TEST_F(Realmlist, WriteRefusesControlCharactersBeforeLookingAtTheFolder) {
+    struct Case {
+        std::string server;
+        const char* code;
+    } cases[] = {
+        {"logon.example\nset patchlist evil.example", "U+000A"},
+        {"logon.example\rset patchlist evil.example", "U+000D"},
+        {"logon\texample", "U+0009"},
+        {std::string("logon\0example", 13), "U+0000"},
+        {"logon\x1b[0mexample", "U+001B"},
+        {"logon\x7f" "example", "U+007F"},
+        {"logon\xC2\x85" "example", "U+0085"},  // next line (NEL) inside the name
+    };
+    for (const auto& c : cases) {
+        auto r = realmlist_write("/no/such/brisvale/folder", c.server);
+        ASSERT_FALSE(r.ok()) << c.code;
+        EXPECT_EQ(r.error().message(), std::string("couldn't write realmlist.wtf: server contains a control character (") +
+                                           c.code + ")");
+    }
+    locale("enGB", "set realmlist old\n");
+    ASSERT_FALSE(realmlist_write(install(), "a\nset patchlist evil.example").ok());
+    EXPECT_EQ(dir_.read("Data/enGB/realmlist.wtf"), "set realmlist old\n");
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The new file replaces the old one by name: a second link to the old file keeps the old text,
+// the permission bits carry over and nothing is left beside it.
+TEST_F(Realmlist, WriteReplacesTheFileInOneStep) {
+    locale("enGB", "set realmlist old\n");
+    const auto file = dir_.path() / "Data" / "enGB" / "realmlist.wtf";
+    fs::create_hard_link(file, dir_.path() / "Data" / "enGB" / "old-link");
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    ASSERT_TRUE(realmlist_write(install(), "new.example").ok());
+    EXPECT_EQ(dir_.read("Data/enGB/realmlist.wtf"), "set realmlist new.example\n");
+    EXPECT_EQ(dir_.read("Data/enGB/old-link"), "set realmlist old\n") << "the old file was written in place";
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(names_in(dir_.path() / "Data" / "enGB"), (std::vector<std::string>{"old-link", "realmlist.wtf"}));
+}
+
+// realmlist_write in a child whose files may not grow beyond `limit` bytes (a full disk); answers
+// the error text.
+std::string write_with_file_size_limit(const std::string& install, const std::string& server, rlim_t limit) {
+    int report[2];
+    if (::pipe(report) != 0) return "pipe failed";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(report[0]);
+        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+        struct rlimit rl {limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &rl);
+        auto r = realmlist_write(install, server);
+        std::string text = r.ok() ? "" : r.error().message();
+        ssize_t ignored = ::write(report[1], text.data(), text.size());
+        (void)ignored;
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string text;
+    char buf[512];
+    ssize_t n;
+    while ((n = ::read(report[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return text;
+}
+
+TEST_F(Realmlist, AWriteThatRunsOutOfSpaceLeavesTheOldFileWhole) {
+    locale("enGB", "set realmlist old\n");
+    const std::string server(200, 's');
+    EXPECT_EQ(write_with_file_size_limit(install(), server, 64),
+              "couldn't write realmlist.wtf: " + file_of("enGB") + ": File too large (os error 27)");
+    EXPECT_EQ(dir_.read("Data/enGB/realmlist.wtf"), "set realmlist old\n");
+    EXPECT_EQ(names_in(dir_.path() / "Data" / "enGB"), std::vector<std::string>{"realmlist.wtf"});
 }
 
 TEST_F(Realmlist, WriteStopsAtTheFirstFailingFile) {

@@ -64,52 +64,70 @@ TEST_F(DownloadInstall, SignedPackageReplacesTheTargetWithEventsInOrder) {
     EXPECT_EQ(r.progress_total, package_.size());
 }
 
-TEST_F(DownloadInstall, ForgedPackageIsRefusedAndTheTargetStaysUntouched) {
-    mirror_.set_file("pkg/brisvale-launcher", package_ + "backdoor");
-    const auto target = dir_.write("brisvale-launcher", "old build");
-    Recorded r;
-    auto result = download_and_install(offer(signer_->sign(package_)), signer_->public_key_base64(), target, recorder(r));
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().message(), "update signature does not match the package");
-    EXPECT_EQ(dir_.read("brisvale-launcher"), "old build");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), std::filesystem::directory_iterator()), 1);
-}
-
-TEST_F(DownloadInstall, PackageSignedWithAnotherKeyIsRefused) {
+// Every refusal leaves the running launcher's file as it was, with nothing beside it.
+TEST_F(DownloadInstall, RefusalsLeaveTheTargetUntouched) {
     TestSigner other;
-    mirror_.set_file("pkg/brisvale-launcher", package_);
-    const auto target = dir_.write("brisvale-launcher", "old build");
-    Recorded r;
-    auto result = download_and_install(offer(other.sign(package_)), signer_->public_key_base64(), target, recorder(r));
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind, UpdateErrorKind::KeyMismatch);
-    EXPECT_EQ(dir_.read("brisvale-launcher"), "old build");
-}
-
-TEST_F(DownloadInstall, ServerErrorIsADownloadFailure) {
-    test::Fault fault;
-    fault.status = 404;
-    mirror_.set_fault("pkg/brisvale-launcher", fault);
-    const auto target = dir_.write("brisvale-launcher", "old build");
-    Recorded r;
-    auto result = download_and_install(offer(signer_->sign(package_)), signer_->public_key_base64(), target, recorder(r));
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().message(), "update download failed: the server answered HTTP 404");
-    EXPECT_TRUE(r.names.empty());
-    EXPECT_EQ(dir_.read("brisvale-launcher"), "old build");
-}
-
-TEST_F(DownloadInstall, CutDownloadIsAFailure) {
-    mirror_.set_file("pkg/brisvale-launcher", package_);
-    test::Fault fault;
-    fault.cut_after = 1000;
-    mirror_.set_fault("pkg/brisvale-launcher", fault);
-    const auto target = dir_.write("brisvale-launcher", "old build");
-    Recorded r;
-    auto result = download_and_install(offer(signer_->sign(package_)), signer_->public_key_base64(), target, recorder(r));
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind, UpdateErrorKind::DownloadFailed);
-    EXPECT_EQ(dir_.read("brisvale-launcher"), "old build");
+    const std::string good = signer_->sign(package_);  // "brisvale-launcher 0.1.18 linux-x86_64"
+    auto signed_with = [&](const std::string& comment) { return signer_->sign(package_, false, comment); };
+    test::Fault not_found;
+    not_found.status = 404;
+    test::Fault cut;
+    cut.cut_after = 1000;
+    struct Case {
+        const char* name;
+        std::string served;  // the package bytes the mirror serves
+        std::string signature;
+        std::string version = "0.1.18";  // what the feed offers
+        std::optional<test::Fault> fault = std::nullopt;
+        std::string message;  // exact, or the beginning when `prefix`
+        bool prefix = false;
+    };
+    const std::string expected_comment = "expected \"brisvale-launcher 0.1.18 linux-x86_64\"";
+    const Case cases[] = {
+        {"forged package", package_ + "backdoor", good, "0.1.18", std::nullopt, "update signature does not match the package"},
+        {"another key", package_, other.sign(package_), "0.1.18", std::nullopt, "update was signed with another key (key id ",
+         true},
+        {"an older build offered as newer", package_, signed_with("brisvale-launcher 0.1.16 linux-x86_64"), "0.1.18",
+         std::nullopt,
+         "update is signed for another version: trusted comment \"brisvale-launcher 0.1.16 linux-x86_64\", " +
+             expected_comment},
+        {"a build offered under another number", package_, good, "9.9.9", std::nullopt,
+         "update is signed for another version: trusted comment \"brisvale-launcher 0.1.18 linux-x86_64\", expected "
+         "\"brisvale-launcher 9.9.9 linux-x86_64\""},
+        {"another platform", package_, signed_with("brisvale-launcher 0.1.18 windows-x86_64"), "0.1.18", std::nullopt,
+         "update is signed for another version: trusted comment \"brisvale-launcher 0.1.18 windows-x86_64\", " +
+             expected_comment},
+        {"minisign's own comment", package_, signed_with("timestamp:1765000000\tfile:brisvale-launcher"), "0.1.18",
+         std::nullopt,
+         "update is signed for another version: trusted comment \"timestamp:1765000000\tfile:brisvale-launcher\", " +
+             expected_comment},
+        {"a comment with a trailing blank", package_, signed_with("brisvale-launcher 0.1.18 linux-x86_64 "), "0.1.18",
+         std::nullopt,
+         "update is signed for another version: trusted comment \"brisvale-launcher 0.1.18 linux-x86_64 \", " +
+             expected_comment},
+        {"server error", package_, good, "0.1.18", not_found, "update download failed: the server answered HTTP 404"},
+        {"cut download", package_, good, "0.1.18", cut, "update download failed: ", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string path = "pkg/" + std::to_string(n++) + "/brisvale-launcher";
+        mirror_.set_file(path, c.served);
+        if (c.fault) mirror_.set_fault(path, *c.fault);
+        const auto target = dir.write("brisvale-launcher", "old build");
+        Recorded r;
+        UpdateOffer offered{c.version, "notes", std::nullopt, mirror_.url(path), c.signature};
+        auto result = download_and_install(offered, signer_->public_key_base64(), target, recorder(r));
+        ASSERT_FALSE(result) << c.name;
+        if (c.prefix) {
+            EXPECT_TRUE(result.error().message().starts_with(c.message)) << c.name << ": " << result.error().message();
+        } else {
+            EXPECT_EQ(result.error().message(), c.message) << c.name;
+        }
+        EXPECT_EQ(dir.read("brisvale-launcher"), "old build") << c.name;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1)
+            << c.name;
+    }
 }
 
 TEST_F(DownloadInstall, CheckReadsTheFeedOverHttp) {

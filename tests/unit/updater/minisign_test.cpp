@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -99,8 +100,11 @@ TEST_F(MinisignVerify, KeyMismatchNamesTheSignaturesKeyId) {
     auto result = verify_minisign_text(bytes_of(package_), other_->sign(package_), signer_->public_key_file());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), "update was signed with another key (key id " + key_id_text(other_key->key_id) + ")");
-    EXPECT_NE(other_->public_key_file().find(key_id_text(other_key->key_id)), std::string::npos)
-        << "minisign names the key id the same way in its comment";
+    // minisign's comment writes the same number without leading zeros (one key in sixteen has one).
+    const std::string id = key_id_text(other_key->key_id);
+    const std::string unpadded = id.substr(std::min(id.find_first_not_of('0'), id.size() - 1));
+    const std::string comment = other_->public_key_file().substr(0, other_->public_key_file().find('\n'));
+    EXPECT_TRUE(comment.ends_with(" " + unpadded)) << comment << " / " << id;
 }
 
 TEST_F(MinisignVerify, PublicKeyIsReadInEveryForm) {

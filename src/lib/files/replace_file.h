@@ -1,0 +1,16 @@
+#pragma once
+#include <filesystem>
+#include <string_view>
+
+#include "lib/result.h"
+
+namespace brisvale {
+
+// Puts `bytes` at `path` in one step: they are written to a new file beside it and flushed to the
+// disk, then a rename puts that file in place and the folder is flushed. Until the rename the old
+// file stays whole, so a crash or a full disk never leaves it empty or cut short. The new file
+// keeps the old one's permission bits (0666 less the umask when there was none). On failure the
+// old file is as it was, no temporary file is left, and the errno says why.
+Status<int> replace_file_contents(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace brisvale
