@@ -145,6 +145,12 @@ public:
         events_->add_view(view_);
         g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
         g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+        // The time from process start to this line is the start-up cost (bench/idle reads it).
+        g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+                             if (event != WEBKIT_LOAD_FINISHED) return;
+                             const char* uri = webkit_web_view_get_uri(view);
+                             log::debug(log::kLibTarget, "page loaded", {log::text("uri", uri ? uri : "")});
+                         }), nullptr);
         // The page may not change the window: no full screen on request (returning TRUE refuses).
         g_signal_connect(view_, "enter-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer) -> gboolean {
                              return TRUE;
