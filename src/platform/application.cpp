@@ -16,6 +16,7 @@
 #include "platform/opener_facility.h"
 #include "platform/page_message.h"
 #include "platform/page_script.h"
+#include "platform/render_mode.h"
 #include "platform/test_hooks.h"
 #include "platform/webkit_compat.h"
 
@@ -135,6 +136,10 @@ public:
         WebKitSettings* settings = webkit_settings_new();
         webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
         webkit_settings_set_enable_developer_extras(settings, options_.automation);
+        if (!has_gpu_render_node()) {
+            webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+            log::info(log::kLibTarget, "no GPU render node: the page is painted without compositing");
+        }
 
         view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
                                              "user-content-manager", content, "settings", settings,
