@@ -107,16 +107,19 @@ async function cpuPercent(root, seconds = WINDOW_S) {
   }
   return { total, parts: parts.join(", ") };
 }
-function pssMiB(root) {
-  let kib = 0;
+/** PSS (shared pages split between the processes that map them) and RSS of the family, in MiB. */
+function memoryMiB(root) {
+  let pss = 0;
+  let rss = 0;
   for (const pid of family(root)) {
     try {
-      kib += Number(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8").match(/^Pss:\s+(\d+)/m)[1]);
+      pss += Number(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8").match(/^Pss:\s+(\d+)/m)[1]);
+      rss += Number(readFileSync(`/proc/${pid}/status`, "utf8").match(/^VmRSS:\s+(\d+)/m)[1]);
     } catch {
       // gone
     }
   }
-  return kib / 1024;
+  return { pss: pss / 1024, rss: rss / 1024 };
 }
 const loadAverage = () => os.loadavg().map((x) => x.toFixed(1)).join(" ");
 
@@ -284,7 +287,7 @@ try {
   focus(await windowOf(blank.pid));
   await sleep(3000);
   const blankCpu = await cpuPercent(blank.pid);
-  const blankPss = pssMiB(blank.pid);
+  const blankMem = memoryMiB(blank.pid);
   await blank.stop();
 
   // (a) The sign-in page as it opens: focused window, the caret in the user-name field.
@@ -292,7 +295,7 @@ try {
   focus(await windowOf(a.pid));
   await sleep(3000);
   const aCpu = await cpuPercent(a.pid);
-  const aPss = pssMiB(a.pid);
+  const aMem = memoryMiB(a.pid);
   await a.stop();
   row("(a) sign-in page, focused, caret in the field", `${pct(aCpu)} [${aCpu.parts}]`, pct(blankCpu), "≤ 5 % (1 %)");
 
@@ -302,7 +305,7 @@ try {
   focus(win);
   await sleep(5000);
   const bCpu = await cpuPercent(b.pid);
-  const bPss = pssMiB(b.pid);
+  const bMem = memoryMiB(b.pid);
   row("(b) home page signed in, nothing focused", `${pct(bCpu)} [${bCpu.parts}]`, pct(blankCpu), "≤ 5 % (1 %)");
 
   // (c) Another window has the focus.
@@ -331,7 +334,10 @@ try {
   row("(c) game running, window focused", `${pct(cGame)} [${cGame.parts}]`, "", "≤ 1 % (0 %)");
   await b.stop();
 
-  row("idle PSS, all processes (sign-in / home)", `${aPss.toFixed(0)} / ${bPss.toFixed(0)} MiB (${(aPss / blankPss).toFixed(2)}× / ${(bPss / blankPss).toFixed(2)}×)`, `${blankPss.toFixed(0)} MiB`, "≤ 1.5× (1.25×)");
+  const mem = (m) => `PSS ${m.pss.toFixed(0)} MiB (${(m.pss / blankMem.pss).toFixed(2)}×), RSS ${m.rss.toFixed(0)} MiB (${(m.rss / blankMem.rss).toFixed(2)}×)`;
+  const bareMem = `PSS ${blankMem.pss.toFixed(0)} MiB, RSS ${blankMem.rss.toFixed(0)} MiB`;
+  row("idle memory, all processes: sign-in page", mem(aMem), bareMem, "PSS ≤ 1.5× (1.25×)");
+  row("idle memory, all processes: home page", mem(bMem), bareMem, "PSS ≤ 1.5× (1.25×)");
 
   // Start-up: process start to the page's load (the web view's load-finished), same page.
   const launcherStarts = [];
