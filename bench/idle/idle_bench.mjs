@@ -7,7 +7,7 @@
 //
 // Environment: BRISVALE_LAUNCHER (a launcher whose UI is a test build), BARE_WINDOW (the
 // benchmark's bare window), UI_DIST (the built page the launcher embeds), RUNS (start-up runs,
-// default 5), SECONDS (length of each CPU window, default 10).
+// default 5), CPU_SECONDS (length of each CPU window, default 10).
 import { spawn, execFileSync } from "node:child_process";
 import { closeSync, cpSync, existsSync, ftruncateSync, mkdirSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
@@ -19,7 +19,7 @@ const launcher = process.env.BRISVALE_LAUNCHER;
 const bare = process.env.BARE_WINDOW;
 const uiDist = process.env.UI_DIST;
 const RUNS = Number(process.env.RUNS ?? 5);
-const WINDOW_S = Number(process.env.SECONDS ?? 10);
+const WINDOW_S = Number(process.env.CPU_SECONDS ?? 10);
 for (const [name, value] of Object.entries({ BRISVALE_LAUNCHER: launcher, BARE_WINDOW: bare, UI_DIST: uiDist })) {
   if (!value || !existsSync(value)) throw new Error(`${name} must name an existing file or folder (got ${value})`);
 }
@@ -227,6 +227,20 @@ const game = {
   FAKE_WINE_LOG: path.join(work, "wine.log"),
 };
 
+/** Ends the Wine stand-in and its sleep, which outlive the launcher as a game would. */
+function endGame() {
+  const wine = [...allStats().keys()].filter((pid) => cmdline(pid).includes(game.WINE) && cmdline(pid).includes(client));
+  const stats = allStats();
+  const sleepers = [...stats].filter(([, s]) => wine.includes(s.ppid)).map(([pid]) => pid);
+  for (const pid of [...wine, ...sleepers]) {
+    try {
+      process.kill(pid, "SIGKILL");
+    } catch {
+      // already gone
+    }
+  }
+}
+
 // The page the bare window serves: the launcher's own build, with its logo (embedded apart).
 const page = path.join(work, "page");
 cpSync(uiDist, page, { recursive: true });
@@ -290,40 +304,40 @@ try {
   const blankMem = memoryMiB(blank.pid);
   await blank.stop();
 
-  // (a) The sign-in page as it opens: focused window, the caret in the user-name field.
+  // The sign-in page as it opens: focused window, the caret in the user-name field.
   const a = await runLauncher(signedOut.home, game);
   focus(await windowOf(a.pid));
   await sleep(3000);
   const aCpu = await cpuPercent(a.pid);
   const aMem = memoryMiB(a.pid);
   await a.stop();
-  row("(a) sign-in page, focused, caret in the field", `${pct(aCpu)} [${aCpu.parts}]`, pct(blankCpu), "≤ 5 % (1 %)");
+  row("sign-in page, focused, caret in the field", `${pct(aCpu)} [${aCpu.parts}]`, pct(blankCpu), "≤ 5 % (1 %)");
 
-  // (b) Home, signed in against the fixture site, window focused, nothing focused in the page.
+  // Home, signed in against the fixture site, window focused, nothing focused in the page.
   const b = await runLauncher(signedIn.home, game);
   const win = await windowOf(b.pid);
   focus(win);
   await sleep(5000);
   const bCpu = await cpuPercent(b.pid);
   const bMem = memoryMiB(b.pid);
-  row("(b) home page signed in, nothing focused", `${pct(bCpu)} [${bCpu.parts}]`, pct(blankCpu), "≤ 5 % (1 %)");
+  row("home page signed in, nothing focused", `${pct(bCpu)} [${bCpu.parts}]`, pct(blankCpu), "≤ 5 % (1 %)");
 
-  // (c) Another window has the focus.
+  // Another window has the focus.
   const other = await runBare(null);
   focus(await windowOf(other.pid));
   await sleep(2000);
   const cUnfocused = await cpuPercent(b.pid);
-  row("(c) window unfocused", `${pct(cUnfocused)} [${cUnfocused.parts}]`, "", "≤ 1 % (0 %)");
+  row("window unfocused", `${pct(cUnfocused)} [${cUnfocused.parts}]`, "", "≤ 1 % (0 %)");
 
-  // (c) The window is hidden (unmapped, as when minimised).
+  // The window is hidden (unmapped, as when minimised).
   xdotool("windowunmap", "--sync", win);
   await sleep(2000);
   const cHidden = await cpuPercent(b.pid);
-  row("(c) window hidden (unmapped)", `${pct(cHidden)} [${cHidden.parts}]`, "", "≤ 1 % (0 %)");
+  row("window hidden (unmapped)", `${pct(cHidden)} [${cHidden.parts}]`, "", "≤ 1 % (0 %)");
   xdotool("windowmap", "--sync", win);
   await other.stop();
 
-  // (c) The game runs (Play pressed), the window shown and focused.
+  // The game runs (Play pressed), the window shown and focused.
   focus(win);
   await sleep(1000);
   xdotool("mousemove", "--window", win, String(signedIn.play.x), String(signedIn.play.y), "click", "1");
@@ -331,8 +345,9 @@ try {
   await waitFor("the game to start", () => existsSync(game.FAKE_WINE_LOG), 30000);
   await sleep(2000);
   const cGame = await cpuPercent(b.pid);
-  row("(c) game running, window focused", `${pct(cGame)} [${cGame.parts}]`, "", "≤ 1 % (0 %)");
+  row("game running, window focused", `${pct(cGame)} [${cGame.parts}]`, "", "≤ 1 % (0 %)");
   await b.stop();
+  endGame();
 
   const mem = (m) => `PSS ${m.pss.toFixed(0)} MiB (${(m.pss / blankMem.pss).toFixed(2)}×), RSS ${m.rss.toFixed(0)} MiB (${(m.rss / blankMem.rss).toFixed(2)}×)`;
   const bareMem = `PSS ${blankMem.pss.toFixed(0)} MiB, RSS ${blankMem.rss.toFixed(0)} MiB`;
@@ -366,6 +381,7 @@ try {
   for (const r of rows) console.log(`| ${r.what} | ${r.launcherValue} | ${r.bareValue} | ${r.target} |`);
   console.log("");
   console.log(`load average after: ${loadAverage()}; CPU is summed over the launcher and its WebKit processes, % of one core over ${WINDOW_S} s`);
+  endGame();
   site.stop();
   mirror.close();
   xvfb.kill("SIGTERM");

@@ -6,7 +6,7 @@
 #
 # Builds a Release launcher with the test UI (its addresses stay on loopback) and the bare window
 # in $BUILD (default build-bench-idle), unless BRISVALE_LAUNCHER, BARE_WINDOW and UI_DIST name
-# them. RUNS (start-up runs, default 5) and SECONDS (CPU window, default 10) tune it. Installs
+# them. RUNS (start-up runs, default 5) and CPU_SECONDS (CPU window, default 10) tune it. Installs
 # xdotool when it is missing (as root). Needs the npm packages of tests/ (scripts/install-deps.sh).
 set -euo pipefail
 REPO=$(cd "$(dirname "$0")/../.." && pwd)
