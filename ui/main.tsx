@@ -3,6 +3,7 @@ import { createRoot } from "react-dom/client";
 import { BrowserRouter } from "react-router-dom";
 import "./stores/launcherSettings";
 import "./stores/locale";
+import { installAmbientMotionWatch } from "./pages/frame/ambientMotionWatch";
 import { AppRoot } from "./pages/frame/AppRoot";
 import { installFullscreenGuard, installKeyGuard } from "./pages/frame/guards";
 import { RenderErrorBoundary } from "./pages/frame/RenderErrorBoundary";
@@ -16,6 +17,7 @@ document.documentElement.dataset.uiMode = appConfig.mode;
 installKeyGuard();
 installFullscreenGuard();
 installRuntimeErrorListeners();
+installAmbientMotionWatch();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

@@ -17,6 +17,7 @@
 #include "platform/opener_facility.h"
 #include "platform/page_message.h"
 #include "platform/page_script.h"
+#include "platform/render_mode.h"
 #include "platform/test_hooks.h"
 #include "platform/webkit_compat.h"
 
@@ -136,6 +137,10 @@ public:
         WebKitSettings* settings = webkit_settings_new();
         webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
         webkit_settings_set_enable_developer_extras(settings, options_.automation);
+        if (!has_gpu_render_node()) {
+            webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+            log::info(log::kLibTarget, "no GPU render node: the page is painted without compositing");
+        }
 
         view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
                                              "user-content-manager", content, "settings", settings,
@@ -146,6 +151,12 @@ public:
         events_->add_view(view_);
         g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
         g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+        // The time from process start to this line is the start-up cost (bench/idle reads it).
+        g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+                             if (event != WEBKIT_LOAD_FINISHED) return;
+                             const char* uri = webkit_web_view_get_uri(view);
+                             log::debug(log::kLibTarget, "page loaded", {log::text("uri", uri ? uri : "")});
+                         }), nullptr);
         // The page may not change the window: no full screen on request (returning TRUE refuses).
         g_signal_connect(view_, "enter-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer) -> gboolean {
                              return TRUE;

@@ -117,6 +117,7 @@ constexpr std::string_view kScript = R"JS((() => {
     api.__test = {
       queueDialogAnswers: (answers) => facility("test.queueDialogAnswers", { answers }),
       openedUrls: () => facility("test.openedUrls"),
+      focusWindow: () => facility("test.focusWindow"),
       emit: (event, payload) => facility("test.emit", { event: String(event), payload: payload === undefined ? null : payload }),
       policyViolations: () => Promise.resolve(violations.slice()),
     };

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include <gtk/gtk.h>
+
 #include "platform/facility_registry.h"
 
 namespace brisvale::platform {
@@ -31,6 +33,13 @@ void register_test_facility(FacilityRegistry& registry) {
         Json list = Json::array();
         for (const auto& url : ctx.test_hooks->opened_urls()) list.push_back(url);
         reply(list);
+    });
+    // Without a window manager (a test's Xvfb) nothing gives the window the keyboard focus;
+    // presenting it sets the X input focus, as a click on a desktop would.
+    registry.add("test.focusWindow", [](const Json&, FacilityReply reply, const FacilityContext& ctx) {
+        if (!ctx.test_hooks) return reply(Err(std::string("test hooks exist only under --automation")));
+        gtk_window_present(ctx.window);
+        reply(Json(nullptr));
     });
     registry.add("test.emit", [](const Json& args, FacilityReply reply, const FacilityContext& ctx) {
         if (!ctx.test_hooks) return reply(Err(std::string("test hooks exist only under --automation")));

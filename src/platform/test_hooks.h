@@ -27,6 +27,7 @@ private:
 };
 
 // "test.queueDialogAnswers" {answers: [...]} -> null; "test.openedUrls" {} -> [urls];
+// "test.focusWindow" {} -> null, after asking for the keyboard focus for the window;
 // "test.emit" {event, payload} -> null, after sending the event from another thread as a command
 // task would.
 void register_test_facility(FacilityRegistry& registry);

@@ -2,6 +2,7 @@
 
 import { cleanup, configure } from "@testing-library/react";
 import { afterEach, beforeEach } from "vitest";
+import { defaultAmbientMotion, useAmbientMotion } from "../stores/ambientMotion";
 import { useAuthStore } from "../stores/auth";
 import { defaultLauncherSettings, useLauncherSettings } from "../stores/launcherSettings";
 import { useLocaleStore } from "../stores/locale";
@@ -13,6 +14,7 @@ configure({ asyncUtilTimeout: 5000 });
 
 beforeEach(() => {
   useAuthStore.getState().clear();
+  useAmbientMotion.setState(defaultAmbientMotion());
   usePatcherStore.getState().reset();
   usePatcherStore.getState().setLocaleDirty(false);
   usePlayFlowStore.setState({ ...initialPlayFlow });

@@ -74,6 +74,9 @@ TEST(Facilities, TestHooksAnswerOnlyUnderAutomation) {
     ASSERT_FALSE(queued.ok());
     EXPECT_EQ(queued.error(), "test hooks exist only under --automation");
     EXPECT_FALSE(f.call("test.openedUrls", Json::object()).ok());
+    auto focus = f.call("test.focusWindow", Json::object());
+    ASSERT_FALSE(focus.ok());
+    EXPECT_EQ(focus.error(), "test hooks exist only under --automation");
 }
 
 }  // namespace

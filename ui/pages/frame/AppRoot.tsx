@@ -1,6 +1,7 @@
 import { lazy, Suspense } from "react";
 import { useLocaleStore } from "../../stores/locale";
 import { AppRoutes } from "./AppRoutes";
+import { ForgeGlow } from "./ForgeGlow";
 import { LanguagePicker } from "./LanguagePicker";
 
 const UpdateToast = lazy(() => import("../update/UpdateToast"));
@@ -9,7 +10,7 @@ export function AppRoot() {
   const hasChosen = useLocaleStore((s) => s.hasChosen);
   return (
     <>
-      <div className="forge-glow" aria-hidden="true" />
+      <ForgeGlow />
       <AppRoutes />
       {!hasChosen && <LanguagePicker />}
       <Suspense fallback={null}>

@@ -21,6 +21,7 @@ import {
 } from "../../api/launcher";
 import type { ClientProgress, PatchProgress } from "../../api/types";
 import { appConfig } from "../../config";
+import { trackGameLaunch } from "../../stores/ambientMotion";
 import { shouldClearCache, useLauncherSettings } from "../../stores/launcherSettings";
 import { usePatcherStore } from "../../stores/patcher";
 import { usePlayFlowStore } from "../../stores/playFlow";
@@ -197,7 +198,7 @@ export function usePlayFlow(): PlayFlow {
       }
 
       setPhase("launching");
-      await launchGame(folder, settings.launchArgs);
+      await trackGameLaunch(launchGame(folder, settings.launchArgs));
       // A game that ended before the launch answered has already taken the flow back to idle.
       if (!flow().closedDuringLaunch) setPhase("running");
     } catch (e) {
