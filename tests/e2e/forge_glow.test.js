@@ -1,7 +1,7 @@
 // The forge glow in the real window: it pulses while the window is shown and focused, holds still
 // while a game started with Play runs (a Wine stand-in that runs until the test ends it), and
 // pulses again after game:closed. Nothing else on the page stops or moves with it. Needs a
-// launcher whose UI is a test build (BRISVALE_UI_TEST_BUILD=ON); with a production UI it is skipped.
+// launcher whose UI is a test build (BRISVALE_UI_TEST_BUILD=ON); with a production UI it fails.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { closeSync, existsSync, ftruncateSync, mkdirSync, openSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
@@ -71,7 +71,7 @@ const glow = (app) =>
 const phase = (app) =>
   app.driver.executeScript("const e = document.querySelector('[data-testid=home-page]'); return e && e.dataset.phase");
 
-test("the glow pulses while the window is shown and focused, holds still while the game runs, and pulses again after game:closed", async (t) => {
+test("the glow pulses while the window is shown and focused, holds still while the game runs, and pulses again after game:closed", async () => {
   const site = await startFixtureSite();
   cleanups.push(() => site.stop());
   const mirror = await startEmptyMirror();
@@ -93,7 +93,7 @@ test("the glow pulses while the window is shown and focused, holds still while t
   });
 
   try {
-    if (!(await openTestUi(t, app, { cmsBase: site.origin, patchMirror: mirror.origin, realmlistHost: "127.0.0.1" }))) return;
+    await openTestUi(app, { cmsBase: site.origin, patchMirror: mirror.origin, realmlistHost: "127.0.0.1" });
     await app.driver.executeScript(
       `localStorage.setItem("brisvale.i18n", JSON.stringify({ state: { locale: "en", hasChosen: true }, version: 0 }));
        localStorage.setItem("brisvale.launcher", JSON.stringify({ state: { installDir: arguments[0], cachePolicy: "off" }, version: 2 }));`,
