@@ -25,7 +25,7 @@ struct InflateScratch {
 void InflateScratchDeleter::operator()(InflateScratch* scratch) const { delete scratch; }
 
 InflateScratchPtr make_inflate_scratch() {
-    InflateScratchPtr scratch(new InflateScratch);
+    InflateScratchPtr scratch(new InflateScratch{});
     scratch->input.resize(kInputSize);
     return scratch;
 }
