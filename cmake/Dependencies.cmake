@@ -12,13 +12,15 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
+# Intel's ISA-L: the ZIP reader's inflater and CRC-32 (zlib stays its fall-back).
+pkg_check_modules(ISAL REQUIRED IMPORTED_TARGET libisal)
 
 # What every part of the native side may use. GTK, WebKit and libsecret are linked here but their
 # headers are included only under src/platform.
 add_library(brisvale_deps INTERFACE)
 target_link_libraries(brisvale_deps INTERFACE
   Threads::Threads nlohmann_json::nlohmann_json fmt::fmt OpenSSL::Crypto ZLIB::ZLIB
-  PkgConfig::CURL PkgConfig::LIBZIP PkgConfig::SODIUM PkgConfig::BROTLI)
+  PkgConfig::CURL PkgConfig::LIBZIP PkgConfig::SODIUM PkgConfig::BROTLI PkgConfig::ISAL)
 target_include_directories(brisvale_deps INTERFACE ${PROJECT_SOURCE_DIR}/src)
 
 add_library(brisvale_platform_deps INTERFACE)

@@ -17,7 +17,7 @@ done
 APT_PACKAGES=(
   build-essential cmake pkg-config git ca-certificates gnupg
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev nlohmann-json3-dev libzip-dev libssl-dev
-  libfmt-dev libsecret-1-dev libsodium-dev libbrotli-dev zlib1g-dev libgtest-dev libgmock-dev
+  libfmt-dev libsecret-1-dev libsodium-dev libbrotli-dev zlib1g-dev libisal-dev libgtest-dev libgmock-dev
   xvfb xauth x11-utils webkit2gtk-driver gnome-keyring dbus dbus-x11 minisign
   curl zip unzip fonts-noto-color-emoji
 )

@@ -1,5 +1,8 @@
 // client_install_bench_driver download <url> <folder>   streams <url> into <folder>/.client-download.partial
 // client_install_bench_driver extract <archive> <folder> extracts <archive> into <folder>
+// client_install_bench_driver install <url> <folder> <sha256>
+//     the whole install with <folder>/.client-download.partial already complete: the digest check
+//     of the archive on disk, the request that finds it complete, then the extraction
 // Prints the digest (download) and counts the progress events; exits 1 with the error text.
 #include <cstdio>
 #include <cstring>
@@ -7,6 +10,7 @@
 
 #include "commands/client_install/client_download.h"
 #include "commands/client_install/client_extract.h"
+#include "commands/client_install/client_install.h"
 
 namespace {
 
@@ -20,8 +24,9 @@ public:
 
 int main(int argc, char** argv) {
     using namespace brisvale::client_install;
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s download <url> <folder> | extract <archive> <folder>\n", argv[0]);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s download <url> <folder> | extract <archive> <folder> | install <url> <folder> <sha256>\n",
+                     argv[0]);
         return 2;
     }
     CountingApp app;
@@ -43,6 +48,15 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("extracted events=%d\n", app.events);
+        return 0;
+    }
+    if (mode == "install" && argc == 5) {
+        auto done = client_install_body(app, argv[3], argv[2], std::string(argv[4]), InstallTuning{});
+        if (!done) {
+            std::fprintf(stderr, "%s\n", done.error().message().c_str());
+            return 1;
+        }
+        std::printf("installed events=%d\n", app.events);
         return 0;
     }
     std::fprintf(stderr, "unknown mode %s\n", argv[1]);

@@ -1,36 +1,37 @@
 #include "support/file_size_limit.h"
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <exception>
 
 namespace brisvale::test {
 
-std::string run_with_file_size_limit(std::uint64_t limit, const std::function<std::string()>& work) {
+std::string run_with_file_size_limit(std::uint64_t limit, const std::function<std::string()>& body) {
     int report[2];
     if (::pipe(report) != 0) return "pipe failed";
-    pid_t pid = ::fork();
+    const pid_t pid = ::fork();
     if (pid < 0) return "fork failed";
     if (pid == 0) {
         ::close(report[0]);
         ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
         struct rlimit rl {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
         ::setrlimit(RLIMIT_FSIZE, &rl);
-        std::string text;
+        // A marker byte first, so that an empty answer is told from a child that died.
+        std::string text = "=";
         try {
-            text = work();
+            text += body();
         } catch (const std::exception& e) {
-            text = std::string("child threw: ") + e.what();
+            text += std::string("child threw: ") + e.what();
         }
-        const char* p = text.data();
+        const char* at = text.data();
         std::size_t left = text.size();
         while (left > 0) {
-            ssize_t n = ::write(report[1], p, left);
+            const ssize_t n = ::write(report[1], at, left);
             if (n <= 0) break;
-            p += n;
+            at += n;
             left -= static_cast<std::size_t>(n);
         }
         ::_exit(0);
@@ -43,8 +44,8 @@ std::string run_with_file_size_limit(std::uint64_t limit, const std::function<st
     ::close(report[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child ended abnormally: " + text;
-    return text;
+    if (text.empty() || text[0] != '=') return "child ended without an answer";
+    return text.substr(1);
 }
 
 }  // namespace brisvale::test

@@ -23,7 +23,6 @@ namespace brisvale::client_install {
 namespace {
 
 using Kind = ClientInstallError::Kind;
-constexpr std::size_t kReadBlock = 64 * 1024;
 
 bool cancelled() { return client_install_cancel_flag().load(); }
 
@@ -54,21 +53,14 @@ private:
 
 ClientInstallError fs_error(int e) { return install_error(Kind::FilesystemError, os_error_text(e)); }
 
-// Feeds what the partial file already holds into the digest.
+// Feeds what the partial file already holds into the digest, at the speed of the hash.
 Status<ClientInstallError> rehash_partial(const std::filesystem::path& partial, PipelinedSha256& sha) {
     Fd fd(::open(partial.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return Err(fs_error(errno));
-    std::vector<char> block(kReadBlock);
-    for (;;) {
-        if (cancelled()) return Err(install_error(Kind::CancelledByUser));
-        ssize_t n = ::read(fd.get(), block.data(), block.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Err(fs_error(errno));
-        }
-        if (n == 0) return ok_unit;
-        sha.update(block.data(), static_cast<std::size_t>(n));
-    }
+    const int e = sha.update_from_file(fd.get(), [] { return !cancelled(); });
+    if (e == ECANCELED) return Err(install_error(Kind::CancelledByUser));
+    if (e != 0) return Err(fs_error(e));
+    return ok_unit;
 }
 
 Status<ClientInstallError> write_all(int fd, const char* data, std::size_t size) {

@@ -1,6 +1,7 @@
 #include "commands/client_install/client_extract.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,11 +9,17 @@
 #include <cerrno>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <system_error>
+#include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "commands/client_install/client_download.h"
 #include "commands/client_install/client_progress.h"
+#include "commands/client_install/extract_progress.h"
+#include "commands/client_install/extract_workers.h"
+#include "commands/client_install/free_space.h"
 #include "lib/cancel_flags.h"
 #include "lib/install_path.h"
 #include "lib/os_error.h"
@@ -53,26 +60,52 @@ Status<ClientInstallError> write_marker(const std::string& install_dir) {
     return ok_unit;
 }
 
-Status<ClientInstallError> write_block(int fd, const char* data, std::size_t size, const std::filesystem::path& target) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Err(install_error(Kind::FilesystemError, "write " + target.string() + ": " + os_error_text(errno)));
-        }
-        if (n == 0) {
-            return Err(install_error(Kind::FilesystemError, "write " + target.string() + ": failed to write whole buffer"));
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
+// What the first pass learns of one entry.
+struct EntryPlan {
+    std::optional<zip::EntryInfo> info;
+    std::string info_error;               // when there is no info
+    std::optional<std::string> relative;  // absent: unsafe name
+    std::optional<std::filesystem::path> target;
+    std::string target_error;  // when the join was refused
+};
+
+// Bytes that writing this file adds to the disk: a file it replaces gives its own space back.
+std::uint64_t growth(const std::filesystem::path& target, std::uint64_t size) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return size;
+    const auto existing = static_cast<std::uint64_t>(st.st_size);
+    return size > existing ? size - existing : 0;
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+// The threads worth starting: one per core, but no more than one per 8 MiB of content, since a
+// small archive is written before a thread and its reader of the archive would be ready.
+unsigned worker_count(const ExtractOptions& options, std::uint64_t bytes_total) {
+    if (options.workers > 0) return options.workers;
+    constexpr std::uint64_t kBytesPerWorker = 8ull << 20;
+    constexpr unsigned kMaxWorkers = 32;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::uint64_t by_size = std::max<std::uint64_t>(1, bytes_total / kBytesPerWorker);
+    return static_cast<unsigned>(std::min<std::uint64_t>({cores, kMaxWorkers, by_size}));
+}
+
+// Does making folder `dir` go through a file that the current batch is still to write?
+bool crosses(const std::unordered_set<std::string>& planned_files, std::filesystem::path dir) {
+    for (;;) {
+        if (planned_files.count(dir.string())) return true;
+        auto parent = dir.parent_path();
+        if (parent == dir || parent.empty()) return false;
+        dir = std::move(parent);
     }
-    return ok_unit;
 }
 
 }  // namespace
 
 Status<ClientInstallError> extract_client_zip(AppHandle& app, const std::filesystem::path& archive,
-                                              const std::string& install_dir) {
+                                              const std::string& install_dir, const ExtractOptions& options) {
     auto opened = zip::ZipReader::open(archive);
     if (!opened) {
         const auto& e = opened.error();
@@ -82,86 +115,96 @@ Status<ClientInstallError> extract_client_zip(AppHandle& app, const std::filesys
     const zip::ZipReader& reader = opened.value();
     const std::size_t count = reader.entry_count();
 
+    // The install folder is resolved once; if it cannot be, every join reports why.
+    const auto canonical = canonical_root(install_dir);
+    auto join = [&](const std::string& relative) {
+        return canonical ? join_under_canonical_root(*canonical, relative) : join_under_root(install_dir, relative);
+    };
+
+    // First pass: names, targets, the total and the room the files need, before anything is written.
+    std::vector<EntryPlan> plans(count);
     std::uint64_t bytes_total = 0;
+    std::uint64_t bytes_needed = 0;
     for (std::size_t i = 0; i < count; ++i) {
+        EntryPlan& plan = plans[i];
         auto info = reader.entry(i);
-        if (!info) continue;
-        const std::uint64_t room = std::numeric_limits<std::uint64_t>::max() - bytes_total;
-        bytes_total += std::min(room, info->size);
-    }
-
-    std::uint64_t written = 0;
-    ProgressPacer pacer(0);
-    std::vector<char> buffer(zip::kBlockSize);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (cancelled()) return Err(install_error(Kind::CancelledByUser));
-        auto info = reader.entry(i);
-        if (!info) return Err(install_error(Kind::ZipMalformed, info.error().message));
-        auto entry = reader.open_entry(i);
-        if (!entry) return Err(install_error(Kind::ZipMalformed, entry.error().message));
-
-        auto safe = zip::safe_relative_name(info->raw_name);
-        if (!safe || is_control_file(*safe)) {
-            return Err(install_error(Kind::UnsafeInstallPath, "zip entry has unsafe path: " + info->raw_name));
-        }
-        const std::string& relative = *safe;
-        auto target = join_under_root(install_dir, relative);
-        if (!target) return Err(install_error(Kind::UnsafeInstallPath, target.error().message()));
-
-        std::error_code ec;
-        if (info->is_directory) {
-            std::filesystem::create_directories(*target, ec);
-            if (ec) {
-                return Err(install_error(Kind::FilesystemError, "mkdir " + target->string() + ": " + os_error_text(ec)));
-            }
+        if (!info) {
+            plan.info_error = info.error().message;
             continue;
         }
-        const auto parent = target->parent_path();
-        if (!parent.empty()) {
-            std::filesystem::create_directories(parent, ec);
-            if (ec) {
-                return Err(install_error(Kind::FilesystemError, "mkdir " + parent.string() + ": " + os_error_text(ec)));
-            }
+        plan.info = std::move(info).value();
+        bytes_total = saturating_add(bytes_total, plan.info->size);
+        auto safe = zip::safe_relative_name(plan.info->raw_name);
+        if (!safe || is_control_file(*safe)) continue;
+        plan.relative = std::move(*safe);
+        auto target = join(*plan.relative);
+        if (!target) {
+            plan.target_error = target.error().message();
+            continue;
         }
-        int fd = ::open(target->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            return Err(install_error(Kind::FilesystemError, "create " + target->string() + ": " + os_error_text(errno)));
-        }
-        for (;;) {
-            if (cancelled()) {
-                ::close(fd);
-                return Err(install_error(Kind::CancelledByUser));
-            }
-            auto n = entry->read(buffer);
-            if (!n) {
-                ::close(fd);
-                return Err(install_error(Kind::ZipMalformed, n.error().message));
-            }
-            if (*n == 0) break;
-            if (auto w = write_block(fd, buffer.data(), *n, *target); !w) {
-                ::close(fd);
-                return Err(w.error());
-            }
-            written += *n;
-            if (auto speed = pacer.due(written)) {
-                emit_client_progress(app, ClientProgress{"extracting", relative, written, bytes_total, *speed});
-            }
-        }
-        if (::close(fd) != 0) {
-            return Err(install_error(Kind::FilesystemError, "write " + target->string() + ": " + os_error_text(errno)));
-        }
+        plan.target = std::move(target).value();
+        if (!plan.info->is_directory) bytes_needed = saturating_add(bytes_needed, growth(*plan.target, plan.info->size));
     }
-    return ok_unit;
+    if (auto room = check_free_space(install_dir, bytes_needed); !room) return room;
+
+    SharedProgress progress(app, bytes_total, options.progress_interval);
+    const unsigned workers = worker_count(options, bytes_total);
+    std::unordered_set<std::string> made_folders;
+
+    // Entries go out in batches written in parallel. A batch ends before an entry that would
+    // meet a file of the batch (the same path twice, a folder where a file is to be written), so
+    // that such entries take effect in archive order: the later entry of a path wins.
+    std::size_t i = 0;
+    for (;;) {
+        std::vector<FileJob> batch;
+        std::unordered_set<std::string> planned_files;
+        std::optional<ClientInstallError> stop;  // the failure of entry i, after the batch
+        for (; i < count; ++i) {
+            if (cancelled()) return Err(install_error(Kind::CancelledByUser));
+            const EntryPlan& plan = plans[i];
+            if (!plan.info) {
+                stop = install_error(Kind::ZipMalformed, plan.info_error);
+                break;
+            }
+            if (!plan.relative) {
+                stop = install_error(Kind::UnsafeInstallPath, "zip entry has unsafe path: " + plan.info->raw_name);
+                break;
+            }
+            if (!plan.target) {
+                stop = install_error(Kind::UnsafeInstallPath, plan.target_error);
+                break;
+            }
+            const std::filesystem::path& target = *plan.target;
+            const bool folder = plan.info->is_directory;
+            const std::filesystem::path dir = folder ? target : target.parent_path();
+            if (crosses(planned_files, dir) || (!folder && planned_files.count(target.string()))) break;
+            if (!made_folders.count(dir.string())) {
+                std::error_code ec;
+                std::filesystem::create_directories(dir, ec);
+                if (ec) {
+                    stop = install_error(Kind::FilesystemError, "mkdir " + dir.string() + ": " + os_error_text(ec));
+                    break;
+                }
+                made_folders.insert(dir.string());
+            }
+            if (folder) continue;
+            planned_files.insert(target.string());
+            batch.push_back(FileJob{i, *plan.relative, target, plan.info->size});
+        }
+        if (auto failed = write_file_entries(archive, reader, std::move(batch), progress, workers)) return Err(*failed);
+        if (stop) return Err(*stop);
+        if (i == count) return ok_unit;
+    }
 }
 
 Status<ClientInstallError> extract_stage(AppHandle& app, const std::string& install_dir,
-                                         const std::filesystem::path& archive) {
+                                         const std::filesystem::path& archive, const ExtractOptions& options) {
     // Without the marker a cut-short extraction would later count as an installed client.
     if (auto marked = write_marker(install_dir); !marked) return marked;
 
     Status<ClientInstallError> result = ok_unit;
     try {
-        result = extract_client_zip(app, archive, install_dir);
+        result = extract_client_zip(app, archive, install_dir, options);
     } catch (const std::exception& e) {
         // An unexpected failure inside the job (a failed allocation, a library fault).
         result = Err(install_error(Kind::FilesystemError, std::string("extract task panicked: ") + e.what()));

@@ -5,10 +5,6 @@
 #include "lib/json.h"
 
 namespace brisvale::client_install {
-namespace {
-constexpr std::chrono::milliseconds kMinInterval{100};
-}
-
 void emit_client_progress(AppHandle& app, const ClientProgress& progress) {
     Json payload;
     payload["phase"] = progress.phase;
@@ -23,11 +19,12 @@ void emit_client_progress(AppHandle& app, const ClientProgress& progress) {
     }
 }
 
-ProgressPacer::ProgressPacer(std::uint64_t bytes_now) : last_(Clock::now() - kMinInterval), bytes_at_last_(bytes_now) {}
+ProgressPacer::ProgressPacer(std::uint64_t bytes_now, std::chrono::milliseconds interval)
+    : interval_(interval), last_(Clock::now() - interval), bytes_at_last_(bytes_now) {}
 
 std::optional<std::uint64_t> ProgressPacer::due(std::uint64_t bytes_now) {
     const auto now = Clock::now();
-    if (now - last_ < kMinInterval) return std::nullopt;
+    if (now - last_ < interval_) return std::nullopt;
     double seconds = std::chrono::duration<double>(now - last_).count();
     if (seconds < 0.001) seconds = 0.001;
     double speed = bytes_now >= bytes_at_last_ ? static_cast<double>(bytes_now - bytes_at_last_) / seconds : 0.0;

@@ -23,17 +23,20 @@ struct ClientProgress {
 // ignored.
 void emit_client_progress(AppHandle& app, const ClientProgress& progress);
 
-// At most one event per 100 ms per phase; the first report is due at once. Gives the speed since
-// the previous event when one is due.
+inline constexpr std::chrono::milliseconds kProgressInterval{100};
+
+// At most one event per interval (100 ms) per phase; the first report is due at once. Gives the
+// speed since the previous event when one is due.
 class ProgressPacer {
 public:
     using Clock = std::chrono::steady_clock;
-    explicit ProgressPacer(std::uint64_t bytes_now = 0);
+    explicit ProgressPacer(std::uint64_t bytes_now = 0, std::chrono::milliseconds interval = kProgressInterval);
     // Starts counting again from `bytes_now` (the download restarted from zero).
     void rebase(std::uint64_t bytes_now) { bytes_at_last_ = bytes_now; }
     std::optional<std::uint64_t> due(std::uint64_t bytes_now);
 
 private:
+    std::chrono::milliseconds interval_;
     Clock::time_point last_;
     std::uint64_t bytes_at_last_;
 };

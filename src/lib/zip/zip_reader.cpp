@@ -4,19 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
-#include <zlib.h>
+#include <isa-l/crc.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "lib/os_error.h"
+#include "lib/zip/deflate_stream.h"
 
 namespace brisvale::zip {
 namespace {
 
 constexpr std::size_t kReadBuffer = 1 << 20;
-constexpr std::size_t kRawInputSize = 256 * 1024;
 
 std::string zip_error_text(zip_error_t* error) {
     const char* text = zip_error_strerror(error);
@@ -105,83 +106,101 @@ std::optional<std::string> safe_relative_name(std::string_view raw_name) {
     return out;
 }
 
-// Stored and deflate entries are read as their raw bytes and inflated here, with large input
-// pieces and the CRC-32 and size checked against the central directory at the end: libzip's
-// own layered decompression costs about a third more time. Other entries (another method,
-// encryption) go through libzip's decompression.
+namespace {
+
+// The compressed bytes of one entry, read through libzip without its decompression.
+class RawEntryInput : public CompressedInput {
+public:
+    RawEntryInput(zip_t* archive, zip_uint64_t index) : archive_(archive), index_(index) {}
+    ~RawEntryInput() override { close(); }
+
+    Status<ZipError> open() {
+        close();
+        file_ = zip_fopen_index(archive_, index_, ZIP_FL_COMPRESSED);
+        if (!file_) return Err(ZipError{std::nullopt, archive_error(archive_)});
+        return ok_unit;
+    }
+    Result<std::size_t, ZipError> read(unsigned char* out, std::size_t size) override {
+        zip_int64_t n = zip_fread(file_, out, size);
+        if (n < 0) return Err(ZipError{std::nullopt, zip_error_text(zip_file_get_error(file_))});
+        return static_cast<std::size_t>(n);
+    }
+    Status<ZipError> rewind() override { return open(); }
+
+private:
+    void close() {
+        if (file_) zip_fclose(file_);
+        file_ = nullptr;
+    }
+    zip_t* archive_;
+    zip_uint64_t index_;
+    zip_file_t* file_ = nullptr;
+};
+
+}  // namespace
+
+// Stored and deflate entries are read as their raw bytes and inflated here (ISA-L, zlib as its
+// fall-back), with large input pieces and the CRC-32 and size checked against the central
+// directory: libzip's own layered decompression costs about a third more time with zlib. Other
+// entries (another method, encryption) go through libzip's decompression. Either way an entry
+// that yields more than its declared size is stopped at that point.
 struct EntryReader::Impl {
-    zip_file_t* file = nullptr;
-    bool raw = false;
-    bool deflated = false;
-    z_stream stream{};
-    bool stream_ready = false;
-    std::vector<unsigned char> input;
-    bool input_ended = false;
-    bool data_ended = false;
-    bool checked = false;
-    std::uint32_t crc = 0;
-    std::uint32_t expected_crc = 0;
-    std::uint64_t produced = 0;
+    std::string name;
     std::uint64_t expected_size = 0;
+    std::uint64_t produced = 0;
+    bool ended = false;
+    // Raw stored or deflate data.
+    std::unique_ptr<RawEntryInput> raw;
+    std::unique_ptr<DeflateStream> deflate;
+    std::uint32_t expected_crc = 0;
+    std::uint32_t stored_crc = 0;
+    // Any other entry, decompressed by libzip.
+    zip_file_t* file = nullptr;
+    // Where the inflate scratch goes back to when the entry is done.
+    std::vector<InflateScratchPtr>* spare = nullptr;
 
     ~Impl() {
-        if (stream_ready) inflateEnd(&stream);
+        if (deflate && spare) spare->push_back(deflate->release_scratch());
+        deflate.reset();
         if (file) zip_fclose(file);
     }
 
     Result<std::size_t, ZipError> fail(std::string text) { return Err(ZipError{std::nullopt, std::move(text)}); }
 
-    // Raw bytes of the entry into `out`; 0 at their end.
-    Result<std::size_t, ZipError> read_raw(unsigned char* out, std::size_t size) {
+    Result<std::size_t, ZipError> read_data(unsigned char* out, std::size_t size) {
+        if (deflate) return deflate->read(out, size);
+        if (raw) {
+            auto n = raw->read(out, size);
+            if (n) stored_crc = crc32_gzip_refl(stored_crc, out, *n);
+            return n;
+        }
         zip_int64_t n = zip_fread(file, out, size);
         if (n < 0) return fail(zip_error_text(zip_file_get_error(file)));
         return static_cast<std::size_t>(n);
     }
 
-    Result<std::size_t, ZipError> inflate_into(unsigned char* out, std::size_t size) {
-        stream.next_out = out;
-        stream.avail_out = static_cast<uInt>(size);
-        while (stream.avail_out > 0 && !data_ended) {
-            if (stream.avail_in == 0 && !input_ended) {
-                auto n = read_raw(input.data(), input.size());
-                if (!n) return Err(n.error());
-                if (*n == 0) {
-                    input_ended = true;
-                } else {
-                    stream.next_in = input.data();
-                    stream.avail_in = static_cast<uInt>(*n);
-                }
-            }
-            const int rc = ::inflate(&stream, Z_NO_FLUSH);
-            if (rc == Z_STREAM_END) {
-                data_ended = true;
-            } else if (rc == Z_BUF_ERROR) {
-                if (input_ended && stream.avail_in == 0) return fail("Compression error: unexpected end of data");
-            } else if (rc != Z_OK) {
-                return fail(std::string("Compression error: ") + (stream.msg ? stream.msg : "invalid data"));
-            }
-        }
-        return size - stream.avail_out;
-    }
-
     Result<std::size_t, ZipError> read(std::span<char> buffer) {
+        if (ended) return std::size_t{0};
         auto* out = reinterpret_cast<unsigned char*>(buffer.data());
-        std::size_t n = 0;
-        if (!checked) {
-            auto got = deflated ? inflate_into(out, buffer.size()) : read_raw(out, buffer.size());
-            if (!got) return Err(got.error());
-            n = *got;
-        }
+        auto got = read_data(out, buffer.size());
+        if (!got) return got;
+        const std::size_t n = *got;
         if (n == 0) {
-            if (!checked) {
-                checked = true;
+            ended = true;
+            if (raw) {
+                const std::uint32_t crc = deflate ? deflate->crc() : stored_crc;
                 if (produced != expected_size || crc != expected_crc) return fail("CRC error");
             }
             return std::size_t{0};
         }
+        if (n > expected_size - produced) {
+            // A lying archive: a small declared size over a stream that inflates without end
+            // would otherwise fill the disk.
+            ended = true;
+            return fail("zip entry " + name + " is larger than its declared size of " + std::to_string(expected_size) +
+                        " bytes");
+        }
         produced += n;
-        if (produced > expected_size) return fail("CRC error");
-        crc = static_cast<std::uint32_t>(crc32_z(crc, out, n));
         return n;
     }
 };
@@ -191,15 +210,12 @@ EntryReader::~EntryReader() = default;
 EntryReader::EntryReader(EntryReader&&) noexcept = default;
 EntryReader& EntryReader::operator=(EntryReader&&) noexcept = default;
 
-Result<std::size_t, ZipError> EntryReader::read(std::span<char> buffer) {
-    if (impl_->raw) return impl_->read(buffer);
-    zip_int64_t n = zip_fread(impl_->file, buffer.data(), buffer.size());
-    if (n < 0) return Err(ZipError{std::nullopt, zip_error_text(zip_file_get_error(impl_->file))});
-    return static_cast<std::size_t>(n);
-}
+Result<std::size_t, ZipError> EntryReader::read(std::span<char> buffer) { return impl_->read(buffer); }
 
 struct ZipReader::Impl {
     zip_t* archive = nullptr;
+    // Inflate scratch of finished entries, for the next ones (entries are read on one thread).
+    std::vector<InflateScratchPtr> spare;
     ~Impl() {
         if (archive) zip_discard(archive);
     }
@@ -275,23 +291,25 @@ Result<EntryReader, ZipError> ZipReader::open_entry(std::size_t index) const {
     auto impl = std::make_unique<EntryReader::Impl>();
     zip_stat_t st;
     zip_stat_init(&st);
-    const zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    const zip_uint64_t needed =
+        ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
     const bool known = zip_stat_index(impl_->archive, index, 0, &st) == 0 && (st.valid & needed) == needed;
     const bool plain = known && st.encryption_method == ZIP_EM_NONE &&
                        (st.comp_method == ZIP_CM_STORE || st.comp_method == ZIP_CM_DEFLATE);
+    impl->name = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : "";
+    impl->expected_size = (st.valid & ZIP_STAT_SIZE) ? st.size : std::numeric_limits<std::uint64_t>::max();
     if (plain) {
-        impl->file = zip_fopen_index(impl_->archive, index, ZIP_FL_COMPRESSED);
-        if (!impl->file) return Err(ZipError{std::nullopt, archive_error(impl_->archive)});
-        impl->raw = true;
-        impl->deflated = st.comp_method == ZIP_CM_DEFLATE;
+        impl->raw = std::make_unique<RawEntryInput>(impl_->archive, index);
+        if (auto opened = impl->raw->open(); !opened) return Err(opened.error());
         impl->expected_crc = st.crc;
-        impl->expected_size = st.size;
-        if (impl->deflated) {
-            if (inflateInit2(&impl->stream, -MAX_WBITS) != Z_OK) {
-                return Err(ZipError{std::nullopt, "Compression error: cannot start inflating"});
+        if (st.comp_method == ZIP_CM_DEFLATE) {
+            InflateScratchPtr scratch;
+            if (!impl_->spare.empty()) {
+                scratch = std::move(impl_->spare.back());
+                impl_->spare.pop_back();
             }
-            impl->stream_ready = true;
-            impl->input.resize(kRawInputSize);
+            impl->deflate = std::make_unique<DeflateStream>(*impl->raw, std::move(scratch));
+            impl->spare = &impl_->spare;
         }
     } else {
         impl->file = zip_fopen_index(impl_->archive, index, 0);

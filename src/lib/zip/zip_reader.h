@@ -1,7 +1,8 @@
 #pragma once
 // Reads ZIP archives (stored and deflate entries, ZIP64 directories) through libzip. Entry data
 // are streamed; each entry's CRC-32 is checked when it is read to its end, and a mismatch is a
-// read error. Not thread-safe: one reader per thread.
+// read error, as is data beyond the entry's declared size. Not thread-safe: one reader per
+// thread (several readers may open the same archive, each on its own thread).
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -12,14 +13,9 @@
 #include <string_view>
 
 #include "lib/result.h"
+#include "lib/zip/zip_error.h"
 
 namespace brisvale::zip {
-
-struct ZipError {
-    // Set when the archive file itself could not be opened (not when it is no ZIP archive).
-    std::optional<int> os_errno;
-    std::string message;  // libzip's or the operating system's text
-};
 
 struct EntryInfo {
     std::size_t index = 0;
@@ -45,8 +41,8 @@ public:
     EntryReader(EntryReader&&) noexcept;
     EntryReader& operator=(EntryReader&&) noexcept;
 
-    // Reads up to buffer.size() bytes of the uncompressed data; 0 at the end. Corrupt data and a
-    // CRC mismatch (found at the end) are errors.
+    // Reads up to buffer.size() bytes of the uncompressed data; 0 at the end. Corrupt data, a
+    // CRC mismatch (found at the end) and more data than the declared size are errors.
     Result<std::size_t, ZipError> read(std::span<char> buffer);
 
 private:

@@ -59,6 +59,56 @@ std::string corrupt_stored_data(std::string archive, const std::string& needle) 
     return archive;
 }
 
+namespace {
+std::uint32_t le32(const std::string& b, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+std::uint16_t le16(const std::string& b, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+}
+void put32(std::string& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+}  // namespace
+
+std::string corrupt_entry_data(std::string archive, const std::string& name, std::size_t offset) {
+    for (std::size_t at = archive.find("PK\x03\x04"); at != std::string::npos; at = archive.find("PK\x03\x04", at + 4)) {
+        const std::uint16_t name_len = le16(archive, at + 26);
+        const std::uint16_t extra_len = le16(archive, at + 28);
+        if (name_len == name.size() && archive.compare(at + 30, name_len, name) == 0) {
+            archive[at + 30 + name_len + extra_len + offset] ^= 0x5A;
+            return archive;
+        }
+    }
+    throw std::runtime_error("no entry " + name);
+}
+
+std::string declare_size(std::string archive, const std::string& name, std::uint32_t size) {
+    const std::size_t end = archive.rfind(std::string("PK\x05\x06", 4));
+    if (end == std::string::npos) throw std::runtime_error("no end of central directory");
+    const std::uint16_t count = le16(archive, end + 10);
+    std::size_t at = le32(archive, end + 16);
+    bool found = false;
+    for (std::uint16_t i = 0; i < count; ++i) {
+        if (le32(archive, at) != 0x02014b50) throw std::runtime_error("bad central directory record");
+        const std::uint16_t name_len = le16(archive, at + 28);
+        const std::uint16_t extra_len = le16(archive, at + 30);
+        const std::uint16_t comment_len = le16(archive, at + 32);
+        if (archive.compare(at + 46, name_len, name) == 0 && name_len == name.size()) {
+            put32(archive, at + 24, size);
+            const std::size_t local = le32(archive, at + 42);
+            put32(archive, local + 22, size);
+            found = true;
+        }
+        at += 46 + name_len + extra_len + comment_len;
+    }
+    if (!found) throw std::runtime_error("no entry " + name);
+    return archive;
+}
+
 std::string sha256_of(const std::string& bytes) {
     Digest d{};
     unsigned len = 0;

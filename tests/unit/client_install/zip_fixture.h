@@ -1,5 +1,6 @@
 #pragma once
 // Archives made for the tests with libzip, and fakes shared by the client-install tests.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -25,6 +26,14 @@ std::string noise(std::size_t size, unsigned seed = 1);
 
 // Flips one byte inside the stored data `needle` of an archive: its CRC-32 no longer matches.
 std::string corrupt_stored_data(std::string archive, const std::string& needle);
+
+// Flips the byte at `offset` of the (compressed) data of entry `name`: its data are corrupt from
+// there on.
+std::string corrupt_entry_data(std::string archive, const std::string& name, std::size_t offset);
+
+// Rewrites the uncompressed size that the local header and the central directory record of entry
+// `name` declare (archives without ZIP64 fields, as make_zip writes them): a lying archive.
+std::string declare_size(std::string archive, const std::string& name, std::uint32_t size);
 
 // Sha-256 of bytes as lower-case hex.
 std::string sha256_of(const std::string& bytes);

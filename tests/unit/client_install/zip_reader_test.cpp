@@ -9,6 +9,7 @@ namespace brisvale::zip {
 namespace {
 
 using client_install::testing::corrupt_stored_data;
+using client_install::testing::declare_size;
 using client_install::testing::make_zip;
 using client_install::testing::noise;
 
@@ -152,6 +153,44 @@ TEST(ZipReader, CorruptOrCutDeflateDataIsAReadError) {
         }
         ASSERT_TRUE(failure.has_value());
         EXPECT_FALSE(failure->message.empty());
+    }
+}
+
+// A lying archive: a few KiB of deflate that inflate to far more than the entry declares. Reading
+// stops at the declared size instead of handing out the rest.
+TEST(ZipReader, DataBeyondTheDeclaredSizeIsAReadError) {
+    const std::string zeros(32 << 20, '\0');
+    for (bool deflate : {true, false}) {
+        SCOPED_TRACE(deflate ? "deflate" : "stored");
+        TempDir dir;
+        auto path = dir.write("zip_entry_larger_than_declared.zip",
+                              declare_size(make_zip({{"zeros.bin", deflate ? zeros : zeros.substr(0, 300'000), deflate}}),
+                                           "zeros.bin", 100'000));
+        auto reader = ZipReader::open(path);
+        ASSERT_TRUE(reader.ok()) << reader.error().message;
+        ASSERT_EQ(reader->entry(0)->size, 100'000u);
+        auto entry = reader->open_entry(0);
+        ASSERT_TRUE(entry.ok());
+
+        std::vector<char> block(kBlockSize);
+        std::uint64_t handed_out = 0;
+        std::optional<ZipError> failure;
+        for (int i = 0; i < 1000 && !failure; ++i) {
+            auto n = entry->read(block);
+            if (!n) {
+                failure = n.error();
+            } else if (*n == 0) {
+                break;
+            } else {
+                handed_out += *n;
+            }
+        }
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->message, "zip entry zeros.bin is larger than its declared size of 100000 bytes");
+        EXPECT_LE(handed_out, 100'000u);
+        auto after = entry->read(block);
+        ASSERT_TRUE(after.ok());
+        EXPECT_EQ(*after, 0u) << "the entry stays ended";
     }
 }
 

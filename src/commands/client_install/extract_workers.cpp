@@ -1,0 +1,167 @@
+#include "commands/client_install/extract_workers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "commands/client_install/entry_file.h"
+#include "lib/cancel_flags.h"
+
+namespace brisvale::client_install {
+namespace {
+
+using Kind = ClientInstallError::Kind;
+
+// Entry data are inflated one 64 KiB block at a time (the cancel flag is read before each) into
+// a buffer that goes to the disk in writes of up to this size.
+constexpr std::size_t kWriteSize = 1 << 20;
+constexpr std::size_t kNoFailure = std::numeric_limits<std::size_t>::max();
+
+ClientInstallError reader_error(const zip::ZipError& e) {
+    if (e.os_errno) return install_error(Kind::FilesystemError, "open zip: " + e.message);
+    return install_error(Kind::ZipMalformed, e.message);
+}
+
+class Pool {
+public:
+    Pool(const std::filesystem::path& archive, std::vector<FileJob> jobs, SharedProgress& progress)
+        : archive_(archive), jobs_(std::move(jobs)), progress_(progress) {
+        std::stable_sort(jobs_.begin(), jobs_.end(), [](const FileJob& a, const FileJob& b) { return a.size > b.size; });
+    }
+
+    std::optional<ClientInstallError> run(const zip::ZipReader& reader, unsigned workers) {
+        workers = std::max(1u, std::min<unsigned>(workers, static_cast<unsigned>(jobs_.size())));
+        std::vector<std::thread> threads;
+        for (unsigned i = 1; i < workers; ++i) {
+            try {
+                threads.emplace_back([this] { work(nullptr); });
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had: the ones started carry the work
+            }
+        }
+        work(&reader);
+        for (auto& t : threads) t.join();
+
+        if (cancel_seen_.load()) return install_error(Kind::CancelledByUser);
+        std::lock_guard lock(mutex_);
+        if (failures_.empty()) return std::nullopt;
+        auto first = std::min_element(failures_.begin(), failures_.end(),
+                                      [](const auto& a, const auto& b) { return a.first < b.first; });
+        return first->second;
+    }
+
+private:
+    enum class Outcome { Written, Stopped, Failed };
+
+    bool cancelled() {
+        if (!client_install_cancel_flag().load()) return false;
+        cancel_seen_.store(true);
+        return true;
+    }
+    bool overtaken(std::size_t index) const { return index > first_failure_.load(); }
+
+    void fail(std::size_t index, ClientInstallError error) {
+        std::lock_guard lock(mutex_);
+        failures_.emplace_back(index, std::move(error));
+        std::size_t seen = first_failure_.load();
+        while (index < seen && !first_failure_.compare_exchange_weak(seen, index)) {
+        }
+    }
+
+    // One thread: takes jobs, largest first, until none is left or the extraction is cancelled.
+    void work(const zip::ZipReader* shared_reader) {
+        std::optional<zip::ZipReader> own_reader;
+        std::unique_ptr<char[]> buffer;
+        for (;;) {
+            const std::size_t k = next_.fetch_add(1);
+            if (k >= jobs_.size() || cancel_seen_.load()) return;
+            const FileJob& job = jobs_[k];
+            if (overtaken(job.index)) continue;
+            try {
+                if (cancelled()) return;
+                if (!shared_reader && !own_reader) {
+                    auto opened = zip::ZipReader::open(archive_);
+                    if (!opened) {
+                        fail(job.index, reader_error(opened.error()));
+                        continue;
+                    }
+                    own_reader.emplace(std::move(opened).value());
+                }
+                if (!buffer) buffer.reset(new char[kWriteSize]);
+                const zip::ZipReader& reader = shared_reader ? *shared_reader : *own_reader;
+                if (write_entry(job, reader, buffer.get()) == Outcome::Stopped && cancel_seen_.load()) return;
+            } catch (const std::exception& e) {
+                // An unexpected failure (a failed allocation, a library fault) ends the extraction
+                // like a failed job.
+                fail(job.index, install_error(Kind::FilesystemError, std::string("extract task panicked: ") + e.what()));
+            }
+        }
+    }
+
+    Outcome write_entry(const FileJob& job, const zip::ZipReader& reader, char* buffer) {
+        auto entry = reader.open_entry(job.index);
+        if (!entry) {
+            fail(job.index, install_error(Kind::ZipMalformed, entry.error().message));
+            return Outcome::Failed;
+        }
+        auto file = EntryFile::create(job.target, job.size);
+        if (!file) {
+            fail(job.index, file.error());
+            return Outcome::Failed;
+        }
+        std::size_t filled = 0;
+        bool first = true;
+        auto flush = [&]() -> bool {
+            if (auto w = file->write(buffer, filled); !w) {
+                fail(job.index, w.error());
+                return false;
+            }
+            progress_.wrote(filled, job.relative, first);
+            first = false;
+            filled = 0;
+            return true;
+        };
+        for (;;) {
+            if (cancelled() || overtaken(job.index)) return Outcome::Stopped;
+            auto n = entry->read(std::span<char>(buffer + filled, zip::kBlockSize));
+            if (!n) {
+                fail(job.index, install_error(Kind::ZipMalformed, n.error().message));
+                return Outcome::Failed;
+            }
+            if (*n == 0) break;
+            filled += *n;
+            if (filled + zip::kBlockSize > kWriteSize && !flush()) return Outcome::Failed;
+        }
+        if (filled > 0 && !flush()) return Outcome::Failed;
+        if (auto closed = file->close(); !closed) {
+            fail(job.index, closed.error());
+            return Outcome::Failed;
+        }
+        return Outcome::Written;
+    }
+
+    const std::filesystem::path& archive_;
+    std::vector<FileJob> jobs_;
+    SharedProgress& progress_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<std::size_t> first_failure_{kNoFailure};
+    std::atomic<bool> cancel_seen_{false};
+    std::mutex mutex_;
+    std::vector<std::pair<std::size_t, ClientInstallError>> failures_;
+};
+
+}  // namespace
+
+std::optional<ClientInstallError> write_file_entries(const std::filesystem::path& archive, const zip::ZipReader& reader,
+                                                     std::vector<FileJob> jobs, SharedProgress& progress,
+                                                     unsigned workers) {
+    if (jobs.empty()) return std::nullopt;
+    Pool pool(archive, std::move(jobs), progress);
+    return pool.run(reader, workers);
+}
+
+}  // namespace brisvale::client_install

@@ -1,0 +1,13 @@
+#pragma once
+#include <optional>
+#include <string>
+
+namespace brisvale::zip {
+
+struct ZipError {
+    // Set when the archive file itself could not be opened (not when it is no ZIP archive).
+    std::optional<int> os_errno;
+    std::string message;  // libzip's, the inflater's or the operating system's text
+};
+
+}  // namespace brisvale::zip

@@ -1,0 +1,322 @@
+// The extraction with several threads writing at once, and what stops it: cancel, a full disk, an
+// archive whose content cannot fit.
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "commands/client_install/client_download.h"
+#include "commands/client_install/client_extract.h"
+#include "commands/client_install/client_present.h"
+#include "commands/client_install/free_space.h"
+#include "lib/cancel_flags.h"
+#include "support/file_size_limit.h"
+#include "support/temp_dir.h"
+#include "zip_fixture.h"
+
+namespace brisvale::client_install {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::declare_size;
+using testing::make_zip;
+using testing::noise;
+using testing::RecordingApp;
+using testing::ZipEntry;
+
+// Text that deflates well but still takes the inflater some work.
+std::string text(std::size_t size, unsigned seed) {
+    std::string s;
+    for (unsigned i = 0; s.size() < size; ++i) s += "entry " + std::to_string(seed) + " line " + std::to_string(i * 7919 % 10007) + "\n";
+    s.resize(size);
+    return s;
+}
+
+constexpr unsigned kWorkers = 8;
+
+ExtractOptions parallel(std::chrono::milliseconds interval = std::chrono::milliseconds(0)) {
+    ExtractOptions o;
+    o.workers = kWorkers;
+    o.progress_interval = interval;
+    return o;
+}
+
+class ParallelExtract : public ::testing::Test {
+protected:
+    ParallelExtract() { fs::create_directories(install_); }
+    ~ParallelExtract() override { client_install_cancel_flag().store(false); }
+
+    // Puts the archive where the download leaves it and runs the extraction stage on it.
+    Status<ClientInstallError> extract(const std::string& archive, const ExtractOptions& options) {
+        dir_.write("install/" + std::string(kPartialFileName), archive);
+        return extract_stage(app_, install_.string(), install_ / kPartialFileName, options);
+    }
+    std::string read(const std::string& relative) const { return dir_.read("install/" + relative); }
+    fs::path marker() const { return install_ / kExtractMarkerName; }
+    std::vector<Json> extracting() const {
+        std::vector<Json> out;
+        for (const auto& e : app_.events("client:progress")) {
+            if (e["phase"] == "extracting") out.push_back(e);
+        }
+        return out;
+    }
+
+    TempDir dir_;
+    fs::path install_ = dir_.path() / "install";
+    RecordingApp app_;
+};
+
+TEST_F(ParallelExtract, ManyEntriesAreWrittenByteForByteAndTheProgressAddsUpOverAllThreads) {
+    std::vector<ZipEntry> entries{{"Data/", ""}};
+    std::uint64_t total = 0;
+    for (unsigned i = 0; i < 200; ++i) {
+        const std::size_t size = (i * 104'729) % 200'000;  // 0 to 200 KB, some empty
+        std::string data = i % 4 == 0 ? noise(size, i) : text(size, i);
+        const std::string name = "Data/part" + std::to_string(i % 7) + "/file" + std::to_string(i) + (i % 2 ? ".MPQ" : ".dbc");
+        entries.push_back({name, std::move(data), i % 5 != 0});
+    }
+    for (unsigned i = 0; i < 4; ++i) entries.push_back({"Data/big" + std::to_string(i) + ".MPQ", text(2 << 20, 1000 + i)});
+    for (const auto& e : entries) total += e.data.size();
+
+    auto done = extract(make_zip(entries), parallel());
+
+    ASSERT_TRUE(done.ok()) << done.error().message();
+    std::set<std::string> names;
+    for (const auto& e : entries) {
+        if (e.name.back() == '/') {
+            EXPECT_TRUE(fs::is_directory(install_ / e.name)) << e.name;
+            continue;
+        }
+        ASSERT_TRUE(read(e.name) == e.data) << e.name;
+        if (!e.data.empty()) names.insert(e.name);
+    }
+    EXPECT_FALSE(fs::exists(marker()));
+    EXPECT_FALSE(fs::exists(install_ / kPartialFileName));
+
+    // With no pause between events every write is reported, so the last event has counted the
+    // bytes of every thread.
+    auto events = extracting();
+    ASSERT_FALSE(events.empty());
+    std::uint64_t previous = 0;
+    for (const auto& e : events) {
+        EXPECT_EQ(e["bytesTotal"], total);
+        const auto bytes_done = e["bytesDone"].get<std::uint64_t>();
+        EXPECT_GE(bytes_done, previous);
+        previous = bytes_done;
+        EXPECT_TRUE(names.count(e["currentFile"].get<std::string>())) << e["currentFile"];
+    }
+    EXPECT_EQ(events.back()["bytesDone"], total);
+    EXPECT_EQ(app_.events("client:progress").back()["phase"], "done");
+}
+
+// Entries that meet (one path named twice, a folder where a file goes) take effect in archive
+// order, as if written one after the other.
+TEST_F(ParallelExtract, EntriesThatMeetTakeEffectInArchiveOrder) {
+    struct Case {
+        const char* name;
+        std::vector<ZipEntry> entries;
+        std::string error;  // "" for success
+        std::vector<std::pair<std::string, std::string>> files;
+    };
+    const std::string early = text(2 << 20, 1);
+    const std::string late = text(300'000, 2);
+    std::vector<ZipEntry> filler;
+    for (unsigned i = 0; i < 20; ++i) filler.push_back({"Data/f" + std::to_string(i), text(200'000, 10 + i)});
+    auto with_filler = [&](std::vector<ZipEntry> head) {
+        head.insert(head.begin() + 1, filler.begin(), filler.end());
+        return head;
+    };
+    const Case cases[] = {
+        {"one path three times: the last entry wins",
+         with_filler({{"Wow.exe", early}, {"Wow.exe", text(100, 3)}, {"Wow.exe", late}}), "", {{"Wow.exe", late}}},
+        {"the earlier entry is the smaller one", with_filler({{"Wow.exe", late}, {"Wow.exe", early}}), "", {{"Wow.exe", early}}},
+        {"a file, then a folder through it",
+         with_filler({{"Data/x", early}, {"Data/x/y", late}}),
+         "filesystem error: mkdir " + (install_ / "Data/x").string() + ": ",
+         {{"Data/x", early}}},
+        {"a folder, then a file of its name",
+         with_filler({{"Data/d/", ""}, {"Data/d", late}}),
+         "filesystem error: create " + (install_ / "Data/d").string() + ": Is a directory (os error 21)",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(install_);
+        fs::create_directories(install_);
+
+        auto done = extract(make_zip(c.entries), parallel(std::chrono::milliseconds(100)));
+
+        if (c.error.empty()) {
+            ASSERT_TRUE(done.ok()) << done.error().message();
+        } else {
+            ASSERT_FALSE(done.ok());
+            EXPECT_EQ(done.error().message().rfind(c.error, 0), 0u) << done.error().message();
+            EXPECT_TRUE(fs::exists(marker()));
+        }
+        for (const auto& [name, data] : c.files) EXPECT_TRUE(read(name) == data) << name;
+        for (const auto& f : filler) EXPECT_TRUE(read(f.name) == f.data) << f.name << " comes before the failure";
+    }
+}
+
+// A failure stops the entries after it; every entry before it is written, as with one thread,
+// although the failing entry, the largest, is the first one taken.
+TEST_F(ParallelExtract, EverythingBeforeAFailingEntryIsWritten) {
+    std::vector<ZipEntry> entries;
+    for (unsigned i = 0; i < 40; ++i) entries.push_back({"Data/before" + std::to_string(i), text(256 * 1024, i)});
+    entries.push_back({"Data/broken.bin", text(4 << 20, 9)});
+    for (unsigned i = 0; i < 40; ++i) entries.push_back({"Data/after" + std::to_string(i), text(256 * 1024, 50 + i)});
+    // Corrupt near its start: the largest entry, taken first, fails at once.
+    const std::string archive = testing::corrupt_entry_data(make_zip(entries), "Data/broken.bin", 200);
+
+    auto done = extract(archive, parallel(std::chrono::milliseconds(100)));
+
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error().message().rfind("zip is malformed: ", 0), 0u) << done.error().message();
+    for (unsigned i = 0; i < 40; ++i) EXPECT_TRUE(read(entries[i].name) == entries[i].data) << entries[i].name;
+    EXPECT_TRUE(fs::exists(marker()));
+}
+
+// Cancel reaches every thread within a block: with each of them part-way through an entry, they
+// all stop, the entries are left cut short, the marker stays and nothing lands outside.
+TEST_F(ParallelExtract, CancelStopsEveryBusyThread) {
+    constexpr unsigned kBusy = 4;
+    constexpr std::size_t kSize = 8 << 20;
+    std::vector<ZipEntry> entries;
+    for (unsigned i = 0; i < kBusy; ++i) entries.push_back({"Data/big" + std::to_string(i) + ".MPQ", text(kSize, i)});
+    entries.push_back({"Data/later.txt", text(1000, 99)});
+    auto size_of = [&](unsigned i) {
+        std::error_code ec;
+        auto size = fs::file_size(install_ / entries[i].name, ec);
+        return ec ? 0 : size;
+    };
+    // Events are sent under one lock: while this waits, each other thread stops at its next
+    // report, after its first write. Once all have written, cancel.
+    bool all_busy = false;
+    app_.on_event = [&](const Json& e) {
+        if (e["phase"] != "extracting" || client_install_cancel_flag().load()) return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            unsigned started = 0;
+            for (unsigned i = 0; i < kBusy; ++i) started += size_of(i) > 0 ? 1 : 0;
+            if (started == kBusy) {
+                all_busy = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        client_install_cancel_flag().store(true);
+    };
+    ExtractOptions options = parallel();
+    options.workers = kBusy;
+
+    auto done = extract(make_zip(entries), options);
+
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error().message(), "operation cancelled by user");
+    EXPECT_TRUE(all_busy);
+    for (unsigned i = 0; i < kBusy; ++i) {
+        SCOPED_TRACE(entries[i].name);
+        const auto size = size_of(i);
+        EXPECT_GT(size, 0u);
+        EXPECT_LT(size, kSize) << "cut short";
+        EXPECT_EQ(read(entries[i].name), entries[i].data.substr(0, size));
+        struct stat st {};
+        ASSERT_EQ(::stat((install_ / entries[i].name).c_str(), &st), 0);
+        EXPECT_LE(static_cast<std::uint64_t>(st.st_blocks) * 512, size + (1u << 20)) << "the space held for the rest is given back";
+    }
+    EXPECT_FALSE(fs::exists(install_ / "Data/later.txt"));
+    EXPECT_TRUE(fs::exists(marker()));
+    EXPECT_TRUE(fs::exists(install_ / kPartialFileName));
+    EXPECT_FALSE(client_present(install_.string()));
+    std::vector<fs::path> beside;
+    for (const auto& e : fs::directory_iterator(dir_.path())) beside.push_back(e.path());
+    EXPECT_EQ(beside, std::vector<fs::path>{install_});
+}
+
+// A disk that fills up part-way (a file-size limit in a child process stands in for it): the
+// write error is the answer and the marker stays, so the client does not count as present.
+TEST_F(ParallelExtract, ADiskFullPartWayIsReportedAndTheMarkerStays) {
+    const std::vector<ZipEntry> entries{
+        {"Data/small.txt", "fits\n"}, {"Data/big.MPQ", noise(1 << 20, 3)}, {"Wow.exe", noise(10'000, 4)}};
+    dir_.write("install/" + std::string(kPartialFileName), make_zip(entries));
+
+    const std::string error = test::run_with_file_size_limit(256 * 1024, [&] {
+        auto done = extract_stage(app_, install_.string(), install_ / kPartialFileName, parallel());
+        return done.ok() ? std::string("succeeded") : done.error().message();
+    });
+
+    EXPECT_EQ(error, "filesystem error: write " + (install_ / "Data/big.MPQ").string() + ": File too large (os error 27)");
+    EXPECT_TRUE(fs::exists(marker()));
+    EXPECT_EQ(read("Data/small.txt"), "fits\n");
+    EXPECT_LE(fs::file_size(install_ / "Data/big.MPQ"), 256u * 1024);
+    EXPECT_TRUE(fs::exists(install_ / kPartialFileName));
+    EXPECT_FALSE(client_present(install_.string()));
+}
+
+std::uint64_t free_bytes(const fs::path& folder) {
+    struct statvfs st {};
+    if (::statvfs(folder.c_str(), &st) != 0) return 0;
+    return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+}
+
+// Archives whose content would fill the disk: declared sizes beyond the free space are refused
+// before anything is written; an entry that inflates past its declared size is cut off there.
+TEST_F(ParallelExtract, ContentThatCannotFitIsStoppedBeforeItFillsTheDisk) {
+    // Enough entries declaring about 4 GiB each to exceed this file system's free space (the
+    // largest size without ZIP64 fields: 0xFFFFFFFF says "see the ZIP64 field").
+    const std::uint32_t declared = 0xFFFFFFFEu;
+    const std::uint64_t count = free_bytes(dir_.path()) / declared + 2;
+    std::vector<ZipEntry> huge;
+    for (std::uint64_t i = 0; i < count; ++i) huge.push_back({"Data/huge" + std::to_string(i), "x"});
+    std::string huge_archive = make_zip(huge);
+    for (const auto& e : huge) huge_archive = declare_size(huge_archive, e.name, declared);
+
+    auto refused = extract(huge_archive, parallel());
+
+    ASSERT_FALSE(refused.ok());
+    const std::string prefix = "filesystem error: not enough free space in " + install_.string() + ": " +
+                               size_text(count * declared) + " needed, ";
+    EXPECT_EQ(refused.error().message().rfind(prefix, 0), 0u) << refused.error().message();
+    EXPECT_EQ(refused.error().message().substr(refused.error().message().size() - 5), " free");
+    EXPECT_FALSE(fs::exists(install_ / "Data")) << "nothing written";
+    EXPECT_TRUE(fs::exists(marker()));
+
+    // 64 MiB of zeros in a few dozen KiB of archive, declared as 4 KiB.
+    fs::remove_all(install_);
+    fs::create_directories(install_);
+    const std::string lying = declare_size(make_zip({{"zeros.bin", std::string(64 << 20, '\0')}}), "zeros.bin", 4096);
+
+    auto stopped = extract(lying, parallel());
+
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.error().message(), "zip is malformed: zip entry zeros.bin is larger than its declared size of 4096 bytes");
+    EXPECT_LE(fs::file_size(install_ / "zeros.bin"), 4096u);
+}
+
+TEST(FreeSpace, SizeTexts) {
+    const std::pair<std::uint64_t, const char*> cases[] = {
+        {0, "0 bytes"},           {1, "1 byte"},           {1023, "1023 bytes"},
+        {1024, "1.0 KiB"},        {1536, "1.5 KiB"},       {(15ull << 30) + (1ull << 29), "15.5 GiB"},
+        {3ull << 40, "3.0 TiB"},  {~0ull, "16.0 EiB"},
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(size_text(bytes), text) << bytes;
+}
+
+TEST(FreeSpace, WhatFitsPassesAndAFolderThatCannotTellPasses) {
+    TempDir dir;
+    EXPECT_TRUE(check_free_space(dir.path().string(), 0).ok());
+    EXPECT_TRUE(check_free_space(dir.path().string(), 1024).ok());
+    EXPECT_TRUE(check_free_space((dir.path() / "missing").string(), ~0ull).ok());
+    auto refused = check_free_space(dir.path().string(), ~0ull);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message().rfind("filesystem error: not enough free space in " + dir.path().string() + ": 16.0 EiB needed, ", 0), 0u)
+        << refused.error().message();
+}
+
+}  // namespace
+}  // namespace brisvale::client_install
