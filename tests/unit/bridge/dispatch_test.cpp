@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/command_table.h"
 #include "lib/bridge/dispatch.h"
 #include "lib/cancel_flags.h"
 

@@ -1,6 +1,8 @@
 // Every command the page can call, in one table. A row here is one of the steps of adding a
 // command; "Adding a command" in the README lists them all (the UI's name list must match this
 // table, which test_bridge checks).
+#include "app/command_table.h"
+
 #include <array>
 
 #include "commands/auth/auth_commands.h"
@@ -11,7 +13,6 @@
 #include "commands/addons/addons.h"
 #include "commands/backup/backup_commands.h"
 #include "commands/client_install/client_install_commands.h"
-#include "lib/bridge/command_spec.h"
 #include "lib/cancel_flags.h"
 
 namespace brisvale {
