@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "commands/client_install/client_download.h"
+#include "commands/client_install/client_install_cancel.h"
 #include "commands/client_install/client_progress.h"
-#include "lib/cancel_flags.h"
 #include "lib/install_path.h"
 #include "lib/os_error.h"
 #include "lib/zip/zip_reader.h"
