@@ -15,14 +15,16 @@ pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
 # Intel's ISA-L: the ZIP reader's inflater and CRC-32 (zlib stays its fall-back).
 pkg_check_modules(ISAL REQUIRED IMPORTED_TARGET libisal)
 
-# What every part of the native side may use. GTK, WebKit and libsecret are linked here but their
-# headers are included only under src/platform.
+# What every part of the native side may use.
 add_library(brisvale_deps INTERFACE)
 target_link_libraries(brisvale_deps INTERFACE
   Threads::Threads nlohmann_json::nlohmann_json fmt::fmt OpenSSL::Crypto ZLIB::ZLIB
   PkgConfig::CURL PkgConfig::LIBZIP PkgConfig::SODIUM PkgConfig::BROTLI PkgConfig::ISAL)
 target_include_directories(brisvale_deps INTERFACE ${PROJECT_SOURCE_DIR}/src)
 
+# GTK, WebKit (and with them GLib) and libsecret: for brisvale_platform alone, which links them
+# PRIVATE, so that their headers are on no other library's include path (src/CMakeLists.txt), and
+# for the tests of platform code.
 add_library(brisvale_platform_deps INTERFACE)
 target_link_libraries(brisvale_platform_deps INTERFACE
   brisvale_deps PkgConfig::GTK PkgConfig::WEBKIT PkgConfig::LIBSECRET)

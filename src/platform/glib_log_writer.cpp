@@ -4,6 +4,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/glib_log_record.h"
+
 namespace brisvale::platform {
 namespace {
 

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "commands/client_install/client_install_cancel.h"
 #include "commands/client_install/client_progress.h"
 #include "commands/client_install/pipelined_sha256.h"
 #include "commands/patcher/patcher_http.h"
-#include "lib/cancel_flags.h"
 #include "lib/http/content_range.h"
 #include "lib/http/http_client.h"
 #include "lib/os_error.h"

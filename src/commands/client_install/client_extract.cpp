@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "commands/client_install/client_download.h"
+#include "commands/client_install/client_install_cancel.h"
 #include "commands/client_install/client_progress.h"
 #include "commands/client_install/extract_progress.h"
 #include "commands/client_install/extract_workers.h"
 #include "commands/client_install/free_space.h"
-#include "lib/cancel_flags.h"
 #include "lib/install_path.h"
 #include "lib/os_error.h"
 #include "lib/zip/zip_reader.h"

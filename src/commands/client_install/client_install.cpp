@@ -7,7 +7,7 @@
 
 #include "commands/client_install/client_download.h"
 #include "commands/client_install/client_extract.h"
-#include "lib/cancel_flags.h"
+#include "commands/client_install/client_install_cancel.h"
 #include "lib/sha256_hex.h"
 #include "lib/text/echo_cut.h"
 

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "commands/client_install/client_install_cancel.h"
 #include "commands/client_install/entry_file.h"
-#include "lib/cancel_flags.h"
 
 namespace brisvale::client_install {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "commands/patcher/file_digest.h"
+#include "commands/patcher/patcher_cancel.h"
 #include "commands/patcher/patcher_http.h"
-#include "lib/cancel_flags.h"
 #include "lib/http/content_range.h"
 #include "lib/os_error.h"
 #include "lib/sha256_hex.h"

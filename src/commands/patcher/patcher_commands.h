@@ -1,7 +1,7 @@
 #pragma once
-// The patcher's commands (rows in src/lib/command_table.cpp). All three run as tasks, off the
-// window thread, and answer with the text of a PatchError on failure. `patcher_cancel` is wired
-// in the table itself: it only sets patcher_cancel_flag().
+// The patcher's commands (rows in src/app/command_table.cpp). All three run as tasks, off the
+// window thread, and answer with the text of a PatchError on failure. `patcher_cancel`, which
+// only sets patcher_cancel_flag(), is in patcher_cancel.h.
 #include "lib/bridge/command_spec.h"
 
 namespace brisvale::patcher {

@@ -1,6 +1,5 @@
 #pragma once
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,8 +25,5 @@ struct CommandSpec {
     RunMode mode;
     CommandHandler handler;
 };
-
-// The registered commands (src/lib/command_table.cpp).
-std::span<const CommandSpec> command_table();
 
 }  // namespace brisvale

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/bridge/command_spec.h"
+#include "app/command_table.h"
 
 namespace brisvale {
 namespace {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "app/command_table.h"
 #include "lib/bridge/dispatch.h"
 #include "support/temp_dir.h"
 

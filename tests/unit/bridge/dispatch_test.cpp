@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/command_table.h"
+#include "commands/client_install/client_install_cancel.h"
+#include "commands/patcher/patcher_cancel.h"
 #include "lib/bridge/dispatch.h"
-#include "lib/cancel_flags.h"
 
 namespace brisvale {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "commands/client_install/client_download.h"
 #include "commands/client_install/client_extract.h"
+#include "commands/client_install/client_install_cancel.h"
 #include "commands/client_install/client_present.h"
-#include "lib/cancel_flags.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "support/test_mirror.h"

@@ -14,7 +14,7 @@
 #include "commands/client_install/client_extract.h"
 #include "commands/client_install/client_present.h"
 #include "commands/client_install/free_space.h"
-#include "lib/cancel_flags.h"
+#include "commands/client_install/client_install_cancel.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "zip_fixture.h"

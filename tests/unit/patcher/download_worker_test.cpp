@@ -4,8 +4,8 @@
 
 #include <thread>
 
+#include "commands/patcher/patcher_cancel.h"
 #include "commands/patcher/patcher_http.h"
-#include "lib/cancel_flags.h"
 #include "patcher_fixtures.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "commands/patcher/hash_cache.h"
+#include "commands/patcher/patcher_cancel.h"
 #include "commands/patcher/patcher_commands.h"
-#include "lib/cancel_flags.h"
 #include "patcher_fixtures.h"
 #include "support/temp_dir.h"
 #include "support/test_mirror.h"

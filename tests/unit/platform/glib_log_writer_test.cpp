@@ -11,6 +11,7 @@
 #include <string>
 
 #include "lib/log/log.h"
+#include "platform/glib_log_record.h"
 #include "platform/glib_log_writer.h"
 #include "support/temp_dir.h"
 

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "lib/startup/context_thread.h"
-#include "lib/startup/fatal.h"
+#include "app/context_thread.h"
+#include "app/fatal.h"
 
 namespace brisvale {
 namespace {

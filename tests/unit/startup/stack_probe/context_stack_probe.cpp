@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "lib/startup/context_thread.h"
+#include "app/context_thread.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "lib/startup/context_thread.h"
+#include "app/context_thread.h"
 
 #include <pthread.h>
 
 #include <exception>
 #include <optional>
 
+#include "app/fatal.h"
 #include "lib/os_error.h"
-#include "lib/startup/fatal.h"
 
 namespace brisvale {
 namespace {

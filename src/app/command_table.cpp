@@ -1,33 +1,23 @@
 // Every command the page can call, in one table. A row here is one of the steps of adding a
 // command; "Adding a command" in the README lists them all (the UI's name list must match this
 // table, which test_bridge checks).
+#include "app/command_table.h"
+
 #include <array>
 
-#include "commands/auth/auth_commands.h"
-#include "commands/launch/launch_commands.h"
-#include "commands/realmlist/realmlist_commands.h"
-#include "commands/patcher/patcher_commands.h"
-#include "commands/cache/cache_clear.h"
 #include "commands/addons/addons.h"
+#include "commands/auth/auth_commands.h"
 #include "commands/backup/backup_commands.h"
+#include "commands/cache/cache_clear.h"
+#include "commands/client_install/client_install_cancel.h"
 #include "commands/client_install/client_install_commands.h"
-#include "lib/bridge/command_spec.h"
-#include "lib/cancel_flags.h"
+#include "commands/launch/launch_commands.h"
+#include "commands/patcher/patcher_cancel.h"
+#include "commands/patcher/patcher_commands.h"
+#include "commands/realmlist/realmlist_commands.h"
 
 namespace brisvale {
 namespace {
-
-// Reads no argument; sets the flag that a running base-client install polls. Never fails.
-CommandReply client_install_cancel(const CommandArgs&, AppHandle&) {
-    client_install_cancel_flag().store(true);
-    return Json(nullptr);
-}
-
-// Reads no argument; sets the flag that a running patch run polls. Never fails.
-CommandReply patcher_cancel(const CommandArgs&, AppHandle&) {
-    patcher_cancel_flag().store(true);
-    return Json(nullptr);
-}
 
 constexpr std::array kCommands = {
     CommandSpec{"auth_me", RunMode::Task, auth::auth_me},
@@ -37,14 +27,14 @@ constexpr std::array kCommands = {
     CommandSpec{"auth_logout", RunMode::Task, auth::auth_logout},
     CommandSpec{"auth_has_token", RunMode::Task, auth::auth_has_token},
     CommandSpec{"client_install", RunMode::Task, client_install::client_install_command},
-    CommandSpec{"client_install_cancel", RunMode::Immediate, client_install_cancel},
+    CommandSpec{"client_install_cancel", RunMode::Immediate, client_install::client_install_cancel_command},
     CommandSpec{"client_present", RunMode::Immediate, client_install::client_present_command},
     CommandSpec{"wod_hd_status", RunMode::Immediate, client_install::wod_hd_status_command},
     CommandSpec{"wod_hd_set_enabled", RunMode::Immediate, client_install::wod_hd_set_enabled_command},
     CommandSpec{"patcher_check", RunMode::Task, patcher::patcher_check_command},
     CommandSpec{"patcher_run", RunMode::Task, patcher::patcher_run_command},
     CommandSpec{"patcher_repair", RunMode::Task, patcher::patcher_repair_command},
-    CommandSpec{"patcher_cancel", RunMode::Immediate, patcher_cancel},
+    CommandSpec{"patcher_cancel", RunMode::Immediate, patcher::patcher_cancel_command},
     CommandSpec{"launch_game", RunMode::Task, launch_game_command},
     CommandSpec{"realmlist_read", RunMode::Task, realmlist_read_command},
     CommandSpec{"realmlist_write", RunMode::Task, realmlist_write_command},

@@ -1,15 +1,16 @@
-#include "lib/startup/run.h"
+#include "app/run.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 
+#include "app/app_context.h"
+#include "app/command_table.h"
+#include "app/context_thread.h"
+#include "app/fatal.h"
 #include "lib/bridge/dispatch.h"
 #include "lib/log/log.h"
-#include "lib/startup/app_context.h"
-#include "lib/startup/context_thread.h"
-#include "lib/startup/fatal.h"
 #include "platform/application.h"
 #include "platform/dialog_facility.h"
 #include "platform/glib_log_writer.h"

@@ -1,4 +1,4 @@
-#include "lib/startup/fatal.h"
+#include "app/fatal.h"
 
 #include <unistd.h>
 

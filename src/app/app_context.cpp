@@ -1,4 +1,4 @@
-#include "lib/startup/app_context.h"
+#include "app/app_context.h"
 
 #include "lib/build_info.h"
 #include "platform/updater/update_key.h"

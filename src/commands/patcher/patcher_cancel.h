@@ -1,0 +1,19 @@
+#pragma once
+#include <atomic>
+
+#include "lib/bridge/command_spec.h"
+
+namespace brisvale {
+
+// The process-wide cancel flag of patch runs: set by patcher_cancel, cleared when a run starts,
+// polled by the run's loops and its downloads.
+std::atomic<bool>& patcher_cancel_flag();
+
+namespace patcher {
+
+// patcher_cancel (immediate, window thread): reads no argument, sets patcher_cancel_flag() and
+// answers null; never fails. A run in progress then ends with "operation cancelled by user".
+CommandReply patcher_cancel_command(const CommandArgs& args, AppHandle& app);
+
+}  // namespace patcher
+}  // namespace brisvale

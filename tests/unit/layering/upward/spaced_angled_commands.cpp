@@ -1,0 +1,2 @@
+#include "lib/log/log.h"
+  #  include <commands/patcher/patch_run.h>
