@@ -8,6 +8,4 @@ namespace brisvale {
 std::atomic<bool>& client_install_cancel_flag();
 std::atomic<bool>& patcher_cancel_flag();
 
-inline constexpr const char* kCancelledByUser = "operation cancelled by user";
-
 }  // namespace brisvale

@@ -1,0 +1,23 @@
+// Every launch error kind renders its fixed text, with the carried detail where it has one.
+#include <gtest/gtest.h>
+
+#include "commands/launch/launch_error.h"
+
+namespace brisvale {
+namespace {
+
+TEST(LaunchErrorText, EveryKindRendersItsFixedText) {
+    struct Case {
+        LaunchErrorKind kind;
+        const char* text;
+    } cases[] = {
+        {LaunchErrorKind::InstallNotFound, "install folder not found: {x}"},
+        {LaunchErrorKind::ExeMissing, "Wow.exe not found in install folder \xE2\x80\x94 is this the right directory?"},
+        {LaunchErrorKind::SpawnFailed, "couldn't start Wow.exe: {x}"},
+        {LaunchErrorKind::UnsafePath, "unsafe path: {x}"},
+    };
+    for (const auto& c : cases) EXPECT_EQ((LaunchError{c.kind, "{x}"}.message()), c.text);
+}
+
+}  // namespace
+}  // namespace brisvale
