@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-namespace brisvale {
+namespace brisvale::addons {
 
 std::string AddonError::message() const {
     switch (kind) {
@@ -15,4 +15,4 @@ std::string AddonError::message() const {
     return detail;
 }
 
-}  // namespace brisvale
+}  // namespace brisvale::addons

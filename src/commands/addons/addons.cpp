@@ -17,7 +17,7 @@
 #include "lib/os_error.h"
 #include "lib/text/echo_cut.h"
 
-namespace brisvale {
+namespace brisvale::addons {
 namespace {
 
 namespace fs = std::filesystem;
@@ -160,4 +160,4 @@ CommandReply addon_set_enabled_command(const CommandArgs& args, AppHandle&) {
     return to_reply(addon_set_enabled(install_dir, addon_id, enabled));
 }
 
-}  // namespace brisvale
+}  // namespace brisvale::addons

@@ -5,7 +5,7 @@
 #include "lib/bridge/take.h"
 #include "lib/bridge/to_reply.h"
 
-namespace brisvale {
+namespace brisvale::backup {
 
 CommandReply backup_wtf_command(const CommandArgs& args, AppHandle&) {
     auto taken = take(args, text("installDir"), text("outPath"));
@@ -21,4 +21,4 @@ CommandReply restore_wtf_command(const CommandArgs& args, AppHandle&) {
     return to_reply(restore_wtf(install_dir, zip_path));
 }
 
-}  // namespace brisvale
+}  // namespace brisvale::backup

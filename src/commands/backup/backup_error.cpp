@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-namespace brisvale {
+namespace brisvale::backup {
 
 std::string BackupError::message() const {
     switch (kind) {
@@ -16,4 +16,4 @@ std::string BackupError::message() const {
     return detail;
 }
 
-}  // namespace brisvale
+}  // namespace brisvale::backup

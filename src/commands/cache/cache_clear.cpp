@@ -14,7 +14,7 @@
 #include "lib/install_path.h"
 #include "lib/os_error.h"
 
-namespace brisvale {
+namespace brisvale::cache {
 namespace {
 
 namespace fs = std::filesystem;
@@ -110,4 +110,4 @@ CommandReply cache_clear_command(const CommandArgs& args, AppHandle&) {
     return to_reply(cache_clear(install_dir));
 }
 
-}  // namespace brisvale
+}  // namespace brisvale::cache

@@ -4,7 +4,7 @@
 #include "lib/bridge/take.h"
 #include "lib/bridge/to_reply.h"
 
-namespace brisvale {
+namespace brisvale::launch {
 
 CommandReply launch_game_command(const CommandArgs& args, AppHandle& app) {
     auto taken = take(args, text("installDir"), text_list("args"));
@@ -19,4 +19,4 @@ CommandReply launch_game_command(const CommandArgs& args, AppHandle& app) {
     return to_reply(launch_game(install_dir, game_args, std::move(handle)));
 }
 
-}  // namespace brisvale
+}  // namespace brisvale::launch

@@ -5,7 +5,7 @@
 #include "lib/bridge/take.h"
 #include "lib/bridge/to_reply.h"
 
-namespace brisvale {
+namespace brisvale::realmlist {
 
 CommandReply realmlist_read_command(const CommandArgs& args, AppHandle&) {
     auto taken = take(args, text("installDir"));
@@ -28,4 +28,4 @@ CommandReply config_wtf_set_locale_command(const CommandArgs& args, AppHandle&) 
     return to_reply(config_wtf_set_locale(install_dir, locale));
 }
 
-}  // namespace brisvale
+}  // namespace brisvale::realmlist

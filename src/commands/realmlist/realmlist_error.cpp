@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-namespace brisvale {
+namespace brisvale::realmlist {
 
 std::string RealmlistError::message() const {
     switch (kind) {
@@ -15,4 +15,4 @@ std::string RealmlistError::message() const {
     return detail;
 }
 
-}  // namespace brisvale
+}  // namespace brisvale::realmlist

@@ -3,7 +3,7 @@
 
 #include "commands/addons/addon_error.h"
 
-namespace brisvale {
+namespace brisvale::addons {
 namespace {
 
 TEST(AddonErrorText, EveryKindRendersItsFixedText) {
@@ -20,4 +20,4 @@ TEST(AddonErrorText, EveryKindRendersItsFixedText) {
 }
 
 }  // namespace
-}  // namespace brisvale
+}  // namespace brisvale::addons

@@ -3,7 +3,7 @@
 
 #include "commands/backup/backup_error.h"
 
-namespace brisvale {
+namespace brisvale::backup {
 namespace {
 
 TEST(BackupErrorText, EveryKindRendersItsFixedText) {
@@ -21,4 +21,4 @@ TEST(BackupErrorText, EveryKindRendersItsFixedText) {
 }
 
 }  // namespace
-}  // namespace brisvale
+}  // namespace brisvale::backup

@@ -3,7 +3,7 @@
 
 #include "commands/cache/cache_error.h"
 
-namespace brisvale {
+namespace brisvale::cache {
 namespace {
 
 TEST(CacheErrorText, EveryKindRendersItsFixedText) {
@@ -19,4 +19,4 @@ TEST(CacheErrorText, EveryKindRendersItsFixedText) {
 }
 
 }  // namespace
-}  // namespace brisvale
+}  // namespace brisvale::cache

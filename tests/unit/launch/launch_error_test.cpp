@@ -3,7 +3,7 @@
 
 #include "commands/launch/launch_error.h"
 
-namespace brisvale {
+namespace brisvale::launch {
 namespace {
 
 TEST(LaunchErrorText, EveryKindRendersItsFixedText) {
@@ -20,4 +20,4 @@ TEST(LaunchErrorText, EveryKindRendersItsFixedText) {
 }
 
 }  // namespace
-}  // namespace brisvale
+}  // namespace brisvale::launch

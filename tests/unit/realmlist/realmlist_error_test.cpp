@@ -3,7 +3,7 @@
 
 #include "commands/realmlist/realmlist_error.h"
 
-namespace brisvale {
+namespace brisvale::realmlist {
 namespace {
 
 TEST(RealmlistErrorText, EveryKindRendersItsFixedText) {
@@ -20,4 +20,4 @@ TEST(RealmlistErrorText, EveryKindRendersItsFixedText) {
 }
 
 }  // namespace
-}  // namespace brisvale
+}  // namespace brisvale::realmlist
