@@ -30,46 +30,30 @@ concept ArgumentKind = requires(const Kind& kind, const CommandArgs& args) {
     { kind.read(args) } -> std::same_as<Result<typename Kind::value_type, std::string>>;
 };
 
-struct TextArgument {
-    using value_type = std::string;
+// An argument read from the call's payload by one of CommandArgs' getters.
+template <class T, Result<T, std::string> (CommandArgs::*Get)(std::string_view) const>
+struct PayloadArgument {
+    using value_type = T;
     std::string_view key;
-    Result<value_type, std::string> read(const CommandArgs& args) const { return args.text(key); }
-};
-
-struct OptionalTextArgument {
-    using value_type = std::optional<std::string>;
-    std::string_view key;
-    Result<value_type, std::string> read(const CommandArgs& args) const { return args.optional_text(key); }
-};
-
-struct FlagArgument {
-    using value_type = bool;
-    std::string_view key;
-    Result<value_type, std::string> read(const CommandArgs& args) const { return args.boolean(key); }
-};
-
-struct TextListArgument {
-    using value_type = std::vector<std::string>;
-    std::string_view key;
-    Result<value_type, std::string> read(const CommandArgs& args) const { return args.text_list(key); }
-};
-
-struct OptionalJsonArgument {
-    using value_type = std::optional<Json>;
-    std::string_view key;
-    Result<value_type, std::string> read(const CommandArgs& args) const { return args.optional_json(key); }
+    Result<value_type, std::string> read(const CommandArgs& args) const { return (args.*Get)(key); }
 };
 
 // A JSON string.
-constexpr TextArgument text(std::string_view key) { return {key}; }
+constexpr auto text(std::string_view key) { return PayloadArgument<std::string, &CommandArgs::text>{key}; }
 // A JSON string; missing or null is absent.
-constexpr OptionalTextArgument optional_text(std::string_view key) { return {key}; }
+constexpr auto optional_text(std::string_view key) {
+    return PayloadArgument<std::optional<std::string>, &CommandArgs::optional_text>{key};
+}
 // true or false.
-constexpr FlagArgument flag(std::string_view key) { return {key}; }
+constexpr auto flag(std::string_view key) { return PayloadArgument<bool, &CommandArgs::boolean>{key}; }
 // An array whose every element is a JSON string.
-constexpr TextListArgument text_list(std::string_view key) { return {key}; }
+constexpr auto text_list(std::string_view key) {
+    return PayloadArgument<std::vector<std::string>, &CommandArgs::text_list>{key};
+}
 // Any JSON value; missing or null is absent.
-constexpr OptionalJsonArgument optional_json(std::string_view key) { return {key}; }
+constexpr auto optional_json(std::string_view key) {
+    return PayloadArgument<std::optional<Json>, &CommandArgs::optional_json>{key};
+}
 
 namespace detail {
 

@@ -2,21 +2,18 @@
 #include <gtest/gtest.h>
 
 #include "commands/addons/addon_error.h"
+#include "support/error_texts.h"
 
 namespace brisvale::addons {
 namespace {
 
 TEST(AddonErrorText, EveryKindRendersItsFixedText) {
-    struct Case {
-        AddonErrorKind kind;
-        const char* text;
-    } cases[] = {
+    test::expect_error_texts<AddonError, AddonErrorKind>({
         {AddonErrorKind::InstallNotFound, "install folder not found: {x}"},
         {AddonErrorKind::AddonNotFound, "addon folder not found: {x}"},
         {AddonErrorKind::Io, "i/o error: {x}"},
         {AddonErrorKind::UnsafePath, "unsafe path: {x}"},
-    };
-    for (const auto& c : cases) EXPECT_EQ((AddonError{c.kind, "{x}"}.message()), c.text);
+    });
 }
 
 }  // namespace

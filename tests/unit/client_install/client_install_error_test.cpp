@@ -3,16 +3,14 @@
 
 #include "commands/client_install/client_install_error.h"
 #include "commands/client_install/hd_toggle.h"
+#include "support/error_texts.h"
 
 namespace brisvale::client_install {
 namespace {
 
 TEST(ClientInstallErrorText, EveryKindRendersItsFixedText) {
     using Kind = ClientInstallError::Kind;
-    struct Case {
-        Kind kind;
-        const char* text;
-    } cases[] = {
+    test::expect_error_texts<ClientInstallError, Kind>({
         {Kind::InstallRootMissing, "install root does not exist: {x}"},
         {Kind::UnsafeInstallPath, "install path is unsafe: {x}"},
         {Kind::DownloadFailed, "download failed: {x}"},
@@ -20,21 +18,16 @@ TEST(ClientInstallErrorText, EveryKindRendersItsFixedText) {
         {Kind::ZipMalformed, "zip is malformed: {x}"},
         {Kind::FilesystemError, "filesystem error: {x}"},
         {Kind::CancelledByUser, "operation cancelled by user"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(install_error(c.kind, "{x}").message(), c.text);
+    });
 }
 
 TEST(HdToggleErrorText, EveryKindRendersItsFixedText) {
     using Kind = HdToggleError::Kind;
-    struct Case {
-        Kind kind;
-        const char* text;
-    } cases[] = {
+    test::expect_error_texts<HdToggleError, Kind>({
         {Kind::InstallNotFound, "install folder not found or inaccessible"},
         {Kind::Io, "io: {x}"},
         {Kind::Json, "json: {x}"},
-    };
-    for (const auto& c : cases) EXPECT_EQ((HdToggleError{c.kind, "{x}"}.message()), c.text);
+    });
 }
 
 }  // namespace

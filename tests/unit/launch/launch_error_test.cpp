@@ -2,21 +2,18 @@
 #include <gtest/gtest.h>
 
 #include "commands/launch/launch_error.h"
+#include "support/error_texts.h"
 
 namespace brisvale::launch {
 namespace {
 
 TEST(LaunchErrorText, EveryKindRendersItsFixedText) {
-    struct Case {
-        LaunchErrorKind kind;
-        const char* text;
-    } cases[] = {
+    test::expect_error_texts<LaunchError, LaunchErrorKind>({
         {LaunchErrorKind::InstallNotFound, "install folder not found: {x}"},
         {LaunchErrorKind::ExeMissing, "Wow.exe not found in install folder \xE2\x80\x94 is this the right directory?"},
         {LaunchErrorKind::SpawnFailed, "couldn't start Wow.exe: {x}"},
         {LaunchErrorKind::UnsafePath, "unsafe path: {x}"},
-    };
-    for (const auto& c : cases) EXPECT_EQ((LaunchError{c.kind, "{x}"}.message()), c.text);
+    });
 }
 
 }  // namespace
