@@ -45,7 +45,4 @@ Result<std::filesystem::path, InstallPathError> join_under_canonical_root(const 
 // The canonical form of an install folder, or the operating system's text of why there is none.
 Result<std::filesystem::path, std::string> canonical_root(const std::filesystem::path& root);
 
-// The bare message, for callers whose error is plain text.
-inline std::string install_path_err(const InstallPathError& e) { return e.message(); }
-
 }  // namespace brisvale

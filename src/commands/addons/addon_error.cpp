@@ -1,24 +1,18 @@
 #include "commands/addons/addon_error.h"
 
-#include <array>
-#include <string_view>
-
 #include <fmt/format.h>
 
-namespace brisvale {
-namespace {
-
-constexpr std::array<std::string_view, 4> kTexts = {
-    "install folder not found: {}",
-    "addon folder not found: {}",
-    "i/o error: {}",
-    "unsafe path: {}",
-};
-
-}  // namespace
+namespace brisvale::addons {
 
 std::string AddonError::message() const {
-    return fmt::format(fmt::runtime(kTexts[static_cast<std::size_t>(kind)]), detail);
+    switch (kind) {
+        case AddonErrorKind::InstallNotFound: return fmt::format("install folder not found: {}", detail);
+        case AddonErrorKind::AddonNotFound: return fmt::format("addon folder not found: {}", detail);
+        case AddonErrorKind::Io: return fmt::format("i/o error: {}", detail);
+        case AddonErrorKind::UnsafePath: return fmt::format("unsafe path: {}", detail);
+    }
+    // Only a number cast into the enum from outside it gets here.
+    return detail;
 }
 
-}  // namespace brisvale
+}  // namespace brisvale::addons

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace brisvale {
+namespace brisvale::addons {
 
 // Why an add-on command failed; the message is what the page shows.
 enum class AddonErrorKind {
@@ -18,4 +18,4 @@ struct AddonError {
     std::string message() const;
 };
 
-}  // namespace brisvale
+}  // namespace brisvale::addons

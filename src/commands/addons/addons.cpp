@@ -10,12 +10,14 @@
 
 #include <fmt/format.h>
 
+#include "lib/bridge/take.h"
+#include "lib/bridge/to_reply.h"
 #include "lib/game_folder.h"
 #include "lib/install_path.h"
 #include "lib/os_error.h"
 #include "lib/text/echo_cut.h"
 
-namespace brisvale {
+namespace brisvale::addons {
 namespace {
 
 namespace fs = std::filesystem;
@@ -145,23 +147,17 @@ Result<AddonToggleResult, AddonError> addon_set_enabled(std::string_view install
 }
 
 CommandReply addon_list_enabled_command(const CommandArgs& args, AppHandle&) {
-    auto install_dir = args.text("installDir");
-    if (!install_dir) return Err(install_dir.error());
-    auto ids = addon_list_enabled(install_dir.value());
-    if (!ids) return Err(ids.error().message());
-    return Json(ids.value());
+    auto taken = take(args, text("installDir"));
+    if (!taken) return Err(std::move(taken).error());
+    auto& [install_dir] = *taken;
+    return to_reply(addon_list_enabled(install_dir));
 }
 
 CommandReply addon_set_enabled_command(const CommandArgs& args, AppHandle&) {
-    auto install_dir = args.text("installDir");
-    if (!install_dir) return Err(install_dir.error());
-    auto addon_id = args.text("addonId");
-    if (!addon_id) return Err(addon_id.error());
-    auto enabled = args.boolean("enabled");
-    if (!enabled) return Err(enabled.error());
-    auto toggled = addon_set_enabled(install_dir.value(), addon_id.value(), enabled.value());
-    if (!toggled) return Err(toggled.error().message());
-    return toggled.value().to_json();
+    auto taken = take(args, text("installDir"), text("addonId"), flag("enabled"));
+    if (!taken) return Err(std::move(taken).error());
+    auto& [install_dir, addon_id, enabled] = *taken;
+    return to_reply(addon_set_enabled(install_dir, addon_id, enabled));
 }
 
-}  // namespace brisvale
+}  // namespace brisvale::addons

@@ -11,7 +11,7 @@
 #include "lib/json.h"
 #include "lib/result.h"
 
-namespace brisvale {
+namespace brisvale::addons {
 
 // The ids of the switched-off add-ons: real folders (not links) directly inside Interface/AddOns
 // that hold a name ending in ".toc.disabled" and none ending in ".toc", in listing order. No
@@ -42,4 +42,4 @@ CommandReply addon_list_enabled_command(const CommandArgs& args, AppHandle& app)
 // error: {}", "unsafe path: {}". Runs as a task.
 CommandReply addon_set_enabled_command(const CommandArgs& args, AppHandle& app);
 
-}  // namespace brisvale
+}  // namespace brisvale::addons

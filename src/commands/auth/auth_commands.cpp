@@ -3,83 +3,69 @@
 #include "commands/auth/cms_fetch.h"
 #include "commands/auth/login.h"
 #include "commands/auth/session_commands.h"
+#include "lib/bridge/take.h"
+#include "lib/bridge/to_reply.h"
 
 namespace brisvale::auth {
 namespace {
 
-CommandReply answer(Result<SortedJson, AuthError> result) {
-    if (!result) return Err(result.error().display());
-    return Json(std::move(result).value());
-}
+// A text argument that is a secret (a password, a one-time code): it goes straight into a buffer
+// that wipes itself, and the call's own copy is zeroed as soon as it is taken, before any later
+// argument is read, so that it is gone whatever the rest of the call does.
+struct SecretArgument {
+    using value_type = SecretString;
+    std::string_view key;
 
-CommandReply answer(Result<Json, AuthError> result) {
-    if (!result) return Err(result.error().display());
-    return std::move(result).value();
-}
+    Result<value_type, std::string> read(const CommandArgs& args) const {
+        auto value = args.text(key);
+        if (!value) return Err(std::move(value).error());
+        SecretString secret = SecretString::take(value.value());
+        args.wipe_text(key);
+        return secret;
+    }
+};
+
+constexpr SecretArgument secret(std::string_view key) { return {key}; }
 
 }  // namespace
 
 CommandReply auth_me(const CommandArgs& args, AppHandle&) {
-    auto cms_base = args.text("cmsBase");
-    if (!cms_base) return Err(std::move(cms_base).error());
-    return answer(fetch_me(*cms_base));
+    auto taken = take(args, text("cmsBase"));
+    if (!taken) return Err(std::move(taken).error());
+    auto& [cms_base] = *taken;
+    return to_reply(fetch_me(cms_base));
 }
 
 CommandReply cms_fetch(const CommandArgs& args, AppHandle&) {
-    auto cms_base = args.text("cmsBase");
-    if (!cms_base) return Err(std::move(cms_base).error());
-    auto method = args.text("method");
-    if (!method) return Err(std::move(method).error());
-    auto path = args.text("path");
-    if (!path) return Err(std::move(path).error());
-    auto body = args.optional_json("body");
-    if (!body) return Err(std::move(body).error());
+    auto taken = take(args, text("cmsBase"), text("method"), text("path"), optional_json("body"));
+    if (!taken) return Err(std::move(taken).error());
+    auto& [cms_base, method, path, body] = *taken;
 
-    CmsFetchRequest request{std::move(cms_base).value(), std::move(method).value(), std::move(path).value(),
-                            std::nullopt};
-    if (body->has_value()) request.body = SortedJson(**body);
-    return answer(fetch_cms(request));
+    CmsFetchRequest request{std::move(cms_base), std::move(method), std::move(path), std::nullopt};
+    if (body) request.body = SortedJson(*body);
+    return to_reply(fetch_cms(request));
 }
 
 CommandReply auth_login(const CommandArgs& args, AppHandle&) {
-    auto cms_base = args.text("cmsBase");
-    if (!cms_base) return Err(std::move(cms_base).error());
-    auto username = args.text("username");
-    if (!username) return Err(std::move(username).error());
-    auto password_arg = args.text("password");
-    if (!password_arg) return Err(std::move(password_arg).error());
-    SecretString password = SecretString::take(password_arg.value());
-    args.wipe_text("password");  // the call's own copy of it
-    auto remember = args.boolean("remember");
-    if (!remember) return Err(std::move(remember).error());
-
-    LoginArgs login_args{std::move(cms_base).value(), std::move(username).value(), std::move(password), *remember};
-    return answer(login(login_args));
+    auto taken = take(args, text("cmsBase"), text("username"), secret("password"), flag("remember"));
+    if (!taken) return Err(std::move(taken).error());
+    auto& [cms_base, username, password, remember] = *taken;
+    return to_reply(login(LoginArgs{std::move(cms_base), std::move(username), std::move(password), remember}));
 }
 
 CommandReply auth_login_2fa(const CommandArgs& args, AppHandle&) {
-    auto cms_base = args.text("cmsBase");
-    if (!cms_base) return Err(std::move(cms_base).error());
-    auto pending_token = args.text("pendingToken");
-    if (!pending_token) return Err(std::move(pending_token).error());
-    auto code_arg = args.text("code");
-    if (!code_arg) return Err(std::move(code_arg).error());
-    SecretString code = SecretString::take(code_arg.value());
-    args.wipe_text("code");
-    auto username = args.text("username");
-    if (!username) return Err(std::move(username).error());
-    auto remember = args.boolean("remember");
-    if (!remember) return Err(std::move(remember).error());
-
-    SecondFactorArgs second{std::move(cms_base).value(), std::move(pending_token).value(),
-                            std::move(code), std::move(username).value(), *remember};
-    return answer(login_second_factor(second));
+    auto taken = take(args, text("cmsBase"), text("pendingToken"), secret("code"), text("username"), flag("remember"));
+    if (!taken) return Err(std::move(taken).error());
+    auto& [cms_base, pending_token, code, username, remember] = *taken;
+    return to_reply(login_second_factor(
+        SecondFactorArgs{std::move(cms_base), std::move(pending_token), std::move(code), std::move(username), remember}));
 }
 
 CommandReply auth_logout(const CommandArgs& args, AppHandle&) {
-    auto cms_base = args.text("cmsBase");
-    if (!cms_base) return Err(std::move(cms_base).error());
-    logout(*cms_base);
+    auto taken = take(args, text("cmsBase"));
+    if (!taken) return Err(std::move(taken).error());
+    auto& [cms_base] = *taken;
+    logout(cms_base);
     return Json(nullptr);
 }
 

@@ -4,7 +4,7 @@
 
 namespace brisvale::auth {
 
-std::string AuthError::display() const {
+std::string AuthError::message() const {
     switch (kind) {
         case AuthErrorKind::Network: return fmt::format("couldn't reach CMS: {}", text);
         case AuthErrorKind::InvalidCredentials: return "invalid credentials";

@@ -29,7 +29,7 @@ struct AuthError {
     static AuthError credential_store(std::string text) { return {AuthErrorKind::CredentialStore, std::move(text)}; }
 
     // The text the command call fails with.
-    std::string display() const;
+    std::string message() const;
 
     bool operator==(const AuthError&) const = default;
 };

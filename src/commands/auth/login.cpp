@@ -126,7 +126,7 @@ Result<Json, AuthError> login(const LoginArgs& args, const CmsLimits& limits) {
         AuthError error = std::move(stored).error();
         log::error(log::kAuthTarget, "login ok but cookie store failed",
                    {log::text("user", args.username), log::number("remember", args.remember),
-                    log::display("error", error.display())});
+                    log::display("error", error.message())});
         return Err(std::move(error));
     }
     log::info(log::kAuthTarget, "login ok; cookie stored",

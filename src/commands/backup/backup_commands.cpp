@@ -2,27 +2,23 @@
 
 #include "commands/backup/wtf_backup.h"
 #include "commands/backup/wtf_restore.h"
+#include "lib/bridge/take.h"
+#include "lib/bridge/to_reply.h"
 
-namespace brisvale {
+namespace brisvale::backup {
 
 CommandReply backup_wtf_command(const CommandArgs& args, AppHandle&) {
-    auto install_dir = args.text("installDir");
-    if (!install_dir) return Err(install_dir.error());
-    auto out_path = args.text("outPath");
-    if (!out_path) return Err(out_path.error());
-    auto packed = write_wtf_zip(install_dir.value(), out_path.value());
-    if (!packed) return Err(packed.error().message());
-    return packed.value().to_json();
+    auto taken = take(args, text("installDir"), text("outPath"));
+    if (!taken) return Err(std::move(taken).error());
+    auto& [install_dir, out_path] = *taken;
+    return to_reply(write_wtf_zip(install_dir, out_path));
 }
 
 CommandReply restore_wtf_command(const CommandArgs& args, AppHandle&) {
-    auto install_dir = args.text("installDir");
-    if (!install_dir) return Err(install_dir.error());
-    auto zip_path = args.text("zipPath");
-    if (!zip_path) return Err(zip_path.error());
-    auto restored = restore_wtf(install_dir.value(), zip_path.value());
-    if (!restored) return Err(restored.error().message());
-    return Json(restored.value());
+    auto taken = take(args, text("installDir"), text("zipPath"));
+    if (!taken) return Err(std::move(taken).error());
+    auto& [install_dir, zip_path] = *taken;
+    return to_reply(restore_wtf(install_dir, zip_path));
 }
 
-}  // namespace brisvale
+}  // namespace brisvale::backup

@@ -1,7 +1,7 @@
 #pragma once
 #include "lib/bridge/command_spec.h"
 
-namespace brisvale {
+namespace brisvale::backup {
 
 // backup_wtf {installDir: text, outPath: text} -> {zipPath, filesZipped, bytesZipped}. Errors:
 // "install dir invalid: {}", "no WTF folder found — have you run the game once?", "i/o error:
@@ -12,4 +12,4 @@ CommandReply backup_wtf_command(const CommandArgs& args, AppHandle& app);
 // invalid: {}", "i/o error: {}", "zip error: {}", "unsafe path: {}". Runs as a task.
 CommandReply restore_wtf_command(const CommandArgs& args, AppHandle& app);
 
-}  // namespace brisvale
+}  // namespace brisvale::backup

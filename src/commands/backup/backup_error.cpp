@@ -1,25 +1,19 @@
 #include "commands/backup/backup_error.h"
 
-#include <array>
-#include <string_view>
-
 #include <fmt/format.h>
 
-namespace brisvale {
-namespace {
-
-constexpr std::array<std::string_view, 5> kTexts = {
-    "install dir invalid: {}",
-    "no WTF folder found \u2014 have you run the game once?",
-    "i/o error: {}",
-    "zip error: {}",
-    "unsafe path: {}",
-};
-
-}  // namespace
+namespace brisvale::backup {
 
 std::string BackupError::message() const {
-    return fmt::format(fmt::runtime(kTexts[static_cast<std::size_t>(kind)]), detail);
+    switch (kind) {
+        case BackupErrorKind::InstallDirInvalid: return fmt::format("install dir invalid: {}", detail);
+        case BackupErrorKind::NoWtf: return "no WTF folder found \u2014 have you run the game once?";
+        case BackupErrorKind::Io: return fmt::format("i/o error: {}", detail);
+        case BackupErrorKind::Zip: return fmt::format("zip error: {}", detail);
+        case BackupErrorKind::UnsafePath: return fmt::format("unsafe path: {}", detail);
+    }
+    // Only a number cast into the enum from outside it gets here.
+    return detail;
 }
 
-}  // namespace brisvale
+}  // namespace brisvale::backup

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace brisvale {
+namespace brisvale::backup {
 
 // Why a WTF backup or restore failed; the message is what the page shows.
 enum class BackupErrorKind {
@@ -19,4 +19,4 @@ struct BackupError {
     std::string message() const;
 };
 
-}  // namespace brisvale
+}  // namespace brisvale::backup

@@ -17,7 +17,7 @@
 #include "lib/install_path.h"
 #include "lib/os_error.h"
 
-namespace brisvale {
+namespace brisvale::backup {
 namespace {
 
 namespace fs = std::filesystem;
@@ -261,4 +261,4 @@ Result<BackupResult, BackupError> write_wtf_zip(std::string_view install_dir, st
     return totals;
 }
 
-}  // namespace brisvale
+}  // namespace brisvale::backup

@@ -8,7 +8,7 @@
 #include "lib/json.h"
 #include "lib/result.h"
 
-namespace brisvale {
+namespace brisvale::backup {
 
 struct BackupResult {
     std::string zip_path;  // outPath as given
@@ -27,4 +27,4 @@ struct BackupResult {
 // `out_path` inside WTF is not packed into itself.
 Result<BackupResult, BackupError> write_wtf_zip(std::string_view install_dir, std::string_view out_path);
 
-}  // namespace brisvale
+}  // namespace brisvale::backup

@@ -15,7 +15,7 @@
 #include "lib/os_error.h"
 #include "lib/zip/zip_reader.h"
 
-namespace brisvale {
+namespace brisvale::backup {
 namespace {
 
 namespace fs = std::filesystem;
@@ -133,4 +133,4 @@ Result<std::uint32_t, BackupError> restore_wtf(std::string_view install_dir, std
     return written;
 }
 
-}  // namespace brisvale
+}  // namespace brisvale::backup

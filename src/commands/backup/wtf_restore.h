@@ -6,7 +6,7 @@
 #include "commands/backup/backup_error.h"
 #include "lib/result.h"
 
-namespace brisvale {
+namespace brisvale::backup {
 
 // Writes every entry named "WTF" or "WTF/…" (backslashes read as slashes) into the install
 // folder and answers how many files it wrote; other entries and names that are unsafe or lead out
@@ -16,4 +16,4 @@ namespace brisvale {
 // made taken away again.
 Result<std::uint32_t, BackupError> restore_wtf(std::string_view install_dir, std::string_view zip_path);
 
-}  // namespace brisvale
+}  // namespace brisvale::backup

@@ -8,11 +8,13 @@
 
 #include <fmt/format.h>
 
+#include "lib/bridge/take.h"
+#include "lib/bridge/to_reply.h"
 #include "lib/game_folder.h"
 #include "lib/install_path.h"
 #include "lib/os_error.h"
 
-namespace brisvale {
+namespace brisvale::cache {
 namespace {
 
 namespace fs = std::filesystem;
@@ -102,11 +104,10 @@ Result<CacheClearResult, CacheError> cache_clear(std::string_view install_dir) {
 }
 
 CommandReply cache_clear_command(const CommandArgs& args, AppHandle&) {
-    auto install_dir = args.text("installDir");
-    if (!install_dir) return Err(install_dir.error());
-    auto cleared = cache_clear(install_dir.value());
-    if (!cleared) return Err(cleared.error().message());
-    return cleared.value().to_json();
+    auto taken = take(args, text("installDir"));
+    if (!taken) return Err(std::move(taken).error());
+    auto& [install_dir] = *taken;
+    return to_reply(cache_clear(install_dir));
 }
 
-}  // namespace brisvale
+}  // namespace brisvale::cache

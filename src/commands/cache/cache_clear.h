@@ -10,7 +10,7 @@
 #include "lib/result.h"
 #include "lib/bridge/command_spec.h"
 
-namespace brisvale {
+namespace brisvale::cache {
 
 struct CacheClearResult {
     std::uint64_t bytes_freed = 0;
@@ -31,4 +31,4 @@ Result<CacheClearResult, CacheError> cache_clear(std::string_view install_dir);
 // folder not found: {}", "unsafe path: {}", "i/o error while clearing cache: {}". Runs as a task.
 CommandReply cache_clear_command(const CommandArgs& args, AppHandle& app);
 
-}  // namespace brisvale
+}  // namespace brisvale::cache

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-namespace brisvale {
+namespace brisvale::cache {
 namespace {
 
 constexpr std::array<std::string_view, 3> kTexts = {
@@ -20,4 +20,4 @@ std::string CacheError::message() const {
     return fmt::format(fmt::runtime(kTexts[static_cast<std::size_t>(kind)]), detail);
 }
 
-}  // namespace brisvale
+}  // namespace brisvale::cache

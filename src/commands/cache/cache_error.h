@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace brisvale {
+namespace brisvale::cache {
 
 // Why `cache_clear` stopped; the message is what the page shows.
 enum class CacheErrorKind {
@@ -17,4 +17,4 @@ struct CacheError {
     std::string message() const;
 };
 
-}  // namespace brisvale
+}  // namespace brisvale::cache

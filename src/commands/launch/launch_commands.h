@@ -1,7 +1,7 @@
 #pragma once
 #include "lib/bridge/command_spec.h"
 
-namespace brisvale {
+namespace brisvale::launch {
 
 // launch_game {installDir: text, args: list of texts} -> null, answered as soon as the game
 // process exists; "game:closed" {ok, uptimeSecs} follows when it ends. Errors: "install folder
@@ -9,4 +9,4 @@ namespace brisvale {
 // "couldn't start Wow.exe: {}", "unsafe path: {}". Runs as a task.
 CommandReply launch_game_command(const CommandArgs& args, AppHandle& app);
 
-}  // namespace brisvale
+}  // namespace brisvale::launch

@@ -1,24 +1,18 @@
 #include "commands/launch/launch_error.h"
 
-#include <array>
-#include <string_view>
-
 #include <fmt/format.h>
 
-namespace brisvale {
-namespace {
-
-constexpr std::array<std::string_view, 4> kTexts = {
-    "install folder not found: {}",
-    "Wow.exe not found in install folder \u2014 is this the right directory?",
-    "couldn't start Wow.exe: {}",
-    "unsafe path: {}",
-};
-
-}  // namespace
+namespace brisvale::launch {
 
 std::string LaunchError::message() const {
-    return fmt::format(fmt::runtime(kTexts[static_cast<std::size_t>(kind)]), detail);
+    switch (kind) {
+        case LaunchErrorKind::InstallNotFound: return fmt::format("install folder not found: {}", detail);
+        case LaunchErrorKind::ExeMissing: return "Wow.exe not found in install folder \u2014 is this the right directory?";
+        case LaunchErrorKind::SpawnFailed: return fmt::format("couldn't start Wow.exe: {}", detail);
+        case LaunchErrorKind::UnsafePath: return fmt::format("unsafe path: {}", detail);
+    }
+    // Only a number cast into the enum from outside it gets here.
+    return detail;
 }
 
-}  // namespace brisvale
+}  // namespace brisvale::launch

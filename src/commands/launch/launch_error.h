@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace brisvale {
+namespace brisvale::launch {
 
 // Why `launch_game` could not start the game; the message is what the page shows.
 enum class LaunchErrorKind {
@@ -18,4 +18,4 @@ struct LaunchError {
     std::string message() const;
 };
 
-}  // namespace brisvale
+}  // namespace brisvale::launch

@@ -11,7 +11,7 @@
 #include "lib/install_path.h"
 #include "lib/log/log.h"
 
-namespace brisvale {
+namespace brisvale::launch {
 namespace {
 
 using log::kLaunchTarget;
@@ -84,4 +84,4 @@ Status<LaunchError> launch_game(std::string_view install_dir, const std::vector<
     return ok_unit;
 }
 
-}  // namespace brisvale
+}  // namespace brisvale::launch

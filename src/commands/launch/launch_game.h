@@ -13,7 +13,7 @@
 #include "lib/result.h"
 #include "platform/process_launcher.h"
 
-namespace brisvale {
+namespace brisvale::launch {
 
 using GameClock = std::chrono::steady_clock;
 
@@ -38,4 +38,4 @@ std::uint64_t whole_seconds_between(GameClock::time_point start, GameClock::time
 // ["a", "b c"]: each element in double quotes with quotes and backslashes escaped.
 std::string list_notation(const std::vector<std::string>& items);
 
-}  // namespace brisvale
+}  // namespace brisvale::launch

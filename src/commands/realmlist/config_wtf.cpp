@@ -17,7 +17,7 @@
 #include "lib/os_error.h"
 #include "lib/text/echo_cut.h"
 
-namespace brisvale {
+namespace brisvale::realmlist {
 namespace {
 
 using log::kRealmlistTarget;
@@ -209,4 +209,4 @@ Result<bool, RealmlistError> config_wtf_set_locale(std::string_view install_dir,
     return true;
 }
 
-}  // namespace brisvale
+}  // namespace brisvale::realmlist

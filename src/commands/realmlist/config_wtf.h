@@ -7,7 +7,7 @@
 #include "commands/realmlist/realmlist_error.h"
 #include "lib/result.h"
 
-namespace brisvale {
+namespace brisvale::realmlist {
 
 // The nine client locales the launcher writes, compared byte for byte.
 bool is_accepted_locale(std::string_view locale);
@@ -41,4 +41,4 @@ LocaleCheck find_locale_line(std::string_view text);
 // never lost; on failure the temporary file is removed.
 Result<bool, RealmlistError> config_wtf_set_locale(std::string_view install_dir, std::string_view locale);
 
-}  // namespace brisvale
+}  // namespace brisvale::realmlist

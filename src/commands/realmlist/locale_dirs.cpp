@@ -5,7 +5,7 @@
 
 #include "lib/os_error.h"
 
-namespace brisvale {
+namespace brisvale::realmlist {
 namespace {
 
 bool is_locale_name(const std::string& name) {
@@ -37,4 +37,4 @@ Result<std::vector<LocaleDir>, RealmlistError> list_locale_dirs(const std::files
     return kept;
 }
 
-}  // namespace brisvale
+}  // namespace brisvale::realmlist

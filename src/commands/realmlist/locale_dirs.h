@@ -6,7 +6,7 @@
 #include "commands/realmlist/realmlist_error.h"
 #include "lib/result.h"
 
-namespace brisvale {
+namespace brisvale::realmlist {
 
 struct LocaleDir {
     std::string name;  // four ASCII letters, the client locale
@@ -19,4 +19,4 @@ struct LocaleDir {
 // none is there.
 Result<std::vector<LocaleDir>, RealmlistError> list_locale_dirs(const std::filesystem::path& root);
 
-}  // namespace brisvale
+}  // namespace brisvale::realmlist

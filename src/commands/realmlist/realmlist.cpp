@@ -14,7 +14,7 @@
 #include "lib/log/log.h"
 #include "lib/os_error.h"
 
-namespace brisvale {
+namespace brisvale::realmlist {
 namespace {
 
 using log::kRealmlistTarget;
@@ -134,4 +134,4 @@ Result<RealmlistInfo, RealmlistError> realmlist_write(std::string_view install_d
     return info;
 }
 
-}  // namespace brisvale
+}  // namespace brisvale::realmlist

@@ -9,7 +9,7 @@
 #include "lib/json.h"
 #include "lib/result.h"
 
-namespace brisvale {
+namespace brisvale::realmlist {
 
 struct RealmlistInfo {
     std::vector<std::string> locales;   // locale names, in locale-list order
@@ -31,4 +31,4 @@ Result<RealmlistInfo, RealmlistError> realmlist_read(std::string_view install_di
 // failing file ends the call, files written before it keep the new line.
 Result<RealmlistInfo, RealmlistError> realmlist_write(std::string_view install_dir, std::string_view server);
 
-}  // namespace brisvale
+}  // namespace brisvale::realmlist

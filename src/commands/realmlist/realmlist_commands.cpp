@@ -2,35 +2,30 @@
 
 #include "commands/realmlist/config_wtf.h"
 #include "commands/realmlist/realmlist.h"
+#include "lib/bridge/take.h"
+#include "lib/bridge/to_reply.h"
 
-namespace brisvale {
+namespace brisvale::realmlist {
 
 CommandReply realmlist_read_command(const CommandArgs& args, AppHandle&) {
-    auto install_dir = args.text("installDir");
-    if (!install_dir) return Err(install_dir.error());
-    auto info = realmlist_read(install_dir.value());
-    if (!info) return Err(info.error().message());
-    return info.value().to_json();
+    auto taken = take(args, text("installDir"));
+    if (!taken) return Err(std::move(taken).error());
+    auto& [install_dir] = *taken;
+    return to_reply(realmlist_read(install_dir));
 }
 
 CommandReply realmlist_write_command(const CommandArgs& args, AppHandle&) {
-    auto install_dir = args.text("installDir");
-    if (!install_dir) return Err(install_dir.error());
-    auto server = args.text("server");
-    if (!server) return Err(server.error());
-    auto info = realmlist_write(install_dir.value(), server.value());
-    if (!info) return Err(info.error().message());
-    return info.value().to_json();
+    auto taken = take(args, text("installDir"), text("server"));
+    if (!taken) return Err(std::move(taken).error());
+    auto& [install_dir, server] = *taken;
+    return to_reply(realmlist_write(install_dir, server));
 }
 
 CommandReply config_wtf_set_locale_command(const CommandArgs& args, AppHandle&) {
-    auto install_dir = args.text("installDir");
-    if (!install_dir) return Err(install_dir.error());
-    auto locale = args.text("locale");
-    if (!locale) return Err(locale.error());
-    auto written = config_wtf_set_locale(install_dir.value(), locale.value());
-    if (!written) return Err(written.error().message());
-    return Json(written.value());
+    auto taken = take(args, text("installDir"), text("locale"));
+    if (!taken) return Err(std::move(taken).error());
+    auto& [install_dir, locale] = *taken;
+    return to_reply(config_wtf_set_locale(install_dir, locale));
 }
 
-}  // namespace brisvale
+}  // namespace brisvale::realmlist

@@ -1,7 +1,7 @@
 #pragma once
 #include "lib/bridge/command_spec.h"
 
-namespace brisvale {
+namespace brisvale::realmlist {
 
 // realmlist_read {installDir: text} -> {locales, server, paths}: the server every locale's
 // realmlist.wtf names, null when they disagree or name none. Errors: "install folder not found or
@@ -20,4 +20,4 @@ CommandReply realmlist_write_command(const CommandArgs& args, AppHandle& app);
 // unknown locale, an unreadable file or a failed write). Runs as a task.
 CommandReply config_wtf_set_locale_command(const CommandArgs& args, AppHandle& app);
 
-}  // namespace brisvale
+}  // namespace brisvale::realmlist

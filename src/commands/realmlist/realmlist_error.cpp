@@ -1,24 +1,18 @@
 #include "commands/realmlist/realmlist_error.h"
 
-#include <array>
-#include <string_view>
-
 #include <fmt/format.h>
 
-namespace brisvale {
-namespace {
-
-constexpr std::array<std::string_view, 4> kTexts = {
-    "install folder not found or inaccessible: {}",
-    "no `Data/<locale>/` folder in install \u2014 is this a Cataclysm install?",
-    "couldn't write realmlist.wtf: {}",
-    "unsafe path: {}",
-};
-
-}  // namespace
+namespace brisvale::realmlist {
 
 std::string RealmlistError::message() const {
-    return fmt::format(fmt::runtime(kTexts[static_cast<std::size_t>(kind)]), detail);
+    switch (kind) {
+        case RealmlistErrorKind::InstallNotFound: return fmt::format("install folder not found or inaccessible: {}", detail);
+        case RealmlistErrorKind::NoLocaleFolder: return "no `Data/<locale>/` folder in install \u2014 is this a Cataclysm install?";
+        case RealmlistErrorKind::WriteFailed: return fmt::format("couldn't write realmlist.wtf: {}", detail);
+        case RealmlistErrorKind::UnsafePath: return fmt::format("unsafe path: {}", detail);
+    }
+    // Only a number cast into the enum from outside it gets here.
+    return detail;
 }
 
-}  // namespace brisvale
+}  // namespace brisvale::realmlist

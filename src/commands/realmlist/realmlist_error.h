@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace brisvale {
+namespace brisvale::realmlist {
 
 // Why a realm-list or Config.wtf command failed; the message is what the page shows.
 enum class RealmlistErrorKind {
@@ -18,4 +18,4 @@ struct RealmlistError {
     std::string message() const;
 };
 
-}  // namespace brisvale
+}  // namespace brisvale::realmlist

@@ -4,7 +4,7 @@
 
 #include "commands/realmlist/white_space.h"
 
-namespace brisvale {
+namespace brisvale::realmlist {
 namespace {
 
 bool equals_ascii_ignore_case(std::string_view a, std::string_view b) {
@@ -49,4 +49,4 @@ std::optional<std::string> parse_realmlist_server(std::string_view text) {
     return std::nullopt;
 }
 
-}  // namespace brisvale
+}  // namespace brisvale::realmlist

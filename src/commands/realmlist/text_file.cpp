@@ -8,7 +8,7 @@
 #include "lib/game_folder.h"
 #include "lib/os_error.h"
 
-namespace brisvale {
+namespace brisvale::realmlist {
 
 Result<std::string, std::string> read_file_bytes(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -60,4 +60,4 @@ Status<std::string> write_file_bytes(const std::filesystem::path& path, std::str
     return ok_unit;
 }
 
-}  // namespace brisvale
+}  // namespace brisvale::realmlist

@@ -6,7 +6,7 @@
 
 #include "lib/result.h"
 
-namespace brisvale {
+namespace brisvale::realmlist {
 
 // The file's bytes, or the operating system's text of why not.
 Result<std::string, std::string> read_file_bytes(const std::filesystem::path& path);
@@ -20,4 +20,4 @@ Result<std::string, std::string> read_utf8_file(const std::filesystem::path& pat
 Status<std::string> write_file_bytes(const std::filesystem::path& path, std::string_view bytes, bool flush = false,
                                      int mode = 0666);
 
-}  // namespace brisvale
+}  // namespace brisvale::realmlist

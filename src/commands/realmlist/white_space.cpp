@@ -1,6 +1,6 @@
 #include "commands/realmlist/white_space.h"
 
-namespace brisvale {
+namespace brisvale::realmlist {
 namespace {
 
 // The code point at `i` and its length in bytes. A byte that starts no valid sequence counts as
@@ -86,4 +86,4 @@ std::optional<char32_t> first_control_character(std::string_view text) {
     return std::nullopt;
 }
 
-}  // namespace brisvale
+}  // namespace brisvale::realmlist

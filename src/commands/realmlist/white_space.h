@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace brisvale {
+namespace brisvale::realmlist {
 
 bool is_white_space(char32_t c);
 
@@ -18,4 +18,4 @@ std::vector<std::string_view> split_white_space(std::string_view text);
 // break inside a value written as one line of a file would start a line of its own.
 std::optional<char32_t> first_control_character(std::string_view text);
 
-}  // namespace brisvale
+}  // namespace brisvale::realmlist

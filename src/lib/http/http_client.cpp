@@ -44,11 +44,39 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// Everything one transfer's callbacks share.
+struct EasyDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+// Request headers can carry a session cookie: their copies are zeroed before they are freed.
+void wipe_text(std::string& text) { explicit_bzero(text.data(), text.size()); }
+
+struct SlistDeleter {
+    void operator()(curl_slist* l) const {
+        for (curl_slist* item = l; item; item = item->next) {
+            if (item->data) explicit_bzero(item->data, std::strlen(item->data));
+        }
+        curl_slist_free_all(l);
+    }
+};
+
+// One transfer: its curl handle with what the handle points at (the header list, the error
+// buffer) and everything its callbacks share. curl keeps pointers into it, so it never moves.
 struct Transfer {
+    Transfer(const StreamCallbacks& callbacks, const ClientOptions& options)
+        : callbacks(&callbacks), stall_timeout(options.stall_timeout), follow_redirects(options.max_redirects > 0) {}
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
     const StreamCallbacks* callbacks = nullptr;
     std::chrono::milliseconds stall_timeout{0};
+    bool follow_redirects = false;
+    std::unique_ptr<CURL, EasyDeleter> easy_handle;
     CURL* easy = nullptr;
+    std::unique_ptr<curl_slist, SlistDeleter> header_list;
+    char errbuf[CURL_ERROR_SIZE] = {0};
 
     ResponseHead head;
     bool head_delivered = false;
@@ -88,8 +116,6 @@ struct Transfer {
         }
         return true;
     }
-
-    bool follow_redirects = false;
 
     // A 3xx head with a Location that curl goes on to follow (when it may not, because of the
     // redirect limit or the target's scheme, the transfer fails instead).
@@ -227,112 +253,64 @@ bool scheme_allowed(std::string_view url) {
     return starts_with_ci(url, "http://") || starts_with_ci(url, "https://");
 }
 
-struct EasyDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct MultiDeleter {
-    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
-};
-// Request headers can carry a session cookie: their copies are zeroed before they are freed.
-void wipe_text(std::string& text) { explicit_bzero(text.data(), text.size()); }
-
-struct SlistDeleter {
-    void operator()(curl_slist* l) const {
-        for (curl_slist* item = l; item; item = item->next) {
-            if (item->data) explicit_bzero(item->data, std::strlen(item->data));
-        }
-        curl_slist_free_all(l);
-    }
-};
-
-}  // namespace
-
-std::optional<std::string> ResponseHead::header(std::string_view name) const {
-    for (const auto& [k, v] : headers) {
-        if (iequals(k, name)) return v;
-    }
-    return std::nullopt;
+// Adds one line to the transfer's header list; false when curl has no memory for it.
+bool append_header(Transfer& t, const char* line) {
+    curl_slist* next = curl_slist_append(t.header_list.get(), line);
+    if (!next) return false;
+    t.header_list.release();
+    t.header_list.reset(next);
+    return true;
 }
 
-std::vector<std::string> ResponseHead::headers_named(std::string_view name) const {
-    std::vector<std::string> out;
-    for (const auto& [k, v] : headers) {
-        if (iequals(k, name)) out.push_back(v);
-    }
-    return out;
-}
-
-Client::Client(ClientOptions options) : options_(std::move(options)) { global_init_once(); }
-
-Client::~Client() = default;
-
-Result<ResponseHead, TransferError> Client::stream(const Request& request, const StreamCallbacks& callbacks) const {
+// The first step of a transfer: the curl handle for `request`, with this client's options, the
+// request's headers and body, and the callbacks that feed `t`.
+Status<TransferError> prepare_request(Transfer& t, const Request& request, const ClientOptions& options) {
     using K = TransferError::Kind;
     if (!scheme_allowed(request.url)) {
         return Err(TransferError{K::InvalidUrl, "only http and https addresses are allowed: " + cut_for_echo(request.url)});
     }
+    t.easy_handle.reset(curl_easy_init());
+    if (!t.easy_handle) return Err(TransferError{K::Other, "could not set up a transfer"});
+    CURL* h = t.easy = t.easy_handle.get();
 
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!easy || !multi) return Err(TransferError{K::Other, "could not set up a transfer"});
-    CURL* h = easy.get();
-
-    Transfer t;
-    t.callbacks = &callbacks;
-    t.stall_timeout = options_.stall_timeout;
-    t.easy = h;
-    t.follow_redirects = options_.max_redirects > 0;
-
-    char errbuf[CURL_ERROR_SIZE] = {0};
-    std::unique_ptr<curl_slist, SlistDeleter> header_list;
     for (const auto& [name, value] : request.headers) {
         // "Name;" is curl's way of sending a header with an empty value.
         std::string line = value.empty() ? name + ";" : name + ": " + value;
-        curl_slist* next = curl_slist_append(header_list.get(), line.c_str());
+        bool added = append_header(t, line.c_str());
         wipe_text(line);
-        if (!next) return Err(TransferError{K::Other, "could not set up a transfer"});
-        header_list.release();
-        header_list.reset(next);
+        if (!added) return Err(TransferError{K::Other, "could not set up a transfer"});
     }
     if (!request.body && request.method == "POST" &&
         std::none_of(request.headers.begin(), request.headers.end(),
                      [](const auto& h) { return h.first.size() == 12 && starts_with_ci(h.first, "Content-Type"); })) {
         // curl would label an empty POST as a form; a request without a body names no type.
-        curl_slist* next = curl_slist_append(header_list.get(), "Content-Type:");
-        if (next) {
-            header_list.release();
-            header_list.reset(next);
-        }
+        append_header(t, "Content-Type:");
     }
     if (request.body) {
         // A request body is sent at once, not after a 100-continue round trip.
-        curl_slist* next = curl_slist_append(header_list.get(), "Expect:");
-        if (next) {
-            header_list.release();
-            header_list.reset(next);
-        }
+        append_header(t, "Expect:");
     }
 
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, t.errbuf);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     // Larger pieces than curl's 16 KiB default: fewer callbacks and writes for big downloads.
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 256L * 1024);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, options_.max_redirects > 0 ? 1L : 0L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, options_.max_redirects);
-    if (!options_.user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, options_.user_agent.c_str());
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect_timeout.count()));
-    if (options_.total_timeout.count() > 0) {
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.total_timeout.count()));
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, options.max_redirects > 0 ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, options.max_redirects);
+    if (!options.user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, options.user_agent.c_str());
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
+    if (options.total_timeout.count() > 0) {
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout.count()));
     }
-    if (!options_.use_proxy) {
+    if (!options.use_proxy) {
         // An empty proxy also makes curl ignore the proxy environment variables.
         curl_easy_setopt(h, CURLOPT_PROXY, "");
         curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
     }
-    if (header_list) curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
+    if (t.header_list) curl_easy_setopt(h, CURLOPT_HTTPHEADER, t.header_list.get());
 
     if (request.method == "GET") {
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
@@ -360,51 +338,86 @@ Result<ResponseHead, TransferError> Client::stream(const Request& request, const
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+    return ok_unit;
+}
 
+// The second step: runs the prepared transfer until curl reports it done, or until a callback,
+// a cancel or a stall stops it (no result then: `t.stopped` says why).
+Result<std::optional<CURLcode>, TransferError> run_transfer(Transfer& t) {
+    using K = TransferError::Kind;
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi) return Err(TransferError{K::Other, "could not set up a transfer"});
     t.last_byte = Clock::now();
-    if (curl_multi_add_handle(multi.get(), h) != CURLM_OK) {
+    if (curl_multi_add_handle(multi.get(), t.easy) != CURLM_OK) {
         return Err(TransferError{K::Other, "could not set up a transfer"});
     }
 
-    CURLcode result = CURLE_OK;
-    bool done = false;
-    while (!done) {
+    std::optional<CURLcode> result;
+    while (!result) {
         int running = 0;
         CURLMcode mc = curl_multi_perform(multi.get(), &running);
         if (mc != CURLM_OK) {
-            curl_multi_remove_handle(multi.get(), h);
+            curl_multi_remove_handle(multi.get(), t.easy);
             return Err(TransferError{K::Other, curl_multi_strerror(mc)});
         }
         int queued = 0;
         while (CURLMsg* msg = curl_multi_info_read(multi.get(), &queued)) {
-            if (msg->msg == CURLMSG_DONE && msg->easy_handle == h) {
-                result = msg->data.result;
-                done = true;
-            }
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == t.easy) result = msg->data.result;
         }
-        if (done) break;
+        if (result) break;
         // The progress callback is not run while libcurl waits in some states (resolving,
         // connecting); checking here as well keeps cancel and stall prompt everywhere.
         if (!t.still_wanted()) break;
         mc = curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr);
         if (mc != CURLM_OK) {
-            curl_multi_remove_handle(multi.get(), h);
+            curl_multi_remove_handle(multi.get(), t.easy);
             return Err(TransferError{K::Other, curl_multi_strerror(mc)});
         }
     }
-    curl_multi_remove_handle(multi.get(), h);
+    curl_multi_remove_handle(multi.get(), t.easy);
+    return result;
+}
 
+// The last step: the final reply's head once the transfer has ended, or why it failed (our own
+// reason to stop first, then curl's).
+Result<ResponseHead, TransferError> settle_reply(Transfer& t, std::optional<CURLcode> result,
+                                                 const ClientOptions& options) {
     if (t.stopped) return Err(*t.stopped);
-    if (!done) return Err(TransferError{K::Other, "transfer ended unexpectedly"});
-    if (result != CURLE_OK) {
-        if (result == CURLE_ABORTED_BY_CALLBACK || result == CURLE_WRITE_ERROR) {
-            if (t.stopped) return Err(*t.stopped);
-        }
-        return Err(map_curl_error(result, errbuf, h, options_));
-    }
+    if (!result) return Err(TransferError{TransferError::Kind::Other, "transfer ended unexpectedly"});
+    if (*result != CURLE_OK) return Err(map_curl_error(*result, t.errbuf, t.easy, options));
     // A reply without a body still has its head delivered once.
     if (!t.deliver_head()) return Err(*t.stopped);
     return t.head;
+}
+
+}  // namespace
+
+std::optional<std::string> ResponseHead::header(std::string_view name) const {
+    for (const auto& [k, v] : headers) {
+        if (iequals(k, name)) return v;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> ResponseHead::headers_named(std::string_view name) const {
+    std::vector<std::string> out;
+    for (const auto& [k, v] : headers) {
+        if (iequals(k, name)) out.push_back(v);
+    }
+    return out;
+}
+
+Client::Client(ClientOptions options) : options_(std::move(options)) { global_init_once(); }
+
+Client::~Client() = default;
+
+Result<ResponseHead, TransferError> Client::stream(const Request& request, const StreamCallbacks& callbacks) const {
+    Transfer t(callbacks, options_);
+    auto prepared = prepare_request(t, request, options_);
+    if (!prepared) return Err(std::move(prepared).error());
+    auto ended = run_transfer(t);
+    if (!ended) return Err(std::move(ended).error());
+    return settle_reply(t, *ended, options_);
 }
 
 Result<Response, TransferError> Client::fetch(const Request& request) const {

@@ -9,7 +9,7 @@
 #include "commands/addons/addons.h"
 #include "support/temp_dir.h"
 
-namespace brisvale {
+namespace brisvale::addons {
 namespace {
 
 namespace fs = std::filesystem;
@@ -184,4 +184,4 @@ TEST(Addons, CommandsTakeTheirArgumentsInOrder) {
 }
 
 }  // namespace
-}  // namespace brisvale
+}  // namespace brisvale::addons

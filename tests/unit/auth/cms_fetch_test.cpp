@@ -39,7 +39,7 @@ TEST_F(CmsFetch, SendsTheMethodTokenAsGivenWithOurUserAgent) {
     for (const char* method : {"get", "PATCH", "X-Thing", "DELETE"}) {
         testing::OneShotServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
         auto got = fetch_cms({server.origin(), method, "/launcher_api/x", std::nullopt});
-        ASSERT_TRUE(got.ok()) << method << ": " << got.error().display();
+        ASSERT_TRUE(got.ok()) << method << ": " << got.error().message();
         std::string head = server.request();
         EXPECT_EQ(head.substr(0, head.find("\r\n")), std::string(method) + " /launcher_api/x HTTP/1.1");
         EXPECT_NE(head.find("\r\nUser-Agent: brisvale-launcher/0.1.17\r\n"), std::string::npos) << head;
@@ -53,7 +53,7 @@ TEST_F(CmsFetch, RefusesAMethodThatIsNoTokenWithoutSendingAnything) {
     for (const char* method : {"", "GE T"}) {
         auto got = fetch_scripted("bad-method", reply(200, "{}"), method);
         ASSERT_FALSE(got.ok());
-        EXPECT_EQ(got.error().display(), "couldn't parse CMS response: invalid HTTP method");
+        EXPECT_EQ(got.error().message(), "couldn't parse CMS response: invalid HTTP method");
     }
     EXPECT_TRUE(site().requests("/scripted/bad-method").empty());
 }
@@ -137,9 +137,9 @@ TEST_F(CmsFetch, AnswersTheReplyValueOrItsFixedTexts) {
         auto got = fetch_scripted(c.name, reply(c.status, c.body));
         if (c.error) {
             ASSERT_FALSE(got.ok()) << c.name;
-            EXPECT_EQ(got.error().display(), c.error) << c.name;
+            EXPECT_EQ(got.error().message(), c.error) << c.name;
         } else {
-            ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().display();
+            ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().message();
             if (c.result) {
                 EXPECT_EQ(got->dump(), c.result) << c.name;
             }
@@ -151,7 +151,7 @@ TEST_F(CmsFetch, ReadsAnInvalidUtf8BodyWithReplacementCharacters) {
     SortedJson spec = {{"status", 418}, {"bodyBase64", "YfpiYw=="}};  // "a\xFAbc"
     auto got = fetch_scripted("bad-utf8", spec);
     ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.error().display(), "CMS returned 418: a\xEF\xBF\xBD" "bc");
+    EXPECT_EQ(got.error().message(), "CMS returned 418: a\xEF\xBF\xBD" "bc");
 }
 
 TEST_F(CmsFetch, StoresTheReplysCookiePairsAndSendsThemNextTime) {
@@ -180,13 +180,13 @@ TEST_F(CmsFetch, A401KeepsTheSessionUnlessItSetsANewCookie) {
     ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), testing::site_origin(), false).ok());
     auto plain = fetch_scripted("401-plain", reply(401, "nope"));
     ASSERT_FALSE(plain.ok());
-    EXPECT_EQ(plain.error().display(), "CMS returned 401: nope");
+    EXPECT_EQ(plain.error().message(), "CMS returned 401: nope");
     EXPECT_EQ(loaded_cookie(), "sid=1");
     EXPECT_TRUE(has_session_token());
 
     auto rotated = fetch_scripted("401-cookie", reply(401, "", set_cookies({"sid=2"})));
     ASSERT_FALSE(rotated.ok());
-    EXPECT_EQ(rotated.error().display(), "CMS returned 401: ");
+    EXPECT_EQ(rotated.error().message(), "CMS returned 401: ");
     EXPECT_EQ(loaded_cookie(), "sid=2");
 }
 
@@ -206,7 +206,7 @@ TEST_F(CmsFetch, AStoredCookieThatIsNoHeaderValueIsNotSent) {
     ASSERT_TRUE(store_session_cookie(SecretString("sid=1\r\nX-Injected: yes"), testing::site_origin(), false).ok());
     auto got = fetch_scripted("injected", reply(200, "{}"));
     ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.error().display(), "couldn't reach CMS: builder error");
+    EXPECT_EQ(got.error().message(), "couldn't reach CMS: builder error");
     EXPECT_TRUE(site().requests("/scripted/injected").empty());
 }
 
@@ -215,7 +215,7 @@ TEST_F(CmsFetch, FollowsRedirectsAndTakesCookiesOfTheFinalReplyOnly) {
     hop["headers"].push_back(SortedJson::array({"Location", "/scripted/redirect-target"}));
     site().script("redirect-target", reply(200, R"({"arrived":true})", set_cookies({"final=2"})));
     auto got = fetch_scripted("redirect-start", hop);
-    ASSERT_TRUE(got.ok()) << got.error().display();
+    ASSERT_TRUE(got.ok()) << got.error().message();
     EXPECT_EQ(got->dump(), R"({"arrived":true})");
     EXPECT_EQ(loaded_cookie(), "final=2");
 }
@@ -225,15 +225,15 @@ TEST_F(CmsFetch, ARedirectLoopIsANetworkError) {
     loop["headers"].push_back(SortedJson::array({"Location", "/scripted/redirect-loop"}));
     auto got = fetch_scripted("redirect-loop", loop);
     ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.error().display().rfind("couldn't reach CMS: error following redirect for url (", 0), 0u)
-        << got.error().display();
+    EXPECT_EQ(got.error().message().rfind("couldn't reach CMS: error following redirect for url (", 0), 0u)
+        << got.error().message();
 }
 
 TEST_F(CmsFetch, ARefusedConnectionIsANetworkErrorNamingTheAddress) {
     std::string origin = "http://127.0.0.1:" + std::to_string(testing::closed_port());
     auto got = fetch_cms({origin + "/", "GET", "/launcher_api/news", std::nullopt});
     ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.error().display(), "couldn't reach CMS: error sending request for url (" + origin + "/launcher_api/news)");
+    EXPECT_EQ(got.error().message(), "couldn't reach CMS: error sending request for url (" + origin + "/launcher_api/news)");
 
     // A huge path comes back cut, whichever step refuses it.
     for (std::size_t size : {std::size_t{2} << 20, std::size_t{10} << 20}) {
@@ -242,8 +242,8 @@ TEST_F(CmsFetch, ARefusedConnectionIsANetworkErrorNamingTheAddress) {
         ASSERT_FALSE(huge.ok());
         const std::string cut_address = (origin + path).substr(0, 1024) + "\u2026(cut, " +
                                         std::to_string(origin.size() + path.size()) + " bytes))";
-        EXPECT_TRUE(huge.error().display().ends_with(cut_address)) << huge.error().display().substr(0, 100);
-        EXPECT_LT(huge.error().display().size(), 1200u);
+        EXPECT_TRUE(huge.error().message().ends_with(cut_address)) << huge.error().message().substr(0, 100);
+        EXPECT_LT(huge.error().message().size(), 1200u);
     }
 }
 
@@ -252,7 +252,7 @@ TEST_F(CmsFetch, AReplyThatNeverStartsEndsAsANetworkError) {
     spec["delayMs"] = 10000;
     auto got = fetch_scripted("slow-head", spec, "GET", std::nullopt, testing::short_limits());
     ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.error().display(),
+    EXPECT_EQ(got.error().message(),
               "couldn't reach CMS: error sending request for url (" + site().origin() + "/scripted/slow-head)");
 }
 
@@ -262,14 +262,14 @@ TEST_F(CmsFetch, ABodyThatStallsOrOverflowsEndsAsABodyError) {
     stalled["stallMs"] = 10000;
     auto got = fetch_scripted("slow-body", stalled, "GET", std::nullopt, testing::short_limits());
     ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.error().display(), "couldn't parse CMS response: request or response body error");
+    EXPECT_EQ(got.error().message(), "couldn't parse CMS response: request or response body error");
     EXPECT_EQ(loaded_cookie(), "sid=5") << "the cookie step runs before a body failure";
 
     CmsLimits small;
     small.max_body = 1000;
     auto big = fetch_scripted("big-body", reply(200, "[" + std::string(5000, ' ') + "]"), "GET", std::nullopt, small);
     ASSERT_FALSE(big.ok());
-    EXPECT_EQ(big.error().display(), "couldn't parse CMS response: request or response body error");
+    EXPECT_EQ(big.error().message(), "couldn't parse CMS response: request or response body error");
 }
 
 // A redirect that ends on another site (another port here): that site's reply sets nothing of the
@@ -281,7 +281,7 @@ TEST_F(CmsFetch, ARedirectToAnotherSiteNeitherGetsNorSetsTheSession) {
     SortedJson hop = reply(302, "");
     hop["headers"].push_back(SortedJson::array({"Location", other.scripted_base("foreign")}));
     auto got = fetch_scripted("to-foreign", hop);
-    ASSERT_TRUE(got.ok()) << got.error().display();
+    ASSERT_TRUE(got.ok()) << got.error().message();
     EXPECT_EQ(got->dump(), R"({"foreign":true})");
     EXPECT_EQ(loaded_cookie(), "sid=1") << "a reply from another origin changes nothing stored";
     auto at_other = other.requests("/scripted/foreign");
@@ -297,7 +297,7 @@ TEST_F(CmsFetch, TheCookieGoesOnlyToTheSiteThatSetIt) {
     for (const std::string& base : {other.origin(), other.origin() + "/", "http://localhost:" + std::to_string(site().port())}) {
         auto got = fetch_cms({base, "GET", "/scripted/elsewhere", std::nullopt});
         if (base.starts_with(other.origin())) {
-            ASSERT_TRUE(got.ok()) << base << ": " << got.error().display();
+            ASSERT_TRUE(got.ok()) << base << ": " << got.error().message();
             EXPECT_FALSE(has_logged_header(other.requests("/scripted/elsewhere").back(), "Cookie")) << base;
         }
     }

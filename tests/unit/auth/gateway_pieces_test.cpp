@@ -109,18 +109,18 @@ TEST(SiteAddress, KeepsRequestsOnTheSitesOrigin) {
     for (const auto& c : cases) {
         auto got = site_address(c.base, c.path);
         if (c.address) {
-            ASSERT_TRUE(got.ok()) << c.base << " + " << c.path << ": " << got.error().display();
+            ASSERT_TRUE(got.ok()) << c.base << " + " << c.path << ": " << got.error().message();
             EXPECT_EQ(got.value(), c.address);
         } else {
             ASSERT_FALSE(got.ok()) << c.base << " + " << c.path;
             EXPECT_EQ(got.error().kind, c.kind) << c.base << " + " << c.path;
         }
     }
-    EXPECT_EQ(site_address("https://site.example", "@other.example/x").error().display(),
+    EXPECT_EQ(site_address("https://site.example", "@other.example/x").error().message(),
               "couldn't parse CMS response: request path must begin with \"/\" and stay on the web site");
-    EXPECT_EQ(site_address("ftp://site.example", "/x").error().display(),
+    EXPECT_EQ(site_address("ftp://site.example", "/x").error().message(),
               "couldn't reach CMS: builder error for url (ftp://site.example/x)");
-    EXPECT_EQ(site_address("not an origin", "/x").error().display(), "couldn't reach CMS: builder error");
+    EXPECT_EQ(site_address("not an origin", "/x").error().message(), "couldn't reach CMS: builder error");
 }
 
 TEST(AuthErrorDisplay, UsesTheFixedTexts) {
@@ -137,7 +137,7 @@ TEST(AuthErrorDisplay, UsesTheFixedTexts) {
         {AuthError::credential_store("No matching entry found in secure storage"),
          "credential store error: No matching entry found in secure storage"},
     };
-    for (const auto& [error, text] : cases) EXPECT_EQ(error.display(), text);
+    for (const auto& [error, text] : cases) EXPECT_EQ(error.message(), text);
 }
 
 struct PayloadCase {
@@ -165,7 +165,7 @@ TEST(LoginPayload, DecodesTheThreeKnownKeysStrictly) {
         auto got = decode_login_payload(c.body);
         ASSERT_EQ(got.ok(), c.readable) << c.body;
         if (!c.readable) {
-            EXPECT_EQ(got.error().display(), "couldn't parse CMS response: error decoding response body");
+            EXPECT_EQ(got.error().message(), "couldn't parse CMS response: error decoding response body");
             continue;
         }
         EXPECT_EQ(got->requires2fa, c.requires2fa) << c.body;

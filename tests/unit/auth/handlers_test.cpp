@@ -123,7 +123,7 @@ TEST_F(AuthCommands, CmsFetchPassesABodyOfFalseAndIgnoresNull) {
     EXPECT_EQ(sent[1]["body"], "false");
 }
 
-TEST_F(AuthCommands, AnErrorAnswersWithItsDisplayText) {
+TEST_F(AuthCommands, AnErrorAnswersWithItsMessage) {
     auto got = call(cms_fetch, "cms_fetch", {{"cmsBase", site().origin()}, {"method", "GE T"}, {"path", "/x"}});
     ASSERT_FALSE(got.ok());
     EXPECT_EQ(got.error(), "couldn't parse CMS response: invalid HTTP method");

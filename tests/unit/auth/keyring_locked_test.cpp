@@ -100,7 +100,7 @@ TEST(LockedKeyring, ARememberedSignInFailsAtOnceWithTheStoresText) {
     std::thread([promise] {
         Outcome out;
         auto got = login(LoginArgs{site().origin(), "aria", SecretString("correct horse battery"), true});
-        out.sign_in = got.ok() ? std::string("ok") : got.error().display();
+        out.sign_in = got.ok() ? std::string("ok") : got.error().message();
         out.has_token = has_session_token();
         promise->set_value(out);
     }).detach();

@@ -48,7 +48,7 @@ TEST(NoSecretLeak, SignInSecretsReachNoLogLineErrorTextOrFile) {
     std::set<std::string> secrets = {aria_password, bram_password, bram_code, "wrong-password-xyz", "999999"};
     std::vector<std::string> error_texts;
     auto note = [&](const auto& result) {
-        if (!result.ok()) error_texts.push_back(result.error().display());
+        if (!result.ok()) error_texts.push_back(result.error().message());
     };
 
     clear_cookie_cache();

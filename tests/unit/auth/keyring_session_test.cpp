@@ -61,13 +61,13 @@ TEST_F(RememberedSession, ARotatedCookieReplacesTheRememberedOne) {
     ASSERT_TRUE(login(aria(true)).ok());
     std::string before = stored_text();
     auto rotated = fetch_cms({site().origin(), "POST", "/launcher_api/session/refresh", SortedJson::object()});
-    ASSERT_TRUE(rotated.ok()) << rotated.error().display();
+    ASSERT_TRUE(rotated.ok()) << rotated.error().message();
     std::string after = stored_text();
     EXPECT_NE(after, before);
     EXPECT_EQ(after.rfind("brisvale_session=", 0), 0u);
     EXPECT_EQ(loaded_cookie(), after);
     auto me = fetch_me(site().origin());
-    ASSERT_TRUE(me.ok()) << me.error().display();
+    ASSERT_TRUE(me.ok()) << me.error().message();
     EXPECT_EQ((*me)["username"], "aria");
 }
 
@@ -95,7 +95,7 @@ TEST_F(RememberedSession, A401ToTheAccountRequestEndsTheRememberedSession) {
     ASSERT_TRUE(store_session_cookie(SecretString("brisvale_session=unknown"), testing::site_origin(), true).ok());
     auto me = fetch_me(site().origin());
     ASSERT_FALSE(me.ok());
-    EXPECT_EQ(me.error().display(), "invalid credentials");
+    EXPECT_EQ(me.error().message(), "invalid credentials");
     EXPECT_EQ(stored_text(), "<none>");
     EXPECT_FALSE(has_session_token());
 }
@@ -112,7 +112,7 @@ TEST_F(RememberedSession, ACookieTheStoreRefusesFailsTheSignInWithTheStoresText)
     site().script("login-huge", reply_setting("sid=" + std::string(1300, 'q')));
     auto got = login(LoginArgs{site().scripted_base("login-huge"), "typed", SecretString("pw"), true});
     ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.error().display(),
+    EXPECT_EQ(got.error().message(),
               "credential store error: Attribute 'password encoded as UTF-16' is longer than platform limit of 2560 chars");
     EXPECT_FALSE(has_session_token());
 }

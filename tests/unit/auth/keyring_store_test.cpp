@@ -75,7 +75,7 @@ TEST_F(KeyringStore, HoldsUpTo1280Utf16UnitsAndKeepsTheOlderCredentialOnFailure)
     replace_slot_cookie(SecretString("pending=1"), kOrigin);
     auto over = store_session_cookie(SecretString(std::string(1281, 'c')), kOrigin, true);
     ASSERT_FALSE(over.ok());
-    EXPECT_EQ(over.error().display(),
+    EXPECT_EQ(over.error().message(),
               "credential store error: Attribute 'password encoded as UTF-16' is longer than platform limit of 2560 chars");
     EXPECT_EQ(stored_text(), at_limit) << "nothing was written";
     EXPECT_EQ(loaded_cookie(), at_limit) << "the memory slot was emptied before the write";

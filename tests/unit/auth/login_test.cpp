@@ -31,11 +31,11 @@ SecondFactorArgs code_args(const std::string& base, const char* code, bool remem
 template <typename Answer>
 void expect_answer(const Answer& got, const char* result, const char* error, const char* name) {
     if (result) {
-        ASSERT_TRUE(got.ok()) << name << ": " << got.error().display();
+        ASSERT_TRUE(got.ok()) << name << ": " << got.error().message();
         EXPECT_EQ(got->dump(), result) << name;
     } else {
         ASSERT_FALSE(got.ok()) << name;
-        EXPECT_EQ(got.error().display(), error) << name;
+        EXPECT_EQ(got.error().message(), error) << name;
     }
 }
 
@@ -43,13 +43,13 @@ using Login = testing::SessionTest;
 
 TEST_F(Login, SignsInWithoutRememberingAndReachesTheAccount) {
     auto got = login(login_args(site().origin(), "aria", kAriaPassword, false));
-    ASSERT_TRUE(got.ok()) << got.error().display();
+    ASSERT_TRUE(got.ok()) << got.error().message();
     EXPECT_EQ(got->dump(), R"({"kind":"ok","username":"aria"})");
     EXPECT_EQ(loaded_cookie().rfind("brisvale_session=", 0), 0u) << loaded_cookie();
     EXPECT_NE(loaded_cookie().find("; XSRF-TOKEN="), std::string::npos);
 
     auto me = fetch_cms({site().origin(), "GET", "/launcher_api/me", std::nullopt});
-    ASSERT_TRUE(me.ok()) << me.error().display();
+    ASSERT_TRUE(me.ok()) << me.error().message();
     EXPECT_EQ(me->dump(), R"({"displayName":"Aria Windrunner","has2fa":false,"username":"aria"})");
 
     auto sent = site().requests("/launcher_api/login").back();
@@ -61,7 +61,7 @@ TEST_F(Login, SignsInWithoutRememberingAndReachesTheAccount) {
 TEST_F(Login, AWrongPasswordIsInvalidCredentialsAndStoresNothing) {
     auto got = login(login_args(site().origin(), "aria", "wrong", false));
     ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.error().display(), "invalid credentials");
+    EXPECT_EQ(got.error().message(), "invalid credentials");
     EXPECT_FALSE(has_session_token());
 }
 
@@ -73,7 +73,7 @@ TEST_F(Login, NeverSendsAStoredCookieWithTheFirstStep) {
 
 TEST_F(Login, ASecondFactorSignInKeepsItsPendingCookieInMemoryUntilTheCode) {
     auto first = login(login_args(site().origin(), "bram", kBramPassword, false));
-    ASSERT_TRUE(first.ok()) << first.error().display();
+    ASSERT_TRUE(first.ok()) << first.error().message();
     EXPECT_EQ((*first)["kind"], "needs2fa");
     EXPECT_EQ((*first)["pending_token"].get<std::string>().rfind("pt-", 0), 0u);
     std::string pending = loaded_cookie();
@@ -82,11 +82,11 @@ TEST_F(Login, ASecondFactorSignInKeepsItsPendingCookieInMemoryUntilTheCode) {
 
     auto wrong = login_second_factor(code_args(site().origin(), "000000", false));
     ASSERT_FALSE(wrong.ok());
-    EXPECT_EQ(wrong.error().display(), "2FA code required or invalid");
+    EXPECT_EQ(wrong.error().message(), "2FA code required or invalid");
     EXPECT_EQ(loaded_cookie(), pending) << "a wrong code keeps the pending sign-in";
 
     auto done = login_second_factor(code_args(site().origin(), kBramCode, false));
-    ASSERT_TRUE(done.ok()) << done.error().display();
+    ASSERT_TRUE(done.ok()) << done.error().message();
     EXPECT_EQ(done->dump(), R"({"kind":"ok","username":"bram"})");
     auto sends = site().requests("/launcher_api/login/2fa");
     ASSERT_GE(sends.size(), 2u);
@@ -103,7 +103,7 @@ TEST_F(Login, TheCodeStepWithoutAnyCookieSendsNothing) {
     auto base = site().scripted_base("code-without-cookie");
     auto got = login_second_factor(code_args(base, kBramCode, false));
     ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.error().display(), "couldn't parse CMS response: no pending session \xE2\x80\x94 please log in again");
+    EXPECT_EQ(got.error().message(), "couldn't parse CMS response: no pending session \xE2\x80\x94 please log in again");
     EXPECT_TRUE(site().requests("/scripted/code-without-cookie").empty());
 }
 
@@ -154,7 +154,7 @@ TEST_F(Login, ACodeStepWhoseReplySetsNoCookieKeepsTheSentOne) {
     ASSERT_TRUE(store_session_cookie(SecretString("pending=7"), testing::site_origin(), false).ok());
     site().script("code-no-cookie", reply(200, R"({"username":"named"})"));
     auto got = login_second_factor(code_args(site().scripted_base("code-no-cookie"), "1", false, "typed"));
-    ASSERT_TRUE(got.ok()) << got.error().display();
+    ASSERT_TRUE(got.ok()) << got.error().message();
     EXPECT_EQ(got->dump(), R"({"kind":"ok","username":"named"})");
     EXPECT_EQ(loaded_cookie(), "pending=7");
 }
@@ -163,8 +163,8 @@ TEST_F(Login, RememberingWithoutACredentialStoreFailsAndKeepsNothing) {
     ASSERT_TRUE(store_session_cookie(SecretString("older=1"), testing::site_origin(), false).ok());
     auto got = login(login_args(site().origin(), "aria", kAriaPassword, true));
     ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.error().display().rfind("credential store error: Couldn't access platform secure storage: ", 0), 0u)
-        << got.error().display();
+    EXPECT_EQ(got.error().message().rfind("credential store error: Couldn't access platform secure storage: ", 0), 0u)
+        << got.error().message();
     EXPECT_EQ(loaded_cookie(), "<none>");
 }
 
@@ -185,7 +185,7 @@ TEST_F(SessionCommands, LogoutTellsTheSiteAndForgetsTheCookie) {
     ASSERT_TRUE(store_session_cookie(SecretString(cookie), testing::site_origin(), false).ok());
     auto me = fetch_me(site().origin());
     ASSERT_FALSE(me.ok());
-    EXPECT_EQ(me.error().display(), "invalid credentials");
+    EXPECT_EQ(me.error().message(), "invalid credentials");
     EXPECT_FALSE(has_session_token()) << "a 401 to the account request ends the session";
 }
 
@@ -248,7 +248,7 @@ TEST_F(SessionCommands, TheAccountRequestAnswersOrFailsWithItsTexts) {
 TEST_F(SessionCommands, TheAccountRequestWithoutACookieSendsNothing) {
     auto got = fetch_me(site().scripted_base("me-nothing"));
     ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.error().display(), "invalid credentials");
+    EXPECT_EQ(got.error().message(), "invalid credentials");
     EXPECT_TRUE(site().requests("/scripted/me-nothing").empty());
 }
 
@@ -262,14 +262,14 @@ TEST_F(SessionCommands, AnotherSiteIsNeverSentTheSession) {
 
     auto code = login_second_factor(code_args(other.origin(), kBramCode, false));
     ASSERT_FALSE(code.ok());
-    EXPECT_EQ(code.error().display(), "couldn't parse CMS response: no pending session \u2014 please log in again");
+    EXPECT_EQ(code.error().message(), "couldn't parse CMS response: no pending session \u2014 please log in again");
     EXPECT_TRUE(other.requests("/launcher_api/login/2fa").empty());
     EXPECT_EQ(loaded_cookie(), pending);
 
     ASSERT_TRUE(login_second_factor(code_args(site().origin(), kBramCode, false)).ok());
     auto me = fetch_me(other.origin());
     ASSERT_FALSE(me.ok());
-    EXPECT_EQ(me.error().display(), "invalid credentials");
+    EXPECT_EQ(me.error().message(), "invalid credentials");
     EXPECT_TRUE(other.requests("/launcher_api/me").empty());
     EXPECT_TRUE(fetch_me(site().origin()).ok()) << "the session itself is untouched";
 
@@ -287,7 +287,7 @@ TEST_F(Login, ACookieFromAnotherSiteIsNoSession) {
     site().script("login-redirected", hop);
     auto got = login(login_args(site().scripted_base("login-redirected"), "typed", "pw", false));
     ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.error().display(), "couldn't parse CMS response: CMS didn't set a session cookie on login");
+    EXPECT_EQ(got.error().message(), "couldn't parse CMS response: CMS didn't set a session cookie on login");
     EXPECT_EQ(loaded_cookie(), "<none>");
 }
 
@@ -296,21 +296,21 @@ TEST_F(SessionCommands, AnOriginThatFormsNoAddressFailsAsSendingWould) {
     const std::string bad = "not an origin";
     auto me = fetch_me(bad);
     ASSERT_FALSE(me.ok());
-    EXPECT_EQ(me.error().display(), "invalid credentials") << "no cookie held";
+    EXPECT_EQ(me.error().message(), "invalid credentials") << "no cookie held";
     auto code = login_second_factor(code_args(bad, kBramCode, false));
     ASSERT_FALSE(code.ok());
-    EXPECT_EQ(code.error().display(), "couldn't parse CMS response: no pending session \u2014 please log in again");
+    EXPECT_EQ(code.error().message(), "couldn't parse CMS response: no pending session \u2014 please log in again");
 
     ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), testing::site_origin(), false).ok());
     me = fetch_me(bad);
     ASSERT_FALSE(me.ok());
-    EXPECT_EQ(me.error().display(), "couldn't reach CMS: builder error for url (not an origin/launcher_api/me)");
+    EXPECT_EQ(me.error().message(), "couldn't reach CMS: builder error for url (not an origin/launcher_api/me)");
     code = login_second_factor(code_args(bad, kBramCode, false));
     ASSERT_FALSE(code.ok());
-    EXPECT_EQ(code.error().display(), "couldn't reach CMS: builder error for url (not an origin/launcher_api/login/2fa)");
+    EXPECT_EQ(code.error().message(), "couldn't reach CMS: builder error for url (not an origin/launcher_api/login/2fa)");
     auto signed_in = login(login_args(bad, "aria", kAriaPassword, false));
     ASSERT_FALSE(signed_in.ok());
-    EXPECT_EQ(signed_in.error().display(), "couldn't reach CMS: builder error for url (not an origin/launcher_api/login)");
+    EXPECT_EQ(signed_in.error().message(), "couldn't reach CMS: builder error for url (not an origin/launcher_api/login)");
     logout(bad);
     EXPECT_EQ(loaded_cookie(), "<none>");
 }

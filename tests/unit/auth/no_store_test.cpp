@@ -28,8 +28,8 @@ TEST_F(NoCredentialStore, RememberingFailsWithTheNoAccessTextAndEmptiesTheSlot) 
     ASSERT_TRUE(store_session_cookie(SecretString("memory=1"), kOrigin, false).ok());
     auto stored = store_session_cookie(SecretString("sid=1"), kOrigin, true);
     ASSERT_FALSE(stored.ok());
-    EXPECT_EQ(stored.error().display().rfind("credential store error: Couldn't access platform secure storage: ", 0), 0u)
-        << stored.error().display();
+    EXPECT_EQ(stored.error().message().rfind("credential store error: Couldn't access platform secure storage: ", 0), 0u)
+        << stored.error().message();
     EXPECT_EQ(loaded_cookie(), "<none>");
 }
 
@@ -104,7 +104,7 @@ TEST(CredentialEntry, WithADisplayButNoSessionBusAnswersAtOnceWithoutStartingABu
     EXPECT_EQ(entry->delete_credential().error().message, expected);
     auto stored = store_session_cookie(SecretString("sid=1"), kOrigin, true);
     ASSERT_FALSE(stored.ok());
-    EXPECT_EQ(stored.error().display(), "credential store error: " + expected);
+    EXPECT_EQ(stored.error().message(), "credential store error: " + expected);
     EXPECT_FALSE(std::filesystem::exists(marker)) << "a session bus was autolaunched";
 }
 

@@ -16,7 +16,7 @@
 #include "support/temp_dir.h"
 #include "zip_directory.h"
 
-namespace brisvale {
+namespace brisvale::backup {
 namespace {
 
 namespace fs = std::filesystem;
@@ -238,4 +238,4 @@ TEST_F(Backup, CommandTakesItsArgumentsInOrder) {
 }
 
 }  // namespace
-}  // namespace brisvale
+}  // namespace brisvale::backup

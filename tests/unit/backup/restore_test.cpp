@@ -14,7 +14,7 @@
 #include "commands/backup/wtf_restore.h"
 #include "support/temp_dir.h"
 
-namespace brisvale {
+namespace brisvale::backup {
 namespace {
 
 namespace fs = std::filesystem;
@@ -239,4 +239,4 @@ TEST(Restore, CommandAnswersTheCount) {
 }
 
 }  // namespace
-}  // namespace brisvale
+}  // namespace brisvale::backup

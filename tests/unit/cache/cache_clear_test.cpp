@@ -9,7 +9,7 @@
 #include "commands/cache/cache_clear.h"
 #include "support/temp_dir.h"
 
-namespace brisvale {
+namespace brisvale::cache {
 namespace {
 
 namespace fs = std::filesystem;
@@ -118,4 +118,4 @@ TEST(CacheClear, InstallFolderAndArguments) {
 }
 
 }  // namespace
-}  // namespace brisvale
+}  // namespace brisvale::cache

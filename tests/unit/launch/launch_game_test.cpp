@@ -20,7 +20,7 @@
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
-namespace brisvale {
+namespace brisvale::launch {
 namespace {
 
 namespace fs = std::filesystem;
@@ -258,4 +258,4 @@ TEST(GameClosed, ArgumentListNotation) {
 }
 
 }  // namespace
-}  // namespace brisvale
+}  // namespace brisvale::launch

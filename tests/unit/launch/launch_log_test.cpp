@@ -7,7 +7,7 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
-namespace brisvale {
+namespace brisvale::launch {
 namespace {
 
 namespace fs = std::filesystem;
@@ -86,4 +86,4 @@ TEST(LaunchLog, ExitLineMatchesTheEvent) {
 }
 
 }  // namespace
-}  // namespace brisvale
+}  // namespace brisvale::launch

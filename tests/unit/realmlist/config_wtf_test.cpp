@@ -9,7 +9,7 @@
 #include "commands/realmlist/realmlist_commands.h"
 #include "support/temp_dir.h"
 
-namespace brisvale {
+namespace brisvale::realmlist {
 namespace {
 
 namespace fs = std::filesystem;
@@ -159,4 +159,4 @@ TEST(ConfigWtf, CommandAnswersABoolean) {
 }
 
 }  // namespace
-}  // namespace brisvale
+}  // namespace brisvale::realmlist

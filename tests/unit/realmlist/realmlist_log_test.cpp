@@ -9,7 +9,7 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
-namespace brisvale {
+namespace brisvale::realmlist {
 namespace {
 
 namespace fs = std::filesystem;
@@ -187,4 +187,4 @@ TEST(RealmlistLog, HugeArgumentsAreCutInErrorsAndLogLines) {
 }
 
 }  // namespace
-}  // namespace brisvale
+}  // namespace brisvale::realmlist

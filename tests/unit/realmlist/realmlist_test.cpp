@@ -16,7 +16,7 @@
 #include "commands/realmlist/realmlist_parse.h"
 #include "support/temp_dir.h"
 
-namespace brisvale {
+namespace brisvale::realmlist {
 namespace {
 
 namespace fs = std::filesystem;
@@ -280,4 +280,4 @@ TEST_F(Realmlist, CommandsAnswerJsonAndArgumentErrors) {
 }
 
 }  // namespace
-}  // namespace brisvale
+}  // namespace brisvale::realmlist
