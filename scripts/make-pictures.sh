@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Draws the launcher's backdrop (ui/public/backgr.jpg, 1600 x 800: a dusk sky over mountain
-# ridges above a lake) and logo (ui/public/logo.png, 1024 x 1024: a shield with waves and a "B").
+# ridges above a lake), its blurred copy (ui/public/backgr-blurred.jpg, see below) and logo
+# (ui/public/logo.png, 1024 x 1024: a shield with waves and a "B").
 # The pictures are committed; run this only to change them. Needs ImageMagick (Debian imagemagick).
+# `make-pictures.sh blurred` only derives the blurred copy again from the backdrop as it stands.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 IM=/usr/bin/convert
@@ -9,6 +11,22 @@ IM=/usr/bin/convert
 out=ui/public
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+
+# --- the backdrop blurred -------------------------------------------------------------------
+# What the translucent panels show behind them when the page is painted without compositing,
+# where WebKit draws no backdrop-filter (src/platform/README.md, "Drawing without a GPU"). The
+# panels blur by 8 CSS pixels; at the default window (1280 x 800) the backdrop, covering the
+# window, is drawn at its own scale, so a Gaussian of sigma 8 picture pixels. Stored at half size
+# (the page scales it like the backdrop, same aspect): blurred that much it loses under one colour
+# step against the full size, and decodes to a quarter of the memory.
+blurred() {
+  "$IM" "$out/backgr.jpg" -blur 0x8 -resize 50% -quality 90 -strip "$out/backgr-blurred.jpg"
+  identify "$out/backgr-blurred.jpg"
+}
+if [ "${1:-}" = blurred ]; then
+  blurred
+  exit 0
+fi
 
 # --- backdrop -------------------------------------------------------------------------------
 "$IM" -size 1600x520 gradient:'#141a3a'-'#e0784a' "$tmp/sky.png"
@@ -29,6 +47,7 @@ trap 'rm -rf "$tmp"' EXIT
 "$IM" "$tmp/base.png" "$tmp/stars.png" -compose Screen -composite -compose Over "$tmp/glow.png" -composite "$tmp/far.png" -composite \
   "$tmp/mirror.png" -composite "$tmp/mid.png" -composite "$tmp/near.png" -composite \
   -quality 86 -strip "$out/backgr.jpg"
+blurred
 
 # --- logo -----------------------------------------------------------------------------------
 shield="path 'M 512,80 C 640,140 770,160 880,160 C 880,520 760,800 512,950 C 264,800 144,520 144,160 C 254,160 384,140 512,80 Z'"

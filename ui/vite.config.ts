@@ -34,6 +34,8 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     setupFiles: ["./test/setup.ts"],
+    // Style sheets stay empty in tests, except when a test reads one's text (`?raw`).
+    css: { include: [/\.css\?raw$/] },
     include: ["**/*.test.ts", "**/*.test.tsx"],
     exclude: ["node_modules/**", "dist/**"],
   },

@@ -127,7 +127,9 @@ public:
         webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);
         g_signal_connect(content, ("script-message-with-reply-received::" + handler).c_str(),
                          G_CALLBACK(on_script_message), this);
-        const auto script_text = page_script(token_, options_.automation);
+        const bool gpu = has_gpu_render_node();
+        const auto script_text =
+            page_script(token_, options_.automation, paint_mode(gpu, g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE")));
         WebKitUserScript* script =
             webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -137,7 +139,7 @@ public:
         WebKitSettings* settings = webkit_settings_new();
         webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
         webkit_settings_set_enable_developer_extras(settings, options_.automation);
-        if (!has_gpu_render_node()) {
+        if (!gpu) {
             webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
             log::info(log::kLibTarget, "no GPU render node: the page is painted without compositing");
         }

@@ -9,6 +9,8 @@ namespace {
 constexpr std::string_view kScript = R"JS((() => {
   "use strict";
   if (window.top !== window || window.brisvale) return;
+  // Injected once the document element exists, before anything of the page runs or paints.
+  if (@SOFTWARE_PAINT@) document.documentElement.setAttribute("data-paint", "software");
   const handlers = window.webkit && window.webkit.messageHandlers;
   const handler = handlers && handlers.brisvale;
   if (!handler) return;
@@ -134,8 +136,9 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 }  // namespace
 
-std::string page_script(std::string_view token, bool automation) {
+std::string page_script(std::string_view token, bool automation, PaintMode paint) {
     std::string script(kScript);
+    replace_all(script, "@SOFTWARE_PAINT@", paint == PaintMode::software ? "true" : "false");
     replace_all(script, "@TOKEN@", token);
     replace_all(script, "@DELIVER@", kDeliverFunction);
     replace_all(script, "@AUTOMATION@", automation ? "true" : "false");

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace brisvale::platform {
@@ -20,6 +21,11 @@ bool has_gpu_render_node(const std::filesystem::path& dri_folder) {
         }
     }
     return false;
+}
+
+PaintMode paint_mode(bool gpu, const char* disable_compositing) {
+    if (disable_compositing != nullptr && std::string_view(disable_compositing) != "0") return PaintMode::software;
+    return gpu ? PaintMode::composited : PaintMode::software;
 }
 
 }  // namespace brisvale::platform

@@ -130,14 +130,26 @@ TEST(PageMessage, ReplyEnvelopeCarriesValueOrPlainErrorText) {
 }
 
 TEST(PageScript, CarriesTheTokenAndTestHooksOnlyUnderAutomation) {
-    auto normal = page_script("feedface", false);
-    auto automated = page_script("feedface", true);
+    auto normal = page_script("feedface", false, PaintMode::composited);
+    auto automated = page_script("feedface", true, PaintMode::composited);
     EXPECT_NE(normal.find("\"feedface\""), std::string::npos);
     EXPECT_NE(normal.find("if (false)"), std::string::npos);
     EXPECT_NE(automated.find("if (true)"), std::string::npos);
     EXPECT_EQ(normal.find("@TOKEN@"), std::string::npos);
     EXPECT_EQ(event_script(R"("game:closed")", "null"),
               R"(window.__brisvaleDeliver && window.__brisvaleDeliver("game:closed", null);)");
+}
+
+TEST(PageScript, MarksTheRootOnlyWhenPaintedWithoutCompositing) {
+    const std::string mark = R"(document.documentElement.setAttribute("data-paint", "software");)";
+    for (const bool automation : {false, true}) {
+        const auto software = page_script("feedface", automation, PaintMode::software);
+        const auto composited = page_script("feedface", automation, PaintMode::composited);
+        EXPECT_NE(software.find("if (true) " + mark), std::string::npos) << automation;
+        EXPECT_NE(composited.find("if (false) " + mark), std::string::npos) << automation;
+        EXPECT_EQ(software.find("@SOFTWARE_PAINT@"), std::string::npos);
+        EXPECT_EQ(composited.find("@SOFTWARE_PAINT@"), std::string::npos);
+    }
 }
 
 }  // namespace
