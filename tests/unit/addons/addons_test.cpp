@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/addons/addons.h"
+#include "support/recording_app.h"
 #include "support/temp_dir.h"
 
 namespace brisvale {
@@ -161,9 +162,7 @@ TEST(Addons, ASwitchWithOneConflictRenamesNothing) {
 TEST(Addons, CommandsTakeTheirArgumentsInOrder) {
     TempDir dir;
     dir.write("Interface/AddOns/Thing/Thing.toc", "");
-    struct NullApp : AppHandle {
-        void emit(std::string_view, const Json&) override {}
-    } app;
+    test::SilentApp app;
     auto set = [&](Json payload) {
         return addon_set_enabled_command(CommandArgs("addon_set_enabled", CommandPayload::json(std::move(payload))), app);
     };

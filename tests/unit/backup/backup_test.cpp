@@ -13,6 +13,7 @@
 
 #include "commands/backup/backup_commands.h"
 #include "commands/backup/wtf_backup.h"
+#include "support/recording_app.h"
 #include "support/temp_dir.h"
 #include "zip_directory.h"
 
@@ -222,9 +223,7 @@ TEST_F(Backup, ArchiveInsideWtfIsNotPackedIntoItself) {
 }
 
 TEST_F(Backup, CommandTakesItsArgumentsInOrder) {
-    struct NullApp : AppHandle {
-        void emit(std::string_view, const Json&) override {}
-    } app;
+    test::SilentApp app;
     auto call = [&](Json payload) {
         return backup_wtf_command(CommandArgs("backup_wtf", CommandPayload::json(std::move(payload))), app);
     };

@@ -12,6 +12,7 @@
 #include "commands/backup/backup_commands.h"
 #include "commands/backup/wtf_backup.h"
 #include "commands/backup/wtf_restore.h"
+#include "support/recording_app.h"
 #include "support/temp_dir.h"
 
 namespace brisvale {
@@ -224,9 +225,7 @@ TEST(Restore, CommandAnswersTheCount) {
     TempDir install, archive_dir;
     auto zip = archive_dir.path() / "one.zip";
     write_archive(zip, {{"WTF/", ""}, {"WTF/a.txt", "a"}});
-    struct NullApp : AppHandle {
-        void emit(std::string_view, const Json&) override {}
-    } app;
+    test::SilentApp app;
     auto call = [&](Json payload) {
         return restore_wtf_command(CommandArgs("restore_wtf", CommandPayload::json(std::move(payload))), app);
     };

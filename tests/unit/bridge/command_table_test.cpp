@@ -8,14 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "lib/bridge/dispatch.h"
+#include "support/recording_app.h"
 #include "support/temp_dir.h"
 
 namespace brisvale {
 namespace {
-
-struct NullApp : AppHandle {
-    void emit(std::string_view, const Json&) override {}
-};
 
 struct Outcome {
     CommandReply reply;
@@ -29,7 +26,7 @@ Outcome call(const std::string& name, CommandPayload payload) {
                                     [promise](CommandReply r) {
                                         promise->set_value({std::move(r), std::this_thread::get_id()});
                                     },
-                                    std::make_shared<NullApp>());
+                                    std::make_shared<test::SilentApp>());
     EXPECT_TRUE(handled) << name;
     EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready) << name;
     auto [reply, thread] = future.get();

@@ -13,13 +13,10 @@
 
 #include "lib/bridge/dispatch.h"
 #include "lib/cancel_flags.h"
+#include "support/recording_app.h"
 
 namespace brisvale {
 namespace {
-
-struct NullApp : AppHandle {
-    void emit(std::string_view, const Json&) override {}
-};
 
 struct Answer {
     std::promise<CommandReply> promise;
@@ -35,7 +32,7 @@ CommandReply call(const std::string& name, const char* payload, std::thread::id*
                                         answer->thread = std::this_thread::get_id();
                                         answer->promise.set_value(std::move(r));
                                     },
-                                    std::make_shared<NullApp>());
+                                    std::make_shared<test::SilentApp>());
     EXPECT_TRUE(handled) << name;
     EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready) << name;
     if (answered_on) *answered_on = answer->thread;
@@ -46,7 +43,7 @@ TEST(Dispatch, UnknownAndMiscasedNamesAreNotHandled) {
     for (const char* name : {"Patcher_check", "patcher_check ", "patcher", "", "client_present\n"}) {
         bool answered = false;
         bool handled = dispatch_command(command_table(), name, CommandPayload::json(Json::object()),
-                                        [&](CommandReply) { answered = true; }, std::make_shared<NullApp>());
+                                        [&](CommandReply) { answered = true; }, std::make_shared<test::SilentApp>());
         EXPECT_FALSE(handled) << name;
         EXPECT_FALSE(answered) << name;
     }
@@ -80,7 +77,7 @@ TEST(DispatchDeathTest, TaskThatCannotStartIsAnsweredWithTheReason) {
             if (::setrlimit(RLIMIT_NPROC, &none) != 0) std::_Exit(2);
             std::optional<CommandReply> answer;
             bool handled = dispatch_command(command_table(), "realmlist_read", CommandPayload::json(Json::object()),
-                                            [&](CommandReply r) { answer = std::move(r); }, std::make_shared<NullApp>());
+                                            [&](CommandReply r) { answer = std::move(r); }, std::make_shared<test::SilentApp>());
             if (!handled || !answer || answer->ok()) std::_Exit(1);
             std::fprintf(stderr, "%s\n", answer->error().c_str());
             std::_Exit(0);

@@ -66,21 +66,4 @@ std::string sha256_of(const std::string& bytes) {
     return sha256_hex(d);
 }
 
-void RecordingApp::emit(std::string_view event, const Json& payload) {
-    {
-        std::lock_guard lock(mutex_);
-        events_.emplace_back(std::string(event), payload);
-    }
-    if (on_event) on_event(payload);
-}
-
-std::vector<Json> RecordingApp::events(std::string_view name) const {
-    std::lock_guard lock(mutex_);
-    std::vector<Json> out;
-    for (const auto& [n, p] : events_) {
-        if (n == name) out.push_back(p);
-    }
-    return out;
-}
-
 }  // namespace brisvale::client_install::testing

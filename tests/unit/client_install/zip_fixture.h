@@ -1,13 +1,8 @@
 #pragma once
-// Archives made for the tests with libzip, and fakes shared by the client-install tests.
+// Archives made for the tests with libzip, and helpers shared by the client-install tests.
 #include <filesystem>
-#include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
-
-#include "lib/bridge/app_handle.h"
-#include "lib/json.h"
 
 namespace brisvale::client_install::testing {
 
@@ -28,17 +23,5 @@ std::string corrupt_stored_data(std::string archive, const std::string& needle);
 
 // Sha-256 of bytes as lower-case hex.
 std::string sha256_of(const std::string& bytes);
-
-// Records every event; runs `on_event` (if set) for each, on the emitting thread.
-class RecordingApp : public AppHandle {
-public:
-    void emit(std::string_view event, const Json& payload) override;
-    std::vector<Json> events(std::string_view name) const;
-    std::function<void(const Json&)> on_event;
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::pair<std::string, Json>> events_;
-};
 
 }  // namespace brisvale::client_install::testing

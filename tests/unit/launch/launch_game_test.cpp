@@ -3,12 +3,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +14,7 @@
 
 #include "commands/launch/launch_commands.h"
 #include "commands/launch/launch_game.h"
+#include "support/recording_app.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -24,31 +22,7 @@ namespace brisvale {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Collects the events a command emits and lets a test wait for them.
-class RecordingApp : public AppHandle {
-public:
-    void emit(std::string_view event, const Json& payload) override {
-        std::lock_guard lock(mutex_);
-        events_.emplace_back(std::string(event), payload);
-        changed_.notify_all();
-    }
-    std::size_t count() {
-        std::lock_guard lock(mutex_);
-        return events_.size();
-    }
-    // The n-th event, waiting for it up to 30 seconds.
-    std::optional<std::pair<std::string, Json>> wait_for(std::size_t n) {
-        std::unique_lock lock(mutex_);
-        if (!changed_.wait_for(lock, std::chrono::seconds(30), [&] { return events_.size() > n; })) return std::nullopt;
-        return events_[n];
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::pair<std::string, Json>> events_;
-};
+using test::RecordingApp;
 
 // What the fake Wine wrote: its working folder, its arguments and its open descriptors.
 struct WineRecord {
@@ -121,12 +95,12 @@ TEST_F(LaunchGame, AnswersAtStartThenReportsTheEndWithItsUptime) {
     ::close(77);
     ::close(leaked);
     ASSERT_TRUE(event.has_value());
-    EXPECT_EQ(event->first, "game:closed");
+    EXPECT_EQ(event->name, "game:closed");
     // The fake runs 1.2 seconds: at least one whole second, however slow the machine.
-    EXPECT_EQ(event->second["ok"], Json(true));
-    EXPECT_GE(event->second["uptimeSecs"].get<std::uint64_t>(), 1u);
-    EXPECT_LT(event->second["uptimeSecs"].get<std::uint64_t>(), 30u);
-    EXPECT_EQ(event->second.begin().key(), "ok") << "ok comes first";
+    EXPECT_EQ(event->payload["ok"], Json(true));
+    EXPECT_GE(event->payload["uptimeSecs"].get<std::uint64_t>(), 1u);
+    EXPECT_LT(event->payload["uptimeSecs"].get<std::uint64_t>(), 30u);
+    EXPECT_EQ(event->payload.begin().key(), "ok") << "ok comes first";
 
     WineRecord record = read_record(record_);
     EXPECT_EQ(record.cwd, root_.string());
@@ -144,7 +118,7 @@ TEST_F(LaunchGame, NonZeroExitStillReportsOk) {
     ASSERT_TRUE(launch_game(install_.string(), {}, app).ok());
     auto event = app->wait_for(0);
     ASSERT_TRUE(event.has_value());
-    EXPECT_EQ(event->second["ok"], Json(true)) << "the exit code itself is not judged";
+    EXPECT_EQ(event->payload["ok"], Json(true)) << "the exit code itself is not judged";
     EXPECT_EQ(read_record(record_).args, std::vector<std::string>{(root_ / "Wow.exe").string()});
 }
 

@@ -5,6 +5,7 @@
 
 #include "commands/launch/launch_game.h"
 #include "support/log_capture.h"
+#include "support/recording_app.h"
 #include "support/temp_dir.h"
 
 namespace brisvale {
@@ -12,10 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_log::LogFolder;
-
-struct NullApp : AppHandle {
-    void emit(std::string_view, const Json&) override {}
-};
 
 TEST(LaunchLog, SpawnAndExitLinesCarryTheirFields) {
     LogFolder& logs = LogFolder::get();
@@ -27,7 +24,7 @@ TEST(LaunchLog, SpawnAndExitLinesCarryTheirFields) {
     auto root = fs::canonical(dir.path());
     std::string exe = (root / "Wow.exe").string();
 
-    auto app = std::make_shared<NullApp>();
+    auto app = std::make_shared<test::SilentApp>();
     ASSERT_TRUE(launch_game(dir.path().string(), {"-console", "two words"}, app).ok());
     auto spawning = logs.lines_containing(exe);
     ASSERT_EQ(spawning.size(), 1u);
@@ -57,7 +54,7 @@ TEST(LaunchLog, EverySpellingOfTheFolderLogsTheCanonicalOne) {
     const std::string game = (dir.path() / "Game").string();
     const std::string spellings[] = {game + "/", game + "//", dir.path().string() + "/./Game",
                                      dir.path().string() + "/Game/../Game", (dir.path() / "GameLink").string()};
-    auto app = std::make_shared<NullApp>();
+    auto app = std::make_shared<test::SilentApp>();
     for (const auto& spelling : spellings) {
         ASSERT_TRUE(launch_game(spelling, {}, app).ok()) << spelling;
     }
@@ -73,13 +70,11 @@ TEST(LaunchLog, EverySpellingOfTheFolderLogsTheCanonicalOne) {
 TEST(LaunchLog, ExitLineMatchesTheEvent) {
     LogFolder& logs = LogFolder::get();
     // Process 1 is nobody's child here, so the wait fails and both the line and the event say so.
-    struct Recorder : AppHandle {
-        Json payload;
-        void emit(std::string_view, const Json& p) override { payload = p; }
-    };
-    auto app = std::make_shared<Recorder>();
+    auto app = std::make_shared<test::RecordingApp>();
     wait_for_game_exit(ChildProcess{1}, app, GameClock::now());
-    EXPECT_EQ(app->payload.dump(), R"({"ok":false,"uptimeSecs":0})");
+    auto events = app->events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].payload.dump(), R"({"ok":false,"uptimeSecs":0})");
     auto exited = logs.lines_containing("Wow.exe exited uptime_secs=0 exit_ok=false");
     ASSERT_EQ(exited.size(), 1u);
     EXPECT_EQ(exited[0], " INFO brisvale_launcher_lib::commands::launch: Wow.exe exited uptime_secs=0 exit_ok=false");

@@ -5,6 +5,7 @@
 #include "commands/patcher/hash_cache.h"
 #include "commands/patcher/patcher_commands.h"
 #include "patcher_fixtures.h"
+#include "support/recording_app.h"
 #include "support/temp_dir.h"
 #include "support/test_mirror.h"
 
@@ -16,7 +17,7 @@ using test::TestMirror;
 using testing::manifest_file;
 using testing::manifest_json;
 using testing::PrivateCacheHome;
-using testing::RecordingApp;
+using test::RecordingApp;
 
 class PatchCheck : public ::testing::Test {
 protected:

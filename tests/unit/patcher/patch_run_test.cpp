@@ -9,6 +9,7 @@
 #include "commands/patcher/patcher_commands.h"
 #include "lib/cancel_flags.h"
 #include "patcher_fixtures.h"
+#include "support/recording_app.h"
 #include "support/temp_dir.h"
 #include "support/test_mirror.h"
 
@@ -20,7 +21,7 @@ using test::TestMirror;
 using testing::manifest_json;
 using testing::pattern_bytes;
 using testing::PrivateCacheHome;
-using testing::RecordingApp;
+using test::RecordingApp;
 using testing::sha_of;
 
 class PatchRun : public ::testing::Test {

@@ -1,17 +1,16 @@
 #pragma once
-// Helpers shared by the patcher's tests: a private hash-cache home, a recording application
-// handle, digests of test bytes and small manifests.
+// Helpers shared by the patcher's tests: a private hash-cache home, digests of test bytes and
+// small manifests.
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "commands/patcher/file_digest.h"
 #include "commands/patcher/manifest.h"
-#include "lib/bridge/app_handle.h"
+#include "lib/json.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -28,27 +27,6 @@ private:
     TempDir dir_;
     ScopedEnv appdata_{"APPDATA", dir_.path().string()};
     ScopedEnv home_{"HOME", dir_.path().string()};
-};
-
-struct RecordedEvent {
-    std::string name;
-    Json payload;
-};
-
-class RecordingApp : public AppHandle {
-public:
-    void emit(std::string_view event, const Json& payload) override {
-        std::lock_guard lock(lock_);
-        events_.push_back(RecordedEvent{std::string(event), payload});
-    }
-    std::vector<RecordedEvent> events() const {
-        std::lock_guard lock(lock_);
-        return events_;
-    }
-
-private:
-    mutable std::mutex lock_;
-    std::vector<RecordedEvent> events_;
 };
 
 inline std::string read_file(const std::filesystem::path& path) {

@@ -14,16 +14,13 @@
 #include "commands/realmlist/realmlist.h"
 #include "commands/realmlist/realmlist_commands.h"
 #include "commands/realmlist/realmlist_parse.h"
+#include "support/recording_app.h"
 #include "support/temp_dir.h"
 
 namespace brisvale {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct NullApp : AppHandle {
-    void emit(std::string_view, const Json&) override {}
-};
 
 struct ParseCase {
     const char* name;
@@ -262,7 +259,7 @@ TEST_F(Realmlist, WriteStopsAtTheFirstFailingFile) {
 
 TEST_F(Realmlist, CommandsAnswerJsonAndArgumentErrors) {
     locale("enGB", "set realmlist A\n");
-    NullApp app;
+    test::SilentApp app;
     auto call = [&](CommandReply (*handler)(const CommandArgs&, AppHandle&), const char* name, Json payload) {
         return handler(CommandArgs(name, CommandPayload::json(std::move(payload))), app);
     };

@@ -3,29 +3,18 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
-#include <mutex>
-#include <vector>
 
 #include "lib/app_config.h"
 #include "platform/facility_registry.h"
 #include "platform/test_hooks.h"
 #include "platform/updater/updater_facility.h"
+#include "support/recording_app.h"
 #include "support/test_mirror.h"
 
 namespace brisvale::platform {
 namespace {
 
 using namespace std::chrono_literals;
-
-class RecordingApp : public AppHandle {
-public:
-    void emit(std::string_view event, const Json& payload) override {
-        std::lock_guard lock(mutex);
-        events.emplace_back(std::string(event), payload);
-    }
-    std::mutex mutex;
-    std::vector<std::pair<std::string, Json>> events;
-};
 
 constexpr const char* kNewerFeed =
     R"({"version":"0.1.18","notes":"Fixes","pub_date":"2026-12-16T10:00:00Z",)"
@@ -50,7 +39,7 @@ protected:
         register_updater_facility(registry_);
         context_.updater.endpoints = {mirror_.url("launcher-updates/latest.json")};
         context_.updater.pubkey = "unused";
-        app_ = std::make_shared<RecordingApp>();
+        app_ = std::make_shared<test::RecordingApp>();
     }
     void TearDown() override { ::unsetenv("BRISVALE_TEST_UPDATE_FEED"); }
 
@@ -59,7 +48,7 @@ protected:
     test::TestMirror mirror_;
     FacilityRegistry registry_;
     AppContext context_;
-    std::shared_ptr<RecordingApp> app_;
+    std::shared_ptr<test::RecordingApp> app_;
 };
 
 TEST_F(UpdaterFacility, CheckAnswersNullWhenTheFeedOffersNothingNewer) {
@@ -94,7 +83,7 @@ TEST_F(UpdaterFacility, InstallWithoutACheckIsRefused) {
         ASSERT_FALSE(answer);
         EXPECT_EQ(answer.error(), "no update to install \u2014 check for one first");
     }
-    EXPECT_TRUE(app_->events.empty());
+    EXPECT_TRUE(app_->events().empty());
 }
 
 TEST_F(UpdaterFacility, TestFeedIsHonouredOnlyUnderAutomationAndOnlyOnLoopback) {
