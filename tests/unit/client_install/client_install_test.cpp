@@ -12,6 +12,7 @@
 #include "commands/client_install/client_extract.h"
 #include "commands/client_install/client_present.h"
 #include "lib/cancel_flags.h"
+#include "support/digest.h"
 #include "support/file_size_limit.h"
 #include "support/recording_app.h"
 #include "support/temp_dir.h"
@@ -28,7 +29,7 @@ using test::TestMirror;
 using testing::make_zip;
 using testing::noise;
 using test::RecordingApp;
-using testing::sha256_of;
+using test::sha256_of;
 using testing::ZipEntry;
 
 InstallTuning quick() {

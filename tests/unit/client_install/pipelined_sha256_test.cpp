@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/digest.h"
 #include "zip_fixture.h"
 
 namespace brisvale::client_install {
@@ -10,18 +11,18 @@ namespace {
 TEST(PipelinedSha256, MatchesAOneShotDigestAcrossPiecesAndResets) {
     const std::string data = testing::noise(5'500'000, 11);  // several 1 MiB pieces and a tail
     PipelinedSha256 sha;
-    EXPECT_EQ(sha.hex(), testing::sha256_of(""));
+    EXPECT_EQ(sha.hex(), test::sha256_of(""));
 
     sha.update("stale bytes", 11);
     sha.reset();
     for (std::size_t at = 0; at < data.size(); at += 70'001) {
         sha.update(data.data() + at, std::min<std::size_t>(70'001, data.size() - at));
     }
-    EXPECT_EQ(sha.hex(), testing::sha256_of(data));
+    EXPECT_EQ(sha.hex(), test::sha256_of(data));
 
     // After a digest the state starts afresh.
     sha.update("abc", 3);
-    EXPECT_EQ(sha.hex(), testing::sha256_of("abc"));
+    EXPECT_EQ(sha.hex(), test::sha256_of("abc"));
 }
 
 }  // namespace

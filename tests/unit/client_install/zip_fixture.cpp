@@ -1,12 +1,9 @@
 #include "zip_fixture.h"
 
-#include <openssl/evp.h>
 #include <zip.h>
 
 #include <random>
 #include <stdexcept>
-
-#include "lib/sha256_hex.h"
 
 namespace brisvale::client_install::testing {
 
@@ -57,13 +54,6 @@ std::string corrupt_stored_data(std::string archive, const std::string& needle) 
     if (at == std::string::npos) throw std::runtime_error("needle not in archive");
     archive[at + needle.size() / 2] ^= 0x5A;
     return archive;
-}
-
-std::string sha256_of(const std::string& bytes) {
-    Digest d{};
-    unsigned len = 0;
-    EVP_Digest(bytes.data(), bytes.size(), d.data(), &len, EVP_sha256(), nullptr);
-    return sha256_hex(d);
 }
 
 }  // namespace brisvale::client_install::testing

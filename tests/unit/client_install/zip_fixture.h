@@ -21,7 +21,4 @@ std::string noise(std::size_t size, unsigned seed = 1);
 // Flips one byte inside the stored data `needle` of an archive: its CRC-32 no longer matches.
 std::string corrupt_stored_data(std::string archive, const std::string& needle);
 
-// Sha-256 of bytes as lower-case hex.
-std::string sha256_of(const std::string& bytes);
-
 }  // namespace brisvale::client_install::testing

@@ -17,7 +17,7 @@ namespace {
 using test::Fault;
 using test::TestMirror;
 using testing::pattern_bytes;
-using testing::sha_of;
+using test::sha256_of;
 
 class DownloadWorker : public ::testing::Test {
 protected:
@@ -34,7 +34,7 @@ protected:
     }
     ManifestFile serve(const std::string& path, const std::string& bytes) {
         mirror.set_file(path, bytes);
-        return ManifestFile{path, bytes.size(), sha_of(bytes), mirror.url(path), "", ""};
+        return ManifestFile{path, bytes.size(), sha256_of(bytes), mirror.url(path), "", ""};
     }
     std::filesystem::path target(const std::string& path) { return dir.path() / path; }
     std::string partial_of(const std::string& path) {
@@ -68,7 +68,7 @@ TEST_F(DownloadWorker, FreshDownloadIsVerifiedMovedAndCached) {
     for (auto& c : file.sha256) c = char(std::toupper(static_cast<unsigned char>(c)));
     auto result = patch_file_task(file, target("Data/a.mpq"), context());
     ASSERT_TRUE(result.ok()) << result.error().error.message();
-    EXPECT_EQ(testing::sha_of(testing::read_file(target("Data/a.mpq"))), sha_of(bytes));
+    EXPECT_EQ(test::sha256_of(testing::read_file(target("Data/a.mpq"))), sha256_of(bytes));
     EXPECT_FALSE(partial_exists("Data/a.mpq"));
     EXPECT_EQ(ranges("Data/a.mpq"), std::vector<std::string>{"-"});
     EXPECT_EQ(progress->overall_bytes_done.load(), bytes.size());
@@ -152,7 +152,7 @@ TEST_F(DownloadWorker, PartialFilesAndRangedReplies) {
         EXPECT_EQ(ranges(path), c.ranges);
         if (c.error.empty()) {
             EXPECT_TRUE(result.ok()) << result.error().error.message();
-            EXPECT_EQ(sha_of(testing::read_file(target(path))), sha_of(c.file));
+            EXPECT_EQ(sha256_of(testing::read_file(target(path))), sha256_of(c.file));
             EXPECT_EQ(progress->overall_bytes_done.load(), c.file.size());
         } else {
             EXPECT_EQ(result.ok() ? "success" : result.error().error.message(), "download failed for " + path + ": " + c.error);
@@ -160,7 +160,7 @@ TEST_F(DownloadWorker, PartialFilesAndRangedReplies) {
         }
         EXPECT_EQ(partial_exists(path), c.partial_after.has_value());
         if (c.partial_after) {
-            EXPECT_EQ(sha_of(partial_of(path)), sha_of(*c.partial_after));
+            EXPECT_EQ(sha256_of(partial_of(path)), sha256_of(*c.partial_after));
         }
     }
 }
@@ -280,7 +280,7 @@ TEST_F(DownloadWorker, CancelInTheFirstAttemptIsRolledBackAndTheSecondStopsBefor
     EXPECT_EQ(result->error().error.kind, PatchErrorKind::CancelledByUser);
     EXPECT_EQ(progress->overall_bytes_done.load(), 0u);
     EXPECT_EQ(progress->file_bytes_done.load(), 0u);
-    EXPECT_EQ(sha_of(partial_of("q.bin")), sha_of(bytes.substr(0, 25000)));
+    EXPECT_EQ(sha256_of(partial_of("q.bin")), sha256_of(bytes.substr(0, 25000)));
     EXPECT_EQ(ranges("q.bin"), std::vector<std::string>{"-"});
 }
 
@@ -350,7 +350,7 @@ TEST_F(DownloadWorker, CancelIsSeenWhileAPartialIsReadBack) {
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().error.kind, PatchErrorKind::CancelledByUser);
     EXPECT_TRUE(mirror.requests_for("r.bin").empty());
-    EXPECT_EQ(sha_of(partial_of("r.bin")), sha_of(bytes.substr(0, 3 << 20)));
+    EXPECT_EQ(sha256_of(partial_of("r.bin")), sha256_of(bytes.substr(0, 3 << 20)));
     EXPECT_EQ(progress->overall_bytes_done.load(), 0u);
 }
 
@@ -380,7 +380,7 @@ TEST_F(DownloadWorker, FullDiskInTheMiddleOfADownload) {
         return result.ok() ? std::string("ok") : result.error().error.message();
     });
     EXPECT_EQ(answer, "couldn't write to install folder: File too large (os error 27)");
-    EXPECT_EQ(sha_of(partial_of("t.bin")), sha_of(bytes.substr(0, 100000)));
+    EXPECT_EQ(sha256_of(partial_of("t.bin")), sha256_of(bytes.substr(0, 100000)));
     EXPECT_EQ(dir.read("t.bin"), "the old file");
     EXPECT_EQ(ranges("t.bin"), (std::vector<std::string>{"-", "bytes=100000-"}));
 }

@@ -22,7 +22,7 @@ using testing::manifest_json;
 using testing::pattern_bytes;
 using testing::PrivateCacheHome;
 using test::RecordingApp;
-using testing::sha_of;
+using test::sha256_of;
 
 class PatchRun : public ::testing::Test {
 protected:
@@ -37,7 +37,7 @@ protected:
 
     ManifestFile serve(const std::string& path, const std::string& bytes) {
         mirror.set_file("files/" + path, bytes);
-        return ManifestFile{path, bytes.size(), sha_of(bytes), mirror.url("files/" + path), "", ""};
+        return ManifestFile{path, bytes.size(), sha256_of(bytes), mirror.url("files/" + path), "", ""};
     }
     void publish(const std::vector<ManifestFile>& files, const std::vector<std::string>& deletions = {}) {
         mirror.set_file("manifest.json", manifest_json(files, deletions));
@@ -222,7 +222,7 @@ TEST_F(PatchRun, PathListedTwiceAlikeIsFetchedOnce) {
     auto reply = run();
     ASSERT_TRUE(reply.ok()) << reply.error();
     EXPECT_EQ(mirror.requests_for("files/Data/a.mpq").size(), 1u);
-    EXPECT_EQ(sha_of(testing::read_file(install / "Data/a.mpq")), a.sha256);
+    EXPECT_EQ(sha256_of(testing::read_file(install / "Data/a.mpq")), a.sha256);
     EXPECT_EQ(last_event()["overallBytesTotal"], 300000 + 1);
 }
 
@@ -293,7 +293,7 @@ TEST_F(PatchRun, OneOperationPerInstallFolder) {
     mirror.release_stalls();
     auto again = run();
     EXPECT_TRUE(again.ok()) << again.error();
-    EXPECT_EQ(sha_of(testing::read_file(install / "slow.bin")), slow.sha256);
+    EXPECT_EQ(sha256_of(testing::read_file(install / "slow.bin")), slow.sha256);
 }
 
 // The folder is free again after a run that failed, whatever the failure.
@@ -405,7 +405,7 @@ TEST_F(PatchRun, RepairHashesAgainInsteadOfTrustingTheCache) {
     {
         struct stat st {};
         ::stat((install / "a.mpq").c_str(), &st);
-        HashCache stale(home.cache_file(), {{"a.mpq", CacheEntry{mtime_ms_of(st), 10, sha_of("bad bytes!")}}});
+        HashCache stale(home.cache_file(), {{"a.mpq", CacheEntry{mtime_ms_of(st), 10, sha256_of("bad bytes!")}}});
         ASSERT_TRUE(stale.save().ok());
     }
     ASSERT_TRUE(run("patcher_repair").ok());

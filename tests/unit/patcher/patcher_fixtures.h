@@ -11,6 +11,7 @@
 #include "commands/patcher/file_digest.h"
 #include "commands/patcher/manifest.h"
 #include "lib/json.h"
+#include "support/digest.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -34,12 +35,6 @@ inline std::string read_file(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline std::string sha_of(const std::string& bytes) {
-    Sha256 sha;
-    sha.update(bytes.data(), bytes.size());
-    return sha.finish_hex();
-}
-
 // Bytes that differ from file to file and are not all one letter.
 inline std::string pattern_bytes(std::size_t size, unsigned seed) {
     std::string out(size, '\0');
@@ -53,7 +48,7 @@ inline std::string pattern_bytes(std::size_t size, unsigned seed) {
 
 inline ManifestFile manifest_file(std::string path, const std::string& bytes, std::string url = "http://127.0.0.1:9/x",
                                   std::string category = "", std::string locale = "") {
-    return ManifestFile{std::move(path), bytes.size(), sha_of(bytes), std::move(url), std::move(category),
+    return ManifestFile{std::move(path), bytes.size(), test::sha256_of(bytes), std::move(url), std::move(category),
                         std::move(locale)};
 }
 

@@ -98,8 +98,8 @@ TEST_F(PatcherLog, PlanEventsCarryTheirFieldsInManifestOrder) {
         << lines[1];
     EXPECT_TRUE(has(lines[2], "disk_size=20000 want_size=30000 looks_like_wow_stub=false")) << lines[2];
     EXPECT_TRUE(has(lines[3], "decide_action: hash mismatch (size ok) \u2192 Replace path=\"" + t + "-wrong\" category=\"\" disk_hash=\"" +
-                                  testing::sha_of("WRONG").substr(0, 8) + "\" want_hash=\"" +
-                                  testing::sha_of("right").substr(0, 8) + "\" mtime_ms="))
+                                  test::sha256_of("WRONG").substr(0, 8) + "\" want_hash=\"" +
+                                  test::sha256_of("right").substr(0, 8) + "\" mtime_ms="))
         << lines[3];
     EXPECT_TRUE(has(lines[3], " size=5")) << lines[3];
     EXPECT_TRUE(has(lines[4], "addon decision (post-hash) path=\"" + t + "-addon\" disk_hash=\"" + addon.sha256.substr(0, 8) +
@@ -177,7 +177,7 @@ TEST_F(PatcherLog, RepairTellsAMismatchTheCacheHidAndAnAddonMismatch) {
     dir.write(t + "-addon", "other");
     struct stat st {};
     ASSERT_EQ(::stat(wrong.c_str(), &st), 0);
-    cache.insert(t + "-wrong", CacheEntry{mtime_ms_of(st), 5, testing::sha_of("right")});
+    cache.insert(t + "-wrong", CacheEntry{mtime_ms_of(st), 5, test::sha256_of("right")});
     auto plan = plan_patch(manifest({manifest_file(t + "-wrong", "right"), manifest_file(t + "-addon", "addon", "u", "addon")}),
                            dir.path(), "", cache, PlanOptions{true, 0});
     ASSERT_TRUE(plan.ok());
@@ -186,7 +186,7 @@ TEST_F(PatcherLog, RepairTellsAMismatchTheCacheHidAndAnAddonMismatch) {
     EXPECT_TRUE(has(lines[0], "decide_action: hash mismatch (size ok) \u2192 Replace path=\"" + t + "-wrong\"")) << lines[0];
     EXPECT_TRUE(has(lines[1], "addon decision (post-hash) path=\"" + t + "-addon\"")) << lines[1];
     EXPECT_TRUE(lines[1].ends_with(" size=5 matches=false")) << lines[1];
-    EXPECT_EQ(cache.lookup(t + "-wrong")->sha256, testing::sha_of("WRONG"));
+    EXPECT_EQ(cache.lookup(t + "-wrong")->sha256, test::sha256_of("WRONG"));
 }
 
 // Deletions that are already gone or that the guard refuses are passed over without a word.
