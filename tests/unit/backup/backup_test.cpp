@@ -13,6 +13,7 @@
 
 #include "commands/backup/backup_commands.h"
 #include "commands/backup/wtf_backup.h"
+#include "support/noise.h"
 #include "support/recording_app.h"
 #include "support/temp_dir.h"
 #include "zip_directory.h"
@@ -178,25 +179,12 @@ std::string backup_with_file_size_limit(const std::string& install, const std::s
     return text;
 }
 
-// Incompressible bytes, so that the archive is as large as its contents.
-std::string noise(std::size_t size) {
-    std::string bytes(size, '\0');
-    std::uint32_t x = 2463534242u;
-    for (auto& c : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    return bytes;
-}
-
 TEST_F(Backup, FailedBackupKeepsThePreviousArchive) {
     dir_.write("WTF/Config.wtf", "x");
     ASSERT_TRUE(write_wtf_zip(install(), out()).ok());
     std::string before = dir_.read("backups/wtf.zip");
 
-    dir_.write("WTF/big.wtf", noise(256 * 1024));
+    dir_.write("WTF/big.wtf", test::noise(256 * 1024));
     std::string error = backup_with_file_size_limit(install(), out(), 64 * 1024);
     EXPECT_EQ(error, "i/o error: File too large (os error 27)");
     EXPECT_EQ(dir_.read("backups/wtf.zip"), before);

@@ -14,6 +14,7 @@
 #include "lib/cancel_flags.h"
 #include "support/digest.h"
 #include "support/file_size_limit.h"
+#include "support/noise.h"
 #include "support/recording_app.h"
 #include "support/temp_dir.h"
 #include "support/test_mirror.h"
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 using test::Fault;
 using test::TestMirror;
 using testing::make_zip;
-using testing::noise;
+using test::noise;
 using test::RecordingApp;
 using test::sha256_of;
 using testing::ZipEntry;

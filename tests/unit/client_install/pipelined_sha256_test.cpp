@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "support/digest.h"
-#include "zip_fixture.h"
+#include "support/noise.h"
 
 namespace brisvale::client_install {
 namespace {
 
 TEST(PipelinedSha256, MatchesAOneShotDigestAcrossPiecesAndResets) {
-    const std::string data = testing::noise(5'500'000, 11);  // several 1 MiB pieces and a tail
+    const std::string data = test::noise(5'500'000, 11);  // several 1 MiB pieces and a tail
     PipelinedSha256 sha;
     EXPECT_EQ(sha.hex(), test::sha256_of(""));
 

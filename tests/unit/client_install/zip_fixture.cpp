@@ -2,7 +2,6 @@
 
 #include <zip.h>
 
-#include <random>
 #include <stdexcept>
 
 namespace brisvale::client_install::testing {
@@ -40,13 +39,6 @@ std::string make_zip(const std::vector<ZipEntry>& entries) {
     zip_source_close(out);
     zip_source_free(out);
     return bytes;
-}
-
-std::string noise(std::size_t size, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string s(size, '\0');
-    for (auto& c : s) c = static_cast<char>(rng() & 0xFF);
-    return s;
 }
 
 std::string corrupt_stored_data(std::string archive, const std::string& needle) {

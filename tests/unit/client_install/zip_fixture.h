@@ -15,9 +15,6 @@ struct ZipEntry {
 // Writes a ZIP archive with these entries in this order and answers its bytes.
 std::string make_zip(const std::vector<ZipEntry>& entries);
 
-// Bytes that do not compress (a seeded pseudo-random sequence).
-std::string noise(std::size_t size, unsigned seed = 1);
-
 // Flips one byte inside the stored data `needle` of an archive: its CRC-32 no longer matches.
 std::string corrupt_stored_data(std::string archive, const std::string& needle);
 

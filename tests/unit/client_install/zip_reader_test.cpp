@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/noise.h"
 #include "support/temp_dir.h"
 #include "zip_fixture.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 using client_install::testing::corrupt_stored_data;
 using client_install::testing::make_zip;
-using client_install::testing::noise;
+using test::noise;
 
 TEST(SafeRelativeName, TableOfNames) {
     struct Case {

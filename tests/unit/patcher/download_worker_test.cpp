@@ -8,6 +8,7 @@
 #include "lib/cancel_flags.h"
 #include "patcher_fixtures.h"
 #include "support/file_size_limit.h"
+#include "support/noise.h"
 #include "support/temp_dir.h"
 #include "support/test_mirror.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 using test::Fault;
 using test::TestMirror;
-using testing::pattern_bytes;
+using test::noise;
 using test::sha256_of;
 
 class DownloadWorker : public ::testing::Test {
@@ -63,7 +64,7 @@ protected:
 };
 
 TEST_F(DownloadWorker, FreshDownloadIsVerifiedMovedAndCached) {
-    auto bytes = pattern_bytes(300000, 1);
+    auto bytes = noise(300000, 1);
     auto file = serve("Data/a.mpq", bytes);
     for (auto& c : file.sha256) c = char(std::toupper(static_cast<unsigned char>(c)));
     auto result = patch_file_task(file, target("Data/a.mpq"), context());
@@ -95,8 +96,8 @@ struct RangeCase {
 };
 
 TEST_F(DownloadWorker, PartialFilesAndRangedReplies) {
-    const std::string bytes = pattern_bytes(90000, 2);
-    const std::string other = pattern_bytes(90000, 99);
+    const std::string bytes = noise(90000, 2);
+    const std::string other = noise(90000, 99);
     const RangeCase cases[] = {
         {"a shorter partial is read back and continued", bytes, bytes.substr(0, 30000), {}, {"bytes=30000-"}, ""},
         {"a partial as long as the file is fetched whole", bytes, bytes, {}, {"-"}, ""},
@@ -166,7 +167,7 @@ TEST_F(DownloadWorker, PartialFilesAndRangedReplies) {
 }
 
 TEST_F(DownloadWorker, CutTwiceFailsAndKeepsThePartial) {
-    auto bytes = pattern_bytes(150000, 5);
+    auto bytes = noise(150000, 5);
     auto file = serve("e.bin", bytes);
     Fault cut;
     cut.cut_after = 30000;
@@ -182,10 +183,10 @@ TEST_F(DownloadWorker, CutTwiceFailsAndKeepsThePartial) {
 }
 
 TEST_F(DownloadWorker, WrongBytesTwiceIsAHashMismatchAndLeavesNothing) {
-    auto bytes = pattern_bytes(20000, 6);
+    auto bytes = noise(20000, 6);
     auto file = serve("f.bin", bytes);
     Fault lie;
-    lie.body_override = pattern_bytes(20000, 7);
+    lie.body_override = noise(20000, 7);
     mirror.set_fault("f.bin", lie);
     cache->insert("f.bin", CacheEntry{1, 1, "stale"});
     auto result = patch_file_task(file, target("f.bin"), context());
@@ -218,7 +219,7 @@ TEST_F(DownloadWorker, RefusedStatusIsADownloadFailure) {
 }
 
 TEST_F(DownloadWorker, TargetThatCannotBeReplacedKeepsTheCompletePartial) {
-    auto bytes = pattern_bytes(1000, 10);
+    auto bytes = noise(1000, 10);
     auto file = serve("k.bin", bytes);
     dir.write("k.bin/inside", "a folder in the way");
     cache->insert("k.bin", CacheEntry{1, 1, "x"});
@@ -242,7 +243,7 @@ TEST_F(DownloadWorker, ParentThatIsAFileIsAWriteFailure) {
 // The mirror sends a first piece and then nothing: the cancel is seen during the silence, the
 // piece stays flushed in the partial file and the second attempt stops at once.
 TEST_F(DownloadWorker, CancelActsDuringAStall) {
-    auto bytes = pattern_bytes(100000, 11);
+    auto bytes = noise(100000, 11);
     auto file = serve("m.bin", bytes);
     Fault stall;
     stall.stall_after = 25000;
@@ -264,7 +265,7 @@ TEST_F(DownloadWorker, CancelActsDuringAStall) {
 // A cancel ends attempt 0 as a failed attempt: its bytes are taken back, and attempt 1 sees the
 // cancel while it would read the partial file back, so it neither credits it nor asks again.
 TEST_F(DownloadWorker, CancelInTheFirstAttemptIsRolledBackAndTheSecondStopsBeforeAsking) {
-    auto bytes = pattern_bytes(100000, 16);
+    auto bytes = noise(100000, 16);
     auto file = serve("q.bin", bytes);
     Fault stall;
     stall.stall_after = 25000;
@@ -285,7 +286,7 @@ TEST_F(DownloadWorker, CancelInTheFirstAttemptIsRolledBackAndTheSecondStopsBefor
 }
 
 TEST_F(DownloadWorker, StallTimeOutEndsTheDownload) {
-    auto file = serve("n.bin", pattern_bytes(50000, 12));
+    auto file = serve("n.bin", noise(50000, 12));
     Fault stall;
     stall.stall_after = 0;
     mirror.set_fault("n.bin", stall);
@@ -297,7 +298,7 @@ TEST_F(DownloadWorker, StallTimeOutEndsTheDownload) {
 }
 
 TEST_F(DownloadWorker, FailureEarlierInPlanOrderStopsItAtOnceWithoutASecondAttempt) {
-    auto file = serve("o.bin", pattern_bytes(80000, 13));
+    auto file = serve("o.bin", noise(80000, 13));
     Fault stall;
     stall.stall_after = 10000;
     stall.chunk_size = 10000;
@@ -325,9 +326,9 @@ TEST_F(DownloadWorker, FailureEarlierInPlanOrderStopsItAtOnceWithoutASecondAttem
 // and nothing ever goes below zero.
 TEST_F(DownloadWorker, RollBackTakesBackOnlyItsOwnBytes) {
     progress->add_bytes(7000);  // counted by a download running beside this one
-    auto file = serve("p.bin", pattern_bytes(30000, 14));
+    auto file = serve("p.bin", noise(30000, 14));
     Fault lie;
-    lie.body_override = pattern_bytes(30000, 15);
+    lie.body_override = noise(30000, 15);
     mirror.set_fault("p.bin", lie);
     ASSERT_FALSE(download_patch_file(target("p.bin"), file, context()).ok());
     EXPECT_EQ(progress->overall_bytes_done.load(), 7000u);
@@ -342,7 +343,7 @@ TEST_F(DownloadWorker, RollBackTakesBackOnlyItsOwnBytes) {
 // The second attempt re-reads a large partial file before it asks for the rest; a cancel given
 // by then is seen while that partial is read, not only once a reply arrives.
 TEST_F(DownloadWorker, CancelIsSeenWhileAPartialIsReadBack) {
-    auto bytes = pattern_bytes(4 << 20, 17);
+    auto bytes = noise(4 << 20, 17);
     auto file = serve("r.bin", bytes);
     dir.write("r.bin.partial", bytes.substr(0, 3 << 20));
     patcher_cancel_flag().store(true);
@@ -357,7 +358,7 @@ TEST_F(DownloadWorker, CancelIsSeenWhileAPartialIsReadBack) {
 // A partial file that cannot be read back (a folder in its place) fails both attempts before any
 // request and is left as it is.
 TEST_F(DownloadWorker, PartialThatCannotBeReadBackIsAWriteFailure) {
-    auto file = serve("s.bin", pattern_bytes(200000, 18));
+    auto file = serve("s.bin", noise(200000, 18));
     dir.write("s.bin.partial/inside", "a folder where the partial file goes");
     auto result = patch_file_task(file, target("s.bin"), context());
     ASSERT_FALSE(result.ok());
@@ -371,7 +372,7 @@ TEST_F(DownloadWorker, PartialThatCannotBeReadBackIsAWriteFailure) {
 // keeps what fitted (the second attempt resumes it and fails the same way) and the target is
 // never touched.
 TEST_F(DownloadWorker, FullDiskInTheMiddleOfADownload) {
-    auto bytes = pattern_bytes(400000, 19);
+    auto bytes = noise(400000, 19);
     auto file = serve("t.bin", bytes);
     dir.write("t.bin", "the old file");
     auto ctx = context();

@@ -9,6 +9,7 @@
 
 #include "commands/patcher/features_file.h"
 #include "patcher_fixtures.h"
+#include "support/noise.h"
 #include "support/temp_dir.h"
 
 namespace brisvale::patcher {
@@ -297,8 +298,8 @@ TEST_F(PatchPlan, ParallelHashingDecidesAsOneThreadDoes) {
     for (unsigned i = 0; i < 60; ++i) {
         std::string name = "f";
         name += std::to_string(i);
-        auto bytes = testing::pattern_bytes(1000 + i * 37, i);
-        if (i % 3 != 2) dir.write(name, i % 3 == 0 ? bytes : testing::pattern_bytes(bytes.size(), i + 100));
+        auto bytes = test::noise(1000 + i * 37, i);
+        if (i % 3 != 2) dir.write(name, i % 3 == 0 ? bytes : test::noise(bytes.size(), i + 100));
         files.push_back(manifest_file(name, bytes));
     }
     auto serial = plan(manifest(files), true, "", 1);

@@ -9,6 +9,7 @@
 #include "commands/patcher/patcher_commands.h"
 #include "lib/cancel_flags.h"
 #include "patcher_fixtures.h"
+#include "support/noise.h"
 #include "support/recording_app.h"
 #include "support/temp_dir.h"
 #include "support/test_mirror.h"
@@ -19,7 +20,7 @@ namespace {
 using test::Fault;
 using test::TestMirror;
 using testing::manifest_json;
-using testing::pattern_bytes;
+using test::noise;
 using testing::PrivateCacheHome;
 using test::RecordingApp;
 using test::sha256_of;
@@ -71,7 +72,7 @@ TEST_F(PatchRun, DownloadsReplacesDeletesAndSavesTheCache) {
     std::ofstream(install / "stale.bin") << "old content";
     std::ofstream(install / "retired.txt") << "bye";
     std::filesystem::create_directories(install / "retired-folder");
-    auto a = serve("Data/a.mpq", pattern_bytes(70000, 1));
+    auto a = serve("Data/a.mpq", noise(70000, 1));
     auto stale = serve("stale.bin", "new content");
     publish({a, stale}, {"retired.txt", "missing.txt", "../outside.txt", "retired-folder"});
     std::ofstream(dir.path() / "outside.txt") << "not ours";
@@ -134,7 +135,7 @@ TEST_F(PatchRun, AtMostThreeDownloadsAtATime) {
     stall_once.chunk_size = 1000;
     stall_once.times = 1;
     for (int i = 0; i < 7; ++i) {
-        files.push_back(serve("f" + std::to_string(i), pattern_bytes(16384, unsigned(i))));
+        files.push_back(serve("f" + std::to_string(i), noise(16384, unsigned(i))));
         if (i < 3) mirror.set_fault("files/f" + std::to_string(i), stall_once);
     }
     publish(files);
@@ -156,9 +157,9 @@ TEST_F(PatchRun, AtMostThreeDownloadsAtATime) {
 // The third file fails at once, the first only after a while: the first one's failure is the
 // answer, and every download has ended before it is given.
 TEST_F(PatchRun, EarliestFailureInPlanOrderDecides) {
-    auto first = serve("first", pattern_bytes(60000, 1));
-    auto second = serve("second", pattern_bytes(600, 2));
-    auto third = serve("third", pattern_bytes(600, 3));
+    auto first = serve("first", noise(60000, 1));
+    auto second = serve("second", noise(600, 2));
+    auto third = serve("third", noise(600, 3));
     Fault slow_cut;
     slow_cut.cut_after = 20000;
     slow_cut.chunk_size = 5000;
@@ -180,9 +181,9 @@ TEST_F(PatchRun, EarliestFailureInPlanOrderDecides) {
 // command has answered, nothing is written into the folder any more.
 TEST_F(PatchRun, FailureStopsLaterDownloadsBeforeTheAnswer) {
     auto bad = serve("bad", "x");
-    auto slow = serve("slow", pattern_bytes(400000, 4));
+    auto slow = serve("slow", noise(400000, 4));
     std::vector<ManifestFile> rest;
-    for (int i = 0; i < 4; ++i) rest.push_back(serve("later" + std::to_string(i), pattern_bytes(5000, unsigned(10 + i))));
+    for (int i = 0; i < 4; ++i) rest.push_back(serve("later" + std::to_string(i), noise(5000, unsigned(10 + i))));
     Fault gone;
     gone.status = 500;
     mirror.set_fault("files/bad", gone);
@@ -217,7 +218,7 @@ TEST_F(PatchRun, FailureStopsLaterDownloadsBeforeTheAnswer) {
 
 // A path listed twice alike is fetched once, by one writer.
 TEST_F(PatchRun, PathListedTwiceAlikeIsFetchedOnce) {
-    auto a = serve("Data/a.mpq", pattern_bytes(300000, 21));
+    auto a = serve("Data/a.mpq", noise(300000, 21));
     publish({a, serve("b", "b"), a, a});
     auto reply = run();
     ASSERT_TRUE(reply.ok()) << reply.error();
@@ -229,8 +230,8 @@ TEST_F(PatchRun, PathListedTwiceAlikeIsFetchedOnce) {
 // Listed twice with different contents, the file is written by nobody: the run fails before any
 // download, and the check before it would have said so too.
 TEST_F(PatchRun, PathListedTwiceDifferentlyWritesNothing) {
-    auto first = serve("dup", pattern_bytes(5000, 22));
-    auto second = serve("dup2", pattern_bytes(5000, 23));
+    auto first = serve("dup", noise(5000, 22));
+    auto second = serve("dup2", noise(5000, 23));
     second.path = "dup";
     publish({serve("fine", "ok"), first, second});
     auto reply = run();
@@ -246,7 +247,7 @@ TEST_F(PatchRun, PathListedTwiceDifferentlyWritesNothing) {
 // on it (by any spelling of its path) is refused at once, without touching the cancel flag the
 // first one polls; another folder is patched beside it; the folder is free again afterwards.
 TEST_F(PatchRun, OneOperationPerInstallFolder) {
-    auto slow = serve("slow.bin", pattern_bytes(100000, 24));
+    auto slow = serve("slow.bin", noise(100000, 24));
     Fault stall_once;
     stall_once.stall_after = 1000;
     stall_once.chunk_size = 1000;
@@ -318,7 +319,7 @@ TEST_F(PatchRun, CancelDuringStalledDownloadsEndsCancelled) {
     Fault stall;
     stall.stall_after = 0;
     for (int i = 0; i < 3; ++i) {
-        files.push_back(serve("s" + std::to_string(i), pattern_bytes(5000, unsigned(i))));
+        files.push_back(serve("s" + std::to_string(i), noise(5000, unsigned(i))));
         mirror.set_fault("files/s" + std::to_string(i), stall);
     }
     publish(files);

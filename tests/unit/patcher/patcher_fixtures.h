@@ -35,17 +35,6 @@ inline std::string read_file(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Bytes that differ from file to file and are not all one letter.
-inline std::string pattern_bytes(std::size_t size, unsigned seed) {
-    std::string out(size, '\0');
-    std::uint32_t x = seed * 2654435761u + 1;
-    for (std::size_t i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        out[i] = char(x >> 24);
-    }
-    return out;
-}
-
 inline ManifestFile manifest_file(std::string path, const std::string& bytes, std::string url = "http://127.0.0.1:9/x",
                                   std::string category = "", std::string locale = "") {
     return ManifestFile{std::move(path), bytes.size(), test::sha256_of(bytes), std::move(url), std::move(category),
