@@ -15,6 +15,7 @@
 #include "support/digest.h"
 #include "support/file_size_limit.h"
 #include "support/noise.h"
+#include "support/read_file.h"
 #include "support/recording_app.h"
 #include "support/temp_dir.h"
 #include "support/test_mirror.h"
@@ -77,8 +78,7 @@ protected:
             if (e.name.back() == '/') {
                 EXPECT_TRUE(fs::is_directory(root / e.name)) << e.name;
             } else {
-                std::ifstream in(root / e.name, std::ios::binary);
-                EXPECT_EQ(sha256_of(std::string(std::istreambuf_iterator<char>(in), {})), sha256_of(e.data)) << e.name;
+                EXPECT_EQ(sha256_of(test::read_file(root / e.name)), sha256_of(e.data)) << e.name;
             }
         }
         EXPECT_FALSE(fs::exists(root / kPartialFileName));

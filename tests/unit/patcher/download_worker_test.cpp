@@ -9,6 +9,7 @@
 #include "patcher_fixtures.h"
 #include "support/file_size_limit.h"
 #include "support/noise.h"
+#include "support/read_file.h"
 #include "support/temp_dir.h"
 #include "support/test_mirror.h"
 
@@ -39,8 +40,7 @@ protected:
     }
     std::filesystem::path target(const std::string& path) { return dir.path() / path; }
     std::string partial_of(const std::string& path) {
-        std::ifstream in(partial_path_for(target(path)), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return test::read_file(partial_path_for(target(path)));
     }
     bool partial_exists(const std::string& path) { return std::filesystem::exists(partial_path_for(target(path))); }
     std::vector<std::string> ranges(const std::string& path) {
@@ -69,7 +69,7 @@ TEST_F(DownloadWorker, FreshDownloadIsVerifiedMovedAndCached) {
     for (auto& c : file.sha256) c = char(std::toupper(static_cast<unsigned char>(c)));
     auto result = patch_file_task(file, target("Data/a.mpq"), context());
     ASSERT_TRUE(result.ok()) << result.error().error.message();
-    EXPECT_EQ(test::sha256_of(testing::read_file(target("Data/a.mpq"))), sha256_of(bytes));
+    EXPECT_EQ(sha256_of(test::read_file(target("Data/a.mpq"))), sha256_of(bytes));
     EXPECT_FALSE(partial_exists("Data/a.mpq"));
     EXPECT_EQ(ranges("Data/a.mpq"), std::vector<std::string>{"-"});
     EXPECT_EQ(progress->overall_bytes_done.load(), bytes.size());
@@ -153,7 +153,7 @@ TEST_F(DownloadWorker, PartialFilesAndRangedReplies) {
         EXPECT_EQ(ranges(path), c.ranges);
         if (c.error.empty()) {
             EXPECT_TRUE(result.ok()) << result.error().error.message();
-            EXPECT_EQ(sha256_of(testing::read_file(target(path))), sha256_of(c.file));
+            EXPECT_EQ(sha256_of(test::read_file(target(path))), sha256_of(c.file));
             EXPECT_EQ(progress->overall_bytes_done.load(), c.file.size());
         } else {
             EXPECT_EQ(result.ok() ? "success" : result.error().error.message(), "download failed for " + path + ": " + c.error);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <thread>
 
 #include "commands/patcher/hash_cache.h"
@@ -10,6 +11,7 @@
 #include "lib/cancel_flags.h"
 #include "patcher_fixtures.h"
 #include "support/noise.h"
+#include "support/read_file.h"
 #include "support/recording_app.h"
 #include "support/temp_dir.h"
 #include "support/test_mirror.h"
@@ -80,8 +82,8 @@ TEST_F(PatchRun, DownloadsReplacesDeletesAndSavesTheCache) {
     auto reply = run();
     ASSERT_TRUE(reply.ok()) << reply.error();
     EXPECT_TRUE(reply.value().is_null());
-    EXPECT_EQ(testing::read_file(install / "Data/a.mpq").size(), 70000u);
-    EXPECT_EQ(testing::read_file(install / "stale.bin"), "new content");
+    EXPECT_EQ(test::read_file(install / "Data/a.mpq").size(), 70000u);
+    EXPECT_EQ(test::read_file(install / "stale.bin"), "new content");
     EXPECT_FALSE(std::filesystem::exists(install / "retired.txt"));
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "outside.txt"));
     EXPECT_TRUE(std::filesystem::is_directory(install / "retired-folder"));
@@ -151,7 +153,7 @@ TEST_F(PatchRun, AtMostThreeDownloadsAtATime) {
     runner.join();
     ASSERT_TRUE(reply->ok()) << reply->error();
     EXPECT_EQ(mirror.max_concurrent(), 3u);
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(testing::read_file(install / ("f" + std::to_string(i))).size(), 16384u);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(test::read_file(install / ("f" + std::to_string(i))).size(), 16384u);
 }
 
 // The third file fails at once, the first only after a while: the first one's failure is the
@@ -223,7 +225,7 @@ TEST_F(PatchRun, PathListedTwiceAlikeIsFetchedOnce) {
     auto reply = run();
     ASSERT_TRUE(reply.ok()) << reply.error();
     EXPECT_EQ(mirror.requests_for("files/Data/a.mpq").size(), 1u);
-    EXPECT_EQ(sha256_of(testing::read_file(install / "Data/a.mpq")), a.sha256);
+    EXPECT_EQ(sha256_of(test::read_file(install / "Data/a.mpq")), a.sha256);
     EXPECT_EQ(last_event()["overallBytesTotal"], 300000 + 1);
 }
 
@@ -294,7 +296,7 @@ TEST_F(PatchRun, OneOperationPerInstallFolder) {
     mirror.release_stalls();
     auto again = run();
     EXPECT_TRUE(again.ok()) << again.error();
-    EXPECT_EQ(sha256_of(testing::read_file(install / "slow.bin")), slow.sha256);
+    EXPECT_EQ(sha256_of(test::read_file(install / "slow.bin")), slow.sha256);
 }
 
 // The folder is free again after a run that failed, whatever the failure.
@@ -337,7 +339,7 @@ TEST_F(PatchRun, CancelGivenBeforeTheRunIsCleared) {
     publish({serve("a", "abc")});
     patcher_cancel_flag().store(true);
     ASSERT_TRUE(run().ok());
-    EXPECT_EQ(testing::read_file(install / "a"), "abc");
+    EXPECT_EQ(test::read_file(install / "a"), "abc");
 }
 
 TEST_F(PatchRun, FailureBeforeThePlanSendsNoEventAndKeepsTheCacheFile) {

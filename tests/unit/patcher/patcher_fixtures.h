@@ -2,8 +2,6 @@
 // Helpers shared by the patcher's tests: a private hash-cache home, digests of test bytes and
 // small manifests.
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,11 +27,6 @@ private:
     ScopedEnv appdata_{"APPDATA", dir_.path().string()};
     ScopedEnv home_{"HOME", dir_.path().string()};
 };
-
-inline std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 inline ManifestFile manifest_file(std::string path, const std::string& bytes, std::string url = "http://127.0.0.1:9/x",
                                   std::string category = "", std::string locale = "") {

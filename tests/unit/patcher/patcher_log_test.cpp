@@ -12,6 +12,7 @@
 #include "commands/patcher/patch_run.h"
 #include "lib/log/log.h"
 #include "patcher_fixtures.h"
+#include "support/read_file.h"
 #include "support/temp_dir.h"
 #include "support/test_mirror.h"
 
@@ -50,7 +51,7 @@ std::vector<std::string> log_lines_with(const std::string& token) {
     log::wait_until_written();
     std::vector<std::string> out;
     for (const auto& f : std::filesystem::directory_iterator(log_home() / "Brisvale" / "logs")) {
-        std::istringstream in(testing::read_file(f.path()));
+        std::istringstream in(test::read_file(f.path()));
         for (std::string line; std::getline(in, line);) {
             if (line.find(token) != std::string::npos) out.push_back(line);
         }
