@@ -186,9 +186,8 @@ TEST_F(LaunchGame, RunnerThatCannotStart) {
 TEST_F(LaunchGame, WineFromThePathWhenTheVariableIsUnset) {
     fs::create_directories(dir_.path() / "bin");
     fs::copy_file(wine_, dir_.path() / "bin" / "wine");
-    ::unsetenv("WINE");
+    ScopedEnv no_wine("WINE", nullptr);
     ScopedEnv path("PATH", (dir_.path() / "bin").string() + ":/usr/bin:/bin");
-    ::unsetenv("WINE");
     auto app = std::make_shared<RecordingApp>();
     ASSERT_TRUE(launch_game(install_.string(), {"-windowed"}, app).ok());
     ASSERT_TRUE(app->wait_for(0).has_value());

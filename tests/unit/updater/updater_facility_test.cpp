@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <future>
 
 #include "lib/app_config.h"
@@ -9,6 +8,7 @@
 #include "platform/test_hooks.h"
 #include "platform/updater/updater_facility.h"
 #include "support/recording_app.h"
+#include "support/scoped_env.h"
 #include "support/test_mirror.h"
 
 namespace brisvale::platform {
@@ -41,7 +41,6 @@ protected:
         context_.updater.pubkey = "unused";
         app_ = std::make_shared<test::RecordingApp>();
     }
-    void TearDown() override { ::unsetenv("BRISVALE_TEST_UPDATE_FEED"); }
 
     FacilityContext ctx(TestHooks* hooks = nullptr) { return FacilityContext{context_, app_, nullptr, hooks}; }
 
@@ -90,7 +89,7 @@ TEST_F(UpdaterFacility, TestFeedIsHonouredOnlyUnderAutomationAndOnlyOnLoopback) 
     test::TestMirror other;
     other.set_file("feed.json", kNewerFeed);
     mirror_.set_file("launcher-updates/latest.json", R"({"version":"0.1.17","platforms":{}})");
-    ::setenv("BRISVALE_TEST_UPDATE_FEED", other.url("feed.json").c_str(), 1);
+    ScopedEnv feed("BRISVALE_TEST_UPDATE_FEED", other.url("feed.json"));
 
     auto outside = call(registry_, "updater.check", Json::object(), ctx());
     ASSERT_TRUE(outside) << outside.error();
@@ -101,7 +100,7 @@ TEST_F(UpdaterFacility, TestFeedIsHonouredOnlyUnderAutomationAndOnlyOnLoopback) 
     ASSERT_TRUE(automated) << automated.error();
     EXPECT_EQ((*automated)["version"], "0.1.18");
 
-    ::setenv("BRISVALE_TEST_UPDATE_FEED", "https://example.com/latest.json", 1);
+    ScopedEnv remote_feed("BRISVALE_TEST_UPDATE_FEED", "https://example.com/latest.json");
     auto remote = call(registry_, "updater.check", Json::object(), ctx(&hooks));
     ASSERT_TRUE(remote) << remote.error();
     EXPECT_TRUE(remote->is_null()) << "a feed off the loopback interface is never taken from the environment";
