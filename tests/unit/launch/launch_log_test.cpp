@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "commands/launch/launch_game.h"
+#include "support/fake_wine.h"
 #include "support/log_capture.h"
 #include "support/recording_app.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace brisvale {
@@ -18,9 +20,7 @@ TEST(LaunchLog, SpawnAndExitLinesCarryTheirFields) {
     LogFolder& logs = LogFolder::get();
     TempDir dir;
     dir.write("Wow.exe", "MZ");
-    auto wine = dir.write("wine", "#!/bin/sh\nexit 0\n");
-    fs::permissions(wine, fs::perms::owner_all);
-    ::setenv("WINE", wine.c_str(), 1);
+    ScopedEnv wine("WINE", test::fake_wine().string());
     auto root = fs::canonical(dir.path());
     std::string exe = (root / "Wow.exe").string();
 
@@ -32,12 +32,11 @@ TEST(LaunchLog, SpawnAndExitLinesCarryTheirFields) {
                                root.string() + "\" args=[\"-console\", \"two words\"]");
     EXPECT_FALSE(logs.lines_containing("commands::launch: Wow.exe spawned pid=").empty());
 
-    ::setenv("WINE", (dir.path() / "missing-wine").c_str(), 1);
+    ScopedEnv missing_wine("WINE", (dir.path() / "missing-wine").string());
     ASSERT_FALSE(launch_game(dir.path().string(), {}, app).ok());
     auto failed = logs.lines_containing("Wow.exe spawn failed");
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0], "ERROR brisvale_launcher_lib::commands::launch: Wow.exe spawn failed error=No such file or directory (os error 2)");
-    ::unsetenv("WINE");
 }
 
 // However the folder is written (trailing separators, `.` and `..`, a link to it), the game runs in
@@ -46,10 +45,8 @@ TEST(LaunchLog, EverySpellingOfTheFolderLogsTheCanonicalOne) {
     LogFolder& logs = LogFolder::get();
     TempDir dir;
     dir.write("Game/Wow.exe", "MZ");
-    auto wine = dir.write("wine", "#!/bin/sh\nexit 0\n");
-    fs::permissions(wine, fs::perms::owner_all);
     fs::create_directory_symlink(dir.path() / "Game", dir.path() / "GameLink");
-    ::setenv("WINE", wine.c_str(), 1);
+    ScopedEnv wine("WINE", test::fake_wine().string());
     auto root = fs::canonical(dir.path() / "Game");
     const std::string game = (dir.path() / "Game").string();
     const std::string spellings[] = {game + "/", game + "//", dir.path().string() + "/./Game",
@@ -58,7 +55,6 @@ TEST(LaunchLog, EverySpellingOfTheFolderLogsTheCanonicalOne) {
     for (const auto& spelling : spellings) {
         ASSERT_TRUE(launch_game(spelling, {}, app).ok()) << spelling;
     }
-    ::unsetenv("WINE");
     auto spawning = logs.lines_containing("spawning Wow.exe exe=\"" + (root / "Wow.exe").string());
     ASSERT_EQ(spawning.size(), std::size(spellings));
     for (const auto& line : spawning) {
