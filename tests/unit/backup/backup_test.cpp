@@ -1,8 +1,4 @@
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,6 +9,7 @@
 
 #include "commands/backup/backup_commands.h"
 #include "commands/backup/wtf_backup.h"
+#include "support/file_size_limit.h"
 #include "support/noise.h"
 #include "support/recording_app.h"
 #include "support/temp_dir.h"
@@ -151,41 +148,17 @@ TEST_F(Backup, OverwritesAnExistingArchiveAndLeavesNoTemporaryFile) {
     EXPECT_EQ(left, std::vector<std::string>{"wtf.zip"});
 }
 
-// Runs a backup in a child process whose files may not grow beyond `limit` bytes, so that writing
-// the archive fails part-way; answers the child's error text ("" on success).
-std::string backup_with_file_size_limit(const std::string& install, const std::string& out, rlim_t limit) {
-    int report[2];
-    if (::pipe(report) != 0) return "pipe failed";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(report[0]);
-        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-        struct rlimit rl {limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &rl);
-        auto r = write_wtf_zip(install, out);
-        std::string text = r.ok() ? "" : r.error().message();
-        ssize_t ignored = ::write(report[1], text.data(), text.size());
-        (void)ignored;
-        ::_exit(0);
-    }
-    ::close(report[1]);
-    std::string text;
-    char buf[512];
-    ssize_t n;
-    while ((n = ::read(report[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
-    ::close(report[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return text;
-}
-
 TEST_F(Backup, FailedBackupKeepsThePreviousArchive) {
     dir_.write("WTF/Config.wtf", "x");
     ASSERT_TRUE(write_wtf_zip(install(), out()).ok());
     std::string before = dir_.read("backups/wtf.zip");
 
     dir_.write("WTF/big.wtf", test::noise(256 * 1024));
-    std::string error = backup_with_file_size_limit(install(), out(), 64 * 1024);
+    // Writing the archive runs out of room part-way.
+    std::string error = test::run_with_file_size_limit(64 * 1024, [&] {
+        auto r = write_wtf_zip(install(), out());
+        return r.ok() ? std::string("ok") : r.error().message();
+    });
     EXPECT_EQ(error, "i/o error: File too large (os error 27)");
     EXPECT_EQ(dir_.read("backups/wtf.zip"), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path() / "backups"), fs::directory_iterator()), 1)

@@ -1,8 +1,4 @@
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +10,7 @@
 #include "commands/realmlist/realmlist.h"
 #include "commands/realmlist/realmlist_commands.h"
 #include "commands/realmlist/realmlist_parse.h"
+#include "support/file_size_limit.h"
 #include "support/recording_app.h"
 #include "support/temp_dir.h"
 
@@ -209,38 +206,14 @@ TEST_F(Realmlist, WriteReplacesTheFileInOneStep) {
     EXPECT_EQ(names_in(dir_.path() / "Data" / "enGB"), (std::vector<std::string>{"old-link", "realmlist.wtf"}));
 }
 
-// realmlist_write in a child whose files may not grow beyond `limit` bytes (a full disk); answers
-// the error text.
-std::string write_with_file_size_limit(const std::string& install, const std::string& server, rlim_t limit) {
-    int report[2];
-    if (::pipe(report) != 0) return "pipe failed";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(report[0]);
-        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-        struct rlimit rl {limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &rl);
-        auto r = realmlist_write(install, server);
-        std::string text = r.ok() ? "" : r.error().message();
-        ssize_t ignored = ::write(report[1], text.data(), text.size());
-        (void)ignored;
-        ::_exit(0);
-    }
-    ::close(report[1]);
-    std::string text;
-    char buf[512];
-    ssize_t n;
-    while ((n = ::read(report[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
-    ::close(report[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return text;
-}
-
 TEST_F(Realmlist, AWriteThatRunsOutOfSpaceLeavesTheOldFileWhole) {
     locale("enGB", "set realmlist old\n");
     const std::string server(200, 's');
-    EXPECT_EQ(write_with_file_size_limit(install(), server, 64),
+    std::string error = test::run_with_file_size_limit(64, [&] {
+        auto r = realmlist_write(install(), server);
+        return r.ok() ? std::string("ok") : r.error().message();
+    });
+    EXPECT_EQ(error,
               "couldn't write realmlist.wtf: " + file_of("enGB") + ": File too large (os error 27)");
     EXPECT_EQ(dir_.read("Data/enGB/realmlist.wtf"), "set realmlist old\n");
     EXPECT_EQ(names_in(dir_.path() / "Data" / "enGB"), std::vector<std::string>{"realmlist.wtf"});
