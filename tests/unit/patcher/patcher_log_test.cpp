@@ -3,16 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <random>
 
 #include "commands/patcher/patch_check.h"
 #include "commands/patcher/patch_plan.h"
 #include "commands/patcher/file_digest.h"
 #include "commands/patcher/patch_run.h"
-#include "lib/log/log.h"
 #include "patcher_fixtures.h"
-#include "support/read_file.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/test_mirror.h"
 
@@ -23,40 +21,8 @@ using testing::manifest_file;
 using testing::manifest_json;
 using testing::PrivateCacheHome;
 
-// The log pipeline is set up once per process, so its folder lives as long as the process.
-const std::filesystem::path& log_home() {
-    static const std::filesystem::path home = [] {
-        std::string dir = (std::filesystem::temp_directory_path() / "brisvale-patcher-log-XXXXXX").string();
-        if (!::mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
-        std::optional<std::string> old;
-        if (const char* v = std::getenv("APPDATA")) old = v;
-        ::setenv("APPDATA", dir.c_str(), 1);
-        log::init_logging();
-        if (old) {
-            ::setenv("APPDATA", old->c_str(), 1);
-        } else {
-            ::unsetenv("APPDATA");
-        }
-        static std::string to_remove = dir;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(to_remove, ignored);
-        });
-        return std::filesystem::path(dir);
-    }();
-    return home;
-}
-
 std::vector<std::string> log_lines_with(const std::string& token) {
-    log::wait_until_written();
-    std::vector<std::string> out;
-    for (const auto& f : std::filesystem::directory_iterator(log_home() / "Brisvale" / "logs")) {
-        std::istringstream in(test::read_file(f.path()));
-        for (std::string line; std::getline(in, line);) {
-            if (line.find(token) != std::string::npos) out.push_back(line);
-        }
-    }
-    return out;
+    return testing_log::LogFolder::get().lines_containing(token);
 }
 
 // A name no other test's lines carry.
@@ -69,8 +35,9 @@ bool has(const std::string& line, const std::string& part) { return line.find(pa
 
 class PatcherLog : public ::testing::Test {
 protected:
-    void SetUp() override { (void)log_home(); }
     Manifest manifest(std::vector<ManifestFile> files) { return Manifest{"cata", "1", std::move(files), {}}; }
+    // The log starts (once per process) before the private home takes APPDATA over for the test.
+    testing_log::LogFolder& logs = testing_log::LogFolder::get();
     PrivateCacheHome home;
     TempDir dir;
     std::string t = token();
