@@ -4,7 +4,6 @@
 
 #include "support/recording_app.h"
 #include "support/temp_dir.h"
-#include "zip_fixture.h"
 
 namespace brisvale::client_install {
 namespace {

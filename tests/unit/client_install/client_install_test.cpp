@@ -20,7 +20,7 @@
 #include "support/temp_dir.h"
 #include "support/test_mirror.h"
 #include "support/wait.h"
-#include "zip_fixture.h"
+#include "support/zip_maker.h"
 
 namespace brisvale::client_install {
 namespace {
@@ -28,11 +28,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::Fault;
 using test::TestMirror;
-using testing::make_zip;
+using test::make_zip;
 using test::noise;
 using test::RecordingApp;
 using test::sha256_of;
-using testing::ZipEntry;
+using test::ZipEntry;
 
 InstallTuning quick() {
     InstallTuning t;
@@ -388,7 +388,7 @@ TEST_F(ClientInstall, BackslashNamesLandLikeForwardSlashNames) {
 
 TEST_F(ClientInstall, ABadCrcIsMalformedAndTheArchiveIsFetchedAfreshNextTime) {
     const std::string payload = noise(100'000, 9);
-    mirror_.set_file("client.zip", testing::corrupt_stored_data(make_zip({{"Wow.exe", payload, false}}), payload.substr(40'000, 64)));
+    mirror_.set_file("client.zip", test::corrupt_stored_data(make_zip({{"Wow.exe", payload, false}}), payload.substr(40'000, 64)));
 
     auto broken = install(std::nullopt);
 
@@ -412,7 +412,7 @@ TEST_F(ClientInstall, ABadCrcIsMalformedAndTheArchiveIsFetchedAfreshNextTime) {
 // call goes straight to its extraction. Without a digest to vouch for it, it is deleted (above).
 TEST_F(ClientInstall, AVerifiedArchiveThatIsMalformedIsKept) {
     const std::string payload = noise(100'000, 9);
-    const std::string broken = testing::corrupt_stored_data(make_zip({{"Wow.exe", payload, false}}), payload.substr(40'000, 64));
+    const std::string broken = test::corrupt_stored_data(make_zip({{"Wow.exe", payload, false}}), payload.substr(40'000, 64));
     mirror_.set_file("client.zip", broken);
 
     for (int call = 0; call < 2; ++call) {

@@ -1,10 +1,9 @@
 #pragma once
-// Archives made for the tests with libzip, and helpers shared by the client-install tests.
-#include <filesystem>
+// ZIP archives made for the tests with libzip, as they are or with a damaged entry.
 #include <string>
 #include <vector>
 
-namespace brisvale::client_install::testing {
+namespace brisvale::test {
 
 struct ZipEntry {
     std::string name;   // stored exactly as given (backslashes, "../", absolute names and all)
@@ -18,4 +17,4 @@ std::string make_zip(const std::vector<ZipEntry>& entries);
 // Flips one byte inside the stored data `needle` of an archive: its CRC-32 no longer matches.
 std::string corrupt_stored_data(std::string archive, const std::string& needle);
 
-}  // namespace brisvale::client_install::testing
+}  // namespace brisvale::test

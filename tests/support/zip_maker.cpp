@@ -1,10 +1,10 @@
-#include "zip_fixture.h"
+#include "support/zip_maker.h"
 
 #include <zip.h>
 
 #include <stdexcept>
 
-namespace brisvale::client_install::testing {
+namespace brisvale::test {
 
 std::string make_zip(const std::vector<ZipEntry>& entries) {
     zip_error_t error;
@@ -48,4 +48,4 @@ std::string corrupt_stored_data(std::string archive, const std::string& needle) 
     return archive;
 }
 
-}  // namespace brisvale::client_install::testing
+}  // namespace brisvale::test
