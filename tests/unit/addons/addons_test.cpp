@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/addons/addons.h"
+#include "support/names_in.h"
 #include "support/recording_app.h"
 #include "support/temp_dir.h"
 
@@ -15,11 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::set<std::string> names_in(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-    return names;
-}
+using test::names_in;
 
 std::vector<std::string> sorted(std::vector<std::string> v) {
     std::sort(v.begin(), v.end());

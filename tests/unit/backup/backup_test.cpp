@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "commands/backup/backup_commands.h"
 #include "commands/backup/wtf_backup.h"
 #include "support/file_size_limit.h"
+#include "support/names_in.h"
 #include "support/noise.h"
 #include "support/recording_app.h"
 #include "support/temp_dir.h"
@@ -143,9 +145,7 @@ TEST_F(Backup, OverwritesAnExistingArchiveAndLeavesNoTemporaryFile) {
     dir_.write("backups/wtf.zip", "an older archive");
     ASSERT_TRUE(write_wtf_zip(install(), out()).ok());
     EXPECT_EQ(names_of(archive()), (std::vector<std::string>{"WTF/", "WTF/Config.wtf"}));
-    std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(dir_.path() / "backups")) left.push_back(e.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"wtf.zip"});
+    EXPECT_EQ(test::names_in(dir_.path() / "backups"), std::set<std::string>{"wtf.zip"});
 }
 
 TEST_F(Backup, FailedBackupKeepsThePreviousArchive) {

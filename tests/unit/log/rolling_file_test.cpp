@@ -9,6 +9,7 @@
 #include <string>
 
 #include "lib/log/rolling_file.h"
+#include "support/names_in.h"
 #include "support/read_file.h"
 #include "support/temp_dir.h"
 
@@ -22,11 +23,7 @@ system_clock::time_point at(int y, unsigned m, unsigned d, int hh, int mm, int s
     return sys_days{year{y} / m / d} + hours{hh} + minutes{mm} + seconds{ss} + microseconds{micros};
 }
 
-std::set<std::string> names_in(const fs::path& folder) {
-    std::set<std::string> out;
-    for (const auto& e : fs::directory_iterator(folder)) out.insert(e.path().filename().string());
-    return out;
-}
+using test::names_in;
 
 // Bystanders made before the log files, so that they would be the oldest if they were counted.
 void make_bystanders(const TempDir& dir) {

@@ -1,7 +1,7 @@
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +11,7 @@
 #include "commands/realmlist/realmlist_commands.h"
 #include "commands/realmlist/realmlist_parse.h"
 #include "support/file_size_limit.h"
+#include "support/names_in.h"
 #include "support/recording_app.h"
 #include "support/temp_dir.h"
 
@@ -182,14 +183,6 @@ TEST_F(Realmlist, WriteRefusesControlCharactersBeforeLookingAtTheFolder) {
     EXPECT_EQ(dir_.read("Data/enGB/realmlist.wtf"), "set realmlist old\n");
 }
 
-// The names in a folder, sorted.
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The new file replaces the old one by name: a second link to the old file keeps the old text,
 // the permission bits carry over and nothing is left beside it.
 TEST_F(Realmlist, WriteReplacesTheFileInOneStep) {
@@ -203,7 +196,7 @@ TEST_F(Realmlist, WriteReplacesTheFileInOneStep) {
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(names_in(dir_.path() / "Data" / "enGB"), (std::vector<std::string>{"old-link", "realmlist.wtf"}));
+    EXPECT_EQ(test::names_in(dir_.path() / "Data" / "enGB"), (std::set<std::string>{"old-link", "realmlist.wtf"}));
 }
 
 TEST_F(Realmlist, AWriteThatRunsOutOfSpaceLeavesTheOldFileWhole) {
@@ -216,7 +209,7 @@ TEST_F(Realmlist, AWriteThatRunsOutOfSpaceLeavesTheOldFileWhole) {
     EXPECT_EQ(error,
               "couldn't write realmlist.wtf: " + file_of("enGB") + ": File too large (os error 27)");
     EXPECT_EQ(dir_.read("Data/enGB/realmlist.wtf"), "set realmlist old\n");
-    EXPECT_EQ(names_in(dir_.path() / "Data" / "enGB"), std::vector<std::string>{"realmlist.wtf"});
+    EXPECT_EQ(test::names_in(dir_.path() / "Data" / "enGB"), std::set<std::string>{"realmlist.wtf"});
 }
 
 TEST_F(Realmlist, WriteStopsAtTheFirstFailingFile) {
