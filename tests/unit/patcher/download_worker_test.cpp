@@ -12,6 +12,7 @@
 #include "support/read_file.h"
 #include "support/temp_dir.h"
 #include "support/test_mirror.h"
+#include "support/wait.h"
 
 namespace brisvale::patcher {
 namespace {
@@ -50,10 +51,8 @@ protected:
     }
     // Waits (bounded) until the download has received at least `n` bytes.
     void wait_for_bytes(std::uint64_t n) {
-        for (int i = 0; i < 5000 && progress->file_bytes_done.load() < n; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_GE(progress->file_bytes_done.load(), n);
+        ASSERT_TRUE(test::wait_until([&] { return progress->file_bytes_done.load() >= n; }))
+            << progress->file_bytes_done.load() << " of " << n << " bytes";
     }
 
     TestMirror mirror;

@@ -15,6 +15,7 @@
 #include "support/recording_app.h"
 #include "support/temp_dir.h"
 #include "support/test_mirror.h"
+#include "support/wait.h"
 
 namespace brisvale::patcher {
 namespace {
@@ -144,10 +145,7 @@ TEST_F(PatchRun, AtMostThreeDownloadsAtATime) {
     std::optional<CommandReply> reply;
     std::thread runner([&] { reply = run(); });
     auto started = [&](int i) { return !mirror.requests_for("files/f" + std::to_string(i)).empty(); };
-    for (int i = 0; i < 10000 && !(started(0) && started(1) && started(2)); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(started(0) && started(1) && started(2));
+    EXPECT_TRUE(test::wait_until([&] { return started(0) && started(1) && started(2); }));
     EXPECT_FALSE(started(3));
     mirror.release_stalls();  // each stalled reply is cut; its second attempt resumes and ends
     runner.join();
@@ -258,10 +256,7 @@ TEST_F(PatchRun, OneOperationPerInstallFolder) {
     publish({slow});
     std::optional<CommandReply> first;
     std::thread runner([&] { first = run(); });
-    for (int i = 0; i < 10000 && mirror.requests_for("files/slow.bin").empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_FALSE(mirror.requests_for("files/slow.bin").empty());
+    ASSERT_TRUE(test::wait_until([&] { return !mirror.requests_for("files/slow.bin").empty(); }));
 
     const std::string refused = "a patch operation is already running for this install folder";
     auto second = run();
@@ -327,7 +322,7 @@ TEST_F(PatchRun, CancelDuringStalledDownloadsEndsCancelled) {
     publish(files);
     std::optional<CommandReply> reply;
     std::thread runner([&] { reply = run(); });
-    for (int i = 0; i < 5000 && downloads() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(test::wait_until([&] { return downloads() >= 3; }));
     patcher_cancel_flag().store(true);
     runner.join();
     ASSERT_FALSE(reply->ok());
