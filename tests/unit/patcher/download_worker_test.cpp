@@ -54,6 +54,21 @@ protected:
         ASSERT_TRUE(test::wait_until([&] { return progress->file_bytes_done.load() >= n; }))
             << progress->file_bytes_done.load() << " of " << n << " bytes";
     }
+    // Downloads `file` from a mirror that sends one piece of `piece` bytes and then nothing, and
+    // cancels once the piece is in.
+    std::optional<DownloadStatus> cancel_during_a_stall(const ManifestFile& file, std::uint64_t piece) {
+        Fault stall;
+        stall.stall_after = piece;
+        stall.chunk_size = piece;
+        mirror.set_fault(file.path, stall);
+        auto ctx = context();
+        std::optional<DownloadStatus> result;
+        std::thread worker([&] { result = download_patch_file(target(file.path), file, ctx); });
+        wait_for_bytes(piece);
+        patcher_cancel_flag().store(true);
+        worker.join();
+        return result;
+    }
 
     TestMirror mirror;
     TempDir dir;
@@ -243,17 +258,7 @@ TEST_F(DownloadWorker, ParentThatIsAFileIsAWriteFailure) {
 // piece stays flushed in the partial file and the second attempt stops at once.
 TEST_F(DownloadWorker, CancelActsDuringAStall) {
     auto bytes = noise(100000, 11);
-    auto file = serve("m.bin", bytes);
-    Fault stall;
-    stall.stall_after = 25000;
-    stall.chunk_size = 25000;
-    mirror.set_fault("m.bin", stall);
-    auto ctx = context();
-    std::optional<DownloadStatus> result;
-    std::thread worker([&] { result = download_patch_file(target("m.bin"), file, ctx); });
-    wait_for_bytes(25000);
-    patcher_cancel_flag().store(true);
-    worker.join();
+    auto result = cancel_during_a_stall(serve("m.bin", bytes), 25000);
     ASSERT_FALSE(result->ok());
     EXPECT_EQ(result->error().error.message(), "operation cancelled by user");
     EXPECT_FALSE(result->error().stopped_by_run);
@@ -265,17 +270,7 @@ TEST_F(DownloadWorker, CancelActsDuringAStall) {
 // cancel while it would read the partial file back, so it neither credits it nor asks again.
 TEST_F(DownloadWorker, CancelInTheFirstAttemptIsRolledBackAndTheSecondStopsBeforeAsking) {
     auto bytes = noise(100000, 16);
-    auto file = serve("q.bin", bytes);
-    Fault stall;
-    stall.stall_after = 25000;
-    stall.chunk_size = 25000;
-    mirror.set_fault("q.bin", stall);
-    auto ctx = context();
-    std::optional<DownloadStatus> result;
-    std::thread worker([&] { result = download_patch_file(target("q.bin"), file, ctx); });
-    wait_for_bytes(25000);
-    patcher_cancel_flag().store(true);
-    worker.join();
+    auto result = cancel_during_a_stall(serve("q.bin", bytes), 25000);
     ASSERT_FALSE(result->ok());
     EXPECT_EQ(result->error().error.kind, PatchErrorKind::CancelledByUser);
     EXPECT_EQ(progress->overall_bytes_done.load(), 0u);
