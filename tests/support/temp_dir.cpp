@@ -2,8 +2,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
+
+#include "support/read_file.h"
 
 namespace brisvale {
 
@@ -26,11 +27,6 @@ std::filesystem::path TempDir::write(const std::string& relative, const std::str
     return target;
 }
 
-std::string TempDir::read(const std::string& relative) const {
-    std::ifstream in(path_ / relative, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string TempDir::read(const std::string& relative) const { return test::read_file(path_ / relative); }
 
 }  // namespace brisvale

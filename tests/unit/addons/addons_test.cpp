@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "commands/addons/addons.h"
+#include "support/names_in.h"
+#include "support/recording_app.h"
 #include "support/temp_dir.h"
 
 namespace brisvale::addons {
@@ -14,11 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::set<std::string> names_in(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-    return names;
-}
+using test::names_in;
 
 std::vector<std::string> sorted(std::vector<std::string> v) {
     std::sort(v.begin(), v.end());
@@ -161,9 +159,7 @@ TEST(Addons, ASwitchWithOneConflictRenamesNothing) {
 TEST(Addons, CommandsTakeTheirArgumentsInOrder) {
     TempDir dir;
     dir.write("Interface/AddOns/Thing/Thing.toc", "");
-    struct NullApp : AppHandle {
-        void emit(std::string_view, const Json&) override {}
-    } app;
+    test::SilentApp app;
     auto set = [&](Json payload) {
         return addon_set_enabled_command(CommandArgs("addon_set_enabled", CommandPayload::json(std::move(payload))), app);
     };

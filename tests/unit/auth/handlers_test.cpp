@@ -3,19 +3,15 @@
 
 #include "auth_test_support.h"
 #include "commands/auth/auth_commands.h"
+#include "support/recording_app.h"
 
 namespace brisvale::auth {
 namespace {
 
 using testing::site;
 
-class NoEvents : public AppHandle {
-public:
-    void emit(std::string_view, const Json&) override {}
-};
-
 CommandReply call(CommandHandler handler, const char* command, Json payload) {
-    NoEvents app;
+    test::SilentApp app;
     return handler(CommandArgs(command, CommandPayload::json(std::move(payload))), app);
 }
 
@@ -71,7 +67,7 @@ TEST(AuthHandlers, ZeroTheSecretsInTheCallsArguments) {
     for (const auto& c : cases) {
         const std::size_t length = c.payload[c.secret_key].get<std::string>().size();
         CommandArgs args(c.command, CommandPayload::json(c.payload));
-        NoEvents app;
+        test::SilentApp app;
         EXPECT_FALSE(c.handler(args, app).ok()) << c.command;
         EXPECT_EQ(args.text(c.secret_key).value(), std::string(length, '\0')) << c.command;
         EXPECT_EQ(args.text("username").value(), "u") << c.command;

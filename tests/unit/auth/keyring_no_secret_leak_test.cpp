@@ -4,14 +4,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "auth_test_support.h"
 #include "commands/auth/login.h"
 #include "commands/auth/session_commands.h"
 #include "lib/log/log.h"
+#include "support/read_file.h"
 
 namespace brisvale::auth {
 namespace {
@@ -30,11 +29,6 @@ void add_cookie_values(std::set<std::string>& secrets, const std::string& cookie
         if (end == std::string::npos) break;
         start = end + 2;
     }
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 TEST(NoSecretLeak, SignInSecretsReachNoLogLineErrorTextOrFile) {
@@ -92,7 +86,7 @@ TEST(NoSecretLeak, SignInSecretsReachNoLogLineErrorTextOrFile) {
         if (!entry.is_regular_file()) continue;
         // The keyring's own files are the credential store.
         if (entry.path().string().find("/keyrings/") != std::string::npos) continue;
-        std::string content = read_file(entry.path());
+        std::string content = test::read_file(entry.path());
         if (entry.path().filename().string().rfind("launcher.", 0) == 0) {
             saw_log = saw_log || content.find("login ok; cookie stored") != std::string::npos;
             EXPECT_NE(content.find("login ok but cookie store failed"), std::string::npos);

@@ -5,13 +5,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "auth_test_support.h"
 #include "platform/credential_store.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace brisvale::auth {
@@ -52,32 +50,6 @@ TEST(CredentialEntry, ReportsAnUnreachableStoreOnEveryCall) {
     EXPECT_EQ(entry->delete_credential().error().message.rfind(prefix, 0), 0u);
 }
 
-// Sets environment variables for one test and puts the old values back afterwards.
-class ScopedEnv {
-public:
-    ~ScopedEnv() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
-            else unsetenv(it->first.c_str());
-        }
-    }
-    void set(const std::string& name, const std::string& value) {
-        remember(name);
-        setenv(name.c_str(), value.c_str(), 1);
-    }
-    void unset(const std::string& name) {
-        remember(name);
-        unsetenv(name.c_str());
-    }
-
-private:
-    void remember(const std::string& name) {
-        const char* old = std::getenv(name.c_str());
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
 // With a display but no bus address, GLib would start a bus through dbus-launch, and the Secret
 // Service on that new bus could wait forever on an unlock prompt. A stand-in dbus-launch on PATH
 // records whether anyone ran it; the store must answer "no access" without running it.
@@ -88,12 +60,11 @@ TEST(CredentialEntry, WithADisplayButNoSessionBusAnswersAtOnceWithoutStartingABu
     ASSERT_EQ(::chmod(fake.c_str(), 0755), 0);
     dir.write("runtime/placeholder", "");  // a runtime folder without a bus socket
 
-    ScopedEnv env;
-    env.unset("DBUS_SESSION_BUS_ADDRESS");
-    env.set("DISPLAY", ":97");
-    env.set("XDG_RUNTIME_DIR", (dir.path() / "runtime").string());
+    ScopedEnv no_bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+    ScopedEnv display("DISPLAY", ":97");
+    ScopedEnv runtime("XDG_RUNTIME_DIR", (dir.path() / "runtime").string());
     const char* path = std::getenv("PATH");
-    env.set("PATH", (dir.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
+    ScopedEnv bin_first("PATH", (dir.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
 
     auto entry = platform::CredentialEntry::create("com.brisvale.launcher", "session-cookie");
     ASSERT_TRUE(entry.ok());

@@ -1,11 +1,8 @@
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +10,10 @@
 
 #include "commands/backup/backup_commands.h"
 #include "commands/backup/wtf_backup.h"
+#include "support/file_size_limit.h"
+#include "support/names_in.h"
+#include "support/noise.h"
+#include "support/recording_app.h"
 #include "support/temp_dir.h"
 #include "zip_directory.h"
 
@@ -144,50 +145,7 @@ TEST_F(Backup, OverwritesAnExistingArchiveAndLeavesNoTemporaryFile) {
     dir_.write("backups/wtf.zip", "an older archive");
     ASSERT_TRUE(write_wtf_zip(install(), out()).ok());
     EXPECT_EQ(names_of(archive()), (std::vector<std::string>{"WTF/", "WTF/Config.wtf"}));
-    std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(dir_.path() / "backups")) left.push_back(e.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"wtf.zip"});
-}
-
-// Runs a backup in a child process whose files may not grow beyond `limit` bytes, so that writing
-// the archive fails part-way; answers the child's error text ("" on success).
-std::string backup_with_file_size_limit(const std::string& install, const std::string& out, rlim_t limit) {
-    int report[2];
-    if (::pipe(report) != 0) return "pipe failed";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(report[0]);
-        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-        struct rlimit rl {limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &rl);
-        auto r = write_wtf_zip(install, out);
-        std::string text = r.ok() ? "" : r.error().message();
-        ssize_t ignored = ::write(report[1], text.data(), text.size());
-        (void)ignored;
-        ::_exit(0);
-    }
-    ::close(report[1]);
-    std::string text;
-    char buf[512];
-    ssize_t n;
-    while ((n = ::read(report[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
-    ::close(report[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return text;
-}
-
-// Incompressible bytes, so that the archive is as large as its contents.
-std::string noise(std::size_t size) {
-    std::string bytes(size, '\0');
-    std::uint32_t x = 2463534242u;
-    for (auto& c : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    return bytes;
+    EXPECT_EQ(test::names_in(dir_.path() / "backups"), std::set<std::string>{"wtf.zip"});
 }
 
 TEST_F(Backup, FailedBackupKeepsThePreviousArchive) {
@@ -195,8 +153,12 @@ TEST_F(Backup, FailedBackupKeepsThePreviousArchive) {
     ASSERT_TRUE(write_wtf_zip(install(), out()).ok());
     std::string before = dir_.read("backups/wtf.zip");
 
-    dir_.write("WTF/big.wtf", noise(256 * 1024));
-    std::string error = backup_with_file_size_limit(install(), out(), 64 * 1024);
+    dir_.write("WTF/big.wtf", test::noise(256 * 1024));
+    // Writing the archive runs out of room part-way.
+    std::string error = test::run_with_file_size_limit(64 * 1024, [&] {
+        auto r = write_wtf_zip(install(), out());
+        return r.ok() ? std::string("ok") : r.error().message();
+    });
     EXPECT_EQ(error, "i/o error: File too large (os error 27)");
     EXPECT_EQ(dir_.read("backups/wtf.zip"), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path() / "backups"), fs::directory_iterator()), 1)
@@ -222,9 +184,7 @@ TEST_F(Backup, ArchiveInsideWtfIsNotPackedIntoItself) {
 }
 
 TEST_F(Backup, CommandTakesItsArgumentsInOrder) {
-    struct NullApp : AppHandle {
-        void emit(std::string_view, const Json&) override {}
-    } app;
+    test::SilentApp app;
     auto call = [&](Json payload) {
         return backup_wtf_command(CommandArgs("backup_wtf", CommandPayload::json(std::move(payload))), app);
     };

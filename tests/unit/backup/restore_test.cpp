@@ -1,8 +1,7 @@
-#include <zip.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,37 +11,22 @@
 #include "commands/backup/backup_commands.h"
 #include "commands/backup/wtf_backup.h"
 #include "commands/backup/wtf_restore.h"
+#include "support/recording_app.h"
 #include "support/temp_dir.h"
+#include "support/zip_maker.h"
 
 namespace brisvale::backup {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Entry {
-    std::string name;
-    std::string data;  // ignored for names ending in '/'
-};
-
 // Writes an archive holding exactly `entries`, stored (uncompressed) so that tests can find and
 // damage an entry's bytes.
-void write_archive(const fs::path& path, const std::vector<Entry>& entries) {
-    int code = 0;
-    zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    ASSERT_NE(za, nullptr);
-    for (const auto& e : entries) {
-        zip_int64_t index;
-        if (e.name.ends_with('/')) {
-            index = zip_dir_add(za, e.name.c_str(), ZIP_FL_ENC_RAW);
-        } else {
-            zip_source_t* src = zip_source_buffer(za, e.data.data(), e.data.size(), 0);
-            index = zip_file_add(za, e.name.c_str(), src, ZIP_FL_ENC_RAW);
-            ASSERT_GE(index, 0) << e.name;
-            zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-        }
-        ASSERT_GE(index, 0) << e.name;
-    }
-    ASSERT_EQ(zip_close(za), 0);
+void write_archive(const fs::path& path, std::vector<test::ZipEntry> entries) {
+    for (auto& e : entries) e.deflate = false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << test::make_zip(entries);
+    ASSERT_TRUE(out.flush()) << path;
 }
 
 std::vector<std::string> files_under(const fs::path& folder) {
@@ -52,6 +36,11 @@ std::vector<std::string> files_under(const fs::path& folder) {
     }
     std::sort(files.begin(), files.end());
     return files;
+}
+
+// Damages the stored data `needle` of an archive in `dir`: that entry's CRC no longer matches.
+void damage_entry(const TempDir& dir, const std::string& archive, const std::string& needle) {
+    dir.write(archive, test::corrupt_stored_data(dir.read(archive), needle));
 }
 
 TEST(Restore, RoundTripOfABackup) {
@@ -124,27 +113,13 @@ TEST(Restore, CorruptEntryLeavesTheOriginalFileIntact) {
     auto zip = archive_dir.path() / "zip_entry_bad_crc.zip";
     const std::string payload = "SETTINGS-FROM-THE-ARCHIVE-" + std::string(1000, 'z');
     write_archive(zip, {{"WTF/Config.wtf", payload}});
-    std::string bytes = archive_dir.read("zip_entry_bad_crc.zip");
-    auto at = bytes.find("SETTINGS-FROM-THE-ARCHIVE");
-    ASSERT_NE(at, std::string::npos);
-    bytes[at] = 'X';
-    archive_dir.write("zip_entry_bad_crc.zip", bytes);
+    damage_entry(archive_dir, "zip_entry_bad_crc.zip", "SETTINGS-FROM-THE-ARCHIVE");
 
     auto r = restore_wtf(install.path().string(), zip.string());
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().message(), "i/o error: CRC error");
     EXPECT_EQ(install.read("WTF/Config.wtf"), "good settings");
     EXPECT_EQ(files_under(install.path()), std::vector<std::string>{"WTF/Config.wtf"});
-}
-
-// The archive's bytes with one byte of the stored data `needle` flipped: that entry's CRC no longer
-// matches.
-void damage_entry(TempDir& dir, const std::string& archive, const std::string& needle) {
-    std::string bytes = dir.read(archive);
-    auto at = bytes.find(needle);
-    ASSERT_NE(at, std::string::npos);
-    bytes[at] ^= 0x20;
-    dir.write(archive, bytes);
 }
 
 // Three entries, the second damaged: the restore fails and no file or folder changed, not even the
@@ -224,9 +199,7 @@ TEST(Restore, CommandAnswersTheCount) {
     TempDir install, archive_dir;
     auto zip = archive_dir.path() / "one.zip";
     write_archive(zip, {{"WTF/", ""}, {"WTF/a.txt", "a"}});
-    struct NullApp : AppHandle {
-        void emit(std::string_view, const Json&) override {}
-    } app;
+    test::SilentApp app;
     auto call = [&](Json payload) {
         return restore_wtf_command(CommandArgs("restore_wtf", CommandPayload::json(std::move(payload))), app);
     };

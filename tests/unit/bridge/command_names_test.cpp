@@ -1,7 +1,6 @@
 // The native command table and the UI's command map name the same commands. The map's name list
 // (COMMAND_NAMES in ui/api/commands.ts) is exhaustive by type, so comparing it with the table
 // catches a command that only one side has, whichever side gained it.
-#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -11,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/command_table.h"
+#include "support/read_file.h"
 
 namespace brisvale {
 namespace {
@@ -49,13 +49,6 @@ UiNames read_ui_command_names(const std::string& source) {
     return out;
 }
 
-std::string read_file(const char* path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::vector<std::string> only_in(const std::set<std::string>& a, const std::set<std::string>& b) {
     std::vector<std::string> out;
     for (const auto& name : a) {
@@ -65,7 +58,7 @@ std::vector<std::string> only_in(const std::set<std::string>& a, const std::set<
 }
 
 TEST(CommandNames, TheUiCommandMapAndTheNativeTableNameTheSameCommands) {
-    const std::string source = read_file(BRISVALE_UI_COMMANDS_TS);
+    const std::string source = test::read_file(BRISVALE_UI_COMMANDS_TS);
     ASSERT_FALSE(source.empty()) << "could not read " << BRISVALE_UI_COMMANDS_TS;
     const UiNames ui = read_ui_command_names(source);
     EXPECT_EQ(ui.problems, std::vector<std::string>{});

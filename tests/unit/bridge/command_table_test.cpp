@@ -1,41 +1,17 @@
 // The command table as the page sees it: every name, how it runs, and the first argument each one
 // takes, checked through the real dispatcher with payloads that fail before any handler work.
-#include <chrono>
-#include <future>
-#include <thread>
-
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "app/command_table.h"
+#include "dispatch_and_wait.h"
 #include "lib/bridge/dispatch.h"
 #include "support/temp_dir.h"
 
 namespace brisvale {
 namespace {
 
-struct NullApp : AppHandle {
-    void emit(std::string_view, const Json&) override {}
-};
-
-struct Outcome {
-    CommandReply reply;
-    bool answered_on_calling_thread;
-};
-
-Outcome call(const std::string& name, CommandPayload payload) {
-    auto promise = std::make_shared<std::promise<std::pair<CommandReply, std::thread::id>>>();
-    auto future = promise->get_future();
-    bool handled = dispatch_command(command_table(), name, std::move(payload),
-                                    [promise](CommandReply r) {
-                                        promise->set_value({std::move(r), std::this_thread::get_id()});
-                                    },
-                                    std::make_shared<NullApp>());
-    EXPECT_TRUE(handled) << name;
-    EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready) << name;
-    auto [reply, thread] = future.get();
-    return Outcome{std::move(reply), thread == std::this_thread::get_id()};
-}
+using test::dispatch_and_wait;
 
 struct Row {
     const char* name;
@@ -85,7 +61,7 @@ TEST(CommandTable, HoldsExactlyTheTwentyFourCommandsWithTheirRunModes) {
 TEST(CommandTable, EmptyPayloadFailsOnTheFirstArgument) {
     for (const Row& row : kRows) {
         if (!row.first_key) continue;
-        auto outcome = call(row.name, CommandPayload::json(Json::object()));
+        auto outcome = dispatch_and_wait(row.name, CommandPayload::json(Json::object()));
         ASSERT_FALSE(outcome.reply.ok()) << row.name;
         EXPECT_EQ(outcome.reply.error(), fmt::format("invalid args `{}` for command `{}`: command {} missing required key {}",
                                                      row.first_key, row.name, row.name, row.first_key));
@@ -96,7 +72,7 @@ TEST(CommandTable, EmptyPayloadFailsOnTheFirstArgument) {
 TEST(CommandTable, BytesPayloadIsRefusedByEveryCommandThatTakesArguments) {
     for (const Row& row : kRows) {
         if (!row.first_key) continue;
-        auto outcome = call(row.name, CommandPayload::bytes());
+        auto outcome = dispatch_and_wait(row.name, CommandPayload::bytes());
         ASSERT_FALSE(outcome.reply.ok()) << row.name;
         EXPECT_EQ(outcome.reply.error(),
                   fmt::format("invalid args `{}` for command `{}`: command {} expected a value for key {} but the IPC "
@@ -129,7 +105,7 @@ TEST(CommandTable, LaterArgumentsAreCheckedInOrder) {
          "invalid args `zipUrl` for command `client_install`: command client_install missing required key zipUrl"},
     };
     for (const auto& c : cases) {
-        auto outcome = call(c.name, CommandPayload::json(Json::parse(c.payload)));
+        auto outcome = dispatch_and_wait(c.name, CommandPayload::json(Json::parse(c.payload)));
         ASSERT_FALSE(outcome.reply.ok()) << c.name;
         EXPECT_EQ(outcome.reply.error(), c.error);
     }
@@ -156,14 +132,14 @@ TEST(CommandTable, MissingOrNullOptionalTextLetsTheHandlerRun) {
          "couldn't reach manifest server: "},
     };
     for (const auto& c : cases) {
-        auto outcome = call(c.name, CommandPayload::json(c.payload));
+        auto outcome = dispatch_and_wait(c.name, CommandPayload::json(c.payload));
         ASSERT_FALSE(outcome.reply.ok()) << c.payload.dump();
         EXPECT_TRUE(outcome.reply.error().starts_with(c.answer_prefix)) << c.payload.dump() << " -> " << outcome.reply.error();
     }
 }
 
 TEST(CommandTable, HdStatusOfAMissingFolderIsMissingNotAnError) {
-    auto outcome = call("wod_hd_status", CommandPayload::json(Json{{"installDir", "/no/such/brisvale/folder"}}));
+    auto outcome = dispatch_and_wait("wod_hd_status", CommandPayload::json(Json{{"installDir", "/no/such/brisvale/folder"}}));
     ASSERT_TRUE(outcome.reply.ok());
     EXPECT_EQ(outcome.reply.value(), Json("missing"));
     EXPECT_TRUE(outcome.answered_on_calling_thread);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/cache/cache_clear.h"
+#include "support/recording_app.h"
 #include "support/temp_dir.h"
 
 namespace brisvale::cache {
@@ -105,9 +106,7 @@ TEST(CacheClear, InstallFolderAndArguments) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().message(), "install folder not found: /no/such/brisvale/install: No such file or directory (os error 2)");
 
-    struct NullApp : AppHandle {
-        void emit(std::string_view, const Json&) override {}
-    } app;
+    test::SilentApp app;
     auto missing = cache_clear_command(CommandArgs("cache_clear", CommandPayload::json(Json::object())), app);
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(), "invalid args `installDir` for command `cache_clear`: command cache_clear missing required key installDir");

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/recording_app.h"
 #include "support/temp_dir.h"
-#include "zip_fixture.h"
 
 namespace brisvale::client_install {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 CommandArgs args(const char* command, Json payload) { return CommandArgs(command, CommandPayload::json(std::move(payload))); }
 
 TEST(ClientInstallCommands, ArgumentsAreTakenInOrderAndTheFirstErrorIsAnswered) {
-    testing::RecordingApp app;
+    test::SilentApp app;
     struct Case {
         CommandHandler handler;
         const char* command;
@@ -38,7 +38,7 @@ TEST(ClientInstallCommands, ArgumentsAreTakenInOrderAndTheFirstErrorIsAnswered) 
 }
 
 TEST(ClientInstallCommands, RepliesAreJsonValuesOrErrorTexts) {
-    testing::RecordingApp app;
+    test::SilentApp app;
     TempDir dir;
     const std::string root = dir.path().string();
     EXPECT_EQ(client_present_command(args("client_present", {{"installDir", root}}), app).value(), Json(false));

@@ -12,11 +12,15 @@
 #include "commands/client_install/client_extract.h"
 #include "commands/client_install/client_install_cancel.h"
 #include "commands/client_install/client_present.h"
+#include "support/digest.h"
 #include "support/file_size_limit.h"
+#include "support/noise.h"
+#include "support/read_file.h"
+#include "support/recording_app.h"
 #include "support/temp_dir.h"
 #include "support/test_mirror.h"
 #include "support/wait.h"
-#include "zip_fixture.h"
+#include "support/zip_maker.h"
 
 namespace brisvale::client_install {
 namespace {
@@ -24,11 +28,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::Fault;
 using test::TestMirror;
-using testing::make_zip;
-using testing::noise;
-using testing::RecordingApp;
-using testing::sha256_of;
-using testing::ZipEntry;
+using test::make_zip;
+using test::noise;
+using test::RecordingApp;
+using test::sha256_of;
+using test::ZipEntry;
 
 InstallTuning quick() {
     InstallTuning t;
@@ -74,8 +78,7 @@ protected:
             if (e.name.back() == '/') {
                 EXPECT_TRUE(fs::is_directory(root / e.name)) << e.name;
             } else {
-                std::ifstream in(root / e.name, std::ios::binary);
-                EXPECT_EQ(sha256_of(std::string(std::istreambuf_iterator<char>(in), {})), sha256_of(e.data)) << e.name;
+                EXPECT_EQ(sha256_of(test::read_file(root / e.name)), sha256_of(e.data)) << e.name;
             }
         }
         EXPECT_FALSE(fs::exists(root / kPartialFileName));
@@ -100,7 +103,7 @@ TEST_F(ClientInstall, FreshDownloadIsVerifiedExtractedAndCleanedUp) {
     EXPECT_FALSE(requests[0].header("Range").has_value());
     EXPECT_FALSE(requests[0].header("User-Agent").has_value());
 
-    auto events = app_.events("client:progress");
+    auto events = app_.payloads("client:progress");
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events.front()["phase"], "downloading");
     EXPECT_EQ(events.front()["bytesTotal"], archive_.size());
@@ -123,7 +126,7 @@ TEST_F(ClientInstall, TheFirstChunkIsReportedAtOnce) {
     auto done = install(sha256_of(small));
 
     ASSERT_TRUE(done.ok()) << done.error().message();
-    auto events = app_.events("client:progress");
+    auto events = app_.payloads("client:progress");
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.front()["phase"], "downloading");
     EXPECT_GT(events.front()["bytesDone"].get<std::uint64_t>(), 0u);
@@ -184,7 +187,7 @@ TEST_F(ClientInstall, ResumeAndRestartCases) {
         for (const auto& r : mirror.requests_for("client.zip")) ranges.push_back(r.header("Range").value_or("-"));
         EXPECT_EQ(ranges, c.ranges);
         if (c.bytes_total) {
-            for (const auto& e : app.events("client:progress")) {
+            for (const auto& e : app.payloads("client:progress")) {
                 if (e["phase"] == "downloading") {
                     EXPECT_EQ(e["bytesTotal"], *c.bytes_total);
                 }
@@ -260,7 +263,7 @@ TEST_F(ClientInstall, AnErrorStatusFailsAtOnceAndKeepsThePartial) {
     EXPECT_EQ(done.error().message(), "download failed: HTTP 404 Not Found");
     EXPECT_EQ(mirror_.requests_for("client.zip").size(), 1u);
     EXPECT_EQ(read(kPartialFileName), "abc");
-    EXPECT_TRUE(app_.events("client:progress").empty());
+    EXPECT_TRUE(app_.payloads("client:progress").empty());
 }
 
 TEST_F(ClientInstall, AHashMismatchDeletesTheDownload) {
@@ -374,7 +377,7 @@ TEST_F(ClientInstall, BackslashNamesLandLikeForwardSlashNames) {
     EXPECT_TRUE(fs::is_directory(install_ / "Data/Sub"));
     EXPECT_EQ(read("Data/enUS/realmlist.wtf"), "set realmlist x\n");
     bool seen = false;
-    for (const auto& e : app_.events("client:progress")) {
+    for (const auto& e : app_.payloads("client:progress")) {
         if (e["phase"] == "extracting") {
             EXPECT_EQ(e["currentFile"], "Data/enUS/realmlist.wtf");
             seen = true;
@@ -385,7 +388,7 @@ TEST_F(ClientInstall, BackslashNamesLandLikeForwardSlashNames) {
 
 TEST_F(ClientInstall, ABadCrcIsMalformedAndTheArchiveIsFetchedAfreshNextTime) {
     const std::string payload = noise(100'000, 9);
-    mirror_.set_file("client.zip", testing::corrupt_stored_data(make_zip({{"Wow.exe", payload, false}}), payload.substr(40'000, 64)));
+    mirror_.set_file("client.zip", test::corrupt_stored_data(make_zip({{"Wow.exe", payload, false}}), payload.substr(40'000, 64)));
 
     auto broken = install(std::nullopt);
 
@@ -409,7 +412,7 @@ TEST_F(ClientInstall, ABadCrcIsMalformedAndTheArchiveIsFetchedAfreshNextTime) {
 // call goes straight to its extraction. Without a digest to vouch for it, it is deleted (above).
 TEST_F(ClientInstall, AVerifiedArchiveThatIsMalformedIsKept) {
     const std::string payload = noise(100'000, 9);
-    const std::string broken = testing::corrupt_stored_data(make_zip({{"Wow.exe", payload, false}}), payload.substr(40'000, 64));
+    const std::string broken = test::corrupt_stored_data(make_zip({{"Wow.exe", payload, false}}), payload.substr(40'000, 64));
     mirror_.set_file("client.zip", broken);
 
     for (int call = 0; call < 2; ++call) {
@@ -433,7 +436,7 @@ TEST_F(ClientInstall, NotAZipArchiveIsMalformed) {
 }
 
 TEST_F(ClientInstall, CancelDuringExtractionLeavesTheMarker) {
-    app_.on_event = [](const Json& e) {
+    app_.on_event = [](std::string_view, const Json& e) {
         if (e["phase"] == "extracting") client_install_cancel_flag().store(true);
     };
     auto done = install(std::nullopt);
@@ -476,7 +479,7 @@ TEST_F(ClientInstall, FolderAndEmptyFileEntriesSendNoEvent) {
     ASSERT_TRUE(fs::is_regular_file(install_ / "zero.txt"));
     EXPECT_EQ(fs::file_size(install_ / "zero.txt"), 0u);
     std::vector<std::string> extracting;
-    for (const auto& e : app_.events("client:progress")) {
+    for (const auto& e : app_.payloads("client:progress")) {
         if (e["phase"] == "extracting") extracting.push_back(e["currentFile"]);
     }
     EXPECT_EQ(extracting, std::vector<std::string>{"Wow.exe"});
@@ -484,13 +487,13 @@ TEST_F(ClientInstall, FolderAndEmptyFileEntriesSendNoEvent) {
 
 // Events only inform the page: one the host fails to deliver does not end the install.
 TEST_F(ClientInstall, AFailedEventDeliveryIsIgnored) {
-    app_.on_event = [](const Json&) { throw std::runtime_error("webview gone"); };
+    app_.on_event = [](std::string_view, const Json&) { throw std::runtime_error("webview gone"); };
 
     auto done = install(sha256_of(archive_));
 
     ASSERT_TRUE(done.ok()) << done.error().message();
     expect_client_files();
-    EXPECT_EQ(app_.events("client:progress").back()["phase"], "done");
+    EXPECT_EQ(app_.payloads("client:progress").back()["phase"], "done");
 }
 
 TEST_F(ClientInstall, ExistingFilesAreOverwritten) {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "zip_fixture.h"
+#include "support/noise.h"
 
 namespace brisvale::zip {
 namespace {
 
-using client_install::testing::noise;
+using test::noise;
 
 std::string raw_deflate(const std::string& data, int level = 6) {
     z_stream s{};

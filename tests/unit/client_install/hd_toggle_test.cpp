@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "commands/patcher/file_digest.h"
 #include "commands/patcher/patch_plan.h"
 
 #include "commands/patcher/features_file.h"
+#include "support/digest.h"
 #include "support/temp_dir.h"
 
 namespace brisvale::client_install {
@@ -120,12 +120,7 @@ TEST_F(HdToggle, RoundTripLeavesOneCopyWhereTheManifestLooksForIt) {
     EXPECT_EQ(live_spellings(root()), std::vector<std::string>{kHdPatchPath});
 
     patcher::HashCache cache(root() / "unused-cache.json", {});
-    patcher::ManifestFile listed{kHdPatchPath, patch.size(), "", "u", "", ""};
-    {
-        patcher::Sha256 sha;
-        sha.update(patch.data(), patch.size());
-        listed.sha256 = sha.finish_hex();
-    }
+    patcher::ManifestFile listed{kHdPatchPath, patch.size(), test::sha256_of(patch), "u", "", ""};
     auto plan = patcher::plan_patch(patcher::Manifest{"cata", "1", {listed}, {}}, root(), "enGB", cache, {});
     ASSERT_TRUE(plan.ok()) << plan.error().message();
     ASSERT_EQ(plan->size(), 1u);

@@ -12,22 +12,24 @@
 
 #include "commands/client_install/client_download.h"
 #include "commands/client_install/client_extract.h"
+#include "commands/client_install/client_install_cancel.h"
 #include "commands/client_install/client_present.h"
 #include "commands/client_install/free_space.h"
-#include "commands/client_install/client_install_cancel.h"
 #include "support/file_size_limit.h"
+#include "support/noise.h"
+#include "support/recording_app.h"
 #include "support/temp_dir.h"
-#include "zip_fixture.h"
+#include "support/zip_maker.h"
 
 namespace brisvale::client_install {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::declare_size;
-using testing::make_zip;
-using testing::noise;
-using testing::RecordingApp;
-using testing::ZipEntry;
+using test::declare_size;
+using test::make_zip;
+using test::noise;
+using test::RecordingApp;
+using test::ZipEntry;
 
 // Text that deflates well but still takes the inflater some work.
 std::string text(std::size_t size, unsigned seed) {
@@ -60,7 +62,7 @@ protected:
     fs::path marker() const { return install_ / kExtractMarkerName; }
     std::vector<Json> extracting() const {
         std::vector<Json> out;
-        for (const auto& e : app_.events("client:progress")) {
+        for (const auto& e : app_.payloads("client:progress")) {
             if (e["phase"] == "extracting") out.push_back(e);
         }
         return out;
@@ -111,7 +113,7 @@ TEST_F(ParallelExtract, ManyEntriesAreWrittenByteForByteAndTheProgressAddsUpOver
         EXPECT_TRUE(names.count(e["currentFile"].get<std::string>())) << e["currentFile"];
     }
     EXPECT_EQ(events.back()["bytesDone"], total);
-    EXPECT_EQ(app_.events("client:progress").back()["phase"], "done");
+    EXPECT_EQ(app_.payloads("client:progress").back()["phase"], "done");
 }
 
 // Entries that meet (one path named twice, a folder where a file goes) take effect in archive
@@ -171,7 +173,7 @@ TEST_F(ParallelExtract, EverythingBeforeAFailingEntryIsWritten) {
     entries.push_back({"Data/broken.bin", text(4 << 20, 9)});
     for (unsigned i = 0; i < 40; ++i) entries.push_back({"Data/after" + std::to_string(i), text(256 * 1024, 50 + i)});
     // Corrupt near its start: the largest entry, taken first, fails at once.
-    const std::string archive = testing::corrupt_entry_data(make_zip(entries), "Data/broken.bin", 200);
+    const std::string archive = test::corrupt_entry_data(make_zip(entries), "Data/broken.bin", 200);
 
     auto done = extract(archive, parallel(std::chrono::milliseconds(100)));
 
@@ -197,7 +199,7 @@ TEST_F(ParallelExtract, CancelStopsEveryBusyThread) {
     // Events are sent under one lock: while this waits, each other thread stops at its next
     // report, after its first write. Once all have written, cancel.
     bool all_busy = false;
-    app_.on_event = [&](const Json& e) {
+    app_.on_event = [&](std::string_view, const Json& e) {
         if (e["phase"] != "extracting" || client_install_cancel_flag().load()) return;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {

@@ -7,35 +7,35 @@
 
 #include <cerrno>
 
+#include "support/digest.h"
+#include "support/noise.h"
 #include "support/temp_dir.h"
-
-#include "zip_fixture.h"
 
 namespace brisvale::client_install {
 namespace {
 
 TEST(PipelinedSha256, MatchesAOneShotDigestAcrossPiecesAndResets) {
-    const std::string data = testing::noise(5'500'000, 11);  // several 1 MiB pieces and a tail
+    const std::string data = test::noise(5'500'000, 11);  // several 1 MiB pieces and a tail
     PipelinedSha256 sha;
-    EXPECT_EQ(sha.hex(), testing::sha256_of(""));
+    EXPECT_EQ(sha.hex(), test::sha256_of(""));
 
     sha.update("stale bytes", 11);
     sha.reset();
     for (std::size_t at = 0; at < data.size(); at += 70'001) {
         sha.update(data.data() + at, std::min<std::size_t>(70'001, data.size() - at));
     }
-    EXPECT_EQ(sha.hex(), testing::sha256_of(data));
+    EXPECT_EQ(sha.hex(), test::sha256_of(data));
 
     // After a digest the state starts afresh.
     sha.update("abc", 3);
-    EXPECT_EQ(sha.hex(), testing::sha256_of("abc"));
+    EXPECT_EQ(sha.hex(), test::sha256_of("abc"));
 }
 
 // A file on disk goes into the digest in order with what was fed before and after it, from the
 // file's offset; a "no" before a piece stops the reading.
 TEST(PipelinedSha256, FeedsAFileInOrderAndStopsWhenAsked) {
     TempDir dir;
-    const std::string data = testing::noise(3'300'000, 12);
+    const std::string data = test::noise(3'300'000, 12);
     const auto path = dir.write("archive.partial", data);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
@@ -45,7 +45,7 @@ TEST(PipelinedSha256, FeedsAFileInOrderAndStopsWhenAsked) {
     sha.update("head", 4);
     EXPECT_EQ(sha.update_from_file(fd, [] { return true; }), 0);
     sha.update("tail", 4);
-    EXPECT_EQ(sha.hex(), testing::sha256_of("head" + data.substr(1000) + "tail"));
+    EXPECT_EQ(sha.hex(), test::sha256_of("head" + data.substr(1000) + "tail"));
 
     ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
     int asked = 0;

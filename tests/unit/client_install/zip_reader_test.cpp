@@ -2,16 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "support/noise.h"
 #include "support/temp_dir.h"
-#include "zip_fixture.h"
+#include "support/zip_maker.h"
 
 namespace brisvale::zip {
 namespace {
 
-using client_install::testing::corrupt_stored_data;
-using client_install::testing::declare_size;
-using client_install::testing::make_zip;
-using client_install::testing::noise;
+using test::corrupt_stored_data;
+using test::declare_size;
+using test::make_zip;
+using test::noise;
 
 TEST(SafeRelativeName, TableOfNames) {
     struct Case {

@@ -3,13 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <mutex>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +11,8 @@
 
 #include "commands/launch/launch_commands.h"
 #include "commands/launch/launch_game.h"
+#include "support/fake_wine.h"
+#include "support/recording_app.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -24,54 +20,10 @@ namespace brisvale::launch {
 namespace {
 
 namespace fs = std::filesystem;
+using test::RecordingApp;
 
-// Collects the events a command emits and lets a test wait for them.
-class RecordingApp : public AppHandle {
-public:
-    void emit(std::string_view event, const Json& payload) override {
-        std::lock_guard lock(mutex_);
-        events_.emplace_back(std::string(event), payload);
-        changed_.notify_all();
-    }
-    std::size_t count() {
-        std::lock_guard lock(mutex_);
-        return events_.size();
-    }
-    // The n-th event, waiting for it up to 30 seconds.
-    std::optional<std::pair<std::string, Json>> wait_for(std::size_t n) {
-        std::unique_lock lock(mutex_);
-        if (!changed_.wait_for(lock, std::chrono::seconds(30), [&] { return events_.size() > n; })) return std::nullopt;
-        return events_[n];
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::pair<std::string, Json>> events_;
-};
-
-// What the fake Wine wrote: its working folder, its arguments and its open descriptors.
-struct WineRecord {
-    std::string cwd;
-    std::vector<std::string> args;
-    std::vector<int> fds;
-};
-
-WineRecord read_record(const fs::path& file) {
-    WineRecord record;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.starts_with("cwd=")) record.cwd = line.substr(4);
-        else if (line.starts_with("arg=")) record.args.push_back(line.substr(4));
-        else if (line.starts_with("fds=")) {
-            std::istringstream fds(line.substr(4));
-            int fd;
-            while (fds >> fd) record.fds.push_back(fd);
-        }
-    }
-    return record;
-}
+using test::read_wine_record;
+using test::WineRecord;
 
 class LaunchGame : public ::testing::Test {
 protected:
@@ -80,32 +32,21 @@ protected:
         fs::create_directories(install_);
         dir_.write("Game/Wow.exe", "MZ");
         root_ = fs::canonical(install_);
-        record_ = dir_.path() / "wine-record.txt";
-        wine_ = write_fake_wine("fake-wine", "1.2", 0);
-    }
-
-    // A runner that records what it was given, runs for `seconds` and exits with `status`.
-    fs::path write_fake_wine(const std::string& name, const std::string& seconds, int status) {
-        std::string script = "#!/bin/sh\n"
-                             "{\n"
-                             "  printf 'cwd=%s\\n' \"$(pwd)\"\n"
-                             "  for a in \"$@\"; do printf 'arg=%s\\n' \"$a\"; done\n"
-                             "  printf 'fds=%s\\n' \"$(ls /proc/self/fd | tr '\\n' ' ')\"\n"
-                             "} > '" + record_.string() + ".part' && mv '" + record_.string() + ".part' '" +
-                             record_.string() + "'\n"
-                             "sleep " + seconds + "\n"
-                             "exit " + std::to_string(status) + "\n";
-        auto path = dir_.write(name, script);
-        fs::permissions(path, fs::perms::owner_all);
-        return path;
     }
 
     TempDir dir_;
-    fs::path install_, root_, record_, wine_;
+    fs::path install_, root_;
+    const fs::path record_ = dir_.path() / "wine-record.txt";
+    const std::string wine_ = test::fake_wine().string();
+    // Unless a test says otherwise the fake Wine records into record_, runs for 1.2 seconds and
+    // exits with 0.
+    ScopedEnv wine_record_{"FAKE_WINE_LOG", record_.string()};
+    ScopedEnv wine_seconds_{"FAKE_WINE_SECONDS", "1.2"};
+    ScopedEnv wine_exit_{"FAKE_WINE_EXIT", "0"};
 };
 
 TEST_F(LaunchGame, AnswersAtStartThenReportsTheEndWithItsUptime) {
-    ScopedEnv wine("WINE", wine_.string());
+    ScopedEnv wine("WINE", wine_);
     // A descriptor the launcher holds open without close-on-exec must not reach the game.
     int leaked = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(leaked, 0);
@@ -121,14 +62,14 @@ TEST_F(LaunchGame, AnswersAtStartThenReportsTheEndWithItsUptime) {
     ::close(77);
     ::close(leaked);
     ASSERT_TRUE(event.has_value());
-    EXPECT_EQ(event->first, "game:closed");
+    EXPECT_EQ(event->name, "game:closed");
     // The fake runs 1.2 seconds: at least one whole second, however slow the machine.
-    EXPECT_EQ(event->second["ok"], Json(true));
-    EXPECT_GE(event->second["uptimeSecs"].get<std::uint64_t>(), 1u);
-    EXPECT_LT(event->second["uptimeSecs"].get<std::uint64_t>(), 30u);
-    EXPECT_EQ(event->second.begin().key(), "ok") << "ok comes first";
+    EXPECT_EQ(event->payload["ok"], Json(true));
+    EXPECT_GE(event->payload["uptimeSecs"].get<std::uint64_t>(), 1u);
+    EXPECT_LT(event->payload["uptimeSecs"].get<std::uint64_t>(), 30u);
+    EXPECT_EQ(event->payload.begin().key(), "ok") << "ok comes first";
 
-    WineRecord record = read_record(record_);
+    WineRecord record = read_wine_record(record_);
     EXPECT_EQ(record.cwd, root_.string());
     std::vector<std::string> want = {(root_ / "Wow.exe").string()};
     want.insert(want.end(), args.begin(), args.end());
@@ -139,17 +80,20 @@ TEST_F(LaunchGame, AnswersAtStartThenReportsTheEndWithItsUptime) {
 }
 
 TEST_F(LaunchGame, NonZeroExitStillReportsOk) {
-    ScopedEnv wine("WINE", write_fake_wine("failing-wine", "0", 1).string());
+    ScopedEnv wine("WINE", wine_);
+    ScopedEnv quick("FAKE_WINE_SECONDS", "0");
+    ScopedEnv failing("FAKE_WINE_EXIT", "1");
     auto app = std::make_shared<RecordingApp>();
     ASSERT_TRUE(launch_game(install_.string(), {}, app).ok());
     auto event = app->wait_for(0);
     ASSERT_TRUE(event.has_value());
-    EXPECT_EQ(event->second["ok"], Json(true)) << "the exit code itself is not judged";
-    EXPECT_EQ(read_record(record_).args, std::vector<std::string>{(root_ / "Wow.exe").string()});
+    EXPECT_EQ(event->payload["ok"], Json(true)) << "the exit code itself is not judged";
+    EXPECT_EQ(read_wine_record(record_).args, std::vector<std::string>{(root_ / "Wow.exe").string()});
 }
 
 TEST_F(LaunchGame, TwoLaunchesGiveTwoEvents) {
-    ScopedEnv wine("WINE", write_fake_wine("quick-wine", "0", 0).string());
+    ScopedEnv wine("WINE", wine_);
+    ScopedEnv quick("FAKE_WINE_SECONDS", "0");
     auto app = std::make_shared<RecordingApp>();
     ASSERT_TRUE(launch_game(install_.string(), {}, app).ok());
     ASSERT_TRUE(launch_game(install_.string(), {}, app).ok());
@@ -157,7 +101,7 @@ TEST_F(LaunchGame, TwoLaunchesGiveTwoEvents) {
 }
 
 TEST_F(LaunchGame, MissingOrFolderExeIsReported) {
-    ScopedEnv wine("WINE", wine_.string());
+    ScopedEnv wine("WINE", wine_);
     auto app = std::make_shared<RecordingApp>();
     const std::string text = "Wow.exe not found in install folder \u2014 is this the right directory?";
 
@@ -212,13 +156,12 @@ TEST_F(LaunchGame, RunnerThatCannotStart) {
 TEST_F(LaunchGame, WineFromThePathWhenTheVariableIsUnset) {
     fs::create_directories(dir_.path() / "bin");
     fs::copy_file(wine_, dir_.path() / "bin" / "wine");
-    ::unsetenv("WINE");
+    ScopedEnv no_wine("WINE", nullptr);
     ScopedEnv path("PATH", (dir_.path() / "bin").string() + ":/usr/bin:/bin");
-    ::unsetenv("WINE");
     auto app = std::make_shared<RecordingApp>();
     ASSERT_TRUE(launch_game(install_.string(), {"-windowed"}, app).ok());
     ASSERT_TRUE(app->wait_for(0).has_value());
-    EXPECT_EQ(read_record(record_).args, (std::vector<std::string>{(root_ / "Wow.exe").string(), "-windowed"}));
+    EXPECT_EQ(read_wine_record(record_).args, (std::vector<std::string>{(root_ / "Wow.exe").string(), "-windowed"}));
 }
 
 TEST(LaunchGameCommand, TakesItsArgumentsInOrder) {

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "commands/launch/launch_game.h"
+#include "support/fake_wine.h"
 #include "support/log_capture.h"
+#include "support/recording_app.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace brisvale::launch {
@@ -13,21 +16,15 @@ namespace {
 namespace fs = std::filesystem;
 using testing_log::LogFolder;
 
-struct NullApp : AppHandle {
-    void emit(std::string_view, const Json&) override {}
-};
-
 TEST(LaunchLog, SpawnAndExitLinesCarryTheirFields) {
     LogFolder& logs = LogFolder::get();
     TempDir dir;
     dir.write("Wow.exe", "MZ");
-    auto wine = dir.write("wine", "#!/bin/sh\nexit 0\n");
-    fs::permissions(wine, fs::perms::owner_all);
-    ::setenv("WINE", wine.c_str(), 1);
+    ScopedEnv wine("WINE", test::fake_wine().string());
     auto root = fs::canonical(dir.path());
     std::string exe = (root / "Wow.exe").string();
 
-    auto app = std::make_shared<NullApp>();
+    auto app = std::make_shared<test::SilentApp>();
     ASSERT_TRUE(launch_game(dir.path().string(), {"-console", "two words"}, app).ok());
     auto spawning = logs.lines_containing(exe);
     ASSERT_EQ(spawning.size(), 1u);
@@ -35,12 +32,11 @@ TEST(LaunchLog, SpawnAndExitLinesCarryTheirFields) {
                                root.string() + "\" args=[\"-console\", \"two words\"]");
     EXPECT_FALSE(logs.lines_containing("commands::launch: Wow.exe spawned pid=").empty());
 
-    ::setenv("WINE", (dir.path() / "missing-wine").c_str(), 1);
+    ScopedEnv missing_wine("WINE", (dir.path() / "missing-wine").string());
     ASSERT_FALSE(launch_game(dir.path().string(), {}, app).ok());
     auto failed = logs.lines_containing("Wow.exe spawn failed");
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0], "ERROR brisvale_launcher_lib::commands::launch: Wow.exe spawn failed error=No such file or directory (os error 2)");
-    ::unsetenv("WINE");
 }
 
 // However the folder is written (trailing separators, `.` and `..`, a link to it), the game runs in
@@ -49,19 +45,16 @@ TEST(LaunchLog, EverySpellingOfTheFolderLogsTheCanonicalOne) {
     LogFolder& logs = LogFolder::get();
     TempDir dir;
     dir.write("Game/Wow.exe", "MZ");
-    auto wine = dir.write("wine", "#!/bin/sh\nexit 0\n");
-    fs::permissions(wine, fs::perms::owner_all);
     fs::create_directory_symlink(dir.path() / "Game", dir.path() / "GameLink");
-    ::setenv("WINE", wine.c_str(), 1);
+    ScopedEnv wine("WINE", test::fake_wine().string());
     auto root = fs::canonical(dir.path() / "Game");
     const std::string game = (dir.path() / "Game").string();
     const std::string spellings[] = {game + "/", game + "//", dir.path().string() + "/./Game",
                                      dir.path().string() + "/Game/../Game", (dir.path() / "GameLink").string()};
-    auto app = std::make_shared<NullApp>();
+    auto app = std::make_shared<test::SilentApp>();
     for (const auto& spelling : spellings) {
         ASSERT_TRUE(launch_game(spelling, {}, app).ok()) << spelling;
     }
-    ::unsetenv("WINE");
     auto spawning = logs.lines_containing("spawning Wow.exe exe=\"" + (root / "Wow.exe").string());
     ASSERT_EQ(spawning.size(), std::size(spellings));
     for (const auto& line : spawning) {
@@ -73,13 +66,11 @@ TEST(LaunchLog, EverySpellingOfTheFolderLogsTheCanonicalOne) {
 TEST(LaunchLog, ExitLineMatchesTheEvent) {
     LogFolder& logs = LogFolder::get();
     // Process 1 is nobody's child here, so the wait fails and both the line and the event say so.
-    struct Recorder : AppHandle {
-        Json payload;
-        void emit(std::string_view, const Json& p) override { payload = p; }
-    };
-    auto app = std::make_shared<Recorder>();
+    auto app = std::make_shared<test::RecordingApp>();
     wait_for_game_exit(ChildProcess{1}, app, GameClock::now());
-    EXPECT_EQ(app->payload.dump(), R"({"ok":false,"uptimeSecs":0})");
+    auto events = app->events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].payload.dump(), R"({"ok":false,"uptimeSecs":0})");
     auto exited = logs.lines_containing("Wow.exe exited uptime_secs=0 exit_ok=false");
     ASSERT_EQ(exited.size(), 1u);
     EXPECT_EQ(exited[0], " INFO brisvale_launcher_lib::commands::launch: Wow.exe exited uptime_secs=0 exit_ok=false");

@@ -4,10 +4,10 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "lib/log/file_pipeline.h"
+#include "support/read_file.h"
 #include "support/temp_dir.h"
 
 namespace brisvale::log {
@@ -22,11 +22,6 @@ struct FakeClock {
     }
 };
 
-std::string read_all(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(FilePipeline, FirstEventAfterMidnightOpensTheNewDaysFile) {
     TempDir dir;
     FakeClock clock;
@@ -39,9 +34,9 @@ TEST(FilePipeline, FirstEventAfterMidnightOpensTheNewDaysFile) {
     clock.now = sys_days{year{2027} / 1 / 1};
     p.emit(Level::Info, "brisvale_launcher_lib", "first of the year", {});
     p.wait_idle();
-    EXPECT_EQ(read_all(dir.path() / "launcher.2026-12-31.log"),
+    EXPECT_EQ(test::read_file(dir.path() / "launcher.2026-12-31.log"),
               "2026-12-31T23:59:59.999999Z  INFO brisvale_launcher_lib: last of the year\n");
-    EXPECT_EQ(read_all(dir.path() / "launcher.2027-01-01.log"),
+    EXPECT_EQ(test::read_file(dir.path() / "launcher.2027-01-01.log"),
               "2027-01-01T00:00:00.000000Z  INFO brisvale_launcher_lib: first of the year\n");
 }
 

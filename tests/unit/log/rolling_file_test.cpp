@@ -5,11 +5,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 
 #include "lib/log/rolling_file.h"
+#include "support/names_in.h"
+#include "support/read_file.h"
 #include "support/temp_dir.h"
 
 namespace brisvale::log {
@@ -22,16 +23,7 @@ system_clock::time_point at(int y, unsigned m, unsigned d, int hh, int mm, int s
     return sys_days{year{y} / m / d} + hours{hh} + minutes{mm} + seconds{ss} + microseconds{micros};
 }
 
-std::set<std::string> names_in(const fs::path& folder) {
-    std::set<std::string> out;
-    for (const auto& e : fs::directory_iterator(folder)) out.insert(e.path().filename().string());
-    return out;
-}
-
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::names_in;
 
 // Bystanders made before the log files, so that they would be the oldest if they were counted.
 void make_bystanders(const TempDir& dir) {
@@ -98,7 +90,7 @@ TEST(RollingFile, SecondOpenSameDayAppends) {
     auto second = RollingFile::open(dir.path(), at(2026, 12, 17, 22, 0, 0));
     ASSERT_TRUE(second.ok());
     (*second)->write("two\n", at(2026, 12, 17, 22, 0, 1));
-    EXPECT_EQ(read_all(dir.path() / "launcher.2026-12-17.log"), "one\ntwo\n");
+    EXPECT_EQ(test::read_file(dir.path() / "launcher.2026-12-17.log"), "one\ntwo\n");
 }
 
 TEST(RollingFile, FirstWriteAfterMidnightGoesToTheNewDay) {
@@ -109,8 +101,8 @@ TEST(RollingFile, FirstWriteAfterMidnightGoesToTheNewDay) {
     (*file)->write("before\n", at(2026, 12, 17, 23, 59, 59, 999999));
     (*file)->write("after\n", at(2026, 12, 18, 0, 0, 0));
     (*file)->write("later\n", at(2026, 12, 18, 13, 0, 0));
-    EXPECT_EQ(read_all(dir.path() / "launcher.2026-12-17.log"), "before\n");
-    EXPECT_EQ(read_all(dir.path() / "launcher.2026-12-18.log"), "after\nlater\n");
+    EXPECT_EQ(test::read_file(dir.path() / "launcher.2026-12-17.log"), "before\n");
+    EXPECT_EQ(test::read_file(dir.path() / "launcher.2026-12-18.log"), "after\nlater\n");
     EXPECT_EQ((*file)->current_path(), dir.path() / "launcher.2026-12-18.log");
     // Six old files and the 17th made seven; the switch removed the oldest to keep seven.
     EXPECT_FALSE(fs::exists(dir.path() / day_file(1)));

@@ -8,16 +8,19 @@
 #include "commands/patcher/patcher_http.h"
 #include "patcher_fixtures.h"
 #include "support/file_size_limit.h"
+#include "support/noise.h"
+#include "support/read_file.h"
 #include "support/temp_dir.h"
 #include "support/test_mirror.h"
+#include "support/wait.h"
 
 namespace brisvale::patcher {
 namespace {
 
 using test::Fault;
 using test::TestMirror;
-using testing::pattern_bytes;
-using testing::sha_of;
+using test::noise;
+using test::sha256_of;
 
 class DownloadWorker : public ::testing::Test {
 protected:
@@ -34,12 +37,11 @@ protected:
     }
     ManifestFile serve(const std::string& path, const std::string& bytes) {
         mirror.set_file(path, bytes);
-        return ManifestFile{path, bytes.size(), sha_of(bytes), mirror.url(path), "", ""};
+        return ManifestFile{path, bytes.size(), sha256_of(bytes), mirror.url(path), "", ""};
     }
     std::filesystem::path target(const std::string& path) { return dir.path() / path; }
     std::string partial_of(const std::string& path) {
-        std::ifstream in(partial_path_for(target(path)), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return test::read_file(partial_path_for(target(path)));
     }
     bool partial_exists(const std::string& path) { return std::filesystem::exists(partial_path_for(target(path))); }
     std::vector<std::string> ranges(const std::string& path) {
@@ -49,10 +51,23 @@ protected:
     }
     // Waits (bounded) until the download has received at least `n` bytes.
     void wait_for_bytes(std::uint64_t n) {
-        for (int i = 0; i < 5000 && progress->file_bytes_done.load() < n; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_GE(progress->file_bytes_done.load(), n);
+        ASSERT_TRUE(test::wait_until([&] { return progress->file_bytes_done.load() >= n; }))
+            << progress->file_bytes_done.load() << " of " << n << " bytes";
+    }
+    // Downloads `file` from a mirror that sends one piece of `piece` bytes and then nothing, and
+    // cancels once the piece is in.
+    std::optional<DownloadStatus> cancel_during_a_stall(const ManifestFile& file, std::uint64_t piece) {
+        Fault stall;
+        stall.stall_after = piece;
+        stall.chunk_size = piece;
+        mirror.set_fault(file.path, stall);
+        auto ctx = context();
+        std::optional<DownloadStatus> result;
+        std::thread worker([&] { result = download_patch_file(target(file.path), file, ctx); });
+        wait_for_bytes(piece);
+        patcher_cancel_flag().store(true);
+        worker.join();
+        return result;
     }
 
     TestMirror mirror;
@@ -63,12 +78,12 @@ protected:
 };
 
 TEST_F(DownloadWorker, FreshDownloadIsVerifiedMovedAndCached) {
-    auto bytes = pattern_bytes(300000, 1);
+    auto bytes = noise(300000, 1);
     auto file = serve("Data/a.mpq", bytes);
     for (auto& c : file.sha256) c = char(std::toupper(static_cast<unsigned char>(c)));
     auto result = patch_file_task(file, target("Data/a.mpq"), context());
     ASSERT_TRUE(result.ok()) << result.error().error.message();
-    EXPECT_EQ(testing::sha_of(testing::read_file(target("Data/a.mpq"))), sha_of(bytes));
+    EXPECT_EQ(sha256_of(test::read_file(target("Data/a.mpq"))), sha256_of(bytes));
     EXPECT_FALSE(partial_exists("Data/a.mpq"));
     EXPECT_EQ(ranges("Data/a.mpq"), std::vector<std::string>{"-"});
     EXPECT_EQ(progress->overall_bytes_done.load(), bytes.size());
@@ -95,8 +110,8 @@ struct RangeCase {
 };
 
 TEST_F(DownloadWorker, PartialFilesAndRangedReplies) {
-    const std::string bytes = pattern_bytes(90000, 2);
-    const std::string other = pattern_bytes(90000, 99);
+    const std::string bytes = noise(90000, 2);
+    const std::string other = noise(90000, 99);
     const RangeCase cases[] = {
         {"a shorter partial is read back and continued", bytes, bytes.substr(0, 30000), {}, {"bytes=30000-"}, ""},
         {"a partial as long as the file is fetched whole", bytes, bytes, {}, {"-"}, ""},
@@ -152,7 +167,7 @@ TEST_F(DownloadWorker, PartialFilesAndRangedReplies) {
         EXPECT_EQ(ranges(path), c.ranges);
         if (c.error.empty()) {
             EXPECT_TRUE(result.ok()) << result.error().error.message();
-            EXPECT_EQ(sha_of(testing::read_file(target(path))), sha_of(c.file));
+            EXPECT_EQ(sha256_of(test::read_file(target(path))), sha256_of(c.file));
             EXPECT_EQ(progress->overall_bytes_done.load(), c.file.size());
         } else {
             EXPECT_EQ(result.ok() ? "success" : result.error().error.message(), "download failed for " + path + ": " + c.error);
@@ -160,13 +175,13 @@ TEST_F(DownloadWorker, PartialFilesAndRangedReplies) {
         }
         EXPECT_EQ(partial_exists(path), c.partial_after.has_value());
         if (c.partial_after) {
-            EXPECT_EQ(sha_of(partial_of(path)), sha_of(*c.partial_after));
+            EXPECT_EQ(sha256_of(partial_of(path)), sha256_of(*c.partial_after));
         }
     }
 }
 
 TEST_F(DownloadWorker, CutTwiceFailsAndKeepsThePartial) {
-    auto bytes = pattern_bytes(150000, 5);
+    auto bytes = noise(150000, 5);
     auto file = serve("e.bin", bytes);
     Fault cut;
     cut.cut_after = 30000;
@@ -182,10 +197,10 @@ TEST_F(DownloadWorker, CutTwiceFailsAndKeepsThePartial) {
 }
 
 TEST_F(DownloadWorker, WrongBytesTwiceIsAHashMismatchAndLeavesNothing) {
-    auto bytes = pattern_bytes(20000, 6);
+    auto bytes = noise(20000, 6);
     auto file = serve("f.bin", bytes);
     Fault lie;
-    lie.body_override = pattern_bytes(20000, 7);
+    lie.body_override = noise(20000, 7);
     mirror.set_fault("f.bin", lie);
     cache->insert("f.bin", CacheEntry{1, 1, "stale"});
     auto result = patch_file_task(file, target("f.bin"), context());
@@ -218,7 +233,7 @@ TEST_F(DownloadWorker, RefusedStatusIsADownloadFailure) {
 }
 
 TEST_F(DownloadWorker, TargetThatCannotBeReplacedKeepsTheCompletePartial) {
-    auto bytes = pattern_bytes(1000, 10);
+    auto bytes = noise(1000, 10);
     auto file = serve("k.bin", bytes);
     dir.write("k.bin/inside", "a folder in the way");
     cache->insert("k.bin", CacheEntry{1, 1, "x"});
@@ -242,18 +257,8 @@ TEST_F(DownloadWorker, ParentThatIsAFileIsAWriteFailure) {
 // The mirror sends a first piece and then nothing: the cancel is seen during the silence, the
 // piece stays flushed in the partial file and the second attempt stops at once.
 TEST_F(DownloadWorker, CancelActsDuringAStall) {
-    auto bytes = pattern_bytes(100000, 11);
-    auto file = serve("m.bin", bytes);
-    Fault stall;
-    stall.stall_after = 25000;
-    stall.chunk_size = 25000;
-    mirror.set_fault("m.bin", stall);
-    auto ctx = context();
-    std::optional<DownloadStatus> result;
-    std::thread worker([&] { result = download_patch_file(target("m.bin"), file, ctx); });
-    wait_for_bytes(25000);
-    patcher_cancel_flag().store(true);
-    worker.join();
+    auto bytes = noise(100000, 11);
+    auto result = cancel_during_a_stall(serve("m.bin", bytes), 25000);
     ASSERT_FALSE(result->ok());
     EXPECT_EQ(result->error().error.message(), "operation cancelled by user");
     EXPECT_FALSE(result->error().stopped_by_run);
@@ -264,28 +269,18 @@ TEST_F(DownloadWorker, CancelActsDuringAStall) {
 // A cancel ends attempt 0 as a failed attempt: its bytes are taken back, and attempt 1 sees the
 // cancel while it would read the partial file back, so it neither credits it nor asks again.
 TEST_F(DownloadWorker, CancelInTheFirstAttemptIsRolledBackAndTheSecondStopsBeforeAsking) {
-    auto bytes = pattern_bytes(100000, 16);
-    auto file = serve("q.bin", bytes);
-    Fault stall;
-    stall.stall_after = 25000;
-    stall.chunk_size = 25000;
-    mirror.set_fault("q.bin", stall);
-    auto ctx = context();
-    std::optional<DownloadStatus> result;
-    std::thread worker([&] { result = download_patch_file(target("q.bin"), file, ctx); });
-    wait_for_bytes(25000);
-    patcher_cancel_flag().store(true);
-    worker.join();
+    auto bytes = noise(100000, 16);
+    auto result = cancel_during_a_stall(serve("q.bin", bytes), 25000);
     ASSERT_FALSE(result->ok());
     EXPECT_EQ(result->error().error.kind, PatchErrorKind::CancelledByUser);
     EXPECT_EQ(progress->overall_bytes_done.load(), 0u);
     EXPECT_EQ(progress->file_bytes_done.load(), 0u);
-    EXPECT_EQ(sha_of(partial_of("q.bin")), sha_of(bytes.substr(0, 25000)));
+    EXPECT_EQ(sha256_of(partial_of("q.bin")), sha256_of(bytes.substr(0, 25000)));
     EXPECT_EQ(ranges("q.bin"), std::vector<std::string>{"-"});
 }
 
 TEST_F(DownloadWorker, StallTimeOutEndsTheDownload) {
-    auto file = serve("n.bin", pattern_bytes(50000, 12));
+    auto file = serve("n.bin", noise(50000, 12));
     Fault stall;
     stall.stall_after = 0;
     mirror.set_fault("n.bin", stall);
@@ -297,7 +292,7 @@ TEST_F(DownloadWorker, StallTimeOutEndsTheDownload) {
 }
 
 TEST_F(DownloadWorker, FailureEarlierInPlanOrderStopsItAtOnceWithoutASecondAttempt) {
-    auto file = serve("o.bin", pattern_bytes(80000, 13));
+    auto file = serve("o.bin", noise(80000, 13));
     Fault stall;
     stall.stall_after = 10000;
     stall.chunk_size = 10000;
@@ -325,9 +320,9 @@ TEST_F(DownloadWorker, FailureEarlierInPlanOrderStopsItAtOnceWithoutASecondAttem
 // and nothing ever goes below zero.
 TEST_F(DownloadWorker, RollBackTakesBackOnlyItsOwnBytes) {
     progress->add_bytes(7000);  // counted by a download running beside this one
-    auto file = serve("p.bin", pattern_bytes(30000, 14));
+    auto file = serve("p.bin", noise(30000, 14));
     Fault lie;
-    lie.body_override = pattern_bytes(30000, 15);
+    lie.body_override = noise(30000, 15);
     mirror.set_fault("p.bin", lie);
     ASSERT_FALSE(download_patch_file(target("p.bin"), file, context()).ok());
     EXPECT_EQ(progress->overall_bytes_done.load(), 7000u);
@@ -342,7 +337,7 @@ TEST_F(DownloadWorker, RollBackTakesBackOnlyItsOwnBytes) {
 // The second attempt re-reads a large partial file before it asks for the rest; a cancel given
 // by then is seen while that partial is read, not only once a reply arrives.
 TEST_F(DownloadWorker, CancelIsSeenWhileAPartialIsReadBack) {
-    auto bytes = pattern_bytes(4 << 20, 17);
+    auto bytes = noise(4 << 20, 17);
     auto file = serve("r.bin", bytes);
     dir.write("r.bin.partial", bytes.substr(0, 3 << 20));
     patcher_cancel_flag().store(true);
@@ -350,14 +345,14 @@ TEST_F(DownloadWorker, CancelIsSeenWhileAPartialIsReadBack) {
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().error.kind, PatchErrorKind::CancelledByUser);
     EXPECT_TRUE(mirror.requests_for("r.bin").empty());
-    EXPECT_EQ(sha_of(partial_of("r.bin")), sha_of(bytes.substr(0, 3 << 20)));
+    EXPECT_EQ(sha256_of(partial_of("r.bin")), sha256_of(bytes.substr(0, 3 << 20)));
     EXPECT_EQ(progress->overall_bytes_done.load(), 0u);
 }
 
 // A partial file that cannot be read back (a folder in its place) fails both attempts before any
 // request and is left as it is.
 TEST_F(DownloadWorker, PartialThatCannotBeReadBackIsAWriteFailure) {
-    auto file = serve("s.bin", pattern_bytes(200000, 18));
+    auto file = serve("s.bin", noise(200000, 18));
     dir.write("s.bin.partial/inside", "a folder where the partial file goes");
     auto result = patch_file_task(file, target("s.bin"), context());
     ASSERT_FALSE(result.ok());
@@ -371,7 +366,7 @@ TEST_F(DownloadWorker, PartialThatCannotBeReadBackIsAWriteFailure) {
 // keeps what fitted (the second attempt resumes it and fails the same way) and the target is
 // never touched.
 TEST_F(DownloadWorker, FullDiskInTheMiddleOfADownload) {
-    auto bytes = pattern_bytes(400000, 19);
+    auto bytes = noise(400000, 19);
     auto file = serve("t.bin", bytes);
     dir.write("t.bin", "the old file");
     auto ctx = context();
@@ -380,7 +375,7 @@ TEST_F(DownloadWorker, FullDiskInTheMiddleOfADownload) {
         return result.ok() ? std::string("ok") : result.error().error.message();
     });
     EXPECT_EQ(answer, "couldn't write to install folder: File too large (os error 27)");
-    EXPECT_EQ(sha_of(partial_of("t.bin")), sha_of(bytes.substr(0, 100000)));
+    EXPECT_EQ(sha256_of(partial_of("t.bin")), sha256_of(bytes.substr(0, 100000)));
     EXPECT_EQ(dir.read("t.bin"), "the old file");
     EXPECT_EQ(ranges("t.bin"), (std::vector<std::string>{"-", "bytes=100000-"}));
 }

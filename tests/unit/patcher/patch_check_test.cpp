@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "commands/patcher/hash_cache.h"
 #include "commands/patcher/patcher_commands.h"
 #include "patcher_fixtures.h"
+#include "support/read_file.h"
+#include "support/recording_app.h"
 #include "support/temp_dir.h"
 #include "support/test_mirror.h"
 
@@ -16,7 +20,7 @@ using test::TestMirror;
 using testing::manifest_file;
 using testing::manifest_json;
 using testing::PrivateCacheHome;
-using testing::RecordingApp;
+using test::RecordingApp;
 
 class PatchCheck : public ::testing::Test {
 protected:
@@ -125,7 +129,7 @@ TEST_F(PatchCheck, PlanErrorLeavesTheCacheFileAsItWas) {
     auto reply = check(args(dir.path().string()));
     ASSERT_FALSE(reply.ok());
     EXPECT_EQ(reply.error(), "install path is unsafe: path escapes install root");
-    EXPECT_EQ(testing::read_file(home.cache_file()), R"({"entries":{}})");
+    EXPECT_EQ(test::read_file(home.cache_file()), R"({"entries":{}})");
 }
 
 struct FailureCase {

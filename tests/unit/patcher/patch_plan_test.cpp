@@ -9,13 +9,14 @@
 
 #include "commands/patcher/features_file.h"
 #include "patcher_fixtures.h"
+#include "support/noise.h"
 #include "support/temp_dir.h"
 
 namespace brisvale::patcher {
 namespace {
 
 using testing::manifest_file;
-using testing::sha_of;
+using test::sha256_of;
 
 std::vector<PatchAction> actions(const Plan& plan) {
     std::vector<PatchAction> out;
@@ -51,8 +52,8 @@ TEST_F(PatchPlan, MissingSizeAndDigestDecisions) {
     EXPECT_EQ(actions(result.value()),
               (std::vector{PatchAction::Download, PatchAction::Skip, PatchAction::Replace, PatchAction::Replace}));
     // Every hashed file is recorded with its own digest, also one that does not match.
-    EXPECT_EQ(cache.lookup("ok.bin")->sha256, sha_of("right"));
-    EXPECT_EQ(cache.lookup("wrong.bin")->sha256, sha_of("WRONG"));
+    EXPECT_EQ(cache.lookup("ok.bin")->sha256, sha256_of("right"));
+    EXPECT_EQ(cache.lookup("wrong.bin")->sha256, sha256_of("WRONG"));
     EXPECT_EQ(cache.lookup("wrong.bin")->mtime_ms, mtime_ms(dir.path() / "wrong.bin"));
     // A file of the wrong size is never read.
     EXPECT_FALSE(cache.lookup("short.bin"));
@@ -103,20 +104,20 @@ TEST_F(PatchPlan, CacheEntriesDecideOnlyWhenTheyAgreeWithTheFile) {
         auto path = fresh.write("Interface/AddOns/x.lua", "NEW!");
         HashCache entries{fresh.path() / "unused-cache.json", {}};
         entries.insert("Interface/AddOns/x.lua",
-                       CacheEntry{std::uint64_t(std::int64_t(mtime_ms(path)) + c.entry_mtime_offset), 4, sha_of(c.entry_digest_of)});
+                       CacheEntry{std::uint64_t(std::int64_t(mtime_ms(path)) + c.entry_mtime_offset), 4, sha256_of(c.entry_digest_of)});
         auto result = plan_patch(manifest({manifest_file("Interface/AddOns/x.lua", "old!", "u", c.category)}), fresh.path(),
                                  "enGB", entries, PlanOptions{c.repair, 0});
         ASSERT_TRUE(result.ok()) << result.error().message();
         EXPECT_EQ(result->front().action, c.expected);
-        EXPECT_EQ(entries.lookup("Interface/AddOns/x.lua")->sha256, sha_of(c.digest_after_of));
+        EXPECT_EQ(entries.lookup("Interface/AddOns/x.lua")->sha256, sha256_of(c.digest_after_of));
     }
     // An entry of another size is not trusted either: the file is hashed.
     auto path = dir.write("a", "data");
-    cache.insert("a", CacheEntry{mtime_ms(path), 5, sha_of("zzzz")});
+    cache.insert("a", CacheEntry{mtime_ms(path), 5, sha256_of("zzzz")});
     auto result = plan(manifest({manifest_file("a", "data")}));
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result->front().action, PatchAction::Skip);
-    EXPECT_EQ(cache.lookup("a")->sha256, sha_of("data"));
+    EXPECT_EQ(cache.lookup("a")->sha256, sha256_of("data"));
 }
 
 // The key is the manifest path alone: a file of another install folder with the same path, size
@@ -131,12 +132,12 @@ TEST_F(PatchPlan, InstallFoldersShareOneEntryPerPath) {
     auto result = plan_patch(manifest({manifest_file("Data/a.mpq", "good")}), other.path(), "enGB", cache, PlanOptions{});
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result->front().action, PatchAction::Skip);
-    EXPECT_EQ(cache.lookup("Data/a.mpq")->sha256, sha_of("good"));
+    EXPECT_EQ(cache.lookup("Data/a.mpq")->sha256, sha256_of("good"));
 }
 
 TEST_F(PatchPlan, PoisonedCacheHashesEverythingAndRecordsNothing) {
     auto path = dir.write("a", "NEW!");
-    cache.insert("a", CacheEntry{mtime_ms(path), 4, sha_of("old!")});
+    cache.insert("a", CacheEntry{mtime_ms(path), 4, sha256_of("old!")});
     EXPECT_THROW(cache.with_lock([](CacheMap&) { throw std::runtime_error("holder failed"); }), std::runtime_error);
     auto result = plan(manifest({manifest_file("a", "old!")}));
     ASSERT_TRUE(result.ok());
@@ -221,7 +222,7 @@ TEST_F(PatchPlan, ReadFailureEndsThePlanButKeepsEarlierDigests) {
     std::filesystem::create_directories(dir.path() / "folder");
     struct stat st {};
     ::stat((dir.path() / "folder").c_str(), &st);
-    ManifestFile folder{"folder", std::uint64_t(st.st_size), sha_of(""), "u", "", ""};
+    ManifestFile folder{"folder", std::uint64_t(st.st_size), sha256_of(""), "u", "", ""};
     dir.write("after", "two");
     auto result = plan(manifest({manifest_file("first", "one"), folder, manifest_file("after", "two")}));
     ASSERT_FALSE(result.ok());
@@ -289,7 +290,7 @@ TEST_F(PatchPlan, DisagreeingRepeatEndsThePlanInManifestOrder) {
     result = plan(manifest({manifest_file("first", "one"), manifest_file("first", "two"), manifest_file("../x", "x")}));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind, PatchErrorKind::ManifestMalformed);
-    EXPECT_EQ(cache.lookup("first")->sha256, sha_of("one"));
+    EXPECT_EQ(cache.lookup("first")->sha256, sha256_of("one"));
 }
 
 TEST_F(PatchPlan, ParallelHashingDecidesAsOneThreadDoes) {
@@ -297,8 +298,8 @@ TEST_F(PatchPlan, ParallelHashingDecidesAsOneThreadDoes) {
     for (unsigned i = 0; i < 60; ++i) {
         std::string name = "f";
         name += std::to_string(i);
-        auto bytes = testing::pattern_bytes(1000 + i * 37, i);
-        if (i % 3 != 2) dir.write(name, i % 3 == 0 ? bytes : testing::pattern_bytes(bytes.size(), i + 100));
+        auto bytes = test::noise(1000 + i * 37, i);
+        if (i % 3 != 2) dir.write(name, i % 3 == 0 ? bytes : test::noise(bytes.size(), i + 100));
         files.push_back(manifest_file(name, bytes));
     }
     auto serial = plan(manifest(files), true, "", 1);

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <thread>
 
 #include "commands/patcher/hash_cache.h"
 #include "commands/patcher/patcher_cancel.h"
 #include "commands/patcher/patcher_commands.h"
 #include "patcher_fixtures.h"
+#include "support/noise.h"
+#include "support/read_file.h"
+#include "support/recording_app.h"
 #include "support/temp_dir.h"
 #include "support/test_mirror.h"
+#include "support/wait.h"
 
 namespace brisvale::patcher {
 namespace {
@@ -18,10 +23,10 @@ namespace {
 using test::Fault;
 using test::TestMirror;
 using testing::manifest_json;
-using testing::pattern_bytes;
+using test::noise;
 using testing::PrivateCacheHome;
-using testing::RecordingApp;
-using testing::sha_of;
+using test::RecordingApp;
+using test::sha256_of;
 
 class PatchRun : public ::testing::Test {
 protected:
@@ -36,7 +41,7 @@ protected:
 
     ManifestFile serve(const std::string& path, const std::string& bytes) {
         mirror.set_file("files/" + path, bytes);
-        return ManifestFile{path, bytes.size(), sha_of(bytes), mirror.url("files/" + path), "", ""};
+        return ManifestFile{path, bytes.size(), sha256_of(bytes), mirror.url("files/" + path), "", ""};
     }
     void publish(const std::vector<ManifestFile>& files, const std::vector<std::string>& deletions = {}) {
         mirror.set_file("manifest.json", manifest_json(files, deletions));
@@ -70,7 +75,7 @@ TEST_F(PatchRun, DownloadsReplacesDeletesAndSavesTheCache) {
     std::ofstream(install / "stale.bin") << "old content";
     std::ofstream(install / "retired.txt") << "bye";
     std::filesystem::create_directories(install / "retired-folder");
-    auto a = serve("Data/a.mpq", pattern_bytes(70000, 1));
+    auto a = serve("Data/a.mpq", noise(70000, 1));
     auto stale = serve("stale.bin", "new content");
     publish({a, stale}, {"retired.txt", "missing.txt", "../outside.txt", "retired-folder"});
     std::ofstream(dir.path() / "outside.txt") << "not ours";
@@ -78,8 +83,8 @@ TEST_F(PatchRun, DownloadsReplacesDeletesAndSavesTheCache) {
     auto reply = run();
     ASSERT_TRUE(reply.ok()) << reply.error();
     EXPECT_TRUE(reply.value().is_null());
-    EXPECT_EQ(testing::read_file(install / "Data/a.mpq").size(), 70000u);
-    EXPECT_EQ(testing::read_file(install / "stale.bin"), "new content");
+    EXPECT_EQ(test::read_file(install / "Data/a.mpq").size(), 70000u);
+    EXPECT_EQ(test::read_file(install / "stale.bin"), "new content");
     EXPECT_FALSE(std::filesystem::exists(install / "retired.txt"));
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "outside.txt"));
     EXPECT_TRUE(std::filesystem::is_directory(install / "retired-folder"));
@@ -133,31 +138,28 @@ TEST_F(PatchRun, AtMostThreeDownloadsAtATime) {
     stall_once.chunk_size = 1000;
     stall_once.times = 1;
     for (int i = 0; i < 7; ++i) {
-        files.push_back(serve("f" + std::to_string(i), pattern_bytes(16384, unsigned(i))));
+        files.push_back(serve("f" + std::to_string(i), noise(16384, unsigned(i))));
         if (i < 3) mirror.set_fault("files/f" + std::to_string(i), stall_once);
     }
     publish(files);
     std::optional<CommandReply> reply;
     std::thread runner([&] { reply = run(); });
     auto started = [&](int i) { return !mirror.requests_for("files/f" + std::to_string(i)).empty(); };
-    for (int i = 0; i < 10000 && !(started(0) && started(1) && started(2)); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(started(0) && started(1) && started(2));
+    EXPECT_TRUE(test::wait_until([&] { return started(0) && started(1) && started(2); }));
     EXPECT_FALSE(started(3));
     mirror.release_stalls();  // each stalled reply is cut; its second attempt resumes and ends
     runner.join();
     ASSERT_TRUE(reply->ok()) << reply->error();
     EXPECT_EQ(mirror.max_concurrent(), 3u);
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(testing::read_file(install / ("f" + std::to_string(i))).size(), 16384u);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(test::read_file(install / ("f" + std::to_string(i))).size(), 16384u);
 }
 
 // The third file fails at once, the first only after a while: the first one's failure is the
 // answer, and every download has ended before it is given.
 TEST_F(PatchRun, EarliestFailureInPlanOrderDecides) {
-    auto first = serve("first", pattern_bytes(60000, 1));
-    auto second = serve("second", pattern_bytes(600, 2));
-    auto third = serve("third", pattern_bytes(600, 3));
+    auto first = serve("first", noise(60000, 1));
+    auto second = serve("second", noise(600, 2));
+    auto third = serve("third", noise(600, 3));
     Fault slow_cut;
     slow_cut.cut_after = 20000;
     slow_cut.chunk_size = 5000;
@@ -179,9 +181,9 @@ TEST_F(PatchRun, EarliestFailureInPlanOrderDecides) {
 // command has answered, nothing is written into the folder any more.
 TEST_F(PatchRun, FailureStopsLaterDownloadsBeforeTheAnswer) {
     auto bad = serve("bad", "x");
-    auto slow = serve("slow", pattern_bytes(400000, 4));
+    auto slow = serve("slow", noise(400000, 4));
     std::vector<ManifestFile> rest;
-    for (int i = 0; i < 4; ++i) rest.push_back(serve("later" + std::to_string(i), pattern_bytes(5000, unsigned(10 + i))));
+    for (int i = 0; i < 4; ++i) rest.push_back(serve("later" + std::to_string(i), noise(5000, unsigned(10 + i))));
     Fault gone;
     gone.status = 500;
     mirror.set_fault("files/bad", gone);
@@ -216,20 +218,20 @@ TEST_F(PatchRun, FailureStopsLaterDownloadsBeforeTheAnswer) {
 
 // A path listed twice alike is fetched once, by one writer.
 TEST_F(PatchRun, PathListedTwiceAlikeIsFetchedOnce) {
-    auto a = serve("Data/a.mpq", pattern_bytes(300000, 21));
+    auto a = serve("Data/a.mpq", noise(300000, 21));
     publish({a, serve("b", "b"), a, a});
     auto reply = run();
     ASSERT_TRUE(reply.ok()) << reply.error();
     EXPECT_EQ(mirror.requests_for("files/Data/a.mpq").size(), 1u);
-    EXPECT_EQ(sha_of(testing::read_file(install / "Data/a.mpq")), a.sha256);
+    EXPECT_EQ(sha256_of(test::read_file(install / "Data/a.mpq")), a.sha256);
     EXPECT_EQ(last_event()["overallBytesTotal"], 300000 + 1);
 }
 
 // Listed twice with different contents, the file is written by nobody: the run fails before any
 // download, and the check before it would have said so too.
 TEST_F(PatchRun, PathListedTwiceDifferentlyWritesNothing) {
-    auto first = serve("dup", pattern_bytes(5000, 22));
-    auto second = serve("dup2", pattern_bytes(5000, 23));
+    auto first = serve("dup", noise(5000, 22));
+    auto second = serve("dup2", noise(5000, 23));
     second.path = "dup";
     publish({serve("fine", "ok"), first, second});
     auto reply = run();
@@ -245,7 +247,7 @@ TEST_F(PatchRun, PathListedTwiceDifferentlyWritesNothing) {
 // on it (by any spelling of its path) is refused at once, without touching the cancel flag the
 // first one polls; another folder is patched beside it; the folder is free again afterwards.
 TEST_F(PatchRun, OneOperationPerInstallFolder) {
-    auto slow = serve("slow.bin", pattern_bytes(100000, 24));
+    auto slow = serve("slow.bin", noise(100000, 24));
     Fault stall_once;
     stall_once.stall_after = 1000;
     stall_once.chunk_size = 1000;
@@ -254,10 +256,7 @@ TEST_F(PatchRun, OneOperationPerInstallFolder) {
     publish({slow});
     std::optional<CommandReply> first;
     std::thread runner([&] { first = run(); });
-    for (int i = 0; i < 10000 && mirror.requests_for("files/slow.bin").empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_FALSE(mirror.requests_for("files/slow.bin").empty());
+    ASSERT_TRUE(test::wait_until([&] { return !mirror.requests_for("files/slow.bin").empty(); }));
 
     const std::string refused = "a patch operation is already running for this install folder";
     auto second = run();
@@ -292,7 +291,7 @@ TEST_F(PatchRun, OneOperationPerInstallFolder) {
     mirror.release_stalls();
     auto again = run();
     EXPECT_TRUE(again.ok()) << again.error();
-    EXPECT_EQ(sha_of(testing::read_file(install / "slow.bin")), slow.sha256);
+    EXPECT_EQ(sha256_of(test::read_file(install / "slow.bin")), slow.sha256);
 }
 
 // The folder is free again after a run that failed, whatever the failure.
@@ -317,13 +316,13 @@ TEST_F(PatchRun, CancelDuringStalledDownloadsEndsCancelled) {
     Fault stall;
     stall.stall_after = 0;
     for (int i = 0; i < 3; ++i) {
-        files.push_back(serve("s" + std::to_string(i), pattern_bytes(5000, unsigned(i))));
+        files.push_back(serve("s" + std::to_string(i), noise(5000, unsigned(i))));
         mirror.set_fault("files/s" + std::to_string(i), stall);
     }
     publish(files);
     std::optional<CommandReply> reply;
     std::thread runner([&] { reply = run(); });
-    for (int i = 0; i < 5000 && downloads() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(test::wait_until([&] { return downloads() >= 3; }));
     patcher_cancel_flag().store(true);
     runner.join();
     ASSERT_FALSE(reply->ok());
@@ -335,7 +334,7 @@ TEST_F(PatchRun, CancelGivenBeforeTheRunIsCleared) {
     publish({serve("a", "abc")});
     patcher_cancel_flag().store(true);
     ASSERT_TRUE(run().ok());
-    EXPECT_EQ(testing::read_file(install / "a"), "abc");
+    EXPECT_EQ(test::read_file(install / "a"), "abc");
 }
 
 TEST_F(PatchRun, FailureBeforeThePlanSendsNoEventAndKeepsTheCacheFile) {
@@ -404,7 +403,7 @@ TEST_F(PatchRun, RepairHashesAgainInsteadOfTrustingTheCache) {
     {
         struct stat st {};
         ::stat((install / "a.mpq").c_str(), &st);
-        HashCache stale(home.cache_file(), {{"a.mpq", CacheEntry{mtime_ms_of(st), 10, sha_of("bad bytes!")}}});
+        HashCache stale(home.cache_file(), {{"a.mpq", CacheEntry{mtime_ms_of(st), 10, sha256_of("bad bytes!")}}});
         ASSERT_TRUE(stale.save().ok());
     }
     ASSERT_TRUE(run("patcher_repair").ok());

@@ -1,17 +1,15 @@
 #pragma once
-// Helpers shared by the patcher's tests: a private hash-cache home, a recording application
-// handle, digests of test bytes and small manifests.
+// Helpers shared by the patcher's tests: a private hash-cache home, digests of test bytes and
+// small manifests.
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "commands/patcher/file_digest.h"
 #include "commands/patcher/manifest.h"
-#include "lib/bridge/app_handle.h"
+#include "lib/json.h"
+#include "support/digest.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -30,52 +28,9 @@ private:
     ScopedEnv home_{"HOME", dir_.path().string()};
 };
 
-struct RecordedEvent {
-    std::string name;
-    Json payload;
-};
-
-class RecordingApp : public AppHandle {
-public:
-    void emit(std::string_view event, const Json& payload) override {
-        std::lock_guard lock(lock_);
-        events_.push_back(RecordedEvent{std::string(event), payload});
-    }
-    std::vector<RecordedEvent> events() const {
-        std::lock_guard lock(lock_);
-        return events_;
-    }
-
-private:
-    mutable std::mutex lock_;
-    std::vector<RecordedEvent> events_;
-};
-
-inline std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline std::string sha_of(const std::string& bytes) {
-    Sha256 sha;
-    sha.update(bytes.data(), bytes.size());
-    return sha.finish_hex();
-}
-
-// Bytes that differ from file to file and are not all one letter.
-inline std::string pattern_bytes(std::size_t size, unsigned seed) {
-    std::string out(size, '\0');
-    std::uint32_t x = seed * 2654435761u + 1;
-    for (std::size_t i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        out[i] = char(x >> 24);
-    }
-    return out;
-}
-
 inline ManifestFile manifest_file(std::string path, const std::string& bytes, std::string url = "http://127.0.0.1:9/x",
                                   std::string category = "", std::string locale = "") {
-    return ManifestFile{std::move(path), bytes.size(), sha_of(bytes), std::move(url), std::move(category),
+    return ManifestFile{std::move(path), bytes.size(), test::sha256_of(bytes), std::move(url), std::move(category),
                         std::move(locale)};
 }
 

@@ -3,15 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <random>
 
 #include "commands/patcher/patch_check.h"
 #include "commands/patcher/patch_plan.h"
 #include "commands/patcher/file_digest.h"
 #include "commands/patcher/patch_run.h"
-#include "lib/log/log.h"
 #include "patcher_fixtures.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/test_mirror.h"
 
@@ -22,40 +21,8 @@ using testing::manifest_file;
 using testing::manifest_json;
 using testing::PrivateCacheHome;
 
-// The log pipeline is set up once per process, so its folder lives as long as the process.
-const std::filesystem::path& log_home() {
-    static const std::filesystem::path home = [] {
-        std::string dir = (std::filesystem::temp_directory_path() / "brisvale-patcher-log-XXXXXX").string();
-        if (!::mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
-        std::optional<std::string> old;
-        if (const char* v = std::getenv("APPDATA")) old = v;
-        ::setenv("APPDATA", dir.c_str(), 1);
-        log::init_logging();
-        if (old) {
-            ::setenv("APPDATA", old->c_str(), 1);
-        } else {
-            ::unsetenv("APPDATA");
-        }
-        static std::string to_remove = dir;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(to_remove, ignored);
-        });
-        return std::filesystem::path(dir);
-    }();
-    return home;
-}
-
 std::vector<std::string> log_lines_with(const std::string& token) {
-    log::wait_until_written();
-    std::vector<std::string> out;
-    for (const auto& f : std::filesystem::directory_iterator(log_home() / "Brisvale" / "logs")) {
-        std::istringstream in(testing::read_file(f.path()));
-        for (std::string line; std::getline(in, line);) {
-            if (line.find(token) != std::string::npos) out.push_back(line);
-        }
-    }
-    return out;
+    return testing_log::LogFolder::get().lines_containing(token);
 }
 
 // A name no other test's lines carry.
@@ -68,8 +35,9 @@ bool has(const std::string& line, const std::string& part) { return line.find(pa
 
 class PatcherLog : public ::testing::Test {
 protected:
-    void SetUp() override { (void)log_home(); }
     Manifest manifest(std::vector<ManifestFile> files) { return Manifest{"cata", "1", std::move(files), {}}; }
+    // The log starts (once per process) before the private home takes APPDATA over for the test.
+    testing_log::LogFolder& logs = testing_log::LogFolder::get();
     PrivateCacheHome home;
     TempDir dir;
     std::string t = token();
@@ -98,8 +66,8 @@ TEST_F(PatcherLog, PlanEventsCarryTheirFieldsInManifestOrder) {
         << lines[1];
     EXPECT_TRUE(has(lines[2], "disk_size=20000 want_size=30000 looks_like_wow_stub=false")) << lines[2];
     EXPECT_TRUE(has(lines[3], "decide_action: hash mismatch (size ok) \u2192 Replace path=\"" + t + "-wrong\" category=\"\" disk_hash=\"" +
-                                  testing::sha_of("WRONG").substr(0, 8) + "\" want_hash=\"" +
-                                  testing::sha_of("right").substr(0, 8) + "\" mtime_ms="))
+                                  test::sha256_of("WRONG").substr(0, 8) + "\" want_hash=\"" +
+                                  test::sha256_of("right").substr(0, 8) + "\" mtime_ms="))
         << lines[3];
     EXPECT_TRUE(has(lines[3], " size=5")) << lines[3];
     EXPECT_TRUE(has(lines[4], "addon decision (post-hash) path=\"" + t + "-addon\" disk_hash=\"" + addon.sha256.substr(0, 8) +
@@ -177,7 +145,7 @@ TEST_F(PatcherLog, RepairTellsAMismatchTheCacheHidAndAnAddonMismatch) {
     dir.write(t + "-addon", "other");
     struct stat st {};
     ASSERT_EQ(::stat(wrong.c_str(), &st), 0);
-    cache.insert(t + "-wrong", CacheEntry{mtime_ms_of(st), 5, testing::sha_of("right")});
+    cache.insert(t + "-wrong", CacheEntry{mtime_ms_of(st), 5, test::sha256_of("right")});
     auto plan = plan_patch(manifest({manifest_file(t + "-wrong", "right"), manifest_file(t + "-addon", "addon", "u", "addon")}),
                            dir.path(), "", cache, PlanOptions{true, 0});
     ASSERT_TRUE(plan.ok());
@@ -186,7 +154,7 @@ TEST_F(PatcherLog, RepairTellsAMismatchTheCacheHidAndAnAddonMismatch) {
     EXPECT_TRUE(has(lines[0], "decide_action: hash mismatch (size ok) \u2192 Replace path=\"" + t + "-wrong\"")) << lines[0];
     EXPECT_TRUE(has(lines[1], "addon decision (post-hash) path=\"" + t + "-addon\"")) << lines[1];
     EXPECT_TRUE(lines[1].ends_with(" size=5 matches=false")) << lines[1];
-    EXPECT_EQ(cache.lookup(t + "-wrong")->sha256, testing::sha_of("WRONG"));
+    EXPECT_EQ(cache.lookup(t + "-wrong")->sha256, test::sha256_of("WRONG"));
 }
 
 // Deletions that are already gone or that the guard refuses are passed over without a word.

@@ -8,14 +8,10 @@
 #include "platform/facility_registry.h"
 #include "platform/opener_facility.h"
 #include "platform/test_hooks.h"
+#include "support/recording_app.h"
 
 namespace brisvale::platform {
 namespace {
-
-class NoEvents final : public AppHandle {
-public:
-    void emit(std::string_view, const Json&) override {}
-};
 
 // Calls facilities the way the page bridge does, with the test hooks of --automation when asked.
 class Facilities {
@@ -26,7 +22,7 @@ public:
         register_dialog_facility(registry_);
         register_opener_facility(registry_);
         register_test_facility(registry_);
-        ctx_ = std::make_unique<FacilityContext>(FacilityContext{context_, std::make_shared<NoEvents>(), nullptr,
+        ctx_ = std::make_unique<FacilityContext>(FacilityContext{context_, std::make_shared<test::SilentApp>(), nullptr,
                                                                  hooks_.get()});
     }
 

@@ -7,6 +7,7 @@
 
 #include "commands/realmlist/config_wtf.h"
 #include "commands/realmlist/realmlist_commands.h"
+#include "support/recording_app.h"
 #include "support/temp_dir.h"
 
 namespace brisvale::realmlist {
@@ -140,9 +141,7 @@ TEST(ConfigWtf, KeepsTheFileModeAndLeavesNoTemporaryFile) {
 TEST(ConfigWtf, CommandAnswersABoolean) {
     TempDir dir;
     dir.write("WTF/Config.wtf", "SET locale \"deDE\"\n");
-    struct NullApp : AppHandle {
-        void emit(std::string_view, const Json&) override {}
-    } app;
+    test::SilentApp app;
     auto call = [&](Json payload) {
         return config_wtf_set_locale_command(CommandArgs("config_wtf_set_locale", CommandPayload::json(std::move(payload))), app);
     };

@@ -1,11 +1,7 @@
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,16 +10,15 @@
 #include "commands/realmlist/realmlist.h"
 #include "commands/realmlist/realmlist_commands.h"
 #include "commands/realmlist/realmlist_parse.h"
+#include "support/file_size_limit.h"
+#include "support/names_in.h"
+#include "support/recording_app.h"
 #include "support/temp_dir.h"
 
 namespace brisvale::realmlist {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct NullApp : AppHandle {
-    void emit(std::string_view, const Json&) override {}
-};
 
 struct ParseCase {
     const char* name;
@@ -188,14 +183,6 @@ TEST_F(Realmlist, WriteRefusesControlCharactersBeforeLookingAtTheFolder) {
     EXPECT_EQ(dir_.read("Data/enGB/realmlist.wtf"), "set realmlist old\n");
 }
 
-// The names in a folder, sorted.
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The new file replaces the old one by name: a second link to the old file keeps the old text,
 // the permission bits carry over and nothing is left beside it.
 TEST_F(Realmlist, WriteReplacesTheFileInOneStep) {
@@ -209,44 +196,20 @@ TEST_F(Realmlist, WriteReplacesTheFileInOneStep) {
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(names_in(dir_.path() / "Data" / "enGB"), (std::vector<std::string>{"old-link", "realmlist.wtf"}));
-}
-
-// realmlist_write in a child whose files may not grow beyond `limit` bytes (a full disk); answers
-// the error text.
-std::string write_with_file_size_limit(const std::string& install, const std::string& server, rlim_t limit) {
-    int report[2];
-    if (::pipe(report) != 0) return "pipe failed";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(report[0]);
-        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-        struct rlimit rl {limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &rl);
-        auto r = realmlist_write(install, server);
-        std::string text = r.ok() ? "" : r.error().message();
-        ssize_t ignored = ::write(report[1], text.data(), text.size());
-        (void)ignored;
-        ::_exit(0);
-    }
-    ::close(report[1]);
-    std::string text;
-    char buf[512];
-    ssize_t n;
-    while ((n = ::read(report[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
-    ::close(report[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return text;
+    EXPECT_EQ(test::names_in(dir_.path() / "Data" / "enGB"), (std::set<std::string>{"old-link", "realmlist.wtf"}));
 }
 
 TEST_F(Realmlist, AWriteThatRunsOutOfSpaceLeavesTheOldFileWhole) {
     locale("enGB", "set realmlist old\n");
     const std::string server(200, 's');
-    EXPECT_EQ(write_with_file_size_limit(install(), server, 64),
+    std::string error = test::run_with_file_size_limit(64, [&] {
+        auto r = realmlist_write(install(), server);
+        return r.ok() ? std::string("ok") : r.error().message();
+    });
+    EXPECT_EQ(error,
               "couldn't write realmlist.wtf: " + file_of("enGB") + ": File too large (os error 27)");
     EXPECT_EQ(dir_.read("Data/enGB/realmlist.wtf"), "set realmlist old\n");
-    EXPECT_EQ(names_in(dir_.path() / "Data" / "enGB"), std::vector<std::string>{"realmlist.wtf"});
+    EXPECT_EQ(test::names_in(dir_.path() / "Data" / "enGB"), std::set<std::string>{"realmlist.wtf"});
 }
 
 TEST_F(Realmlist, WriteStopsAtTheFirstFailingFile) {
@@ -262,7 +225,7 @@ TEST_F(Realmlist, WriteStopsAtTheFirstFailingFile) {
 
 TEST_F(Realmlist, CommandsAnswerJsonAndArgumentErrors) {
     locale("enGB", "set realmlist A\n");
-    NullApp app;
+    test::SilentApp app;
     auto call = [&](CommandReply (*handler)(const CommandArgs&, AppHandle&), const char* name, Json payload) {
         return handler(CommandArgs(name, CommandPayload::json(std::move(payload))), app);
     };

@@ -1,31 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <future>
-#include <mutex>
-#include <vector>
 
 #include "lib/app_config.h"
 #include "platform/facility_registry.h"
 #include "platform/test_hooks.h"
 #include "platform/updater/updater_facility.h"
+#include "support/recording_app.h"
+#include "support/scoped_env.h"
 #include "support/test_mirror.h"
 
 namespace brisvale::platform {
 namespace {
 
 using namespace std::chrono_literals;
-
-class RecordingApp : public AppHandle {
-public:
-    void emit(std::string_view event, const Json& payload) override {
-        std::lock_guard lock(mutex);
-        events.emplace_back(std::string(event), payload);
-    }
-    std::mutex mutex;
-    std::vector<std::pair<std::string, Json>> events;
-};
 
 constexpr const char* kNewerFeed =
     R"({"version":"0.1.18","notes":"Fixes","pub_date":"2026-12-16T10:00:00Z",)"
@@ -50,16 +39,15 @@ protected:
         register_updater_facility(registry_);
         context_.updater.endpoints = {mirror_.url("launcher-updates/latest.json")};
         context_.updater.pubkey = "unused";
-        app_ = std::make_shared<RecordingApp>();
+        app_ = std::make_shared<test::RecordingApp>();
     }
-    void TearDown() override { ::unsetenv("BRISVALE_TEST_UPDATE_FEED"); }
 
     FacilityContext ctx(TestHooks* hooks = nullptr) { return FacilityContext{context_, app_, nullptr, hooks}; }
 
     test::TestMirror mirror_;
     FacilityRegistry registry_;
     AppContext context_;
-    std::shared_ptr<RecordingApp> app_;
+    std::shared_ptr<test::RecordingApp> app_;
 };
 
 TEST_F(UpdaterFacility, CheckAnswersNullWhenTheFeedOffersNothingNewer) {
@@ -94,14 +82,14 @@ TEST_F(UpdaterFacility, InstallWithoutACheckIsRefused) {
         ASSERT_FALSE(answer);
         EXPECT_EQ(answer.error(), "no update to install \u2014 check for one first");
     }
-    EXPECT_TRUE(app_->events.empty());
+    EXPECT_TRUE(app_->events().empty());
 }
 
 TEST_F(UpdaterFacility, TestFeedIsHonouredOnlyUnderAutomationAndOnlyOnLoopback) {
     test::TestMirror other;
     other.set_file("feed.json", kNewerFeed);
     mirror_.set_file("launcher-updates/latest.json", R"({"version":"0.1.17","platforms":{}})");
-    ::setenv("BRISVALE_TEST_UPDATE_FEED", other.url("feed.json").c_str(), 1);
+    ScopedEnv feed("BRISVALE_TEST_UPDATE_FEED", other.url("feed.json"));
 
     auto outside = call(registry_, "updater.check", Json::object(), ctx());
     ASSERT_TRUE(outside) << outside.error();
@@ -112,7 +100,7 @@ TEST_F(UpdaterFacility, TestFeedIsHonouredOnlyUnderAutomationAndOnlyOnLoopback) 
     ASSERT_TRUE(automated) << automated.error();
     EXPECT_EQ((*automated)["version"], "0.1.18");
 
-    ::setenv("BRISVALE_TEST_UPDATE_FEED", "https://example.com/latest.json", 1);
+    ScopedEnv remote_feed("BRISVALE_TEST_UPDATE_FEED", "https://example.com/latest.json");
     auto remote = call(registry_, "updater.check", Json::object(), ctx(&hooks));
     ASSERT_TRUE(remote) << remote.error();
     EXPECT_TRUE(remote->is_null()) << "a feed off the loopback interface is never taken from the environment";

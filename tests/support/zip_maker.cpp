@@ -1,14 +1,10 @@
-#include "zip_fixture.h"
+#include "support/zip_maker.h"
 
-#include <openssl/evp.h>
 #include <zip.h>
 
-#include <random>
 #include <stdexcept>
 
-#include "lib/sha256_hex.h"
-
-namespace brisvale::client_install::testing {
+namespace brisvale::test {
 
 std::string make_zip(const std::vector<ZipEntry>& entries) {
     zip_error_t error;
@@ -43,13 +39,6 @@ std::string make_zip(const std::vector<ZipEntry>& entries) {
     zip_source_close(out);
     zip_source_free(out);
     return bytes;
-}
-
-std::string noise(std::size_t size, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string s(size, '\0');
-    for (auto& c : s) c = static_cast<char>(rng() & 0xFF);
-    return s;
 }
 
 std::string corrupt_stored_data(std::string archive, const std::string& needle) {
@@ -109,28 +98,4 @@ std::string declare_size(std::string archive, const std::string& name, std::uint
     return archive;
 }
 
-std::string sha256_of(const std::string& bytes) {
-    Digest d{};
-    unsigned len = 0;
-    EVP_Digest(bytes.data(), bytes.size(), d.data(), &len, EVP_sha256(), nullptr);
-    return sha256_hex(d);
-}
-
-void RecordingApp::emit(std::string_view event, const Json& payload) {
-    {
-        std::lock_guard lock(mutex_);
-        events_.emplace_back(std::string(event), payload);
-    }
-    if (on_event) on_event(payload);
-}
-
-std::vector<Json> RecordingApp::events(std::string_view name) const {
-    std::lock_guard lock(mutex_);
-    std::vector<Json> out;
-    for (const auto& [n, p] : events_) {
-        if (n == name) out.push_back(p);
-    }
-    return out;
-}
-
-}  // namespace brisvale::client_install::testing
+}  // namespace brisvale::test
