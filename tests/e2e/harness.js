@@ -358,7 +358,9 @@ export class LauncherSession {
       await this.keyring?.stop();
       this.display.stop();
     }
-    if (!keepHome) rmSync(this.home, { recursive: true, force: true });
+    // WebKit's helper processes can still be writing their caches under HOME for a moment after
+    // the launcher has gone (ENOTEMPTY while a folder is emptied): retry rather than fail the clean-up.
+    if (!keepHome) rmSync(this.home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 
   #settle(result) {
