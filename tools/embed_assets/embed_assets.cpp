@@ -134,7 +134,9 @@ int main(int argc, char** argv) {
             if (item.is_regular_file()) files.push_back(item.path());
         }
         for (const auto& file : files) {
-            entries.push_back(Entry{"/" + fs::relative(file, dist).generic_string()});
+            std::string address = "/";
+            address += fs::relative(file, dist).generic_string();
+            entries.push_back(Entry{std::move(address)});
         }
         // Byte order, as the launcher's binary search compares std::string_view.
         std::vector<std::size_t> order(files.size());

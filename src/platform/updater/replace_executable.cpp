@@ -58,7 +58,10 @@ Result<std::filesystem::path, UpdateError> running_executable_path() {
 
 Status<UpdateError> replace_executable(const std::filesystem::path& target, std::span<const unsigned char> contents) {
     const auto folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-    std::string pattern = (folder / ("." + target.filename().string() + ".update-XXXXXX")).string();
+    std::string leaf = ".";
+    leaf += target.filename().string();
+    leaf += ".update-XXXXXX";
+    std::string pattern = (folder / leaf).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
