@@ -22,8 +22,9 @@ APT_PACKAGES=(
   curl zip unzip fonts-noto-color-emoji
 )
 # Only the benchmarks use these: nginx serves their files, bsdtar (libarchive-tools) and the
-# openssl tool are what they are measured against, python3 makes their data.
-BENCH_PACKAGES=(nginx libarchive-tools openssl python3)
+# openssl tool are what they are measured against, python3 makes their data, xdotool focuses,
+# hides and clicks the window of the idle benchmark.
+BENCH_PACKAGES=(nginx libarchive-tools openssl python3 xdotool)
 # Packages whose installation enables and starts a system service (nginx: a web server on port
 # 80). The benchmarks start their own server on a free loopback port, so none is left running.
 SERVICE_PACKAGES=(nginx)

@@ -7,14 +7,12 @@
 # Builds a Release launcher with the test UI (its addresses stay on loopback) and the bare window
 # in $BUILD (default build-bench-idle), unless BRISVALE_LAUNCHER, BARE_WINDOW and UI_DIST name
 # them. RUNS (start-up runs, default 5) and CPU_SECONDS (CPU window, default 10) tune it. Installs
-# xdotool when it is missing (as root). Needs the npm packages of tests/ (scripts/install-deps.sh).
+# what it needs first (scripts/install-deps.sh --bench: xdotool, and the npm packages of tests/).
 set -euo pipefail
 REPO=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${BUILD:-$REPO/build-bench-idle}
 
-if ! command -v xdotool >/dev/null; then
-  apt-get install -y xdotool >/dev/null
-fi
+"$REPO/scripts/install-deps.sh" --bench
 
 if [ -z "${BRISVALE_LAUNCHER:-}" ] || [ -z "${BARE_WINDOW:-}" ] || [ -z "${UI_DIST:-}" ]; then
   cmake -S "$REPO" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBRISVALE_UI_TEST_BUILD=ON -DBRISVALE_BUILD_TESTS=OFF >/dev/null
