@@ -5,6 +5,7 @@ import { test, after } from "node:test";
 import assert from "node:assert/strict";
 
 import { rejection, startFixtureSite, startLauncher } from "./harness.js";
+import { openTestUi } from "./page.js";
 
 let site;
 const open = [];
@@ -24,12 +25,12 @@ const aria = (cmsBase, remember) => ({ cmsBase, username: "aria", password: "cor
 test("a remembered session is read back after a restart, and sign-out removes it", async () => {
   site ??= await startFixtureSite();
   let app = await launch();
-  // The page checks a stored session against its own web site at start and signs out when that
-  // fails: point it at the fixture site too, for the restarts below.
-  await app.driver.executeScript(
-    "localStorage.setItem('brisvale.test-config', JSON.stringify({ cmsBase: arguments[0] }))",
-    site.origin,
-  );
+  // The page checks a stored session against its own web site and signs out when that fails. Its
+  // addresses are read once per page load, so load the sign-in page with the fixture site's
+  // address before signing in: a check still running from the first load (against the built-in
+  // address) would otherwise see the new cookie and sign it out. The address is kept for the
+  // restarts below.
+  await openTestUi(app, { cmsBase: site.origin });
   assert.deepEqual(await app.invoke("auth_login", aria(site.origin, true)), { kind: "ok", username: "aria" });
   assert.equal(await app.invoke("auth_has_token", {}), true);
   const home = app.home;
