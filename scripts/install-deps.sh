@@ -19,7 +19,7 @@ APT_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev nlohmann-json3-dev libzip-dev libssl-dev
   libfmt-dev libsecret-1-dev libsodium-dev libbrotli-dev zlib1g-dev libisal-dev libgtest-dev libgmock-dev
   xvfb xauth x11-utils webkit2gtk-driver gnome-keyring dbus dbus-x11 minisign
-  curl zip unzip fonts-noto-color-emoji
+  curl zip unzip fonts-noto-color-emoji clang-format
 )
 # Only the benchmarks use these: nginx serves their files, bsdtar (libarchive-tools) and the
 # openssl tool are what they are measured against, python3 makes their data, xdotool focuses,

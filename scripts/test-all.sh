@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+scripts/check-format.sh
 BUILD_DIR=build-test scripts/build.sh -DBRISVALE_UI_TEST_BUILD=ON -DBRISVALE_WERROR=ON
 ctest --test-dir build-test -N -L e2e | grep -q "Total Tests: [1-9]" || {
   echo "no end-to-end tests are registered (is node installed?)" >&2
