@@ -16,7 +16,12 @@ const DIGEST = "ab".repeat(32);
 describe("test-build configuration", () => {
   it("takes loopback addresses, the mirror's two paths and a well-formed digest", () => {
     expect(
-      applyTestRecord(base, { cmsBase: "http://127.0.0.1:41000/", patchMirror: "http://127.0.0.1:41001", clientZipSha256: DIGEST.toUpperCase(), realmlistHost: " 127.0.0.2 " }),
+      applyTestRecord(base, {
+        cmsBase: "http://127.0.0.1:41000/",
+        patchMirror: "http://127.0.0.1:41001",
+        clientZipSha256: DIGEST.toUpperCase(),
+        realmlistHost: " 127.0.0.2 ",
+      }),
     ).toEqual({
       mode: "test",
       cmsBase: "http://127.0.0.1:41000",
@@ -48,9 +53,12 @@ describe("build constants", () => {
     expect(c.clientZipSha256).toMatch(/^[0-9a-f]{64}$/);
   });
 
-  it.each([[""], ["  "], ["not-a-digest"], ["ab".repeat(31)]])("refuses to build without a usable archive digest (%j)", (digest) => {
-    expect(() => resolveBuildConstants({ BRISVALE_CLIENT_SHA256: digest })).toThrow(/SHA-256/);
-  });
+  it.each([[""], ["  "], ["not-a-digest"], ["ab".repeat(31)]])(
+    "refuses to build without a usable archive digest (%j)",
+    (digest) => {
+      expect(() => resolveBuildConstants({ BRISVALE_CLIENT_SHA256: digest })).toThrow(/SHA-256/);
+    },
+  );
 
   it("refuses a web-site origin that is not https or has a path", () => {
     expect(() => resolveBuildConstants({ BRISVALE_CMS_BASE: "http://brisvale-wow.com" })).toThrow(/https origin/);

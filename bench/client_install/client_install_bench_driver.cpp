@@ -25,8 +25,10 @@ public:
 int main(int argc, char** argv) {
     using namespace brisvale::client_install;
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s download <url> <folder> | extract <archive> <folder> | install <url> <folder> <sha256>\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s download <url> <folder> | extract <archive> <folder> | install <url> <folder> <sha256>\n",
+            argv[0]);
         return 2;
     }
     CountingApp app;

@@ -9,7 +9,19 @@
 // benchmark's bare window), UI_DIST (the built page the launcher embeds), RUNS (start-up runs,
 // default 5), CPU_SECONDS (length of each CPU window, default 10).
 import { spawn, execFileSync } from "node:child_process";
-import { closeSync, cpSync, existsSync, ftruncateSync, mkdirSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import {
+  closeSync,
+  cpSync,
+  existsSync,
+  ftruncateSync,
+  mkdirSync,
+  mkdtempSync,
+  openSync,
+  readFileSync,
+  readdirSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
 import { createServer } from "node:http";
 import os from "node:os";
 import path from "node:path";
@@ -37,7 +49,8 @@ process.env.DISPLAY = await new Promise((resolve) => {
     if (text.includes("\n")) resolve(`:${text.trim()}`);
   });
 });
-const { freshHome, repoRoot, startFixtureSite, startKeyring, startLauncher, waitFor } = await import("../../tests/e2e/harness.js");
+const { freshHome, repoRoot, startFixtureSite, startKeyring, startLauncher, waitFor } =
+  await import("../../tests/e2e/harness.js");
 
 const xdotool = (...args) => execFileSync("xdotool", args, { env: process.env }).toString().trim();
 
@@ -121,7 +134,11 @@ function memoryMiB(root) {
   }
   return { pss: pss / 1024, rss: rss / 1024 };
 }
-const loadAverage = () => os.loadavg().map((x) => x.toFixed(1)).join(" ");
+const loadAverage = () =>
+  os
+    .loadavg()
+    .map((x) => x.toFixed(1))
+    .join(" ");
 
 // --- the two programs -----------------------------------------------------------------------
 function windowOf(pid) {
@@ -155,7 +172,9 @@ async function runLauncher(home, extraEnv = {}, { keyring = true } = {}) {
     () => {
       if (!existsSync(logs)) return null;
       for (const f of readdirSync(logs)) {
-        const line = readFileSync(path.join(logs, f), "utf8").split("\n").find((l) => l.includes(": page loaded"));
+        const line = readFileSync(path.join(logs, f), "utf8")
+          .split("\n")
+          .find((l) => l.includes(": page loaded"));
         if (line) return Date.parse(line.split(" ")[0]);
       }
       return null;
@@ -229,7 +248,9 @@ const game = {
 
 /** Ends the Wine stand-in and its sleep, which outlive the launcher as a game would. */
 function endGame() {
-  const wine = [...allStats().keys()].filter((pid) => cmdline(pid).includes(game.WINE) && cmdline(pid).includes(client));
+  const wine = [...allStats().keys()].filter(
+    (pid) => cmdline(pid).includes(game.WINE) && cmdline(pid).includes(client),
+  );
   const stats = allStats();
   const sleepers = [...stats].filter(([, s]) => wine.includes(s.ppid)).map(([pid]) => pid);
   for (const pid of [...wine, ...sleepers]) {
@@ -252,7 +273,9 @@ async function prepare({ signIn }) {
   const app = await startLauncher({ env: game });
   let play = null;
   try {
-    await app.driver.get(`brisvale://localhost/login?brisvale-test-config=${encodeURIComponent(JSON.stringify(testConfig))}`);
+    await app.driver.get(
+      `brisvale://localhost/login?brisvale-test-config=${encodeURIComponent(JSON.stringify(testConfig))}`,
+    );
     await app.waitForPage();
     if ((await app.driver.executeScript("return document.documentElement.dataset.uiMode")) !== "test") {
       throw new Error("the launcher's UI is a production build: configure it with -DBRISVALE_UI_TEST_BUILD=ON");
@@ -265,7 +288,12 @@ async function prepare({ signIn }) {
     if (signIn) {
       await app.driver.get("brisvale://localhost/login");
       await app.waitForPage();
-      const remember = await app.invoke("auth_login", { cmsBase: site.origin, username: "aria", password: "correct horse battery", remember: true });
+      const remember = await app.invoke("auth_login", {
+        cmsBase: site.origin,
+        username: "aria",
+        password: "correct horse battery",
+        remember: true,
+      });
       if (remember.kind !== "ok") throw new Error(`sign-in answered ${JSON.stringify(remember)}`);
       await app.driver.get("brisvale://localhost/home");
       await app.waitForPage();
@@ -349,7 +377,8 @@ try {
   await b.stop();
   endGame();
 
-  const mem = (m) => `PSS ${m.pss.toFixed(0)} MiB (${(m.pss / blankMem.pss).toFixed(2)}×), RSS ${m.rss.toFixed(0)} MiB (${(m.rss / blankMem.rss).toFixed(2)}×)`;
+  const mem = (m) =>
+    `PSS ${m.pss.toFixed(0)} MiB (${(m.pss / blankMem.pss).toFixed(2)}×), RSS ${m.rss.toFixed(0)} MiB (${(m.rss / blankMem.rss).toFixed(2)}×)`;
   const bareMem = `PSS ${blankMem.pss.toFixed(0)} MiB, RSS ${blankMem.rss.toFixed(0)} MiB`;
   row("idle memory, all processes: sign-in page", mem(aMem), bareMem, "PSS ≤ 1.5× (1.25×)");
   row("idle memory, all processes: home page", mem(bMem), bareMem, "PSS ≤ 1.5× (1.25×)");
@@ -380,7 +409,9 @@ try {
   console.log(`|---|---|---|---|`);
   for (const r of rows) console.log(`| ${r.what} | ${r.launcherValue} | ${r.bareValue} | ${r.target} |`);
   console.log("");
-  console.log(`load average after: ${loadAverage()}; CPU is summed over the launcher and its WebKit processes, % of one core over ${WINDOW_S} s`);
+  console.log(
+    `load average after: ${loadAverage()}; CPU is summed over the launcher and its WebKit processes, % of one core over ${WINDOW_S} s`,
+  );
   endGame();
   site.stop();
   mirror.close();

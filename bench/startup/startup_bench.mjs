@@ -12,7 +12,9 @@ const IDLE_MS = 3000;
 const ticksPerSecond = 100; // USER_HZ on Linux
 
 const bootTimeMs = () => {
-  const line = readFileSync("/proc/stat", "utf8").split("\n").find((l) => l.startsWith("btime "));
+  const line = readFileSync("/proc/stat", "utf8")
+    .split("\n")
+    .find((l) => l.startsWith("btime "));
   return Number(line.split(" ")[1]) * 1000;
 };
 
@@ -38,7 +40,9 @@ const tree = (pid) => [pid, ...children(pid).flatMap(tree)];
 
 const memoryKiB = (pid) => {
   const read = (file, key) => {
-    const line = readFileSync(`/proc/${pid}/${file}`, "utf8").split("\n").find((l) => l.startsWith(key));
+    const line = readFileSync(`/proc/${pid}/${file}`, "utf8")
+      .split("\n")
+      .find((l) => l.startsWith(key));
     return line ? Number(line.split(/\s+/)[1]) : 0;
   };
   return { rss: read("status", "VmRSS:"), pss: read("smaps_rollup", "Pss:") };

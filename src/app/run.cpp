@@ -31,9 +31,10 @@ namespace brisvale {
         .facility(platform::register_opener_facility)
         .facility(platform::register_updater_facility)
         .facility(platform::register_process_facility);
-    builder.commands([](const std::string& name, CommandPayload payload, ReplyFn reply, std::shared_ptr<AppHandle> app) {
-        return dispatch_command(command_table(), name, std::move(payload), std::move(reply), std::move(app));
-    });
+    builder.commands(
+        [](const std::string& name, CommandPayload payload, ReplyFn reply, std::shared_ptr<AppHandle> app) {
+            return dispatch_command(command_table(), name, std::move(payload), std::move(reply), std::move(app));
+        });
 
     AppContext context = build_context_on_own_thread(build_app_context);
 

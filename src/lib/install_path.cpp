@@ -12,9 +12,7 @@ bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-bool starts_with_drive(std::string_view s) {
-    return s.size() >= 2 && is_drive_letter(s[0]) && s[1] == ':';
-}
+bool starts_with_drive(std::string_view s) { return s.size() >= 2 && is_drive_letter(s[0]) && s[1] == ':'; }
 
 // Absolute by the rules of both platforms the client lives on: a POSIX root, a drive with a root
 // (C:\x, C:/x) or a share / device path (\\server\share, \\?\C:\x).
@@ -28,12 +26,9 @@ bool is_absolute_path(std::string_view s) {
 
 std::string InstallPathError::message() const {
     switch (kind_) {
-        case Kind::Absolute:
-            return "manifest path is absolute \u2014 only relative paths allowed";
-        case Kind::Escapes:
-            return "path escapes install root";
-        case Kind::RootInaccessible:
-            return "install root does not exist or is not accessible: " + detail_;
+        case Kind::Absolute: return "manifest path is absolute \u2014 only relative paths allowed";
+        case Kind::Escapes: return "path escapes install root";
+        case Kind::RootInaccessible: return "install root does not exist or is not accessible: " + detail_;
     }
     return {};
 }

@@ -144,10 +144,9 @@ public:
             log::info(log::kLibTarget, "no GPU render node: the page is painted without compositing");
         }
 
-        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
-                                             "user-content-manager", content, "settings", settings,
-                                             "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
-                                             nullptr));
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                                             content, "settings", settings, "is-controlled-by-automation",
+                                             options_.automation ? TRUE : FALSE, nullptr));
         g_object_unref(content);
         g_object_unref(settings);
         events_->add_view(view_);
@@ -158,11 +157,11 @@ public:
                              if (event != WEBKIT_LOAD_FINISHED) return;
                              const char* uri = webkit_web_view_get_uri(view);
                              log::debug(log::kLibTarget, "page loaded", {log::text("uri", uri ? uri : "")});
-                         }), nullptr);
+                         }),
+                         nullptr);
         // The page may not change the window: no full screen on request (returning TRUE refuses).
-        g_signal_connect(view_, "enter-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer) -> gboolean {
-                             return TRUE;
-                         }), nullptr);
+        g_signal_connect(view_, "enter-fullscreen",
+                         G_CALLBACK(+[](WebKitWebView*, gpointer) -> gboolean { return TRUE; }), nullptr);
 
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         GtkWindow* window = GTK_WINDOW(window_);
@@ -181,8 +180,8 @@ public:
         // page's own window.close() leaves the window alone.
         if (options_.automation) g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
 
-        facility_context_ = std::make_unique<FacilityContext>(
-            FacilityContext{context_, events_, window, test_hooks_.get()});
+        facility_context_ =
+            std::make_unique<FacilityContext>(FacilityContext{context_, events_, window, test_hooks_.get()});
         return ok_unit;
     }
 
@@ -199,8 +198,8 @@ private:
     void set_icon(GtkWindow* window) {
         const int size = assets::kWindowIconSize;
         if (context_.window_icon_rgba.size() != static_cast<std::size_t>(size * size * 4)) return;
-        GdkPixbuf* icon = gdk_pixbuf_new_from_data(context_.window_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                   size, size, size * 4, nullptr, nullptr);
+        GdkPixbuf* icon = gdk_pixbuf_new_from_data(context_.window_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, size,
+                                                   size, size * 4, nullptr, nullptr);
         gtk_window_set_icon(window, icon);
         g_object_unref(icon);
     }
@@ -237,11 +236,8 @@ private:
         const bool user = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
                           webkit_navigation_action_is_user_gesture(action);
         switch (decide_navigation(uri ? uri : "", type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION, user)) {
-            case NavigationVerdict::Allow:
-                return FALSE;
-            case NavigationVerdict::OpenExternally:
-                open_in_system_handler(uri, *self->facility_context_);
-                break;
+            case NavigationVerdict::Allow: return FALSE;
+            case NavigationVerdict::OpenExternally: open_in_system_handler(uri, *self->facility_context_); break;
             case NavigationVerdict::Ignore:
                 log::debug(log::kLibTarget, "navigation away from the launcher's page refused",
                            {log::text("uri", uri ? uri : "")});

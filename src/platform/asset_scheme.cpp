@@ -34,8 +34,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
     auto* owned = new std::string(std::move(body.value()));
     const auto size = owned->size();
-    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), size,
-                                               [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        owned->data(), size, [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);
 

@@ -17,17 +17,18 @@ namespace {
 // Items are matched by this schema name and the two attributes, like a generic credential is
 // matched by its type and target name.
 const SecretSchema* credential_schema() {
-    static const SecretSchema schema = {
-        "com.brisvale.launcher.GenericCredential",
-        SECRET_SCHEMA_NONE,
-        {
-            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            // The origin a secret belongs to; credentials written before it was kept lack it.
-            {"origin", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    // The reserved members are left zero.
+    static const SecretSchema schema = [] {
+        SecretSchema s{};
+        s.name = "com.brisvale.launcher.GenericCredential";
+        s.flags = SECRET_SCHEMA_NONE;
+        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        // The origin a secret belongs to; credentials written before it was kept lack it.
+        s.attributes[2] = {"origin", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[3] = {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return s;
+    }();
     return &schema;
 }
 
@@ -42,7 +43,8 @@ CredentialStoreError no_access(std::string_view detail) {
 }
 
 CredentialStoreError too_long(std::string_view attribute, std::size_t limit) {
-    return CredentialStoreError{fmt::format("Attribute '{}' is longer than platform limit of {} chars", attribute, limit)};
+    return CredentialStoreError{
+        fmt::format("Attribute '{}' is longer than platform limit of {} chars", attribute, limit)};
 }
 
 // Sorts a libsecret failure into the store's messages: the store could not be reached at all
@@ -207,12 +209,12 @@ Status<CredentialStoreError> CredentialEntry::set_password(std::string_view secr
     const std::string origin_text(origin.value_or(""));
     GError* error = nullptr;
     gboolean stored =
-        origin ? secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT, kItemLabel, terminated.c_str(),
-                                            nullptr, &error, "service", service_.c_str(), "account", account_.c_str(),
-                                            "origin", origin_text.c_str(), nullptr)
-               : secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT, kItemLabel, terminated.c_str(),
-                                            nullptr, &error, "service", service_.c_str(), "account", account_.c_str(),
-                                            nullptr);
+        origin ? secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT, kItemLabel,
+                                            terminated.c_str(), nullptr, &error, "service", service_.c_str(), "account",
+                                            account_.c_str(), "origin", origin_text.c_str(), nullptr)
+               : secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT, kItemLabel,
+                                            terminated.c_str(), nullptr, &error, "service", service_.c_str(), "account",
+                                            account_.c_str(), nullptr);
     if (error) return Err(from_gerror(error));
     if (!stored) return Err(CredentialStoreError{"Platform secure storage failure: the item was not stored"});
 

@@ -112,7 +112,7 @@ void show_chooser(const Json& args, FacilityReply reply, const FacilityContext& 
         return reply(answer);
     }
     const bool directory = !save && flag_option(args, "directory");
-    const GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
+    const GtkFileChooserAction action = save        ? GTK_FILE_CHOOSER_ACTION_SAVE
                                         : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                     : GTK_FILE_CHOOSER_ACTION_OPEN;
     std::string title = text_option(args, "title");

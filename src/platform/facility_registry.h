@@ -44,8 +44,8 @@ class TestHooks;
 struct FacilityContext {
     const AppContext& context;
     std::shared_ptr<AppHandle> app;
-    GtkWindow* window;        // the main window; parent of dialogs
-    TestHooks* test_hooks;    // only under --automation, else nullptr
+    GtkWindow* window;      // the main window; parent of dialogs
+    TestHooks* test_hooks;  // only under --automation, else nullptr
 };
 
 using FacilityReply = std::function<void(Result<Json, std::string>)>;

@@ -15,8 +15,8 @@ void evaluate_script(WebKitWebView* view, std::string_view script) {
 }
 
 WebKitWebContext* new_persistent_context(const char* data_dir, const char* cache_dir) {
-    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-        "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
+    WebKitWebsiteDataManager* manager =
+        webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
     return context;

@@ -118,7 +118,12 @@ test("the updater's check builds an update handle from its facility's answer", a
     window.brisvale.updater.check().then(
       (u) => done(u && { version: u.version, body: u.body, date: u.date, install: typeof u.downloadAndInstall }),
       (e) => done({ error: e, type: typeof e }));`);
-  assert.deepEqual(offer, { version: "0.2.0", body: "Faster patching", date: "2026-12-01T00:00:00Z", install: "function" });
+  assert.deepEqual(offer, {
+    version: "0.2.0",
+    body: "Faster patching",
+    date: "2026-12-01T00:00:00Z",
+    install: "function",
+  });
   assert.deepEqual(feed.requests, ["/latest.json"]);
 });
 

@@ -77,7 +77,10 @@ test("client_install downloads, checks and extracts the archive, reporting each 
   const extracting = events.filter((e) => e.phase === "extracting");
   const unpacked = clientFiles.reduce((n, f) => n + f.bytes.length, 0);
   for (const e of extracting) {
-    assert.ok(clientFiles.some((f) => f.path === e.currentFile), `currentFile ${e.currentFile}`);
+    assert.ok(
+      clientFiles.some((f) => f.path === e.currentFile),
+      `currentFile ${e.currentFile}`,
+    );
     assert.equal(e.bytesTotal, unpacked);
   }
   assert.deepEqual(events.at(-1), { phase: "done", currentFile: "", bytesDone: 0, bytesTotal: 0, bytesPerSec: 0 });
@@ -95,7 +98,11 @@ test("a wrong digest is refused and nothing is extracted", async () => {
   const target = path.join(work.dir, "mismatch");
   mkdirSync(target);
   const error = await rejectionText(
-    app.invoke("client_install", { installDir: target, zipUrl: mirror.url("client.zip"), expectedSha256: "0".repeat(64) }),
+    app.invoke("client_install", {
+      installDir: target,
+      zipUrl: mirror.url("client.zip"),
+      expectedSha256: "0".repeat(64),
+    }),
   );
   assert.equal(error, "hash mismatch — server may be corrupt or zip URL is wrong");
   // The refused archive is deleted so that the next install starts afresh.
@@ -128,10 +135,13 @@ test("the HD sound patch switches off into the backup and back on, and a check t
     JSON.stringify({
       expansion: "Cataclysm",
       version: "hd-e2e",
-      files: [{ path: patchPath, size: patchBytes.length, sha256: sha256(patchBytes), url: mirror.url("files/hd.mpq") }],
+      files: [
+        { path: patchPath, size: patchBytes.length, sha256: sha256(patchBytes), url: mirror.url("files/hd.mpq") },
+      ],
     }),
   );
-  const check = () => app.invoke("patcher_check", { installDir: client, manifestUrl: mirror.url("hd.json"), selectedLocale: "enGB" });
+  const check = () =>
+    app.invoke("patcher_check", { installDir: client, manifestUrl: mirror.url("hd.json"), selectedLocale: "enGB" });
   const liveCopies = () =>
     readdirSync(path.join(client, "Data/Cache")).filter((name) => name.toLowerCase() === "soundcache-patch-15595.mpq");
 
@@ -161,7 +171,9 @@ test("the HD sound patch switches off into the backup and back on, and a check t
 
   assert.equal(await app.invoke("wod_hd_status", { installDir: path.join(work.dir, "nowhere") }), "missing");
   assert.equal(
-    await rejectionText(app.invoke("wod_hd_set_enabled", { installDir: path.join(work.dir, "nowhere"), enabled: false })),
+    await rejectionText(
+      app.invoke("wod_hd_set_enabled", { installDir: path.join(work.dir, "nowhere"), enabled: false }),
+    ),
     "install folder not found or inaccessible",
   );
 });

@@ -34,11 +34,14 @@ test("a top-level navigation to another origin is refused", async () => {
 });
 
 test("a frame of another origin is never loaded", async () => {
-  await app.driver.executeScript(`
+  await app.driver.executeScript(
+    `
     const f = document.createElement("iframe");
     f.id = "outside";
     f.src = arguments[0];
-    document.body.appendChild(f);`, `${site.origin}/probe`);
+    document.body.appendChild(f);`,
+    `${site.origin}/probe`,
+  );
   // An absence has no moment to wait for: a loaded frame would have asked the site within this.
   await sleep(1000);
   assert.deepEqual(site.requests, []);

@@ -4,7 +4,16 @@
 // launcher whose UI is a test build (BRISVALE_UI_TEST_BUILD=ON); with a production UI it fails.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { closeSync, existsSync, ftruncateSync, mkdirSync, openSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import {
+  closeSync,
+  existsSync,
+  ftruncateSync,
+  mkdirSync,
+  openSync,
+  readFileSync,
+  readdirSync,
+  writeFileSync,
+} from "node:fs";
 import { createServer } from "node:http";
 import path from "node:path";
 
@@ -50,7 +59,12 @@ function gameProcesses(client) {
     }
   };
   const wine = pids.filter((pid) => read(pid, "cmdline").includes(fakeWine) && read(pid, "cmdline").includes(client));
-  const ppid = (pid) => Number(read(pid, "stat").slice(read(pid, "stat").lastIndexOf(")") + 2).split(" ")[1]);
+  const ppid = (pid) =>
+    Number(
+      read(pid, "stat")
+        .slice(read(pid, "stat").lastIndexOf(")") + 2)
+        .split(" ")[1],
+    );
   const children = pids.filter((pid) => wine.includes(String(ppid(pid))));
   return [...wine, ...children].map(Number);
 }

@@ -39,7 +39,10 @@ test("realmlist_write points every locale at the server and realmlist_read repor
   const before = await invokeOrdered(app, "realmlist_read", { installDir: client });
   assert.deepEqual(before, { locales: ["deDE", "enGB"], server: null, paths: realmlistPaths });
 
-  const written = await invokeOrdered(app, "realmlist_write", { installDir: client, server: "  logon.example.test \t" });
+  const written = await invokeOrdered(app, "realmlist_write", {
+    installDir: client,
+    server: "  logon.example.test \t",
+  });
   assert.deepEqual(Object.keys(written), ["locales", "server", "paths"]);
   assert.deepEqual(written, { locales: ["deDE", "enGB"], server: "logon.example.test", paths: realmlistPaths });
   for (const p of realmlistPaths) assert.equal(readFileSync(p, "utf8"), "set realmlist logon.example.test\n");
@@ -113,7 +116,9 @@ test("addon_set_enabled renames the add-on's .toc files and addon_list_enabled l
   assert.deepEqual(await app.invoke("addon_list_enabled", { installDir: client }), []);
   assert.ok(existsSync(path.join(client, "Interface/AddOns/Questie/Questie.toc")));
   assert.match(
-    await rejectionText(app.invoke("addon_set_enabled", { installDir: client, addonId: "NoSuchAddon", enabled: false })),
+    await rejectionText(
+      app.invoke("addon_set_enabled", { installDir: client, addonId: "NoSuchAddon", enabled: false }),
+    ),
     /^addon folder not found: /,
   );
 });
@@ -126,11 +131,7 @@ test("launch_game answers at once, the game gets its path and arguments, and gam
 
   const record = await waitFor("the stand-in's record", () => existsSync(wineLog) && readFileSync(wineLog, "utf8"));
   const lines = record.trimEnd().split("\n");
-  assert.deepEqual(lines.slice(0, 5), [
-    `cwd=${canonical}`,
-    `arg=${canonical}/Wow.exe`,
-    ...args.map((a) => `arg=${a}`),
-  ]);
+  assert.deepEqual(lines.slice(0, 5), [`cwd=${canonical}`, `arg=${canonical}/Wow.exe`, ...args.map((a) => `arg=${a}`)]);
   // Only the standard streams reach the game (3 is the listing's own handle).
   assert.equal(lines[5].trim(), "fds=0 1 2 3");
 

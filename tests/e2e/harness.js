@@ -155,17 +155,35 @@ export async function startKeyring(env) {
     await waitForExit(bus);
   };
   const gdbusCall = (...args) =>
-    execFileSync("gdbus", ["call", "--session", ...args], { env: busEnv, stdio: ["ignore", "pipe", "ignore"] }).toString();
+    execFileSync("gdbus", ["call", "--session", ...args], {
+      env: busEnv,
+      stdio: ["ignore", "pipe", "ignore"],
+    }).toString();
   try {
     await waitFor("the keyring on the private session bus", () =>
-      gdbusCall("--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
-        "--method", "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.secrets").includes("true"),
+      gdbusCall(
+        "--dest",
+        "org.freedesktop.DBus",
+        "--object-path",
+        "/org/freedesktop/DBus",
+        "--method",
+        "org.freedesktop.DBus.NameHasOwner",
+        "org.freedesktop.secrets",
+      ).includes("true"),
     );
     // The daemon takes its bus name before it has created or unlocked the login keyring; a
     // lookup in between would find nothing.
     await waitFor("the unlocked login keyring", () =>
-      gdbusCall("--dest", "org.freedesktop.secrets", "--object-path", "/org/freedesktop/secrets/collection/login",
-        "--method", "org.freedesktop.DBus.Properties.Get", "org.freedesktop.Secret.Collection", "Locked").includes("false"),
+      gdbusCall(
+        "--dest",
+        "org.freedesktop.secrets",
+        "--object-path",
+        "/org/freedesktop/secrets/collection/login",
+        "--method",
+        "org.freedesktop.DBus.Properties.Get",
+        "org.freedesktop.Secret.Collection",
+        "Locked",
+      ).includes("false"),
     );
   } catch (e) {
     await stop();
@@ -334,7 +352,9 @@ export class LauncherSession {
 
   /** The X window of the launcher: its title and size as the window manager sees them. */
   windowInfo() {
-    const tree = execFileSync("xwininfo", ["-root", "-tree"], { env: { ...process.env, DISPLAY: this.display.display } })
+    const tree = execFileSync("xwininfo", ["-root", "-tree"], {
+      env: { ...process.env, DISPLAY: this.display.display },
+    })
       .toString()
       .split("\n");
     const line = tree.find((l) => l.includes('"Brisvale-WoW"'));
@@ -382,7 +402,13 @@ export function firstLine(child, what) {
  * data file given as `data`: resolves to {origin, stop}.
  */
 export async function startFixtureSite({ data } = {}) {
-  const args = [path.join(repoRoot, "tests/fixture-site/server.mjs"), "--port", "0", ...(data ? ["--data", data] : []), "--exit-on-stdin-close"];
+  const args = [
+    path.join(repoRoot, "tests/fixture-site/server.mjs"),
+    "--port",
+    "0",
+    ...(data ? ["--data", data] : []),
+    "--exit-on-stdin-close",
+  ];
   const child = spawn(process.execPath, args, { stdio: ["pipe", "pipe", "inherit"] });
   const line = await firstLine(child, "fixture site");
   const origin = `http://127.0.0.1:${JSON.parse(line).port}`;

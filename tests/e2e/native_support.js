@@ -2,7 +2,16 @@
 // folders to work in, and a command left running in the page while the test does other calls.
 import { spawn } from "node:child_process";
 import { createHash } from "node:crypto";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  readdirSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
 import os from "node:os";
 import path from "node:path";
 
@@ -11,9 +20,10 @@ import { BridgeError, firstLine, launcherBinary, repoRoot, waitFor } from "./har
 // The mirror is built next to the launcher (in <build>/tests/).
 const mirrorBinary =
   process.env.BRISVALE_TEST_MIRROR ??
-  [path.join(path.dirname(launcherBinary), "tests", "brisvale-test-mirror"), path.join(repoRoot, "build-test", "tests", "brisvale-test-mirror")].find(
-    (p) => existsSync(p),
-  ) ??
+  [
+    path.join(path.dirname(launcherBinary), "tests", "brisvale-test-mirror"),
+    path.join(repoRoot, "build-test", "tests", "brisvale-test-mirror"),
+  ].find((p) => existsSync(p)) ??
   path.join(path.dirname(launcherBinary), "tests", "brisvale-test-mirror");
 
 export const fakeWine = path.join(repoRoot, "tests", "support", "fake-wine.sh");

@@ -7,7 +7,8 @@ import { APP_ORIGIN, sleep, waitFor } from "./harness.js";
 const { By } = webdriver;
 
 export const exists = (app, css) => app.driver.executeScript("return !!document.querySelector(arguments[0])", css);
-export const count = (app, css) => app.driver.executeScript("return document.querySelectorAll(arguments[0]).length", css);
+export const count = (app, css) =>
+  app.driver.executeScript("return document.querySelectorAll(arguments[0]).length", css);
 export const text = (app, css) =>
   app.driver.executeScript("const e = document.querySelector(arguments[0]); return e ? e.textContent : null", css);
 
@@ -21,7 +22,9 @@ export const picturesLoaded = (app, css) =>
 
 /** A screenshot once the page has painted its latest state. */
 export async function shot(app, name) {
-  await app.driver.executeAsyncScript("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));");
+  await app.driver.executeAsyncScript(
+    "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));",
+  );
   await sleep(300);
   return app.screenshot(name);
 }

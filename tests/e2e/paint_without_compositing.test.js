@@ -63,11 +63,23 @@ async function checkPanels(app, page) {
       continue;
     }
     inFlow++;
-    assert.equal(p.backdropFilter, "none", `${page}: ${p.what} has no backdrop-filter (it would make it a stacking context)`);
+    assert.equal(
+      p.backdropFilter,
+      "none",
+      `${page}: ${p.what} has no backdrop-filter (it would make it a stacking context)`,
+    );
     assert.equal(p.stacking, "auto 1 none none auto normal auto", `${page}: ${p.what} is no stacking context`);
     assert.equal(p.position, "relative", `${page}: ${p.what} holds its copy`);
-    assert.match(p.copy.image, /url\("?[^")]*\/backgr-blurred\.jpg"?\)$/, `${page}: ${p.what} shows the blurred picture`);
-    assert.equal(p.copy.image.replace(/url\("?[^")]*backgr-blurred\.jpg"?\)/, ""), layers, `${page}: ${p.what} has the body's layers over it`);
+    assert.match(
+      p.copy.image,
+      /url\("?[^")]*\/backgr-blurred\.jpg"?\)$/,
+      `${page}: ${p.what} shows the blurred picture`,
+    );
+    assert.equal(
+      p.copy.image.replace(/url\("?[^")]*backgr-blurred\.jpg"?\)/, ""),
+      layers,
+      `${page}: ${p.what} has the body's layers over it`,
+    );
     assert.equal(p.copy.attachment, backdrop.attachment, `${page}: ${p.what}`);
     assert.equal(p.copy.size, backdrop.size, `${page}: ${p.what}`);
     assert.equal(p.copy.place, backdrop.place, `${page}: ${p.what}`);
@@ -90,16 +102,23 @@ test("painted without compositing, the panels show the pre-blurred backdrop unde
     assert.equal(await app.driver.executeScript("return document.documentElement.dataset.paint"), "software");
 
     // The sign-in page as a first run shows it: the card, under the language picker (an overlay).
-    await waitFor("the sign-in form and the language picker", async () =>
-      (await exists(app, "[data-testid=login-form]")) && exists(app, "[data-testid=language-picker]"),
+    await waitFor(
+      "the sign-in form and the language picker",
+      async () => (await exists(app, "[data-testid=login-form]")) && exists(app, "[data-testid=language-picker]"),
     );
     const signInPanels = await blurredPanels(app);
-    assert.ok(signInPanels.some((p) => p.overlay), "the language picker is among the blurred elements");
+    assert.ok(
+      signInPanels.some((p) => p.overlay),
+      "the language picker is among the blurred elements",
+    );
     assert.equal(await checkPanels(app, "sign-in"), 1, "the sign-in card");
     await clickText(app, "Continue");
 
     await signIn(app, "aria", "correct horse battery");
-    await waitFor("the home page's widgets", async () => (await exists(app, "[data-testid=home-page]")) && (await blurredPanels(app)).length >= 7);
+    await waitFor(
+      "the home page's widgets",
+      async () => (await exists(app, "[data-testid=home-page]")) && (await blurredPanels(app)).length >= 7,
+    );
     assert.ok((await checkPanels(app, "home")) >= 7, "the header, the welcome panel and the widgets");
 
     // The same panels painted with compositing: the real blur, no copy.
@@ -140,9 +159,16 @@ test("painted without compositing, the panels show the pre-blurred backdrop unde
         });
       }, (src) => done({ failed: src }));`);
     assert.equal(pictures.failed, undefined);
-    assert.equal(pictures.sharp[0] * pictures.blurred[1], pictures.sharp[1] * pictures.blurred[0], "same aspect as the backdrop");
+    assert.equal(
+      pictures.sharp[0] * pictures.blurred[1],
+      pictures.sharp[1] * pictures.blurred[0],
+      "same aspect as the backdrop",
+    );
     assert.ok(pictures.worst <= 4, `cell means within 4 steps (worst ${pictures.worst.toFixed(2)})`);
-    assert.ok(pictures.worstAgainstAnother > 20, `the comparison tells the backdrop turned upside down apart (${pictures.worstAgainstAnother.toFixed(2)})`);
+    assert.ok(
+      pictures.worstAgainstAnother > 20,
+      `the comparison tells the backdrop turned upside down apart (${pictures.worstAgainstAnother.toFixed(2)})`,
+    );
   } catch (e) {
     throw await pageFailure(app, "paint-without-compositing-failure", e);
   }

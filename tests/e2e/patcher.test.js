@@ -8,7 +8,19 @@ import { existsSync, readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
 import { rejectionText, startLauncher, waitFor } from "./harness.js";
-import { collectPayloads, filesUnder, invokeOrdered, noise, patchManifest, put, scratch, sha256, sha256File, startInPage, startMirror } from "./native_support.js";
+import {
+  collectPayloads,
+  filesUnder,
+  invokeOrdered,
+  noise,
+  patchManifest,
+  put,
+  scratch,
+  sha256,
+  sha256File,
+  startInPage,
+  startMirror,
+} from "./native_support.js";
 
 let app;
 let mirror;
@@ -117,7 +129,10 @@ test("a run reports its phases and leaves the folder as the manifest says, byte 
   assert.equal(last.overallBytesTotal, total);
   assert.equal(last.overallBytesDone, total);
   assert.equal(last.bytesPerSec, 0);
-  assert.ok(planned.some((f) => f.path === last.currentFile), `currentFile ${last.currentFile}`);
+  assert.ok(
+    planned.some((f) => f.path === last.currentFile),
+    `currentFile ${last.currentFile}`,
+  );
 
   // Exactly the planned files, each with the published digest; the retired file is gone and the
   // other locale's file was never fetched.
@@ -172,9 +187,15 @@ test("a second run on a folder that a run is patching is refused at once", async
     return all.some((e) => e.overallBytesDone > 0);
   });
   const refused = "a patch operation is already running for this install folder";
-  assert.equal(await rejectionText(app.invoke("patcher_run", { installDir: target, manifestUrl: mirror.url("slow.json") })), refused);
-  assert.equal(await rejectionText(app.invoke("patcher_repair", { installDir: target, manifestUrl: mirror.url("slow.json") })), refused);
-  assert.equal((await first.settled()), null, "the first run is still working");
+  assert.equal(
+    await rejectionText(app.invoke("patcher_run", { installDir: target, manifestUrl: mirror.url("slow.json") })),
+    refused,
+  );
+  assert.equal(
+    await rejectionText(app.invoke("patcher_repair", { installDir: target, manifestUrl: mirror.url("slow.json") })),
+    refused,
+  );
+  assert.equal(await first.settled(), null, "the first run is still working");
   // The first run goes on undisturbed and brings the file into place, once.
   assert.deepEqual(await first.result(30000), { ok: true, value: null });
   assert.equal(sha256File(path.join(target, slowFile.path)), sha256(slowFile.bytes));
@@ -191,7 +212,9 @@ test("a manifest path that climbs out of the install folder is refused and nothi
     app.invoke("patcher_check", { installDir: target, manifestUrl: mirror.url("climbing.json") }),
   );
   assert.match(check, /^install path is unsafe: /);
-  const run = await rejectionText(app.invoke("patcher_run", { installDir: target, manifestUrl: mirror.url("climbing.json") }));
+  const run = await rejectionText(
+    app.invoke("patcher_run", { installDir: target, manifestUrl: mirror.url("climbing.json") }),
+  );
   assert.equal(run, check);
   // The refusal comes from the plan: no event, no download, nothing beside or inside the folder.
   assert.deepEqual(readdirSync(box), ["client"]);

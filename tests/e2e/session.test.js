@@ -33,7 +33,13 @@ test("a second-factor sign-in, the account, and sign-out through the window", as
   assert.equal(await app.invoke("auth_has_token", {}), true);
 
   const wrong = await rejection(
-    app.invoke("auth_login_2fa", { cmsBase: origin, pendingToken: first.pending_token, code: "000000", username: "bram", remember: false }),
+    app.invoke("auth_login_2fa", {
+      cmsBase: origin,
+      pendingToken: first.pending_token,
+      code: "000000",
+      username: "bram",
+      remember: false,
+    }),
   );
   assert.equal(wrong.text, "2FA code required or invalid");
 

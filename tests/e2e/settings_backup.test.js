@@ -43,7 +43,12 @@ async function openSettingsSignedIn() {
   const picker = await app.driver.findElements(By.css("[data-testid=language-picker]"));
   if (picker.length > 0) await passLanguagePicker(app, waitFor);
   // Signed in as the UI signs in; the session stays in memory (no keyring on this display).
-  await app.invoke("auth_login", { cmsBase: site.origin, username: "aria", password: "correct horse battery", remember: false });
+  await app.invoke("auth_login", {
+    cmsBase: site.origin,
+    username: "aria",
+    password: "correct horse battery",
+    remember: false,
+  });
   await open(app, "/settings");
   await waitFor("the settings page", async () => (await text("[data-testid=account-name]")) === "Aria Windrunner");
 }
@@ -59,12 +64,19 @@ test("pick the folder, back up WTF, restore it, cancel a backup", async () => {
 
   await app.call("__test.queueDialogAnswers", [installDir]);
   await clickButton("Pick folder");
-  await waitFor("the install folder", async () => (await app.driver.findElement(By.css("[data-testid=install-folder]")).getAttribute("value")) === installDir);
+  await waitFor(
+    "the install folder",
+    async () =>
+      (await app.driver.findElement(By.css("[data-testid=install-folder]")).getAttribute("value")) === installDir,
+  );
 
   await app.call("__test.queueDialogAnswers", [zipPath]);
   await clickButton("Back up WTF");
   const backupStatus = await waitFor("the backup status", () => text("[data-testid=settings-status]"));
-  assert.match(backupStatus, new RegExp(`^Backup: 2 files, \\d+ B → ${zipPath.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`));
+  assert.match(
+    backupStatus,
+    new RegExp(`^Backup: 2 files, \\d+ B → ${zipPath.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`),
+  );
   const names = execFileSync("unzip", ["-Z1", zipPath]).toString().trim().split("\n");
   assert.ok(names.includes("WTF/Config.wtf"), names.join(", "));
   assert.ok(names.includes("WTF/Account/ARIA/bindings-cache.wtf"), names.join(", "));
@@ -74,9 +86,15 @@ test("pick the folder, back up WTF, restore it, cancel a backup", async () => {
   rmSync(path.join(installDir, "WTF", "Account"), { recursive: true });
   await app.call("__test.queueDialogAnswers", [zipPath]);
   await clickButton("Restore WTF");
-  await waitFor("the restore status", async () => (await text("[data-testid=settings-status]")) === "Restored 2 file(s) from backup.");
+  await waitFor(
+    "the restore status",
+    async () => (await text("[data-testid=settings-status]")) === "Restored 2 file(s) from backup.",
+  );
   assert.equal(readFileSync(path.join(installDir, "WTF", "Config.wtf"), "utf8"), 'SET locale "enGB"\n');
-  assert.equal(readFileSync(path.join(installDir, "WTF", "Account", "ARIA", "bindings-cache.wtf"), "utf8"), "bind SPACE JUMP\n");
+  assert.equal(
+    readFileSync(path.join(installDir, "WTF", "Account", "ARIA", "bindings-cache.wtf"), "utf8"),
+    "bind SPACE JUMP\n",
+  );
 
   // A cancelled save dialog clears both lines and writes nothing.
   rmSync(zipPath);
@@ -97,9 +115,15 @@ test("the session history lists this session; signing out everywhere leaves no c
   assert.equal(await app.invoke("auth_has_token", {}), true);
 
   await clickButton("Sign out everywhere");
-  await waitFor("the sign-in page", async () => (await app.driver.executeScript("return location.pathname")) === "/login");
+  await waitFor(
+    "the sign-in page",
+    async () => (await app.driver.executeScript("return location.pathname")) === "/login",
+  );
   // The session gate's check removes the revoked cookie once its account request fails.
-  await waitFor("the revoked cookie gone from the launcher too", async () => (await app.invoke("auth_has_token", {})) === false);
+  await waitFor(
+    "the revoked cookie gone from the launcher too",
+    async () => (await app.invoke("auth_has_token", {})) === false,
+  );
   const revoked = (await site.requests("/launcher_api/account/sessions/revoke-all")).length;
   assert.equal(revoked, 1);
 });

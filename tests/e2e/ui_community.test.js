@@ -62,15 +62,20 @@ async function communityRoad(app, site) {
   assert.deepEqual(realms, ["Tidewren PvP", "Ashmoor", "Emberfall"]);
   assert.equal(await text(app, "[data-testid=characters-summary]"), "4 characters · click to open armory");
   // The class icons load, the death knight's (a file name with a blank) among them.
-  await waitFor("the card pictures", () => picturesLoaded(app, "[data-testid=card-class], [data-testid=card-portrait], [data-testid=card-faction]"));
+  await waitFor("the card pictures", () =>
+    picturesLoaded(app, "[data-testid=card-class], [data-testid=card-portrait], [data-testid=card-faction]"),
+  );
   assert.equal(
-    await app.driver.executeScript("return document.querySelector('[data-testid=\"character-card-Mira Dawn\"] [data-testid=card-class]').getAttribute('src')"),
+    await app.driver.executeScript(
+      "return document.querySelector('[data-testid=\"character-card-Mira Dawn\"] [data-testid=card-class]').getAttribute('src')",
+    ),
     "/icons/class/death%20knight.png",
   );
   await shot(app, "community-characters-en");
 
   // The emblems that stand in for failed portraits and class icons draw too.
-  const emblems = await app.driver.executeAsyncScript(`
+  const emblems = await app.driver.executeAsyncScript(
+    `
     const done = arguments[arguments.length - 1];
     const size = (p) => new Promise((resolve) => {
       const img = new Image();
@@ -78,8 +83,13 @@ async function communityRoad(app, site) {
       img.onerror = () => resolve(0);
       img.src = p;
     });
-    Promise.all(arguments[0].map(size)).then(done);`, ["/classes/deathknight.svg", "/races/worgen.svg", "/icons/race/tauren-male.webp", "/icons/character/ranged.gif"]);
-  assert.ok(emblems.every((w) => w > 0), `emblem widths ${emblems}`);
+    Promise.all(arguments[0].map(size)).then(done);`,
+    ["/classes/deathknight.svg", "/races/worgen.svg", "/icons/race/tauren-male.webp", "/icons/character/ranged.gif"],
+  );
+  assert.ok(
+    emblems.every((w) => w > 0),
+    `emblem widths ${emblems}`,
+  );
 
   // A card opens its armory sheet; the item icons arrive together.
   await click(app, "[data-testid=character-card-Thalindra]");
@@ -92,22 +102,32 @@ async function communityRoad(app, site) {
   assert.equal(await text(app, "[data-testid=armory-name]"), "THALINDRA");
   assert.equal(await text(app, "[data-testid=total-honor-value]"), "1,234,567");
   assert.equal(await exists(app, "[data-testid=slot-10] [data-testid=slot-placeholder]"), true, "Item #52 has no icon");
-  await waitFor("the header pictures", () => picturesLoaded(app, "[data-testid=armory-portrait], [data-testid=armory-class]"));
+  await waitFor("the header pictures", () =>
+    picturesLoaded(app, "[data-testid=armory-portrait], [data-testid=armory-class]"),
+  );
   await shot(app, "community-armory-en");
   await app.driver.executeScript("document.querySelector('[data-testid=total-played]').scrollIntoView({block: 'end'})");
   await shot(app, "community-armory-totals-en");
   await app.driver.executeScript("document.querySelector('[data-testid=armory-back]').scrollIntoView({block: 'end'})");
 
   // Hovering a slot shows its tooltip beside it, inside the window.
-  await app.driver.actions().move({ origin: await app.driver.findElement(By.css("[data-testid=slot-0]")) }).perform();
+  await app.driver
+    .actions()
+    .move({ origin: await app.driver.findElement(By.css("[data-testid=slot-0]")) })
+    .perform();
   await waitFor("the item tooltip", () => exists(app, "[data-testid=item-tooltip]"));
   await waitFor("the tooltip placed", async () => {
-    const r = await app.driver.executeScript("return document.querySelector('[data-testid=item-tooltip]').getBoundingClientRect().toJSON()");
+    const r = await app.driver.executeScript(
+      "return document.querySelector('[data-testid=item-tooltip]').getBoundingClientRect().toJSON()",
+    );
     return r.left >= 12 && r.top >= 12 && r.right <= 1280 - 12;
   });
   assert.match(await text(app, "[data-testid=item-tooltip]"), /Crown of the Wild Rose/);
   await shot(app, "community-armory-tooltip-en");
-  await app.driver.actions().move({ origin: await app.driver.findElement(By.css("[data-testid=armory-back]")) }).perform();
+  await app.driver
+    .actions()
+    .move({ origin: await app.driver.findElement(By.css("[data-testid=armory-back]")) })
+    .perform();
   await waitFor("the tooltip gone", async () => !(await exists(app, "[data-testid=item-tooltip]")));
 
   // The other tabs; each time only the chosen tab is painted gold (a tab left behind once stayed
@@ -153,12 +173,24 @@ async function communityRoad(app, site) {
   await waitFor("the purchase dialog", () => exists(app, "[data-testid=purchase-dialog]"));
   await shot(app, "community-shop-dialog-en");
   await click(app, "[data-testid=purchase-confirm]");
-  await waitFor("the success toast", async () => (await text(app, "[data-testid=shop-toast]")) === 'Sent "Reins of the Swift Spectral Tiger" to Thalindra via in-game mail.');
+  await waitFor(
+    "the success toast",
+    async () =>
+      (await text(app, "[data-testid=shop-toast]")) ===
+      'Sent "Reins of the Swift Spectral Tiger" to Thalindra via in-game mail.',
+  );
   await shot(app, "community-shop-ok-en");
   await click(app, "[data-testid=shop-item-5] [data-testid=shop-buy]");
   await click(app, "[data-testid=purchase-confirm]");
-  await waitFor("the refusal toast", async () => (await text(app, "[data-testid=shop-toast]")) === "Not enough vote points for Runed Greatsword of Frost.");
-  assert.equal(await app.driver.executeScript("return document.querySelector('[data-testid=shop-toast]').dataset.kind"), "err");
+  await waitFor(
+    "the refusal toast",
+    async () =>
+      (await text(app, "[data-testid=shop-toast]")) === "Not enough vote points for Runed Greatsword of Frost.",
+  );
+  assert.equal(
+    await app.driver.executeScript("return document.querySelector('[data-testid=shop-toast]').dataset.kind"),
+    "err",
+  );
   await shot(app, "community-shop-refused-en");
 
   // Vote: the site opens through the opener and the vote is recorded.
@@ -174,17 +206,28 @@ async function communityRoad(app, site) {
   const openedNow = await app.call("__test.openedUrls");
   assert.equal(openedNow.length, openedBefore + 1);
   assert.equal(openedNow[openedNow.length - 1], "https://topsite.example/in/brisvale");
-  await waitFor("the points reloaded", async () => Number(await text(app, "[data-testid=stat-votes-value]")) === votesBefore + 1);
+  await waitFor(
+    "the points reloaded",
+    async () => Number(await text(app, "[data-testid=stat-votes-value]")) === votesBefore + 1,
+  );
   assert.equal(await text(app, "[data-testid=stat-vp-value]"), "25");
   await click(app, "[data-testid=vote-site-3] [data-testid=vote-button]");
-  await waitFor("the cooldown", async () => /^On cooldown — try again in ~2h\.$/.test((await text(app, "[data-testid=vote-error]")) ?? ""));
+  await waitFor("the cooldown", async () =>
+    /^On cooldown — try again in ~2h\.$/.test((await text(app, "[data-testid=vote-error]")) ?? ""),
+  );
   await shot(app, "community-vote-en");
 
   // The same pages in German, for the pictures.
-  await app.driver.executeScript("localStorage.setItem('brisvale.i18n', JSON.stringify({state: {locale: 'de', hasChosen: true}, version: 0}));");
+  await app.driver.executeScript(
+    "localStorage.setItem('brisvale.i18n', JSON.stringify({state: {locale: 'de', hasChosen: true}, version: 0}));",
+  );
   await app.driver.get(`${APP_ORIGIN}/characters`);
   await app.waitForPage();
-  await waitFor("the German characters page", async () => (await text(app, "[data-testid=characters-summary]")) === "4 Charakters · klicken zum Öffnen des Armory");
+  await waitFor(
+    "the German characters page",
+    async () =>
+      (await text(app, "[data-testid=characters-summary]")) === "4 Charakters · klicken zum Öffnen des Armory",
+  );
   await waitFor("the card pictures", () => picturesLoaded(app, "[data-testid=card-class]"));
   await shot(app, "community-characters-de");
   await click(app, '[data-testid="character-card-Mira Dawn"]');
@@ -192,7 +235,10 @@ async function communityRoad(app, site) {
   assert.equal(await pathname(app), "/armory/Mira%20Dawn");
   await waitFor("the item icons", () => picturesLoaded(app, "[data-testid=slot-icon]"));
   await waitFor("the class icon with a blank in its name", () => picturesLoaded(app, "[data-testid=armory-class]"));
-  assert.equal(await app.driver.executeScript("return document.querySelector('[data-testid=armory-class]').getAttribute('src')"), "/icons/class/death%20knight.png");
+  assert.equal(
+    await app.driver.executeScript("return document.querySelector('[data-testid=armory-class]').getAttribute('src')"),
+    "/icons/class/death%20knight.png",
+  );
   await shot(app, "community-armory-de");
   await click(app, "[data-testid=armory-tab-dungeonsRaids]");
   await shot(app, "community-armory-dungeonsRaids-de");

@@ -12,7 +12,20 @@ import path from "node:path";
 import webdriver from "selenium-webdriver";
 
 import { APP_ORIGIN, repoRoot, sleep, startFixtureSite, startLauncher, startLoopbackSite, waitFor } from "./harness.js";
-import { click, clickText, count, exists, open, openTestUi, pageFailure, picturesLoaded, shot, signIn, text, type } from "./page.js";
+import {
+  click,
+  clickText,
+  count,
+  exists,
+  open,
+  openTestUi,
+  pageFailure,
+  picturesLoaded,
+  shot,
+  signIn,
+  text,
+  type,
+} from "./page.js";
 
 const { By, Key } = webdriver;
 
@@ -59,7 +72,10 @@ const WIDGET_LAYOUT_FAULTS = `
 async function checkWidgetLayout(app) {
   for (const width of [900, 1280]) {
     await app.driver.manage().window().setRect({ width, height: 800 });
-    await waitFor(`the page at ${width} px`, async () => (await app.driver.executeScript("return window.innerWidth")) === width);
+    await waitFor(
+      `the page at ${width} px`,
+      async () => (await app.driver.executeScript("return window.innerWidth")) === width,
+    );
     assert.deepEqual(await app.driver.executeScript(WIDGET_LAYOUT_FAULTS), [], `the widget layout at ${width} px`);
     await app.driver.executeScript("document.querySelector('[data-testid=home-widgets]').scrollIntoView()");
     await shot(app, `home-widgets-${width}px`);
@@ -75,7 +91,14 @@ test("home widgets, leaderboards and the transmog wishlist in the real window", 
   const dir = mkdtempSync(path.join(os.tmpdir(), "brisvale-e2e-site-"));
   cleanups.push(() => rmSync(dir, { recursive: true, force: true }));
   const data = JSON.parse(readFileSync(path.join(repoRoot, "tests/fixture-site/data.json"), "utf8"));
-  data.news.splice(1, 0, { id: 99, title: HOSTILE_TITLE, date: "2026-12-16 08:00:00", tag: "Notes", pinned: false, body: hostileBody(outside.origin) });
+  data.news.splice(1, 0, {
+    id: 99,
+    title: HOSTILE_TITLE,
+    date: "2026-12-16 08:00:00",
+    tag: "Notes",
+    pinned: false,
+    body: hostileBody(outside.origin),
+  });
   const dataFile = path.join(dir, "data.json");
   writeFileSync(dataFile, JSON.stringify(data));
   const site = await startFixtureSite({ data: dataFile });
@@ -97,7 +120,9 @@ async function road(app, site, outside) {
   await waitFor("the home page", () => exists(app, "[data-testid=home-page]"));
 
   // All five widgets, filled from the site.
-  await waitFor("the server status", async () => (await text(app, "[data-testid=widget-server-status]"))?.includes("Ashmoor"));
+  await waitFor("the server status", async () =>
+    (await text(app, "[data-testid=widget-server-status]"))?.includes("Ashmoor"),
+  );
   assert.equal(await text(app, "[data-testid=status-uptime]"), "Uptime: 2d 0h");
   assert.equal(await exists(app, "[data-testid=status-population]"), false, "a player does not see the population");
   assert.equal(await text(app, "[data-testid=alliance-share]"), "47%");
@@ -105,11 +130,14 @@ async function road(app, site, outside) {
   await waitFor("three affixes", async () => (await count(app, "[data-testid=affix-row]")) === 3);
   await waitFor("five feed lines", async () => (await count(app, "[data-testid=pulse-line]")) === 5);
   await waitFor("the top guilds", async () => (await count(app, "[data-testid=guild-line]")) === 5);
-  const feed = await app.driver.executeScript("return [...document.querySelectorAll('[data-testid=pulse-line]')].map((l) => l.textContent)");
+  const feed = await app.driver.executeScript(
+    "return [...document.querySelectorAll('[data-testid=pulse-line]')].map((l) => l.textContent)",
+  );
   assert.match(feed[2], /^⚔Ultraxion1h$/, "a boss kill without a guild shows the boss alone");
   await waitFor("the news pictures", () => picturesLoaded(app, "[data-testid=news-entry] img"));
   const pictures = await app.driver.executeScript("return [...document.querySelectorAll('img')].map((i) => i.src)");
-  for (const src of pictures) assert.ok(!/^https?:/.test(src) || src.startsWith(`${site.origin}/`), `picture from loopback only: ${src}`);
+  for (const src of pictures)
+    assert.ok(!/^https?:/.test(src) || src.startsWith(`${site.origin}/`), `picture from loopback only: ${src}`);
   await app.driver.executeScript("document.querySelector('[data-testid=home-widgets]').scrollIntoView()");
   await shot(app, "home-widgets-en");
   await checkWidgetLayout(app);
@@ -123,21 +151,32 @@ async function road(app, site, outside) {
   assert.ok(hostile, "the hostile entry is listed");
   await hostile.click();
   await waitFor("the news reader", () => exists(app, "[data-testid=news-modal] .news-body"));
-  const markup = await app.driver.executeScript("return document.querySelector('[data-testid=news-modal] .news-body').innerHTML");
+  const markup = await app.driver.executeScript(
+    "return document.querySelector('[data-testid=news-modal] .news-body').innerHTML",
+  );
   assert.doesNotMatch(markup, /<script|<iframe|<meta|onerror|onclick|onmouseover|javascript:/i);
   await shot(app, "home-news-reader-en");
   await app.driver.findElement(By.xpath("//*[@data-testid='news-modal']//p[contains(., 'Hover here')]")).click();
-  await app.driver.findElement(By.xpath("//*[@data-testid='news-modal']//a[normalize-space(.)='scripted link']")).click();
+  await app.driver
+    .findElement(By.xpath("//*[@data-testid='news-modal']//a[normalize-space(.)='scripted link']"))
+    .click();
   const openedBefore = (await app.call("__test.openedUrls")).length;
   await app.driver.findElement(By.xpath("//*[@data-testid='news-modal']//a[normalize-space(.)='forum notes']")).click();
-  await waitFor("the forum link in the system browser", async () => (await app.call("__test.openedUrls")).length > openedBefore);
+  await waitFor(
+    "the forum link in the system browser",
+    async () => (await app.call("__test.openedUrls")).length > openedBefore,
+  );
   assert.deepEqual((await app.call("__test.openedUrls")).slice(openedBefore), [PLAIN_LINK]);
   await sleep(1500); // a refresh of 0 s would have fired by now
   assert.equal(await where(app), "/home");
   assert.equal(await app.driver.executeScript("return location.origin"), APP_ORIGIN);
   assert.equal(await pwned(app), null, "the reader ran nothing");
   // The reader may show the body's picture; no frame and no refresh target is ever fetched.
-  assert.deepEqual(outside.requests.filter((r) => r !== "/pixel-missing"), [], "no frame, no refresh");
+  assert.deepEqual(
+    outside.requests.filter((r) => r !== "/pixel-missing"),
+    [],
+    "no frame, no refresh",
+  );
   await app.driver.findElement(By.css("body")).sendKeys(Key.ESCAPE);
   await waitFor("the reader to close", async () => !(await exists(app, "[data-testid=news-modal]")));
 
@@ -147,7 +186,9 @@ async function road(app, site, outside) {
   assert.equal(await where(app), "/leaderboards/mythicplus");
   await waitFor("the runs", async () => (await count(app, "[data-testid=run-row]")) === 5);
   await waitFor("the affix chips", async () => (await count(app, "[data-testid=affix-chip]")) === 3);
-  await waitFor("the chip icons", () => picturesLoaded(app, "[data-testid=affix-chip] img, [data-testid=group-member] img"));
+  await waitFor("the chip icons", () =>
+    picturesLoaded(app, "[data-testid=affix-chip] img, [data-testid=group-member] img"),
+  );
   await shot(app, "leaderboards-mplus-en");
 
   // The dungeons tab: the address carries the tab, the map pictures load from the site.
@@ -156,7 +197,9 @@ async function road(app, site, outside) {
   await open(app, "/leaderboards/mythicplus?tab=dungeons");
   await waitFor("the dungeon cards", async () => (await count(app, "[data-testid=dungeon-card]")) === 9);
   await waitFor("the map pictures", () => picturesLoaded(app, "[data-testid=dungeon-map]"));
-  const maps = await app.driver.executeScript("return [...document.querySelectorAll('[data-testid=dungeon-map]')].map((i) => i.src)");
+  const maps = await app.driver.executeScript(
+    "return [...document.querySelectorAll('[data-testid=dungeon-map]')].map((i) => i.src)",
+  );
   assert.ok(maps.includes(`${site.origin}/images/mythic/map/stonecore.jpg`));
   assert.ok(maps.includes(`${site.origin}/images/mythic/map/lost%20city%20of%20the%20tolvir.jpg`));
   await shot(app, "leaderboards-dungeons-en");
@@ -184,18 +227,29 @@ async function road(app, site, outside) {
 
   // The transmog wishlist: search, add, then remove.
   await open(app, "/transmog");
-  await waitFor("the wishlist", async () => (await text(app, "[data-testid=wishlist-heading]")) === "On your wishlist (0)");
+  await waitFor(
+    "the wishlist",
+    async () => (await text(app, "[data-testid=wishlist-heading]")) === "On your wishlist (0)",
+  );
   await type(app, "[data-testid=transmog-search]", "blade");
   await waitFor("the search results", async () => (await count(app, "[data-testid=result-row]")) === 2);
   await clickText(app, "+ Add");
-  await waitFor("the added item", async () => (await text(app, "[data-testid=wishlist-heading]")) === "On your wishlist (1)");
+  await waitFor(
+    "the added item",
+    async () => (await text(app, "[data-testid=wishlist-heading]")) === "On your wishlist (1)",
+  );
   await clickText(app, "Where?");
   await waitFor("the item's sources", () => exists(app, "[data-testid=source-line]"));
   await shot(app, "transmog-en");
   await clickText(app, "Remove");
-  await waitFor("the removed item", async () => (await text(app, "[data-testid=wishlist-heading]")) === "On your wishlist (0)");
-  const wishlistCalls = await (await fetch(`${site.origin}/__fixture/requests?path=/launcher_api/account/wishlist`)).json();
-  const posted = (Array.isArray(wishlistCalls) ? wishlistCalls : wishlistCalls.requests ?? [])
+  await waitFor(
+    "the removed item",
+    async () => (await text(app, "[data-testid=wishlist-heading]")) === "On your wishlist (0)",
+  );
+  const wishlistCalls = await (
+    await fetch(`${site.origin}/__fixture/requests?path=/launcher_api/account/wishlist`)
+  ).json();
+  const posted = (Array.isArray(wishlistCalls) ? wishlistCalls : (wishlistCalls.requests ?? []))
     .filter((r) => r.method === "POST")
     .map((r) => `${r.path} ${r.body}`);
   assert.equal(posted.length, 2);
@@ -203,7 +257,9 @@ async function road(app, site, outside) {
   assert.match(posted[1], /^\/launcher_api\/account\/wishlist\/remove \{"itemId":\d+\}$/);
 
   // The same pages in German.
-  await app.driver.executeScript(`localStorage.setItem('brisvale.i18n', JSON.stringify({state: {locale: 'de', hasChosen: true}, version: 0}));`);
+  await app.driver.executeScript(
+    `localStorage.setItem('brisvale.i18n', JSON.stringify({state: {locale: 'de', hasChosen: true}, version: 0}));`,
+  );
   await open(app, "/home");
   await waitFor("the German widgets", async () => (await text(app, "[data-testid=widget-affixes]"))?.includes("Woche"));
   await waitFor("the news pictures", () => picturesLoaded(app, "[data-testid=news-entry] img"));
@@ -213,6 +269,9 @@ async function road(app, site, outside) {
   await waitFor("the German affix cards", () => exists(app, "[data-testid=pool-card-high][data-state=active]"));
   await shot(app, "leaderboards-affixes-de");
   await open(app, "/transmog");
-  await waitFor("the German wishlist", async () => (await text(app, "[data-testid=wishlist-heading]")) === "Auf deiner Wunschliste (0)");
+  await waitFor(
+    "the German wishlist",
+    async () => (await text(app, "[data-testid=wishlist-heading]")) === "Auf deiner Wunschliste (0)",
+  );
   await shot(app, "transmog-de");
 }

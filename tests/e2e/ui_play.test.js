@@ -5,7 +5,17 @@
 // build (BRISVALE_UI_TEST_BUILD=ON); with a production UI it fails.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, existsSync, ftruncateSync, writeFileSync } from "node:fs";
+import {
+  closeSync,
+  mkdirSync,
+  mkdtempSync,
+  openSync,
+  readFileSync,
+  rmSync,
+  existsSync,
+  ftruncateSync,
+  writeFileSync,
+} from "node:fs";
 import os from "node:os";
 import path from "node:path";
 
@@ -49,7 +59,10 @@ function makeSparseClient() {
   mkdirSync(path.join(dir, "WTF"), { recursive: true });
   mkdirSync(path.join(dir, "Cache"), { recursive: true });
   writeFileSync(path.join(dir, "Wow.exe"), "MZ fake client");
-  for (const [name, gib] of [["art.MPQ", 3], ["world.MPQ", 2.5]]) {
+  for (const [name, gib] of [
+    ["art.MPQ", 3],
+    ["world.MPQ", 2.5],
+  ]) {
     const fd = openSync(path.join(dir, "Data", name), "w");
     ftruncateSync(fd, Math.round(gib * 1024 ** 3));
     closeSync(fd);
@@ -67,7 +80,11 @@ const patchFiles = [
 ];
 
 const attr = (app, css, name) =>
-  app.driver.executeScript(`const e = document.querySelector(arguments[0]); return e ? e.getAttribute(arguments[1]) : null;`, css, name);
+  app.driver.executeScript(
+    `const e = document.querySelector(arguments[0]); return e ? e.getAttribute(arguments[1]) : null;`,
+    css,
+    name,
+  );
 
 async function signInStaying(app, username, password, code) {
   // "Stay signed in" is ticked by default: the session goes to the (test's private) keyring.
@@ -107,7 +124,6 @@ test("sign in with a second factor, Play to a started game, install page, 401, r
 });
 
 async function playRoad(app, { site, mirror, installDir, wineLog, env, restart }) {
-
   const testConfig = { cmsBase: site.origin, patchMirror: mirror.origin, realmlistHost: "127.0.0.1" };
   await openTestUi(app, testConfig);
 
@@ -122,7 +138,10 @@ async function playRoad(app, { site, mirror, installDir, wineLog, env, restart }
   await click(app, "[data-testid=code-form] button[type=submit]");
   await waitFor("the home page", () => exists(app, "[data-testid=home-page]"));
   assert.equal(await app.driver.executeScript("return location.pathname"), "/home");
-  await waitFor("the account name", async () => (await app.driver.findElement(By.css("[data-testid=account-name]")).getText()) === "Bram Ironfist");
+  await waitFor(
+    "the account name",
+    async () => (await app.driver.findElement(By.css("[data-testid=account-name]")).getText()) === "Bram Ironfist",
+  );
 
   // Play without a folder: the first-run dialog, then the folder from the (scripted) picker.
   await app.call("__test.queueDialogAnswers", [installDir]);
@@ -131,7 +150,11 @@ async function playRoad(app, { site, mirror, installDir, wineLog, env, restart }
   await shot(app, "ui-first-run-setup-en");
   await clickText(app, "I already have WoW", "span");
 
-  await waitFor("the patch run", async () => (await attr(app, "[data-testid=home-page]", "data-phase")) === "patching", 30000);
+  await waitFor(
+    "the patch run",
+    async () => (await attr(app, "[data-testid=home-page]", "data-phase")) === "patching",
+    30000,
+  );
   await waitFor("patch progress on screen", async () => {
     const text = await app.driver.executeScript(
       "const e = document.querySelector('[data-testid=status-panel]'); return e ? e.textContent : ''",
@@ -140,10 +163,18 @@ async function playRoad(app, { site, mirror, installDir, wineLog, env, restart }
   });
   await shot(app, "ui-home-patching-en");
 
-  await waitFor("the game to start", async () => (await attr(app, "[data-testid=home-page]", "data-phase")) === "running", 60000);
+  await waitFor(
+    "the game to start",
+    async () => (await attr(app, "[data-testid=home-page]", "data-phase")) === "running",
+    60000,
+  );
   await shot(app, "ui-home-running-en");
   // The fake game runs 3 s: under the failed-start threshold, so the flow goes back to idle.
-  await waitFor("the game to close", async () => (await attr(app, "[data-testid=home-page]", "data-phase")) === "idle", 20000);
+  await waitFor(
+    "the game to close",
+    async () => (await attr(app, "[data-testid=home-page]", "data-phase")) === "idle",
+    20000,
+  );
 
   const record = readFileSync(wineLog, "utf8");
   assert.match(record, new RegExp(`cwd=${installDir.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}`));
@@ -151,7 +182,11 @@ async function playRoad(app, { site, mirror, installDir, wineLog, env, restart }
   assert.equal(readFileSync(path.join(installDir, "Data/enGB/realmlist.wtf"), "utf8"), "set realmlist 127.0.0.1\n");
   assert.match(readFileSync(path.join(installDir, "WTF/Config.wtf"), "utf8"), /SET locale "enGB"/);
   assert.equal(readFileSync(path.join(installDir, "Data/enGB/patch-enGB-4.MPQ")).length, 3 * 1024 * 1024);
-  assert.equal(existsSync(path.join(installDir, "Data/deDE/patch-deDE-4.MPQ")), false, "another locale's file is not fetched");
+  assert.equal(
+    existsSync(path.join(installDir, "Data/deDE/patch-deDE-4.MPQ")),
+    false,
+    "another locale's file is not fetched",
+  );
   assert.equal(existsSync(path.join(installDir, "Cache/stale.wdb")), false, "the cache was cleared before launch");
 
   // The install page: a check of the now current folder.
@@ -187,7 +222,11 @@ async function playRoad(app, { site, mirror, installDir, wineLog, env, restart }
   );
   await app.driver.navigate().refresh();
   await app.waitForPage();
-  await waitFor("the German sign-in page", async () => (await app.driver.findElement(By.css("[data-testid=login-form] button[type=submit]")).getText()) === "Anmelden");
+  await waitFor(
+    "the German sign-in page",
+    async () =>
+      (await app.driver.findElement(By.css("[data-testid=login-form] button[type=submit]")).getText()) === "Anmelden",
+  );
   await shot(app, "ui-sign-in-de");
   const needsCode = await signInStaying(app, "aria", "correct horse battery");
   assert.equal(needsCode, false);

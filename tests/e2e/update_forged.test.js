@@ -78,7 +78,10 @@ for (const c of cases) {
       assert.equal(sha256(copy.file), original);
       assert.equal(modeOf(copy.file), 0o755);
       assert.deepEqual(entriesOf(copy.dir), ["brisvale-launcher"]);
-      assert.ok(processesOf(copy.file).some((p) => p.exe === copy.file), "the launcher still runs, unchanged");
+      assert.ok(
+        processesOf(copy.file).some((p) => p.exe === copy.file),
+        "the launcher still runs, unchanged",
+      );
       assert.equal((await app.driver.findElements({ css: "[data-testid='update-toast'] button" })).length, 0);
     } finally {
       await app.stop();

@@ -32,7 +32,12 @@ before(async () => {
   signer = testSigner();
   // The new build: the same program with a marker at its end, so it runs and can be told apart.
   packagePath = packageBuild(copy, "\nbrisvale e2e update 0.1.18\n");
-  await site.offerUpdate({ version: "0.1.18", notes: "End-to-end test build.", packagePath, signatureText: signer.sign(packagePath, "0.1.18") });
+  await site.offerUpdate({
+    version: "0.1.18",
+    notes: "End-to-end test build.",
+    packagePath,
+    signatureText: signer.sign(packagePath, "0.1.18"),
+  });
   app = await startUpdatingLauncher(harness, site, signer.publicKeyBase64);
 });
 
@@ -84,5 +89,8 @@ test("the notice offers 0.1.18, installs it over the running launcher and the la
   );
   assert.equal(back.pid, pidBefore.pid);
   const requests = await site.requests("/launcher-updates/");
-  assert.ok(requests.some((r) => r.path.startsWith("/launcher-updates/packages/0.1.18/")), "the package was downloaded from the feed's address");
+  assert.ok(
+    requests.some((r) => r.path.startsWith("/launcher-updates/packages/0.1.18/")),
+    "the package was downloaded from the feed's address",
+  );
 });

@@ -2,7 +2,17 @@
 // minisign keys made for the test, the fixture web site, and the launcher's process by its file.
 import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { appendFileSync, chmodSync, copyFileSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, statSync } from "node:fs";
+import {
+  appendFileSync,
+  chmodSync,
+  copyFileSync,
+  mkdtempSync,
+  readFileSync,
+  readdirSync,
+  readlinkSync,
+  rmSync,
+  statSync,
+} from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -149,7 +159,9 @@ export async function passLanguagePicker(app, waitFor) {
 
 /** The X window ids titled "Brisvale-WoW" on the session's display. */
 export function launcherWindowIds(app) {
-  const tree = execFileSync("xwininfo", ["-root", "-tree"], { env: { ...process.env, DISPLAY: app.display.display } }).toString();
+  const tree = execFileSync("xwininfo", ["-root", "-tree"], {
+    env: { ...process.env, DISPLAY: app.display.display },
+  }).toString();
   return tree
     .split("\n")
     .filter((line) => line.includes('"Brisvale-WoW"'))

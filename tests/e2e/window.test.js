@@ -13,8 +13,7 @@ after(async () => {
   await app?.stop();
 });
 
-const loadedAddress = () =>
-  app.driver.executeScript("return performance.getEntriesByType('navigation')[0].name");
+const loadedAddress = () => app.driver.executeScript("return performance.getEntriesByType('navigation')[0].name");
 
 test("the window is titled Brisvale-WoW and opens at 1280 x 800", async () => {
   const rect = await app.driver.manage().window().getRect();

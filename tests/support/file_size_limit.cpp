@@ -17,7 +17,9 @@ std::string run_with_file_size_limit(std::uint64_t limit, const std::function<st
     if (pid == 0) {
         ::close(report[0]);
         ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-        struct rlimit rl {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+        struct rlimit rl {
+            static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)
+        };
         ::setrlimit(RLIMIT_FSIZE, &rl);
         // A marker byte first, so that an empty answer is told from a child that died.
         std::string text = "=";

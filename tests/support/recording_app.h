@@ -40,7 +40,8 @@ public:
     std::size_t count() const;
     // The n-th event (counting from 0) once it has been emitted, or nothing when it has not been
     // within `limit` (which only keeps a broken test from hanging).
-    std::optional<RecordedEvent> wait_for(std::size_t n, std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
+    std::optional<RecordedEvent> wait_for(std::size_t n,
+                                          std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
 
     // Set before the first event is emitted; it is not guarded.
     std::function<void(std::string_view event, const Json& payload)> on_event;

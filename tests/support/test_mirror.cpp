@@ -380,7 +380,8 @@ bool TestMirror::State::reply(int fd, const RecordedRequest& request) {
         } else if (folder && request.path.find("..") == std::string::npos) {
             std::error_code ec;
             auto full = *folder / request.path;
-            if (std::filesystem::is_regular_file(full, ec)) body = Body{nullptr, full, std::filesystem::file_size(full, ec)};
+            if (std::filesystem::is_regular_file(full, ec))
+                body = Body{nullptr, full, std::filesystem::file_size(full, ec)};
         }
     }
     const Fault plain;

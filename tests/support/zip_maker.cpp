@@ -64,7 +64,8 @@ void put32(std::string& b, std::size_t at, std::uint32_t v) {
 }  // namespace
 
 std::string corrupt_entry_data(std::string archive, const std::string& name, std::size_t offset) {
-    for (std::size_t at = archive.find("PK\x03\x04"); at != std::string::npos; at = archive.find("PK\x03\x04", at + 4)) {
+    for (std::size_t at = archive.find("PK\x03\x04"); at != std::string::npos;
+         at = archive.find("PK\x03\x04", at + 4)) {
         const std::uint16_t name_len = le16(archive, at + 26);
         const std::uint16_t extra_len = le16(archive, at + 28);
         if (name_len == name.size() && archive.compare(at + 30, name_len, name) == 0) {

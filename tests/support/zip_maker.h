@@ -8,8 +8,8 @@
 namespace brisvale::test {
 
 struct ZipEntry {
-    std::string name;   // stored exactly as given (backslashes, "../", absolute names and all)
-    std::string data;   // empty with a name ending in '/' or '\': a folder entry
+    std::string name;  // stored exactly as given (backslashes, "../", absolute names and all)
+    std::string data;  // empty with a name ending in '/' or '\': a folder entry
     bool deflate = true;
 };
 

@@ -2,7 +2,16 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { appConfig } from "../config";
 import { useAuthStore } from "../stores/auth";
 import { installFakeBridge, type FakeBridge } from "../test/fakeBridge";
-import { authLogin, authLogin2fa, authLogout, cmsApi, cmsRequest, hasSessionToken, isSessionEndingError, normalizeLoginResult } from "./cms";
+import {
+  authLogin,
+  authLogin2fa,
+  authLogout,
+  cmsApi,
+  cmsRequest,
+  hasSessionToken,
+  isSessionEndingError,
+  normalizeLoginResult,
+} from "./cms";
 
 let bridge: FakeBridge;
 beforeEach(() => {
@@ -16,12 +25,15 @@ describe("cmsRequest", () => {
   it("calls cms_fetch with the site origin, method, path and a null body", async () => {
     await cmsRequest("GET", "/launcher_api/news");
     expect(bridge.calls).toEqual([
-      { command: "cms_fetch", args: { cmsBase: appConfig.cmsBase, method: "GET", path: "/launcher_api/news", body: null } },
+      {
+        command: "cms_fetch",
+        args: { cmsBase: appConfig.cmsBase, method: "GET", path: "/launcher_api/news", body: null },
+      },
     ]);
   });
 
   it.each([
-    ["CMS returned 401: {\"error\":\"unauthorized\"}", true],
+    ['CMS returned 401: {"error":"unauthorized"}', true],
     ["CMS returned 401: ", true],
     ["cms returned 401: nope", false],
     ["CMS returned 403: Unauthorized", true],
@@ -77,10 +89,25 @@ describe("cmsApi", () => {
   const posts: Array<[string, () => Promise<unknown>, string, unknown]> = [
     ["revokeAll", () => cmsApi.revokeAll(), "/launcher_api/account/sessions/revoke-all", null],
     ["addToWishlist", () => cmsApi.addToWishlist(42), "/launcher_api/account/wishlist", { itemId: 42 }],
-    ["removeFromWishlist", () => cmsApi.removeFromWishlist(42), "/launcher_api/account/wishlist/remove", { itemId: 42 }],
+    [
+      "removeFromWishlist",
+      () => cmsApi.removeFromWishlist(42),
+      "/launcher_api/account/wishlist/remove",
+      { itemId: 42 },
+    ],
     ["vote", () => cmsApi.vote(3), "/launcher_api/vote/3/record", null],
-    ["buyShopItem", () => cmsApi.buyShopItem(9, "Ayla", "vp"), "/launcher_api/shop/purchase", { itemId: 9, characterName: "Ayla", method: "vp" }],
-    ["adminSetSetting", () => cmsApi.adminSetSetting("motd", "hi"), "/launcher_api/admin/settings", { key: "motd", value: "hi" }],
+    [
+      "buyShopItem",
+      () => cmsApi.buyShopItem(9, "Ayla", "vp"),
+      "/launcher_api/shop/purchase",
+      { itemId: 9, characterName: "Ayla", method: "vp" },
+    ],
+    [
+      "adminSetSetting",
+      () => cmsApi.adminSetSetting("motd", "hi"),
+      "/launcher_api/admin/settings",
+      { key: "motd", value: "hi" },
+    ],
   ];
 
   it.each(posts)("%s is POST %s", async (_n, call, path, body) => {
@@ -94,7 +121,11 @@ describe("cmsApi", () => {
   });
 
   it("builds this week's affixes from the reply", async () => {
-    bridge.handle("cms_fetch", () => ({ active_ids: [1, 7, 99], active_names: [null, null], start_time: "2026-12-14 00:00:00" }));
+    bridge.handle("cms_fetch", () => ({
+      active_ids: [1, 7, 99],
+      active_names: [null, null],
+      start_time: "2026-12-14 00:00:00",
+    }));
     const rotation = await cmsApi.affixes();
     expect(rotation.week).toBe("W51");
     expect(rotation.rotation.map((a) => a.name)).toEqual(["Fortified", "Static Link", "#99"]);
@@ -136,7 +167,13 @@ describe("session command wrappers", () => {
     });
     bridge.handle("auth_login_2fa", () => ({ kind: "ok", username: "ayla" }));
     expect(await authLogin2fa("session", "123456", "ayla", false)).toEqual({ kind: "ok", username: "ayla" });
-    expect(bridge.calls[1].args).toEqual({ cmsBase: appConfig.cmsBase, pendingToken: "session", code: "123456", username: "ayla", remember: false });
+    expect(bridge.calls[1].args).toEqual({
+      cmsBase: appConfig.cmsBase,
+      pendingToken: "session",
+      code: "123456",
+      username: "ayla",
+      remember: false,
+    });
   });
 
   it("does not apply the session rule to the session commands", async () => {
@@ -153,6 +190,9 @@ describe("session command wrappers", () => {
   });
 
   it("reads any non-ok kind as a second-factor request", () => {
-    expect(normalizeLoginResult({ kind: "other", pending_token: "t" } as never)).toEqual({ kind: "needs2fa", pendingToken: "t" });
+    expect(normalizeLoginResult({ kind: "other", pending_token: "t" } as never)).toEqual({
+      kind: "needs2fa",
+      pendingToken: "t",
+    });
   });
 });

@@ -64,8 +64,7 @@ export const cmsApi = {
   itemTooltip: (id: number | string) => cmsGet<T.AnyRecord>(`${API}/items/tooltip?id=${id}`),
   wishlist: () => cmsGet<T.AnyRecord>(`${API}/account/wishlist`),
   addToWishlist: (itemId: number) => cmsPost<T.AnyRecord>(`${API}/account/wishlist`, { itemId }),
-  removeFromWishlist: (itemId: number) =>
-    cmsPost<T.AnyRecord>(`${API}/account/wishlist/remove`, { itemId }),
+  removeFromWishlist: (itemId: number) => cmsPost<T.AnyRecord>(`${API}/account/wishlist/remove`, { itemId }),
   searchItems: (q: string) => cmsGet<T.AnyRecord>(`${API}/items/search?q=${encodeURIComponent(q)}`),
   itemSources: (id: number | string) => cmsGet<T.AnyRecord>(`${API}/items/${id}/sources`),
   affixes: (): Promise<AffixRotation> => loadAffixRotation(() => cmsGet(`${API}/mythic/affixes`)),
@@ -84,8 +83,7 @@ export const cmsApi = {
   topGuilds: () => cmsGet<T.AnyRecord>(`${API}/top-guilds`),
   adminMe: () => cmsGet<T.AdminMeInfo>(`${API}/admin/me`),
   adminSettings: () => cmsGet<T.AnyRecord>(`${API}/admin/settings`),
-  adminSetSetting: (key: string, value: JsonValue) =>
-    cmsPost<T.AnyRecord>(`${API}/admin/settings`, { key, value }),
+  adminSetSetting: (key: string, value: JsonValue) => cmsPost<T.AnyRecord>(`${API}/admin/settings`, { key, value }),
 };
 
 export type CmsApi = typeof cmsApi;

@@ -25,7 +25,11 @@ export async function pickFile(options: { title?: string; filters?: DialogFilter
 }
 
 /** Save dialog; the chosen path, or null. */
-export function pickSavePath(options: { title?: string; defaultPath?: string; filters?: DialogFilter[] }): Promise<string | null> {
+export function pickSavePath(options: {
+  title?: string;
+  defaultPath?: string;
+  filters?: DialogFilter[];
+}): Promise<string | null> {
   return call(() => hostBridge().dialog.save(options));
 }
 

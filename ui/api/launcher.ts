@@ -65,7 +65,11 @@ export async function patcherCheck(
   return toPatchSummary(await invokeCommand("patcher_check", { installDir, manifestUrl, selectedLocale }));
 }
 
-export async function patcherRun(installDir: string, manifestUrl: string, selectedLocale: string | null): Promise<void> {
+export async function patcherRun(
+  installDir: string,
+  manifestUrl: string,
+  selectedLocale: string | null,
+): Promise<void> {
   await invokeCommand("patcher_run", { installDir, manifestUrl, selectedLocale });
 }
 

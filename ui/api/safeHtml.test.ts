@@ -10,7 +10,7 @@ beforeEach(() => {
 
 describe("sanitizeHtml removes what runs or reshapes the page", () => {
   it.each([
-    ["script element", '<p>a</p><script>alert(1)</script>', "<script"],
+    ["script element", "<p>a</p><script>alert(1)</script>", "<script"],
     ["event attribute", '<img src="x.png" onerror="alert(1)">', "onerror"],
     ["click attribute", '<b onclick="steal()">x</b>', "onclick"],
     ["script address", '<a href="javascript:alert(1)">x</a>', "javascript:"],
@@ -53,7 +53,9 @@ describe("sanitizeHtml keeps formatting and links", () => {
 describe("htmlToText", () => {
   it("reads text without running or loading anything", () => {
     (window as unknown as { __ran?: boolean }).__ran = false;
-    const text = htmlToText('<p>Patch <b>4.3.4</b></p><img src="x" onerror="window.__ran=true"><script>window.__ran=true</script>');
+    const text = htmlToText(
+      '<p>Patch <b>4.3.4</b></p><img src="x" onerror="window.__ran=true"><script>window.__ran=true</script>',
+    );
     expect(text).toContain("Patch 4.3.4");
     expect((window as unknown as { __ran?: boolean }).__ran).toBe(false);
   });

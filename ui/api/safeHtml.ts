@@ -6,7 +6,24 @@ import { appConfig } from "../config";
 import { openExternal } from "./facilities";
 
 /** Elements that are never kept, on top of DOMPurify's defaults (which already drop script). */
-const FORBID_TAGS = ["iframe", "frame", "frameset", "form", "input", "button", "textarea", "select", "base", "meta", "link", "style", "object", "embed", "applet", "template"];
+const FORBID_TAGS = [
+  "iframe",
+  "frame",
+  "frameset",
+  "form",
+  "input",
+  "button",
+  "textarea",
+  "select",
+  "base",
+  "meta",
+  "link",
+  "style",
+  "object",
+  "embed",
+  "applet",
+  "template",
+];
 const FORBID_ATTR = ["style", "formaction", "action", "srcdoc", "ping"];
 
 /** Sanitised markup: formatting, pictures and links stay; anything that runs or reshapes the page goes. */

@@ -71,9 +71,7 @@ export interface GameClosedPayload {
 export type ClientLocaleCode = "enGB" | "enUS" | "deDE" | "frFR" | "esES" | "ruRU" | "koKR" | "zhCN" | "zhTW";
 
 /** The native sign-in answer. */
-export type NativeLoginResult =
-  | { kind: "ok"; username: string }
-  | { kind: "needs2fa"; pending_token: string };
+export type NativeLoginResult = { kind: "ok"; username: string } | { kind: "needs2fa"; pending_token: string };
 
 /** The sign-in answer as the pages see it. */
 export type LoginResult = { kind: "ok"; username: string } | { kind: "needs2fa"; pendingToken: string };

@@ -61,7 +61,14 @@ describe("localizeAffix", () => {
   it("lays the German texts over the affix for de and keeps the rest", () => {
     const raging = findAffix({ id: 3 })!;
     const de = localizeAffix(raging, "de");
-    expect(de).toMatchObject({ id: 3, slot: 3, pool: "low", iconName: "ability_warrior_battleshout", spellId: 6673, name: "Rasend" });
+    expect(de).toMatchObject({
+      id: 3,
+      slot: 3,
+      pool: "low",
+      iconName: "ability_warrior_battleshout",
+      spellId: 6673,
+      name: "Rasend",
+    });
     expect(localizeAffix(raging, "en").name).toBe("Raging");
     expect(raging.name).toBe("Raging");
   });
@@ -69,7 +76,9 @@ describe("localizeAffix", () => {
 
 describe("affixIconUrl", () => {
   it("points at the large icon of the image service", () => {
-    expect(affixIconUrl(findAffix({ id: 9 })!)).toMatch(/^https:\/\/[^/]+\/images\/wow\/icons\/large\/spell_shadow_plaguecloud\.jpg$/);
+    expect(affixIconUrl(findAffix({ id: 9 })!)).toMatch(
+      /^https:\/\/[^/]+\/images\/wow\/icons\/large\/spell_shadow_plaguecloud\.jpg$/,
+    );
   });
 });
 

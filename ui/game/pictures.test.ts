@@ -60,7 +60,9 @@ describe("picture addresses", () => {
   });
 
   it("game icons and item-database pages", () => {
-    expect(gameIconUrl("inv_misc_pocketwatch_01")).toMatch(/\/images\/wow\/icons\/large\/inv_misc_pocketwatch_01\.jpg$/);
+    expect(gameIconUrl("inv_misc_pocketwatch_01")).toMatch(
+      /\/images\/wow\/icons\/large\/inv_misc_pocketwatch_01\.jpg$/,
+    );
     expect(gameIconUrl("")).toBeUndefined();
     expect(itemPageUrl(52)).toMatch(/^https:\/\/[^/]+\/cata\/item=52$/);
     expect(spellPageUrl(458)).toMatch(/^https:\/\/[^/]+\/cata\/spell=458$/);

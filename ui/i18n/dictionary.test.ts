@@ -40,8 +40,28 @@ describe("dictionary", () => {
     const segments = new Set(Object.keys(en).map((k) => k.split(".")[0]));
     expect([...segments].sort()).toEqual(
       [
-        "addons", "admin", "armory", "changelog", "characters", "common", "home", "install", "installSetup", "lb",
-        "leaderboards", "locale", "login", "mplus", "nav", "pulse", "session", "settings", "shop", "transmog", "vote", "widget",
+        "addons",
+        "admin",
+        "armory",
+        "changelog",
+        "characters",
+        "common",
+        "home",
+        "install",
+        "installSetup",
+        "lb",
+        "leaderboards",
+        "locale",
+        "login",
+        "mplus",
+        "nav",
+        "pulse",
+        "session",
+        "settings",
+        "shop",
+        "transmog",
+        "vote",
+        "widget",
       ].sort(),
     );
   });
@@ -65,7 +85,12 @@ describe("translate", () => {
     ["de", "widget.week", { week: 7 }, "Woche 7"],
     ["de", "home.play", undefined, "Spielen"],
     ["fr", "home.play", undefined, "Play"],
-    ["en", "installSetup.badPath.driveRoot", undefined, "Don't install WoW directly into the drive root. Pick a subfolder like C:\\Games\\Brisvale."],
+    [
+      "en",
+      "installSetup.badPath.driveRoot",
+      undefined,
+      "Don't install WoW directly into the drive root. Pick a subfolder like C:\\Games\\Brisvale.",
+    ],
   ])("%s %s %j → %s", (locale, key, params, text) => {
     expect(translate(locale, key, params as Record<string, unknown> | undefined)).toBe(text);
   });

@@ -38,7 +38,9 @@ export const useAmbientMotion = create<AmbientMotionState>()((set) => ({
 }));
 
 /** Selector: the ambient motion may run. */
-export function motionAllowed(s: Pick<AmbientMotionState, "windowVisible" | "windowFocused" | "reducedMotion" | "gamesRunning">): boolean {
+export function motionAllowed(
+  s: Pick<AmbientMotionState, "windowVisible" | "windowFocused" | "reducedMotion" | "gamesRunning">,
+): boolean {
   return s.windowVisible && s.windowFocused && !s.reducedMotion && s.gamesRunning === 0;
 }
 

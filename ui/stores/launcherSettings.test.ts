@@ -128,7 +128,9 @@ describe("LauncherSettingsStore persistence", () => {
     const { useLauncherSettings, defaultLauncherSettings } = await loadStore(stored);
     const { setInstallDir, ...data } = useLauncherSettings.getState();
     void setInstallDir;
-    expect(Object.fromEntries(Object.entries(data).filter(([, v]) => typeof v !== "function"))).toEqual(defaultLauncherSettings());
+    expect(Object.fromEntries(Object.entries(data).filter(([, v]) => typeof v !== "function"))).toEqual(
+      defaultLauncherSettings(),
+    );
     expect(window.localStorage.getItem(KEY)).toBe(stored);
     useLauncherSettings.getState().setClientLocale("deDE");
     expect(record()).toMatchObject({ state: { clientLocale: "deDE" }, version: 2 });

@@ -14,8 +14,18 @@ describe("LocaleStore persistence", () => {
   it.each([
     ["nothing stored: English with the picker", undefined, { locale: "en", hasChosen: false }, false],
     ["a version 0 record, read before the first render", V0_DE, { locale: "de", hasChosen: true }, false],
-    ["a record of another version: ignored with a console error", '{"state":{"locale":"de","hasChosen":true},"version":1}', { locale: "en", hasChosen: false }, true],
-    ["a record without a version: like version 0, field by field", '{"state":{"locale":"de"}}', { locale: "de", hasChosen: false }, false],
+    [
+      "a record of another version: ignored with a console error",
+      '{"state":{"locale":"de","hasChosen":true},"version":1}',
+      { locale: "en", hasChosen: false },
+      true,
+    ],
+    [
+      "a record without a version: like version 0, field by field",
+      '{"state":{"locale":"de"}}',
+      { locale: "de", hasChosen: false },
+      false,
+    ],
     ["text that is not JSON: the defaults", "{oops", { locale: "en", hasChosen: false }, false],
   ])("%s; reading writes nothing", async (_n, stored, state, logsError) => {
     const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
@@ -30,8 +40,18 @@ describe("LocaleStore persistence", () => {
   });
 
   it.each([
-    ["a choice after an ignored record stores version 0", '{"state":{"locale":"de","hasChosen":true},"version":1}', "setLocale", V0_DE],
-    ["resetChoice keeps the language and brings the picker back", V0_DE, "resetChoice", '{"state":{"locale":"de","hasChosen":false},"version":0}'],
+    [
+      "a choice after an ignored record stores version 0",
+      '{"state":{"locale":"de","hasChosen":true},"version":1}',
+      "setLocale",
+      V0_DE,
+    ],
+    [
+      "resetChoice keeps the language and brings the picker back",
+      V0_DE,
+      "resetChoice",
+      '{"state":{"locale":"de","hasChosen":false},"version":0}',
+    ],
   ] as const)("%s", async (_n, stored, change, written) => {
     vi.spyOn(console, "error").mockImplementation(() => undefined);
     const { useLocaleStore } = await loadStore(stored);

@@ -2,7 +2,14 @@ import { describe, expect, it } from "vitest";
 import { appConfig } from "../config";
 import { usePatcherStore } from "./patcher";
 
-const summary = { filesToDownload: 1, filesToReplace: 0, filesToSkip: 3, filesToDelete: 0, bytesTotal: 10, manifestVersion: "1" };
+const summary = {
+  filesToDownload: 1,
+  filesToReplace: 0,
+  filesToSkip: 3,
+  filesToDelete: 0,
+  bytesTotal: 10,
+  manifestVersion: "1",
+};
 const progress = {
   currentFile: "a.MPQ",
   fileBytesDone: 1,

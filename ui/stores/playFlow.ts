@@ -36,7 +36,9 @@ export interface PlayFlowState extends PlayFlowData {
   setPhase: (phase: PlayPhase, error?: string | null) => void;
   setPatchProgress: (progress: PatchProgress) => void;
   setClientProgress: (progress: ClientProgress) => void;
-  update: (change: Partial<Pick<PlayFlowData, "inFlight" | "cancelRequested" | "closedDuringLaunch" | "error">>) => void;
+  update: (
+    change: Partial<Pick<PlayFlowData, "inFlight" | "cancelRequested" | "closedDuringLaunch" | "error">>,
+  ) => void;
   /** Back to idle with nothing shown, for a page that finds no flow in flight. */
   reset: () => void;
 }

@@ -31,7 +31,12 @@ function blurredClassLists(source: string): string[][] {
     const open = Math.max(source.lastIndexOf('"', at), source.lastIndexOf("'", at), source.lastIndexOf("`", at));
     const quote = source[open];
     const close = source.indexOf(quote, at);
-    lists.push(source.slice(open + 1, close === -1 ? undefined : close).split(/\s+/).filter(Boolean));
+    lists.push(
+      source
+        .slice(open + 1, close === -1 ? undefined : close)
+        .split(/\s+/)
+        .filter(Boolean),
+    );
   }
   return lists;
 }
@@ -50,8 +55,13 @@ describe("the stand-in for backdrop blurs", () => {
       ["rounded", "${tint(a,", "b)}", "md:backdrop-blur-lg", "p-4"],
     ]);
     expect(blurredClassLists("const x = 'flex';")).toEqual([]);
-    expect(standInClasses(':root[data-paint="software"] :is(.backdrop-blur, .panel):not(.fixed) {}')).toEqual(["backdrop-blur", "panel"]);
-    expect(appliedBlurClasses(".card {\n  @apply rounded bg-black/50 backdrop-blur-md;\n}\n.plain { @apply p-2; }")).toEqual(["card"]);
+    expect(standInClasses(':root[data-paint="software"] :is(.backdrop-blur, .panel):not(.fixed) {}')).toEqual([
+      "backdrop-blur",
+      "panel",
+    ]);
+    expect(
+      appliedBlurClasses(".card {\n  @apply rounded bg-black/50 backdrop-blur-md;\n}\n.plain { @apply p-2; }"),
+    ).toEqual(["card"]);
   });
 
   it("covers every backdrop blur of a panel in the page flow; overlays (fixed) keep theirs", () => {
@@ -74,8 +84,16 @@ describe("the stand-in for backdrop blurs", () => {
 
   it("keeps those panels from being stacking contexts of their own", () => {
     for (const [cls, stacking] of [
-      ["z-10", true], ["hover:brightness-110", true], ["isolate", true], ["-translate-y-1", true], ["blur-sm", true],
-      ["backdrop-blur-sm", false], ["relative", false], ["shadow-2xl", false], ["transition", false], ["${tint(a,", false],
+      ["z-10", true],
+      ["hover:brightness-110", true],
+      ["isolate", true],
+      ["-translate-y-1", true],
+      ["blur-sm", true],
+      ["backdrop-blur-sm", false],
+      ["relative", false],
+      ["shadow-2xl", false],
+      ["transition", false],
+      ["${tint(a,", false],
     ] as const) {
       expect(STACKING.test(cls), cls).toBe(stacking);
     }

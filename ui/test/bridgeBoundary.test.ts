@@ -8,13 +8,19 @@ const sources = import.meta.glob(["../**/*.{ts,tsx}", "!../node_modules/**", "!.
 }) as Record<string, string>;
 
 const TOUCHES_HOST = /window\s*(\?\.|\.)\s*brisvale\b|\[\s*["'`]brisvale["'`]\s*\]|\bbrisvale\?*\s*:\s*BrisvaleBridge/;
-const ALLOWED = (path: string) => path.startsWith("../api/") || path === "./fakeBridge.ts" || path === "./bridgeBoundary.test.ts";
+const ALLOWED = (path: string) =>
+  path.startsWith("../api/") || path === "./fakeBridge.ts" || path === "./bridgeBoundary.test.ts";
 
 describe("host bridge boundary", () => {
   it("recognises the ways code reaches the host interface", () => {
     expect(Object.keys(sources).length).toBeGreaterThan(30);
     expect(TOUCHES_HOST.test(sources["../api/bridge.ts"])).toBe(true);
-    for (const line of ["window.brisvale.invoke('x')", "window?.brisvale", 'window["brisvale"]', "(window as { brisvale: BrisvaleBridge })"]) {
+    for (const line of [
+      "window.brisvale.invoke('x')",
+      "window?.brisvale",
+      'window["brisvale"]',
+      "(window as { brisvale: BrisvaleBridge })",
+    ]) {
       expect(TOUCHES_HOST.test(line), line).toBe(true);
     }
     expect(TOUCHES_HOST.test('const host = "patch.brisvale-wow.com"')).toBe(false);

@@ -7,7 +7,13 @@
 //   bridge.emit("patcher:progress", {...});
 //   expect(bridge.callNames()).toEqual([...]);
 
-import type { BrisvaleBridge, BridgeEvent, OpenDialogOptions, SaveDialogOptions, UpdateHandle } from "../api/brisvale-bridge";
+import type {
+  BrisvaleBridge,
+  BridgeEvent,
+  OpenDialogOptions,
+  SaveDialogOptions,
+  UpdateHandle,
+} from "../api/brisvale-bridge";
 import type { CommandArgs, CommandName, CommandResult, EventMap, EventName } from "../api/commands";
 
 export interface RecordedCall {
@@ -37,7 +43,8 @@ export function deferred<T>(): Deferred<T> {
 export class FakeBridge {
   readonly calls: RecordedCall[] = [];
   readonly openedUrls: string[] = [];
-  readonly dialogCalls: Array<{ kind: "open" | "save"; options: OpenDialogOptions | SaveDialogOptions | undefined }> = [];
+  readonly dialogCalls: Array<{ kind: "open" | "save"; options: OpenDialogOptions | SaveDialogOptions | undefined }> =
+    [];
   private handlers = new Map<string, (args: Record<string, unknown>) => unknown>();
   private listeners = new Map<string, Set<(e: BridgeEvent<unknown>) => void>>();
   private dialogAnswers: Array<string | null | Error> = [];
@@ -74,7 +81,7 @@ export class FakeBridge {
   }
 
   readonly api: BrisvaleBridge = {
-    invoke: <T,>(command: string, args?: Record<string, unknown> | ArrayBuffer | Uint8Array): Promise<T> => {
+    invoke: <T>(command: string, args?: Record<string, unknown> | ArrayBuffer | Uint8Array): Promise<T> => {
       const record = (args ?? {}) as Record<string, unknown>;
       this.calls.push({ command, args: JSON.parse(JSON.stringify(record)) });
       const handler = this.handlers.get(command);
@@ -85,7 +92,7 @@ export class FakeBridge {
         return Promise.reject(e);
       }
     },
-    listen: <T,>(event: string, handler: (e: BridgeEvent<T>) => void): Promise<() => void> => {
+    listen: <T>(event: string, handler: (e: BridgeEvent<T>) => void): Promise<() => void> => {
       const set = this.listeners.get(event) ?? new Set();
       const wrapped = handler as (e: BridgeEvent<unknown>) => void;
       set.add(wrapped);

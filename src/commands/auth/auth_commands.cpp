@@ -57,8 +57,8 @@ CommandReply auth_login_2fa(const CommandArgs& args, AppHandle&) {
     auto taken = take(args, text("cmsBase"), text("pendingToken"), secret("code"), text("username"), flag("remember"));
     if (!taken) return Err(std::move(taken).error());
     auto& [cms_base, pending_token, code, username, remember] = *taken;
-    return to_reply(login_second_factor(
-        SecondFactorArgs{std::move(cms_base), std::move(pending_token), std::move(code), std::move(username), remember}));
+    return to_reply(login_second_factor(SecondFactorArgs{std::move(cms_base), std::move(pending_token), std::move(code),
+                                                         std::move(username), remember}));
 }
 
 CommandReply auth_logout(const CommandArgs& args, AppHandle&) {

@@ -24,7 +24,9 @@ struct AuthError {
     static AuthError network(std::string text) { return {AuthErrorKind::Network, std::move(text)}; }
     static AuthError invalid_credentials() { return {AuthErrorKind::InvalidCredentials, {}}; }
     static AuthError two_factor() { return {AuthErrorKind::TwoFactor, {}}; }
-    static AuthError cms(std::uint16_t status, std::string body) { return {AuthErrorKind::Cms, std::move(body), status}; }
+    static AuthError cms(std::uint16_t status, std::string body) {
+        return {AuthErrorKind::Cms, std::move(body), status};
+    }
     static AuthError parse(std::string text) { return {AuthErrorKind::Parse, std::move(text)}; }
     static AuthError credential_store(std::string text) { return {AuthErrorKind::CredentialStore, std::move(text)}; }
 

@@ -25,7 +25,8 @@ Result<std::string, AuthError> site_address(std::string_view cms_base, std::stri
     std::string origin = join_cms_url(cms_base, "");
     auto base = origin_of(origin);
     if (!base || (base->scheme != "http" && base->scheme != "https")) {
-        return Err(AuthError::network(base ? "builder error for url (" + cut_for_echo(address) + ")" : "builder error"));
+        return Err(
+            AuthError::network(base ? "builder error for url (" + cut_for_echo(address) + ")" : "builder error"));
     }
     auto target = origin_of(address);
     if (!target) return Err(AuthError::network("builder error for url (" + cut_for_echo(address) + ")"));

@@ -68,7 +68,8 @@ std::optional<SiteOrigin> origin_of(std::string_view address) {
 Result<std::string, AuthError> site_of(std::string_view cms_base, std::string_view path) {
     auto origin = origin_of(join_cms_url(cms_base, ""));
     if (!origin) {
-        return Err(AuthError::network(sending_text(http::TransferError::Kind::InvalidUrl, join_cms_url(cms_base, path))));
+        return Err(
+            AuthError::network(sending_text(http::TransferError::Kind::InvalidUrl, join_cms_url(cms_base, path))));
     }
     return origin->text();
 }

@@ -16,7 +16,8 @@ const js::RecordSpec<LoginPayload>& login_payload_spec() {
             js::optional_field("requires2fa", &LoginPayload::requires2fa, js::nullable(js::boolean())),
             js::optional_field("pendingToken", &LoginPayload::pendingToken, js::nullable(js::text())),
             js::optional_field("username", &LoginPayload::username, js::nullable(js::text())),
-        }};
+        },
+    };
     return spec;
 }
 

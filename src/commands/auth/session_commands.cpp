@@ -19,7 +19,8 @@ void logout(const std::string& cms_base, const CmsLimits& limits) {
             request.body = "{}";
             if (add_cookie_header(request, *cookie)) {
                 // Whatever the site answers, and whether it is reached at all, the session ends here.
-                (void)send_cms_request(**client, request, [](const http::ResponseHead&) { return false; }, limits);
+                (void)send_cms_request(
+                    **client, request, [](const http::ResponseHead&) { return false; }, limits);
             }
         }
     }

@@ -123,7 +123,8 @@ public:
     // WTF itself: when it is a link, what it points to is packed, a folder without an entry of
     // its own.
     Status<BackupError> visit_root(const fs::path& wtf) {
-        struct stat lst {}, st {};
+        struct stat lst {};
+        struct stat st {};
         if (::lstat(wtf.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return visit(wtf);
         if (::stat(wtf.c_str(), &st) != 0) return ok_unit;
         if (S_ISDIR(st.st_mode)) return visit_contents(wtf);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "lib/files/staged_files.h"
-#include "lib/install_path.h"
 #include "lib/game_folder.h"
+#include "lib/install_path.h"
 #include "lib/os_error.h"
 #include "lib/zip/zip_reader.h"
 

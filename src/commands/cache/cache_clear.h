@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "commands/cache/cache_error.h"
+#include "lib/bridge/command_spec.h"
 #include "lib/json.h"
 #include "lib/result.h"
-#include "lib/bridge/command_spec.h"
 
 namespace brisvale::cache {
 

@@ -222,7 +222,8 @@ Result<AttemptOutcome, ClientInstallError> attempt(AppHandle& app, const http::C
         if (!head_seen) return AttemptOutcome{AttemptEnd::SendFailed, result.error().message};
         return AttemptOutcome{AttemptEnd::BodyFailed, {}};
     }
-    if (state.bytes_total != 0 && state.bytes_done < state.bytes_total) return AttemptOutcome{AttemptEnd::BodyFailed, {}};
+    if (state.bytes_total != 0 && state.bytes_done < state.bytes_total)
+        return AttemptOutcome{AttemptEnd::BodyFailed, {}};
     return AttemptOutcome{AttemptEnd::Complete, {}};
 }
 
@@ -250,8 +251,7 @@ Result<std::string, ClientInstallError> download_client_archive(AppHandle& app, 
         if (!outcome) return Err(std::move(outcome).error());
         switch (outcome->end) {
             case AttemptEnd::Complete:
-            case AttemptEnd::AlreadyComplete:
-                return state.sha.hex();
+            case AttemptEnd::AlreadyComplete: return state.sha.hex();
             case AttemptEnd::Restart:
                 // Asked again without a range; not a failure of the server, so no retry is spent.
                 state.restart_from_zero();
@@ -261,18 +261,16 @@ Result<std::string, ClientInstallError> download_client_archive(AppHandle& app, 
                 if (::truncate(partial.c_str(), 0) != 0) return Err(fs_error(errno));
                 continue;
             case AttemptEnd::SendFailed:
-            case AttemptEnd::BodyFailed:
-                break;
+            case AttemptEnd::BodyFailed: break;
         }
         if (state.retries >= tuning.max_retries) {
             if (outcome->end == AttemptEnd::SendFailed) {
                 return Err(install_error(Kind::DownloadFailed, outcome->send_error + " (after " +
                                                                    std::to_string(state.retries) + " retries)"));
             }
-            return Err(install_error(Kind::DownloadFailed,
-                                     "stream truncated after " + std::to_string(state.retries) + " retries (got " +
-                                         std::to_string(state.bytes_done) + " of " + std::to_string(state.bytes_total) +
-                                         " bytes)"));
+            return Err(install_error(Kind::DownloadFailed, "stream truncated after " + std::to_string(state.retries) +
+                                                               " retries (got " + std::to_string(state.bytes_done) +
+                                                               " of " + std::to_string(state.bytes_total) + " bytes)"));
         }
         ++state.retries;
         if (!wait_unless_cancelled(tuning.retry_wait)) return Err(install_error(Kind::CancelledByUser));

@@ -48,7 +48,8 @@ bool is_control_file(std::string_view relative) {
 Status<ClientInstallError> write_marker(const std::string& install_dir) {
     const std::filesystem::path marker = std::filesystem::path(install_dir) / kExtractMarkerName;
     int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return Err(install_error(Kind::FilesystemError, "create " + marker.string() + ": " + os_error_text(errno)));
+    if (fd < 0)
+        return Err(install_error(Kind::FilesystemError, "create " + marker.string() + ": " + os_error_text(errno)));
     const std::string_view text = kExtractMarkerText;
     ssize_t n = ::write(fd, text.data(), text.size());
     int write_errno = errno;
@@ -143,7 +144,8 @@ Status<ClientInstallError> extract_client_zip(AppHandle& app, const std::filesys
             continue;
         }
         plan.target = std::move(target).value();
-        if (!plan.info->is_directory) bytes_needed = saturating_add(bytes_needed, growth(*plan.target, plan.info->size));
+        if (!plan.info->is_directory)
+            bytes_needed = saturating_add(bytes_needed, growth(*plan.target, plan.info->size));
     }
     if (auto room = check_free_space(install_dir, bytes_needed); !room) return room;
 

@@ -40,7 +40,8 @@ EntryFile::EntryFile(EntryFile&& other) noexcept
       reserved_(other.reserved_),
       written_(other.written_) {}
 
-Result<EntryFile, ClientInstallError> EntryFile::create(const std::filesystem::path& target, std::uint64_t declared_size) {
+Result<EntryFile, ClientInstallError> EntryFile::create(const std::filesystem::path& target,
+                                                        std::uint64_t declared_size) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         return Err(install_error(Kind::FilesystemError, "create " + target.string() + ": " + os_error_text(errno)));
@@ -81,7 +82,8 @@ Status<ClientInstallError> EntryFile::write(const char* data, std::size_t size) 
             return Err(write_error(errno));
         }
         if (n == 0) {
-            return Err(install_error(Kind::FilesystemError, "write " + target_.string() + ": failed to write whole buffer"));
+            return Err(
+                install_error(Kind::FilesystemError, "write " + target_.string() + ": failed to write whole buffer"));
         }
         data += n;
         size -= static_cast<std::size_t>(n);

@@ -15,7 +15,8 @@ public:
     // Creates or truncates `target`. The reservation keeps the file's size at what has been
     // written (a cut-short entry looks cut short), and a disk too full for the entry fails here,
     // before any byte of it is written, with the "write" text of a full disk.
-    static Result<EntryFile, ClientInstallError> create(const std::filesystem::path& target, std::uint64_t declared_size);
+    static Result<EntryFile, ClientInstallError> create(const std::filesystem::path& target,
+                                                        std::uint64_t declared_size);
 
     EntryFile(EntryFile&& other) noexcept;
     EntryFile& operator=(EntryFile&&) = delete;

@@ -30,7 +30,8 @@ class Pool {
 public:
     Pool(const std::filesystem::path& archive, std::vector<FileJob> jobs, SharedProgress& progress)
         : archive_(archive), jobs_(std::move(jobs)), progress_(progress) {
-        std::stable_sort(jobs_.begin(), jobs_.end(), [](const FileJob& a, const FileJob& b) { return a.size > b.size; });
+        std::stable_sort(jobs_.begin(), jobs_.end(),
+                         [](const FileJob& a, const FileJob& b) { return a.size > b.size; });
     }
 
     std::optional<ClientInstallError> run(const zip::ZipReader& reader, unsigned workers) {
@@ -97,7 +98,8 @@ private:
             } catch (const std::exception& e) {
                 // An unexpected failure (a failed allocation, a library fault) ends the extraction
                 // like a failed job.
-                fail(job.index, install_error(Kind::FilesystemError, std::string("extract task panicked: ") + e.what()));
+                fail(job.index,
+                     install_error(Kind::FilesystemError, std::string("extract task panicked: ") + e.what()));
             }
         }
     }

@@ -33,8 +33,9 @@ Status<ClientInstallError> check_free_space(const std::string& folder, std::uint
         needed_text = std::to_string(needed) + " bytes";
         free_text = std::to_string(free) + " bytes";
     }
-    return Err(install_error(ClientInstallError::Kind::FilesystemError,
-                             "not enough free space in " + folder + ": " + needed_text + " needed, " + free_text + " free"));
+    return Err(
+        install_error(ClientInstallError::Kind::FilesystemError,
+                      "not enough free space in " + folder + ": " + needed_text + " needed, " + free_text + " free"));
 }
 
 }  // namespace brisvale::client_install

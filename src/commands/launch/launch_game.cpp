@@ -69,7 +69,8 @@ Status<LaunchError> launch_game(std::string_view install_dir, const std::vector<
     auto child = start_windows_program(exe.value(), args, root.value());
     if (!child) {
         log::error(kLaunchTarget, "Wow.exe spawn failed", {log::display("error", child.error())});
-        return Err(LaunchError{LaunchErrorKind::SpawnFailed, fmt::format("{}: {}", path_text(exe.value()), child.error())});
+        return Err(
+            LaunchError{LaunchErrorKind::SpawnFailed, fmt::format("{}: {}", path_text(exe.value()), child.error())});
     }
     log::info(kLaunchTarget, "Wow.exe spawned", {log::number("pid", child.value().pid)});
     auto start = GameClock::now();

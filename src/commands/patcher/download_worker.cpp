@@ -112,8 +112,8 @@ public:
         if (existing > 0 && existing < file_.size) {
             bool cancelled = false;
             bool stopped_by_run = false;
-            auto read = hash_prefix(partial_, existing, sha_, buffer_,
-                                    [&] { return !should_stop(cancelled, stopped_by_run); });
+            auto read =
+                hash_prefix(partial_, existing, sha_, buffer_, [&] { return !should_stop(cancelled, stopped_by_run); });
             if (!read) return Err(fail(PatchError::write_failed(read.error())));
             if (!read.value()) return Err(cancelled ? fail(PatchError::cancelled()) : stopped());
             count(existing);
@@ -138,8 +138,9 @@ public:
         if (length_ != file_.size) {
             // A body that ended early (a reply without a length) or a mirror file shorter than
             // the manifest says. The partial stays: the next attempt continues it.
-            return Err(fail(PatchError::download_failed(
-                file_.path, "size mismatch: got " + size_text(length_) + " bytes, manifest says " + size_text(file_.size))));
+            return Err(
+                fail(PatchError::download_failed(file_.path, "size mismatch: got " + size_text(length_) +
+                                                                 " bytes, manifest says " + size_text(file_.size))));
         }
         return sha_.finish_hex();
     }
@@ -266,7 +267,8 @@ private:
         callbacks.keep_going = [&] { return !should_stop(cancelled, stopped_by_run); };
 
         auto result = ctx_.client->stream(request, callbacks);
-        if (refused_status != 0) return Err(fail(PatchError::download_failed(file_.path, http_status_text(refused_status))));
+        if (refused_status != 0)
+            return Err(fail(PatchError::download_failed(file_.path, http_status_text(refused_status))));
         if (write_error) return Err(fail(PatchError::write_failed(*write_error)));
         if (cancelled) {
             (void)writer_.flush();
@@ -280,8 +282,8 @@ private:
             writer_.close_quietly();
             std::error_code ignored;
             std::filesystem::remove(partial_, ignored);
-            return Err(fail(PatchError::download_failed(
-                file_.path, "size mismatch: more than the manifest's " + size_text(file_.size) + " bytes")));
+            return Err(fail(PatchError::download_failed(file_.path, "size mismatch: more than the manifest's " +
+                                                                        size_text(file_.size) + " bytes")));
         }
         if (complete) return true;
         if (restart) return false;

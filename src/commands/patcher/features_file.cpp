@@ -1,14 +1,14 @@
 #include "commands/patcher/features_file.h"
 
+#include <locale.h>
+#include <wctype.h>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cwctype>
 #include <fstream>
 #include <iterator>
-#include <locale.h>
 #include <system_error>
-#include <wctype.h>
 
 #include "lib/json.h"
 #include "lib/json_strict/json_strict.h"
@@ -21,7 +21,9 @@ namespace js = brisvale::json_strict;
 
 const js::RecordSpec<FeaturesFile>& features_spec() {
     static const js::RecordSpec<FeaturesFile> spec{
-        "FeaturesFile", {js::optional_field("disabled", &FeaturesFile::disabled, js::text_set())}};
+        "FeaturesFile",
+        {js::optional_field("disabled", &FeaturesFile::disabled, js::text_set())},
+    };
     return spec;
 }
 
@@ -40,13 +42,16 @@ struct Decoded {
 
 Decoded decode_utf8(std::string_view s, std::size_t i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
-    auto cont = [&](std::size_t k) { return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; };
+    auto cont = [&](std::size_t k) {
+        return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    };
     if (c < 0x80) return {c, 1};
     if ((c & 0xE0) == 0xC0 && cont(1)) return {char32_t(((c & 0x1F) << 6) | (s[i + 1] & 0x3F)), 2};
     if ((c & 0xF0) == 0xE0 && cont(1) && cont(2))
         return {char32_t(((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F)), 3};
     if ((c & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3))
-        return {char32_t(((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F)), 4};
+        return {char32_t(((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F)),
+                4};
     return {char32_t(0xFFFFFFFF), 1};
 }
 
@@ -76,7 +81,8 @@ locale_t utf8_locale() {
 bool is_cased_letter(char32_t cp) {
     locale_t loc = utf8_locale();
     if (!loc) return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z');
-    return iswalpha_l(wint_t(cp), loc) && (towlower_l(wint_t(cp), loc) != wint_t(cp) || towupper_l(wint_t(cp), loc) != wint_t(cp));
+    return iswalpha_l(wint_t(cp), loc) &&
+           (towlower_l(wint_t(cp), loc) != wint_t(cp) || towupper_l(wint_t(cp), loc) != wint_t(cp));
 }
 
 }  // namespace

@@ -27,7 +27,9 @@ const js::RecordSpec<OnDisk>& on_disk_spec() {
                           js::required_field("sha256", &CacheEntry::sha256, js::text()),
                       });
     static const js::RecordSpec<OnDisk> spec{
-        "OnDisk", {js::required_field("entries", &OnDisk::entries, js::map_of(js::record(entry_spec)))}};
+        "OnDisk",
+        {js::required_field("entries", &OnDisk::entries, js::map_of(js::record(entry_spec)))},
+    };
     return spec;
 }
 

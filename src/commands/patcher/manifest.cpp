@@ -31,7 +31,8 @@ const js::RecordSpec<Manifest>& manifest_spec() {
             js::required_field("version", &Manifest::version, js::text()),
             js::required_field("files", &Manifest::files, js::list_of(js::record(file_spec()))),
             js::optional_field("deletions", &Manifest::deletions, js::text_list()),
-        }};
+        },
+    };
     return spec;
 }
 

@@ -13,9 +13,9 @@
 namespace brisvale::patcher {
 
 struct ManifestFile {
-    std::string path;      // relative to the install folder, '/' between parts; the cache key
+    std::string path;  // relative to the install folder, '/' between parts; the cache key
     std::uint64_t size = 0;
-    std::string sha256;    // hexadecimal, any letter case
+    std::string sha256;  // hexadecimal, any letter case
     std::string url;
     std::string category;  // "addon" (any case): hashed on every plan
     std::string locale;    // empty or "common": every locale

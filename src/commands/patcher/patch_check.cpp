@@ -60,17 +60,15 @@ Result<PatchCheckResult, PatchError> patch_check(const std::string& install_dir,
                log::display("locale", selected_locale ? *selected_locale : std::string("(none)"))});
 
     auto cache = load_hash_cache(hash_cache_path());
-    auto plan = plan_patch(m, root, selected_locale.value_or(std::string()), *cache,
-                           PlanOptions{false, options.hash_threads});
+    auto plan =
+        plan_patch(m, root, selected_locale.value_or(std::string()), *cache, PlanOptions{false, options.hash_threads});
     if (!plan) return Err(std::move(plan).error());
     (void)cache->save();  // a check that cannot save its digests only costs the next one time
 
     PatchCheckResult result;
     for (const auto& entry : plan.value()) {
         switch (entry.action) {
-            case PatchAction::Skip:
-                ++result.files_to_skip;
-                break;
+            case PatchAction::Skip: ++result.files_to_skip; break;
             case PatchAction::Replace:
                 ++result.files_to_replace;
                 result.bytes_total += entry.file.size;

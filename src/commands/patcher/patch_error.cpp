@@ -4,22 +4,15 @@ namespace brisvale::patcher {
 
 std::string PatchError::message() const {
     switch (kind) {
-        case PatchErrorKind::ManifestUnreachable:
-            return "couldn't reach manifest server: " + first;
-        case PatchErrorKind::ManifestMalformed:
-            return "manifest is malformed: " + first;
-        case PatchErrorKind::DownloadFailed:
-            return "download failed for " + first + ": " + second;
+        case PatchErrorKind::ManifestUnreachable: return "couldn't reach manifest server: " + first;
+        case PatchErrorKind::ManifestMalformed: return "manifest is malformed: " + first;
+        case PatchErrorKind::DownloadFailed: return "download failed for " + first + ": " + second;
         case PatchErrorKind::HashMismatch:
             return "hash mismatch for " + first + " after retry \u2014 server may be corrupt";
-        case PatchErrorKind::WriteFailed:
-            return "couldn't write to install folder: " + first;
-        case PatchErrorKind::UnsafeInstallPath:
-            return "install path is unsafe: " + first;
-        case PatchErrorKind::InstallRootMissing:
-            return "install root does not exist: " + first;
-        case PatchErrorKind::CancelledByUser:
-            return "operation cancelled by user";
+        case PatchErrorKind::WriteFailed: return "couldn't write to install folder: " + first;
+        case PatchErrorKind::UnsafeInstallPath: return "install path is unsafe: " + first;
+        case PatchErrorKind::InstallRootMissing: return "install root does not exist: " + first;
+        case PatchErrorKind::CancelledByUser: return "operation cancelled by user";
         case PatchErrorKind::AlreadyRunning:
             // Not a cancellation: the page must show it, so the text never says "cancel".
             return "a patch operation is already running for this install folder";

@@ -22,15 +22,23 @@ struct PatchError {
     std::string first;   // the carried text; the manifest path for DownloadFailed / HashMismatch
     std::string second;  // DownloadFailed only: the failure text
 
-    static PatchError manifest_unreachable(std::string t) { return {PatchErrorKind::ManifestUnreachable, std::move(t), {}}; }
-    static PatchError manifest_malformed(std::string t) { return {PatchErrorKind::ManifestMalformed, std::move(t), {}}; }
+    static PatchError manifest_unreachable(std::string t) {
+        return {PatchErrorKind::ManifestUnreachable, std::move(t), {}};
+    }
+    static PatchError manifest_malformed(std::string t) {
+        return {PatchErrorKind::ManifestMalformed, std::move(t), {}};
+    }
     static PatchError download_failed(std::string path, std::string t) {
         return {PatchErrorKind::DownloadFailed, std::move(path), std::move(t)};
     }
     static PatchError hash_mismatch(std::string path) { return {PatchErrorKind::HashMismatch, std::move(path), {}}; }
     static PatchError write_failed(std::string t) { return {PatchErrorKind::WriteFailed, std::move(t), {}}; }
-    static PatchError unsafe_install_path(std::string t) { return {PatchErrorKind::UnsafeInstallPath, std::move(t), {}}; }
-    static PatchError install_root_missing(std::string t) { return {PatchErrorKind::InstallRootMissing, std::move(t), {}}; }
+    static PatchError unsafe_install_path(std::string t) {
+        return {PatchErrorKind::UnsafeInstallPath, std::move(t), {}};
+    }
+    static PatchError install_root_missing(std::string t) {
+        return {PatchErrorKind::InstallRootMissing, std::move(t), {}};
+    }
     static PatchError cancelled() { return {PatchErrorKind::CancelledByUser, {}, {}}; }
     static PatchError already_running() { return {PatchErrorKind::AlreadyRunning, {}, {}}; }
 

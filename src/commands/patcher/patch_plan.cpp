@@ -16,8 +16,8 @@
 #include "lib/install_path.h"
 #include "lib/log/log.h"
 #include "lib/os_error.h"
-#include "lib/text/ascii.h"
 #include "lib/sha256_hex.h"
+#include "lib/text/ascii.h"
 
 namespace brisvale::patcher {
 namespace {
@@ -73,10 +73,10 @@ struct Pending {
     std::filesystem::path target;
     enum class Kind { Decided, Missing, SizeMismatch, NeedsHash } kind;
     PatchAction action = PatchAction::Skip;
-    std::string reason;          // Missing: the metadata error text
-    std::uint64_t disk_size = 0; // SizeMismatch
-    std::uint64_t mtime_ms = 0;  // NeedsHash
-    std::size_t job = 0;         // NeedsHash: index into the hash results
+    std::string reason;           // Missing: the metadata error text
+    std::uint64_t disk_size = 0;  // SizeMismatch
+    std::uint64_t mtime_ms = 0;   // NeedsHash
+    std::size_t job = 0;          // NeedsHash: index into the hash results
 };
 
 // What the file system says of one kept file.
@@ -252,14 +252,9 @@ Result<Plan, PatchError> plan_patch(const Manifest& manifest, const std::filesys
     for (auto& p : pending) {
         const ManifestFile& file = *p.file;
         switch (p.kind) {
-            case Pending::Kind::Missing:
-                log_missing(p);
-                break;
-            case Pending::Kind::SizeMismatch:
-                log_size_mismatch(p);
-                break;
-            case Pending::Kind::Decided:
-                break;
+            case Pending::Kind::Missing: log_missing(p); break;
+            case Pending::Kind::SizeMismatch: log_size_mismatch(p); break;
+            case Pending::Kind::Decided: break;
             case Pending::Kind::NeedsHash: {
                 // Every job before the first failed one is done: the plan stops at that one.
                 auto& job = jobs[p.job];

@@ -113,7 +113,8 @@ void ProgressTicker::run() {
         auto now = Clock::now();
         std::uint64_t done = state_->overall_bytes_done.load(std::memory_order_relaxed);
         auto elapsed = now > previous_tick ? now - previous_tick : Clock::duration::zero();
-        std::uint64_t speed = tick_speed(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed), previous_done, done);
+        std::uint64_t speed =
+            tick_speed(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed), previous_done, done);
         previous_done = done;
         previous_tick = now;
         try {

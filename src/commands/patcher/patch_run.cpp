@@ -2,12 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <exception>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "commands/patcher/download_worker.h"
@@ -132,8 +132,7 @@ Status<PatchError> patch_core(const std::string& install_dir, const std::string&
     if (!source) return Err(std::move(source).error());
     const auto& [client, manifest] = source.value();
     auto cache = load_hash_cache(hash_cache_path());
-    auto plan = plan_patch(manifest, root, selected_locale, *cache,
-                           PlanOptions{repair, options.hash_threads});
+    auto plan = plan_patch(manifest, root, selected_locale, *cache, PlanOptions{repair, options.hash_threads});
     if (!plan) return Err(std::move(plan).error());
 
     std::uint64_t total = 0;

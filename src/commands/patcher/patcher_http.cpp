@@ -87,7 +87,8 @@ http::ClientOptions patcher_client_options(std::chrono::milliseconds stall_timeo
 
 Result<std::shared_ptr<const http::Client>, PatchError> patcher_http_client(std::chrono::milliseconds stall_timeout) {
     try {
-        return std::shared_ptr<const http::Client>(std::make_shared<http::Client>(patcher_client_options(stall_timeout)));
+        return std::shared_ptr<const http::Client>(
+            std::make_shared<http::Client>(patcher_client_options(stall_timeout)));
     } catch (const std::exception& e) {
         return Err(PatchError::manifest_unreachable(e.what()));
     }

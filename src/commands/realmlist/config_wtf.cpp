@@ -148,7 +148,8 @@ Result<bool, RealmlistError> config_wtf_set_locale(std::string_view install_dir,
 
     struct stat st {};
     if (::stat(config.c_str(), &st) != 0) {
-        log::info(kRealmlistTarget, "Config.wtf locale write: skipped (file does not exist)", {log::display("path", shown)});
+        log::info(kRealmlistTarget, "Config.wtf locale write: skipped (file does not exist)",
+                  {log::display("path", shown)});
         return false;
     }
     auto old_text = read_utf8_file(config);

@@ -17,10 +17,10 @@ std::string locale_line(std::string_view locale);
 
 // What setting the locale does to the text of Config.wtf.
 struct LocaleEdit {
-    bool already_set = false;          // the first SET locale line is the target line: nothing to write
-    std::string matched_line;          // that line's content after its leading blanks, when one matched
-    bool found_existing = false;       // a SET locale line was replaced (else one was appended)
-    bool crlf = false;                 // when appending: the appended line ends with CR LF
+    bool already_set = false;     // the first SET locale line is the target line: nothing to write
+    std::string matched_line;     // that line's content after its leading blanks, when one matched
+    bool found_existing = false;  // a SET locale line was replaced (else one was appended)
+    bool crlf = false;            // when appending: the appended line ends with CR LF
     std::string new_text;
 };
 

@@ -34,7 +34,8 @@ std::string readings_notation(const std::vector<LocaleReading>& readings) {
     return out + "]";
 }
 
-Result<std::filesystem::path, RealmlistError> realmlist_file(const std::filesystem::path& root, const std::string& locale) {
+Result<std::filesystem::path, RealmlistError> realmlist_file(const std::filesystem::path& root,
+                                                             const std::string& locale) {
     auto file = join_under_root(root, fmt::format("Data/{}/realmlist.wtf", locale));
     if (!file) return Err(RealmlistError{RealmlistErrorKind::UnsafePath, file.error().message()});
     return std::move(file).value();
@@ -71,11 +72,12 @@ Result<RealmlistInfo, RealmlistError> realmlist_read(std::string_view install_di
     std::optional<std::string> chosen = readings.front().server;
     for (const auto& reading : readings) {
         if (reading.server != chosen) {
-            log::warn(kRealmlistTarget,
-                      "realmlist_read: per-locale realmlist.wtf files DISAGREE \u2014 reporting server=None so the Play "
-                      "flow re-writes them.",
-                      {log::text("install_dir", path_text(root.value())),
-                       log::display("locales", readings_notation(readings))});
+            log::warn(
+                kRealmlistTarget,
+                "realmlist_read: per-locale realmlist.wtf files DISAGREE \u2014 reporting server=None so the Play "
+                "flow re-writes them.",
+                {log::text("install_dir", path_text(root.value())),
+                 log::display("locales", readings_notation(readings))});
             chosen.reset();
             break;
         }

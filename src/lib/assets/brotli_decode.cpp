@@ -7,8 +7,8 @@
 namespace brisvale::assets {
 
 Result<std::string, std::string> brotli_decompress(std::span<const unsigned char> compressed) {
-    std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> state(
-        BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
+    std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)>
+        state(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
     if (!state) return Err(std::string("brotli decoder could not be created"));
 
     std::string out;
@@ -20,17 +20,15 @@ Result<std::string, std::string> brotli_decompress(std::span<const unsigned char
         out.resize(used + chunk);
         std::size_t available_out = chunk;
         auto* next_out = reinterpret_cast<std::uint8_t*>(out.data() + used);
-        auto result = BrotliDecoderDecompressStream(state.get(), &available_in, &next_in, &available_out, &next_out,
-                                                    nullptr);
+        auto result =
+            BrotliDecoderDecompressStream(state.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
         out.resize(used + (chunk - available_out));
         switch (result) {
             case BROTLI_DECODER_RESULT_SUCCESS:
                 if (available_in != 0) return Err(std::string("brotli stream is followed by extra bytes"));
                 return out;
-            case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
-                continue;
-            case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
-                return Err(std::string("brotli stream is cut short"));
+            case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT: continue;
+            case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT: return Err(std::string("brotli stream is cut short"));
             case BROTLI_DECODER_RESULT_ERROR:
             default:
                 return Err(std::string("brotli stream is corrupt: ") +

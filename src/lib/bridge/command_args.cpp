@@ -31,8 +31,9 @@ std::string CommandArgs::missing(std::string_view key) const {
 
 Result<const Json*, std::string> CommandArgs::member(std::string_view key) const {
     if (!payload_.value) {
-        return Err(failure(key, fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
-                                            command_, key)));
+        return Err(
+            failure(key, fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
+                                     command_, key)));
     }
     const Json& obj = *payload_.value;
     if (!obj.is_object()) return static_cast<const Json*>(nullptr);

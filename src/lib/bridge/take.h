@@ -79,10 +79,11 @@ Result<std::tuple<typename Kinds::value_type...>, std::string> take(const Comman
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         // && runs left to right and stops at the first failure.
         (void)(detail::take_one(args, kinds, std::get<I>(slots), failure) && ...);
-    }(std::index_sequence_for<Kinds...>{});
+    }
+    (std::index_sequence_for<Kinds...>{});
     if (failure) return Err(std::move(*failure));
-    return std::apply(
-        [](auto&... slot) { return std::tuple<typename Kinds::value_type...>(std::move(*slot)...); }, slots);
+    return std::apply([](auto&... slot) { return std::tuple<typename Kinds::value_type...>(std::move(*slot)...); },
+                      slots);
 }
 
 }  // namespace brisvale

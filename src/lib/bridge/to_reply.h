@@ -12,6 +12,11 @@
 
 namespace brisvale {
 
+template <class T>
+concept HasToJson = requires(const T& value) {
+    { value.to_json() } -> std::convertible_to<Json>;
+};
+
 template <class E>
 concept HasMessage = requires(const E& error) {
     { error.message() } -> std::convertible_to<std::string>;
@@ -24,7 +29,7 @@ template <class T>
 Json reply_json(T value) {
     if constexpr (std::is_same_v<T, Unit>) {
         return Json(nullptr);
-    } else if constexpr (requires { { value.to_json() } -> std::convertible_to<Json>; }) {
+    } else if constexpr (HasToJson<T>) {
         return value.to_json();
     } else {
         static_assert(!std::is_enum_v<T>, "an enum would be sent as its number: name its text instead");
@@ -40,8 +45,7 @@ CommandReply to_reply(Result<T, E> result) {
 
 // As above, with the value first turned into JSON by `as_json` (for instance a status enum's text).
 template <class T, HasMessage E, class Projection>
-    requires std::invocable<Projection&, const T&>
-CommandReply to_reply(Result<T, E> result, Projection as_json) {
+CommandReply to_reply(Result<T, E> result, Projection as_json) requires std::invocable<Projection&, const T&> {
     if (!result) return Err(result.error().message());
     return Json(as_json(result.value()));
 }

@@ -110,8 +110,7 @@ struct Transfer {
             last_byte = Clock::now();
         }
         if (stall_timeout.count() > 0 && Clock::now() - last_byte >= stall_timeout) {
-            stop(TransferError::Kind::Stalled,
-                 "no data received for " + std::to_string(stall_timeout.count()) + " ms");
+            stop(TransferError::Kind::Stalled, "no data received for " + std::to_string(stall_timeout.count()) + " ms");
             return false;
         }
         return true;
@@ -213,45 +212,37 @@ TransferError map_curl_error(CURLcode code, const char* errbuf, CURL* easy, cons
     std::string message = errbuf && *errbuf ? std::string(errbuf) : std::string(curl_easy_strerror(code));
     using K = TransferError::Kind;
     switch (code) {
-        case CURLE_URL_MALFORMAT:
-            return {K::InvalidUrl, message};
+        case CURLE_URL_MALFORMAT: return {K::InvalidUrl, message};
         case CURLE_UNSUPPORTED_PROTOCOL: {
             // The address itself was checked before; a refused scheme now comes from a redirect.
             long redirects = 0;
             curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
             return {redirects > 0 ? K::Redirect : K::InvalidUrl, message};
         }
-        case CURLE_TOO_MANY_REDIRECTS:
-            return {K::Redirect, message};
+        case CURLE_TOO_MANY_REDIRECTS: return {K::Redirect, message};
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
         case CURLE_COULDNT_CONNECT:
         case CURLE_SSL_CONNECT_ERROR:
-        case CURLE_PEER_FAILED_VERIFICATION:
-            return {K::Connect, message};
+        case CURLE_PEER_FAILED_VERIFICATION: return {K::Connect, message};
         case CURLE_OPERATION_TIMEDOUT: {
             curl_off_t connect_us = 0;
             curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connect_us);
             if (options.total_timeout.count() == 0 || connect_us == 0) return {K::Connect, message};
             return {K::Timeout, message};
         }
-        case CURLE_FILESIZE_EXCEEDED:
-            return {K::TooLarge, message};
+        case CURLE_FILESIZE_EXCEEDED: return {K::TooLarge, message};
         case CURLE_PARTIAL_FILE:
         case CURLE_RECV_ERROR:
         case CURLE_GOT_NOTHING:
         case CURLE_HTTP2:
         case CURLE_HTTP2_STREAM:
-        case CURLE_BAD_CONTENT_ENCODING:
-            return {K::Body, message};
-        default:
-            return {K::Other, message};
+        case CURLE_BAD_CONTENT_ENCODING: return {K::Body, message};
+        default: return {K::Other, message};
     }
 }
 
-bool scheme_allowed(std::string_view url) {
-    return starts_with_ci(url, "http://") || starts_with_ci(url, "https://");
-}
+bool scheme_allowed(std::string_view url) { return starts_with_ci(url, "http://") || starts_with_ci(url, "https://"); }
 
 // Adds one line to the transfer's header list; false when curl has no memory for it.
 bool append_header(Transfer& t, const char* line) {
@@ -267,7 +258,8 @@ bool append_header(Transfer& t, const char* line) {
 Status<TransferError> prepare_request(Transfer& t, const Request& request, const ClientOptions& options) {
     using K = TransferError::Kind;
     if (!scheme_allowed(request.url)) {
-        return Err(TransferError{K::InvalidUrl, "only http and https addresses are allowed: " + cut_for_echo(request.url)});
+        return Err(
+            TransferError{K::InvalidUrl, "only http and https addresses are allowed: " + cut_for_echo(request.url)});
     }
     t.easy_handle.reset(curl_easy_init());
     if (!t.easy_handle) return Err(TransferError{K::Other, "could not set up a transfer"});

@@ -54,14 +54,14 @@ struct Response {
 
 struct TransferError {
     enum class Kind {
-        InvalidUrl,     // not parseable, or a scheme other than http / https
-        Connect,        // resolve or connect failed, or the connect time-out passed
-        Timeout,        // the whole-request limit passed
-        Stalled,        // no byte for the stall time-out
-        Aborted,        // a callback asked to stop (cancel)
-        TooLarge,       // body over max_body
-        Redirect,       // too many redirects, or a redirect to another scheme
-        Body,           // the connection broke while the body was read
+        InvalidUrl,  // not parseable, or a scheme other than http / https
+        Connect,     // resolve or connect failed, or the connect time-out passed
+        Timeout,     // the whole-request limit passed
+        Stalled,     // no byte for the stall time-out
+        Aborted,     // a callback asked to stop (cancel)
+        TooLarge,    // body over max_body
+        Redirect,    // too many redirects, or a redirect to another scheme
+        Body,        // the connection broke while the body was read
         Other,
     };
     Kind kind;

@@ -131,8 +131,8 @@ JsonStatus visit_record_array(Reader& r, const RecordShape& shape,
         if (!*more) {
             // Left-off trailing fields take their defaults; a left-off required one is fatal.
             if (!shape.required[i]) continue;
-            return Err(JsonError{fmt::format("invalid length {}, expected struct {} with {} element{}", i, shape.name, n,
-                                             n == 1 ? "" : "s")});
+            return Err(JsonError{fmt::format("invalid length {}, expected struct {} with {} element{}", i, shape.name,
+                                             n, n == 1 ? "" : "s")});
         }
         if (auto st = read_field(i, r); !st) return st;
     }
@@ -165,7 +165,8 @@ JsonStatus visit_record_object(Reader& r, const RecordShape& shape,
         if (auto st = read_field(idx, r); !st) return st;
     }
     for (std::size_t i = 0; i < n; ++i) {
-        if (shape.required[i] && !seen[i]) return Err(JsonError{fmt::format("missing field `{}`", shape.field_names[i])});
+        if (shape.required[i] && !seen[i])
+            return Err(JsonError{fmt::format("missing field `{}`", shape.field_names[i])});
     }
     return ok_unit;
 }

@@ -1,10 +1,10 @@
 // The cursor: blanks, literals, numbers, strings, generic values and the walking of brackets,
 // with the error texts and positions described in json_strict.h.
+#include <locale.h>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 #include <vector>
 
 #include "lib/json_strict/json_strict.h"

@@ -8,9 +8,9 @@
 #include <system_error>
 
 #include "lib/app_config.h"
+#include "lib/log/file_pipeline.h"
 #include "lib/log/filter.h"
 #include "lib/log/log_folder.h"
-#include "lib/log/file_pipeline.h"
 #include "lib/os_error.h"
 
 namespace brisvale::log {

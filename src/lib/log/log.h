@@ -23,13 +23,17 @@ struct Field {
 
 // A value given as text: written "quoted". Text and display values longer than kEchoLimit
 // characters are cut (cut_for_echo), so that a huge argument never becomes a huge log line.
-inline Field text(std::string name, std::string_view value) { return Field{std::move(name), cut_for_echo(value), true}; }
+inline Field text(std::string name, std::string_view value) {
+    return Field{std::move(name), cut_for_echo(value), true};
+}
 // A value given for display (paths shown with their display form, error texts): written bare.
 inline Field display(std::string name, std::string_view value) {
     return Field{std::move(name), cut_for_echo(value), false};
 }
 template <class T>
-    requires std::integral<T> || std::floating_point<T>
+concept Number = std::integral<T> || std::floating_point<T>;
+
+template <Number T>
 Field number(std::string name, T value) {
     if constexpr (std::same_as<T, bool>) {
         return Field{std::move(name), value ? "true" : "false", false};

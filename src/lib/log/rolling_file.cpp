@@ -110,12 +110,13 @@ RollingFile::~RollingFile() {
 }
 
 Result<std::unique_ptr<RollingFile>, std::string> RollingFile::open(std::filesystem::path folder,
-                                                                     system_clock::time_point now) {
+                                                                    system_clock::time_point now) {
     prune_log_files(folder, kMaxLogFiles);
     auto path = folder / log_file_name(now);
     auto fd = open_append(folder, path);
     if (!fd) return Err(std::move(fd).error());
-    return std::unique_ptr<RollingFile>(new RollingFile(std::move(folder), std::move(path), *fd, start_of_next_day(now)));
+    return std::unique_ptr<RollingFile>(
+        new RollingFile(std::move(folder), std::move(path), *fd, start_of_next_day(now)));
 }
 
 void RollingFile::write(std::string_view line, system_clock::time_point now) {

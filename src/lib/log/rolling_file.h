@@ -28,7 +28,7 @@ public:
     // Prunes, then opens (creating) today's file; on failure the cause, e.g.
     // "failed to create initial log file: Not a directory (os error 20)".
     static Result<std::unique_ptr<RollingFile>, std::string> open(std::filesystem::path folder,
-                                                                   std::chrono::system_clock::time_point now);
+                                                                  std::chrono::system_clock::time_point now);
     ~RollingFile();
     RollingFile(const RollingFile&) = delete;
     RollingFile& operator=(const RollingFile&) = delete;

@@ -1,10 +1,10 @@
 #include "lib/zip/zip_reader.h"
 
 #include <fcntl.h>
+#include <isa-l/crc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
-#include <isa-l/crc.h>
 
 #include <cerrno>
 #include <cstdio>

@@ -19,7 +19,7 @@ namespace brisvale::zip {
 
 struct EntryInfo {
     std::size_t index = 0;
-    std::string raw_name;   // as stored (decoded to UTF-8), separators unchanged
+    std::string raw_name;    // as stored (decoded to UTF-8), separators unchanged
     std::uint64_t size = 0;  // uncompressed
     // The raw name ends with '/' or '\'.
     bool is_directory = false;

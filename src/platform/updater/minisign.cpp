@@ -51,7 +51,8 @@ bool starts_with_untrusted(std::string_view text) { return text.substr(0, kUntru
 
 // The text of a file given either as itself or as base64 of itself.
 std::optional<std::string> file_text(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\n' || text.front() == '\r' || text.front() == '\t')) {
+    while (!text.empty() &&
+           (text.front() == ' ' || text.front() == '\n' || text.front() == '\r' || text.front() == '\t')) {
         text.remove_prefix(1);
     }
     if (starts_with_untrusted(text)) return std::string(text);
@@ -132,7 +133,8 @@ Status<UpdateError> verify_minisign(std::span<const unsigned char> message, cons
         crypto_generichash(hash, sizeof hash, message.data(), message.size(), nullptr, 0);
         verdict = crypto_sign_verify_detached(signature.signature.data(), hash, sizeof hash, key.key.data());
     } else {
-        verdict = crypto_sign_verify_detached(signature.signature.data(), message.data(), message.size(), key.key.data());
+        verdict =
+            crypto_sign_verify_detached(signature.signature.data(), message.data(), message.size(), key.key.data());
     }
     if (verdict != 0) return Err(UpdateError{UpdateErrorKind::SignatureInvalid, {}});
 

@@ -30,7 +30,8 @@ Result<std::optional<UpdateOffer>, UpdateError> read_update_feed(std::string_vie
     const auto offered = parse_semver(version->get<std::string>());
     if (!offered) return Err(malformed("version \"" + version->get<std::string>() + "\" is not a semantic version"));
     const auto running = parse_semver(current_version);
-    if (!running) return Err(malformed("running version \"" + std::string(current_version) + "\" is not a semantic version"));
+    if (!running)
+        return Err(malformed("running version \"" + std::string(current_version) + "\" is not a semantic version"));
     if (compare_semver(*offered, *running) <= 0) return std::optional<UpdateOffer>{};
 
     auto platforms = feed.find("platforms");

@@ -112,9 +112,9 @@ Status<UpdateError> download_and_install(const UpdateOffer& offer, std::string_v
     // as a newer one and installed.
     const std::string wanted = signed_package_comment(offer.version);
     if (verified && signature->trusted_comment != wanted) {
-        verified = Err(UpdateError{UpdateErrorKind::WrongVersion,
-                                   "trusted comment \"" + cut_for_echo(signature->trusted_comment) + "\", expected \"" +
-                                       cut_for_echo(wanted) + "\""});
+        verified = Err(UpdateError{UpdateErrorKind::WrongVersion, "trusted comment \"" +
+                                                                      cut_for_echo(signature->trusted_comment) +
+                                                                      "\", expected \"" + cut_for_echo(wanted) + "\""});
     }
     if (!verified) {
         log::warn(log::kLibTarget, "update package refused",

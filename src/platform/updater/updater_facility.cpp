@@ -26,7 +26,8 @@ struct Offers {
 };
 
 bool is_loopback_http(const std::string& url) {
-    for (std::string_view prefix : {"http://127.0.0.1:", "http://127.0.0.1/", "https://127.0.0.1:", "https://127.0.0.1/"}) {
+    for (std::string_view prefix :
+         {"http://127.0.0.1:", "http://127.0.0.1/", "https://127.0.0.1:", "https://127.0.0.1/"}) {
         if (url.starts_with(prefix)) return true;
     }
     return false;
@@ -84,7 +85,8 @@ void register_updater_facility(FacilityRegistry& registry) {
         }).detach();
     });
 
-    registry.add("updater.downloadAndInstall", [offers](const Json& args, FacilityReply reply, const FacilityContext& ctx) {
+    registry.add("updater.downloadAndInstall", [offers](const Json& args, FacilityReply reply,
+                                                        const FacilityContext& ctx) {
         std::optional<UpdateOffer> offer;
         {
             std::lock_guard lock(offers->mutex);

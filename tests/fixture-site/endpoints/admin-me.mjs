@@ -1,11 +1,11 @@
 // GET /launcher_api/admin/me: {isAdmin} of the signed-in account, or 401.
-import { sendJson } from '../lib/site.mjs';
+import { sendJson } from "../lib/site.mjs";
 
-export const method = 'GET';
-export const path = '/launcher_api/admin/me';
+export const method = "GET";
+export const path = "/launcher_api/admin/me";
 
 export function handle(req, res, ctx) {
   const account = ctx.sessionAccount(req);
-  if (!account) return sendJson(res, 401, { error: 'unauthorized' });
+  if (!account) return sendJson(res, 401, { error: "unauthorized" });
   return sendJson(res, 200, { isAdmin: account.isAdmin === true });
 }

@@ -1,13 +1,13 @@
 // PUT /__fixture/scripts/{name} {status, headers: [[name, value]...], body | bodyBase64, delayMs,
 // stallMs, bodyFirst}: scripts the reply of /scripted/{name}. Test control, not part of the site's API.
-import { jsonBody, sendJson } from '../lib/site.mjs';
+import { jsonBody, sendJson } from "../lib/site.mjs";
 
-export const method = 'PUT';
-export const path = '/__fixture/scripts/:name';
+export const method = "PUT";
+export const path = "/__fixture/scripts/:name";
 
 export function handle(req, res, ctx, params) {
   const spec = jsonBody(req);
-  if (!spec || typeof spec !== 'object') return sendJson(res, 400, { error: 'a JSON object is expected' });
+  if (!spec || typeof spec !== "object") return sendJson(res, 400, { error: "a JSON object is expected" });
   ctx.scripts.set(params.name, spec);
   return sendJson(res, 200, { scripted: params.name });
 }

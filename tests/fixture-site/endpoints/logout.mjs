@@ -1,8 +1,8 @@
 // POST /launcher_api/logout {}: ends the session of the cookie sent (if any) and clears it.
-import { SESSION_COOKIE, parseCookies, sendJson } from '../lib/site.mjs';
+import { SESSION_COOKIE, parseCookies, sendJson } from "../lib/site.mjs";
 
-export const method = 'POST';
-export const path = '/launcher_api/logout';
+export const method = "POST";
+export const path = "/launcher_api/logout";
 
 export function handle(req, res, ctx) {
   const sid = parseCookies(req)[SESSION_COOKIE];

@@ -1,9 +1,9 @@
 // GET /launcher_api/news: the news entries, newest first; picture paths become loopback addresses.
-import { loopbackUrl } from '../lib/community.mjs';
-import { sendJson } from '../lib/site.mjs';
+import { loopbackUrl } from "../lib/community.mjs";
+import { sendJson } from "../lib/site.mjs";
 
-export const method = 'GET';
-export const path = '/launcher_api/news';
+export const method = "GET";
+export const path = "/launcher_api/news";
 
 export function handle(req, res, ctx) {
   const news = (ctx.data.news ?? []).map((entry) =>

@@ -6,7 +6,7 @@
 // with "/" becomes http://127.0.0.1:{port}{path}.
 export function loopbackUrl(req, path) {
   if (!path) return path;
-  if (!path.startsWith('/')) return path;
+  if (!path.startsWith("/")) return path;
   const port = req.socket.localPort;
   return `http://127.0.0.1:${port}${path}`;
 }
@@ -24,15 +24,20 @@ export function pointsOf(ctx, account) {
   return account.points;
 }
 
-const escape = (s) => String(s).replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
+const escape = (s) =>
+  String(s).replace(/[&<>"]/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" })[c]);
 
 // The item-database tooltip markup for an item record of data.items.
 export function tooltipHtml(id, item) {
-  const lines = [`<b class="q${item.quality}">${escape(item.name)}</b>`, `<span class="q">Item Level ${item.ilvl}</span>`];
-  if (item.quality >= 3) lines.push('Binds when picked up');
-  if (item.slot) lines.push(`<table width="100%"><tr><td>${escape(item.slot)}</td><th>${escape(item.kind)}</th></tr></table>`);
+  const lines = [
+    `<b class="q${item.quality}">${escape(item.name)}</b>`,
+    `<span class="q">Item Level ${item.ilvl}</span>`,
+  ];
+  if (item.quality >= 3) lines.push("Binds when picked up");
+  if (item.slot)
+    lines.push(`<table width="100%"><tr><td>${escape(item.slot)}</td><th>${escape(item.kind)}</th></tr></table>`);
   lines.push(`<span class="q2">Equip: Improves your mastery rating by ${(Number(id) % 97) + 40}.</span>`);
   lines.push('Classes: <span class="c11">Druid</span>');
   lines.push(`<a href="https://www.wowhead.com/cata/item=${escape(id)}">View on the item database</a>`);
-  return `<table><tr><td>${lines.join('<br />')}</td></tr></table>`;
+  return `<table><tr><td>${lines.join("<br />")}</td></tr></table>`;
 }

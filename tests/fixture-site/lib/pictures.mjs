@@ -1,6 +1,6 @@
 // Small PNG pictures drawn on the fly (dungeon maps, news banners), so the site serves pictures
 // of a realistic shape without any outside image service or stored binary.
-import { deflateSync } from 'node:zlib';
+import { deflateSync } from "node:zlib";
 
 const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
   let c = n;
@@ -17,7 +17,7 @@ function crc32(buf) {
 function chunk(type, data) {
   const head = Buffer.alloc(8);
   head.writeUInt32BE(data.length, 0);
-  head.write(type, 4, 'ascii');
+  head.write(type, 4, "ascii");
   const crc = Buffer.alloc(4);
   crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])), 0);
   return Buffer.concat([head, data, crc]);
@@ -32,7 +32,7 @@ function seedOf(text) {
 // A landscape-like picture: a sky gradient over rolling hills, its colours picked by the name.
 export function landscapePng(name, width = 480, height = 192) {
   const seed = seedOf(name);
-  const hue = [(seed & 0xff), (seed >>> 8) & 0xff, (seed >>> 16) & 0xff];
+  const hue = [seed & 0xff, (seed >>> 8) & 0xff, (seed >>> 16) & 0xff];
   const phase = (seed % 628) / 100;
   const rows = [];
   for (let y = 0; y < height; y++) {
@@ -56,9 +56,9 @@ export function landscapePng(name, width = 480, height = 192) {
   ihdr[9] = 2; // RGB
   return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk('IHDR', ihdr),
-    chunk('IDAT', deflateSync(Buffer.concat(rows))),
-    chunk('IEND', Buffer.alloc(0)),
+    chunk("IHDR", ihdr),
+    chunk("IDAT", deflateSync(Buffer.concat(rows))),
+    chunk("IEND", Buffer.alloc(0)),
   ]);
 }
 
@@ -67,6 +67,6 @@ const cache = new Map();
 export function sendLandscape(res, name) {
   if (!cache.has(name)) cache.set(name, landscapePng(name));
   const bytes = cache.get(name);
-  res.writeHead(200, { 'Content-Type': 'image/png', 'Content-Length': bytes.length });
+  res.writeHead(200, { "Content-Type": "image/png", "Content-Length": bytes.length });
   res.end(bytes);
 }

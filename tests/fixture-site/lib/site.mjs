@@ -1,10 +1,10 @@
 // Shared state and helpers of the fixture site: sessions, cookies, JSON replies, the request log
 // and the scripted replies. Endpoint modules get one `ctx` object built here.
-import { randomBytes } from 'node:crypto';
+import { randomBytes } from "node:crypto";
 
-export const SESSION_COOKIE = 'brisvale_session';
-export const XSRF_COOKIE = 'XSRF-TOKEN';
-export const PENDING_COOKIE = 'brisvale_pending';
+export const SESSION_COOKIE = "brisvale_session";
+export const XSRF_COOKIE = "XSRF-TOKEN";
+export const PENDING_COOKIE = "brisvale_pending";
 
 const MAX_LOGGED_REQUESTS = 2000;
 
@@ -17,7 +17,7 @@ export function createContext(data) {
     requests: [], // every request received, oldest first
 
     newId() {
-      return randomBytes(18).toString('hex');
+      return randomBytes(18).toString("hex");
     },
     account(username) {
       return data.accounts.find((a) => a.username === username) ?? null;
@@ -32,10 +32,7 @@ export function createContext(data) {
     openSession(username) {
       const sid = this.newId();
       this.sessions.set(sid, username);
-      return [
-        `${SESSION_COOKIE}=${sid}; Path=/; HttpOnly; SameSite=Lax`,
-        `${XSRF_COOKIE}=${this.newId()}; Path=/`,
-      ];
+      return [`${SESSION_COOKIE}=${sid}; Path=/; HttpOnly; SameSite=Lax`, `${XSRF_COOKIE}=${this.newId()}; Path=/`];
     },
     logRequest(entry) {
       this.requests.push(entry);
@@ -46,9 +43,9 @@ export function createContext(data) {
 
 export function parseCookies(req) {
   const out = {};
-  const header = req.headers.cookie ?? '';
-  for (const part of header.split(';')) {
-    const eq = part.indexOf('=');
+  const header = req.headers.cookie ?? "";
+  for (const part of header.split(";")) {
+    const eq = part.indexOf("=");
     if (eq < 0) continue;
     out[part.slice(0, eq).trim()] = part.slice(eq + 1).trim();
   }
@@ -56,9 +53,9 @@ export function parseCookies(req) {
 }
 
 export function sendJson(res, status, value, setCookies = []) {
-  const body = value === undefined ? '' : JSON.stringify(value);
-  const headers = { 'Content-Type': 'application/json' };
-  if (setCookies.length) headers['Set-Cookie'] = setCookies;
+  const body = value === undefined ? "" : JSON.stringify(value);
+  const headers = { "Content-Type": "application/json" };
+  if (setCookies.length) headers["Set-Cookie"] = setCookies;
   res.writeHead(status, headers);
   res.end(body);
 }

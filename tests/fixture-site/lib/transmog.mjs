@@ -1,10 +1,10 @@
 // The transmog catalogue of data.transmog and each account's wishlist, kept in memory from the
 // first request on (adds and removes change it for the rest of the run).
-import { iconUrl } from './community.mjs';
+import { iconUrl } from "./community.mjs";
 
 export function itemSummary(req, item) {
   const { icon, ...rest } = item;
-  return { ...rest, iconUrl: icon ? iconUrl(req, icon) : '' };
+  return { ...rest, iconUrl: icon ? iconUrl(req, icon) : "" };
 }
 
 export function catalogue(ctx) {

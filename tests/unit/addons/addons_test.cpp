@@ -25,11 +25,11 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
 
 struct ToggleCase {
     const char* name;
-    std::vector<std::string> files;   // in the add-on folder before
-    bool listed;                      // listed as switched off
-    bool enabled;                     // the direction asked for
+    std::vector<std::string> files;  // in the add-on folder before
+    bool listed;                     // listed as switched off
+    bool enabled;                    // the direction asked for
     std::uint32_t renamed;
-    std::set<std::string> after;      // names in the folder afterwards
+    std::set<std::string> after;  // names in the folder afterwards
 };
 
 class AddonToggle : public ::testing::TestWithParam<ToggleCase> {};
@@ -53,8 +53,17 @@ TEST_P(AddonToggle, ListsAndRenames) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AddonToggle,
     ::testing::Values(
-        ToggleCase{"only_disabled_toc_enabled", {"Thing.toc.disabled", "Thing.lua"}, true, true, 1, {"Thing.toc", "Thing.lua"}},
-        ToggleCase{"two_tocs_disabled", {"Thing.toc", "Thing_Cata.toc"}, false, false, 2,
+        ToggleCase{"only_disabled_toc_enabled",
+                   {"Thing.toc.disabled", "Thing.lua"},
+                   true,
+                   true,
+                   1,
+                   {"Thing.toc", "Thing.lua"}},
+        ToggleCase{"two_tocs_disabled",
+                   {"Thing.toc", "Thing_Cata.toc"},
+                   false,
+                   false,
+                   2,
                    {"Thing.toc.disabled", "Thing_Cata.toc.disabled"}},
         ToggleCase{"mixed_is_not_listed", {"A.toc.disabled", "B.toc"}, false, true, 1, {"A.toc", "B.toc"}},
         ToggleCase{"capital_toc_untouched_on", {"Thing.TOC"}, false, true, 0, {"Thing.TOC"}},
@@ -112,7 +121,8 @@ TEST(Addons, IdsThatAreNotOneFolderAreRefused) {
     const std::string huge(10 * 1024 * 1024, 'i');
     auto cut = addon_set_enabled(dir.path().string(), huge, false);
     ASSERT_FALSE(cut.ok());
-    EXPECT_EQ(cut.error().message(), "addon folder not found: " + std::string(1024, 'i') + "\u2026(cut, 10485760 bytes)");
+    EXPECT_EQ(cut.error().message(),
+              "addon folder not found: " + std::string(1024, 'i') + "\u2026(cut, 10485760 bytes)");
 }
 
 // Both "X.toc" and "X.toc.disabled" exist: renaming one onto the other would destroy a file, so
@@ -139,7 +149,8 @@ TEST(Addons, ASwitchWithOneConflictRenamesNothing) {
         const std::string from = enabled ? ".toc.disabled" : ".toc";
         const std::string to = enabled ? ".toc" : ".toc.disabled";
         const auto folder = dir.path() / "Interface/AddOns/Thing";
-        for (const char* name : {"Alpha", "Beta", "Gamma"}) dir.write("Interface/AddOns/Thing/" + std::string(name) + from, name);
+        for (const char* name : {"Alpha", "Beta", "Gamma"})
+            dir.write("Interface/AddOns/Thing/" + std::string(name) + from, name);
         std::string last;
         for (const auto& e : fs::directory_iterator(folder)) last = e.path().filename().string();
         const std::string taken = last.substr(0, last.size() - from.size()) + to;
@@ -148,7 +159,8 @@ TEST(Addons, ASwitchWithOneConflictRenamesNothing) {
         auto r = addon_set_enabled(dir.path().string(), "Thing", enabled);
         ASSERT_FALSE(r.ok()) << enabled;
         EXPECT_EQ(r.error().message(), "i/o error: File exists (os error 17)");
-        EXPECT_EQ(names_in(folder), (std::set<std::string>{"Alpha" + from, "Beta" + from, "Gamma" + from, taken})) << enabled;
+        EXPECT_EQ(names_in(folder), (std::set<std::string>{"Alpha" + from, "Beta" + from, "Gamma" + from, taken}))
+            << enabled;
         for (const char* name : {"Alpha", "Beta", "Gamma"}) {
             EXPECT_EQ(dir.read("Interface/AddOns/Thing/" + std::string(name) + from), name) << enabled;
         }
@@ -161,20 +173,25 @@ TEST(Addons, CommandsTakeTheirArgumentsInOrder) {
     dir.write("Interface/AddOns/Thing/Thing.toc", "");
     test::SilentApp app;
     auto set = [&](Json payload) {
-        return addon_set_enabled_command(CommandArgs("addon_set_enabled", CommandPayload::json(std::move(payload))), app);
+        return addon_set_enabled_command(CommandArgs("addon_set_enabled", CommandPayload::json(std::move(payload))),
+                                         app);
     };
     auto bad = set({{"installDir", dir.path().string()}, {"addonId", "Thing"}, {"enabled", "no"}});
     ASSERT_FALSE(bad.ok());
-    EXPECT_EQ(bad.error(), "invalid args `enabled` for command `addon_set_enabled`: invalid type: string \"no\", expected a boolean");
+    EXPECT_EQ(
+        bad.error(),
+        "invalid args `enabled` for command `addon_set_enabled`: invalid type: string \"no\", expected a boolean");
     auto off = set({{"installDir", dir.path().string()}, {"addonId", "Thing"}, {"enabled", false}});
     ASSERT_TRUE(off.ok());
     EXPECT_EQ(off.value().dump(), R"({"enabled":false,"filesRenamed":1})");
-    auto list = addon_list_enabled_command(
-        CommandArgs("addon_list_enabled", CommandPayload::json({{"installDir", dir.path().string()}})), app);
+    auto list = addon_list_enabled_command(CommandArgs("addon_list_enabled",
+                                                       CommandPayload::json({{"installDir", dir.path().string()}})),
+                                           app);
     ASSERT_TRUE(list.ok());
     EXPECT_EQ(list.value().dump(), R"(["Thing"])");
-    auto missing = addon_list_enabled_command(
-        CommandArgs("addon_list_enabled", CommandPayload::json({{"installDir", "/no/such/brisvale"}})), app);
+    auto missing = addon_list_enabled_command(CommandArgs("addon_list_enabled",
+                                                          CommandPayload::json({{"installDir", "/no/such/brisvale"}})),
+                                              app);
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(), "install folder not found: /no/such/brisvale: No such file or directory (os error 2)");
 }

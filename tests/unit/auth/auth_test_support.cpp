@@ -17,8 +17,8 @@ FixtureSite& other_site() {
 std::string site_origin() { return site().origin(); }
 
 void drop_proxy_variables() {
-    for (const char* name : {"HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY", "http_proxy", "https_proxy",
-                             "all_proxy", "no_proxy"}) {
+    for (const char* name :
+         {"HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY", "http_proxy", "https_proxy", "all_proxy", "no_proxy"}) {
         unsetenv(name);
     }
 }

@@ -34,7 +34,6 @@ protected:
     }
 };
 
-
 TEST_F(CmsFetch, SendsTheMethodTokenAsGivenWithOurUserAgent) {
     for (const char* method : {"get", "PATCH", "X-Thing", "DELETE"}) {
         testing::OneShotServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
@@ -60,7 +59,8 @@ TEST_F(CmsFetch, RefusesAMethodThatIsNoTokenWithoutSendingAnything) {
 
 TEST_F(CmsFetch, RefusesAPathThatLeavesTheSiteWithoutSendingAnything) {
     site().script("offsite", reply(200, "{}"));
-    for (std::string path : {std::string("scripted/offsite"), "@127.0.0.1:" + std::to_string(site().port()) + "/scripted/offsite"}) {
+    for (std::string path :
+         {std::string("scripted/offsite"), "@127.0.0.1:" + std::to_string(site().port()) + "/scripted/offsite"}) {
         auto got = fetch_cms({site().origin(), "GET", path, std::nullopt});
         ASSERT_FALSE(got.ok()) << path;
         EXPECT_EQ(got.error().kind, AuthErrorKind::Parse) << path;
@@ -124,10 +124,12 @@ TEST_F(CmsFetch, AnswersTheReplyValueOrItsFixedTexts) {
         {"big-numbers", 200, "[18446744073709551615,-9223372036854775808,1.5,18446744073709551616]",
          "[18446744073709551615,-9223372036854775808,1.5,1.8446744073709552e+19]", nullptr},
         {"line-feed", 200, "\n", nullptr, "couldn't parse CMS response: EOF while parsing a value at line 2 column 0"},
-        {"html", 200, "<!DOCTYPE html><html></html>", nullptr, "couldn't parse CMS response: expected value at line 1 column 1"},
+        {"html", 200, "<!DOCTYPE html><html></html>", nullptr,
+         "couldn't parse CMS response: expected value at line 1 column 1"},
         {"trailing", 200, "{} {}", nullptr, "couldn't parse CMS response: trailing characters at line 1 column 4"},
         {"deep-127", 200, nested(127), nullptr, nullptr},
-        {"deep-128", 200, nested(128), nullptr, "couldn't parse CMS response: recursion limit exceeded at line 1 column 128"},
+        {"deep-128", 200, nested(128), nullptr,
+         "couldn't parse CMS response: recursion limit exceeded at line 1 column 128"},
         {"not-found", 404, "no such page", nullptr, "CMS returned 404: no such page"},
         {"server-error-empty", 500, "", nullptr, "CMS returned 500: "},
         {"unauthorized", 401, R"({"error":"unauthorized"})", nullptr, R"(CMS returned 401: {"error":"unauthorized"})"},
@@ -151,7 +153,9 @@ TEST_F(CmsFetch, ReadsAnInvalidUtf8BodyWithReplacementCharacters) {
     SortedJson spec = {{"status", 418}, {"bodyBase64", "YfpiYw=="}};  // "a\xFAbc"
     auto got = fetch_scripted("bad-utf8", spec);
     ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.error().message(), "CMS returned 418: a\xEF\xBF\xBD" "bc");
+    EXPECT_EQ(got.error().message(),
+              "CMS returned 418: a\xEF\xBF\xBD"
+              "bc");
 }
 
 TEST_F(CmsFetch, StoresTheReplysCookiePairsAndSendsThemNextTime) {
@@ -233,15 +237,16 @@ TEST_F(CmsFetch, ARefusedConnectionIsANetworkErrorNamingTheAddress) {
     std::string origin = "http://127.0.0.1:" + std::to_string(testing::closed_port());
     auto got = fetch_cms({origin + "/", "GET", "/launcher_api/news", std::nullopt});
     ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.error().message(), "couldn't reach CMS: error sending request for url (" + origin + "/launcher_api/news)");
+    EXPECT_EQ(got.error().message(),
+              "couldn't reach CMS: error sending request for url (" + origin + "/launcher_api/news)");
 
     // A huge path comes back cut, whichever step refuses it.
     for (std::size_t size : {std::size_t{2} << 20, std::size_t{10} << 20}) {
         const std::string path = "/" + std::string(size, 'q');
         auto huge = fetch_cms({origin, "GET", path, std::nullopt});
         ASSERT_FALSE(huge.ok());
-        const std::string cut_address = (origin + path).substr(0, 1024) + "\u2026(cut, " +
-                                        std::to_string(origin.size() + path.size()) + " bytes))";
+        const std::string cut_address =
+            (origin + path).substr(0, 1024) + "\u2026(cut, " + std::to_string(origin.size() + path.size()) + " bytes))";
         EXPECT_TRUE(huge.error().message().ends_with(cut_address)) << huge.error().message().substr(0, 100);
         EXPECT_LT(huge.error().message().size(), 1200u);
     }
@@ -294,7 +299,8 @@ TEST_F(CmsFetch, TheCookieGoesOnlyToTheSiteThatSetIt) {
     ASSERT_TRUE(fetch_scripted("set-here", reply(200, "{}", set_cookies({"sid=here"}))).ok());
     FixtureSite& other = testing::other_site();
     other.script("elsewhere", reply(200, "{}"));
-    for (const std::string& base : {other.origin(), other.origin() + "/", "http://localhost:" + std::to_string(site().port())}) {
+    for (const std::string& base :
+         {other.origin(), other.origin() + "/", "http://localhost:" + std::to_string(site().port())}) {
         auto got = fetch_cms({base, "GET", "/scripted/elsewhere", std::nullopt});
         if (base.starts_with(other.origin())) {
             ASSERT_TRUE(got.ok()) << base << ": " << got.error().message();
@@ -302,7 +308,8 @@ TEST_F(CmsFetch, TheCookieGoesOnlyToTheSiteThatSetIt) {
         }
     }
     // "localhost" names the same server under another origin: it is not sent there either.
-    for (const auto& request : site().requests("/scripted/elsewhere")) EXPECT_FALSE(has_logged_header(request, "Cookie"));
+    for (const auto& request : site().requests("/scripted/elsewhere"))
+        EXPECT_FALSE(has_logged_header(request, "Cookie"));
     EXPECT_EQ(loaded_cookie(), "sid=here");
     ASSERT_TRUE(fetch_scripted("back-here", reply(200, "{}")).ok());
     EXPECT_EQ(logged_header(last_request("back-here"), "Cookie"), "sid=here");

@@ -9,9 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <strings.h>
 #include <cstring>
 #include <stdexcept>
-#include <strings.h>
 
 extern char** environ;
 

@@ -1,8 +1,8 @@
 #pragma once
 // The Node fixture web site (tests/fixture-site) started for one test process, plus its control
 // calls: scripting a reply and reading the requests it received.
-#include <string>
 #include <sys/types.h>
+#include <string>
 #include <thread>
 
 #include "lib/json.h"

@@ -71,8 +71,11 @@ TEST(CollectCookiePairs, MatchesTheHeaderNameInAnyCase) {
 TEST(Utf8Lossy, ReplacesEachInvalidSequenceOnce) {
     const std::pair<std::string, std::string> cases[] = {
         {"plain \xC3\xA4 text", "plain \xC3\xA4 text"},
-        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-        {"\xE2\x82", "\xEF\xBF\xBD"},                      // truncated three-byte sequence: one mark
+        {"a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"\xE2\x82", "\xEF\xBF\xBD"},                              // truncated three-byte sequence: one mark
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate: each byte
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
     };
@@ -80,15 +83,17 @@ TEST(Utf8Lossy, ReplacesEachInvalidSequenceOnce) {
 }
 
 TEST(MethodToken, AcceptsTokensAndKeepsTheirCase) {
-    for (const char* ok : {"GET", "get", "PATCH", "X-CUSTOM", "m!#$%&'*+-.^_`|~9"}) EXPECT_TRUE(valid_method_token(ok)) << ok;
-    for (const char* bad : {"", "GE T", "GET\r\n", "PO\"ST", "G(ET", "\xC3\xA4"}) EXPECT_FALSE(valid_method_token(bad)) << bad;
+    for (const char* ok : {"GET", "get", "PATCH", "X-CUSTOM", "m!#$%&'*+-.^_`|~9"})
+        EXPECT_TRUE(valid_method_token(ok)) << ok;
+    for (const char* bad : {"", "GE T", "GET\r\n", "PO\"ST", "G(ET", "\xC3\xA4"})
+        EXPECT_FALSE(valid_method_token(bad)) << bad;
 }
 
 struct SiteCase {
     const char* base;
     const char* path;
-    AuthErrorKind kind;  // Parse / Network for refusals
-    const char* address; // nullptr when refused
+    AuthErrorKind kind;   // Parse / Network for refusals
+    const char* address;  // nullptr when refused
 };
 
 TEST(SiteAddress, KeepsRequestsOnTheSitesOrigin) {
@@ -133,7 +138,8 @@ TEST(AuthErrorDisplay, UsesTheFixedTexts) {
         {AuthError::cms(500, ""), "CMS returned 500: "},
         {AuthError::parse(std::string(kNoPendingSession)),
          "couldn't parse CMS response: no pending session \xE2\x80\x94 please log in again"},
-        {AuthError::parse(std::string(kNoLoginCookie)), "couldn't parse CMS response: CMS didn't set a session cookie on login"},
+        {AuthError::parse(std::string(kNoLoginCookie)),
+         "couldn't parse CMS response: CMS didn't set a session cookie on login"},
         {AuthError::credential_store("No matching entry found in secure storage"),
          "credential store error: No matching entry found in secure storage"},
     };

@@ -33,7 +33,8 @@ TEST(AuthHandlers, TakeTheirArgumentsInOrderAndReportTheFirstFailure) {
         {auth_login, "auth_login", R"({"cmsBase":"x","username":"u","password":"p","remember":"yes"})",
          "invalid args `remember` for command `auth_login`: invalid type: string \"yes\", expected a boolean"},
         {auth_login_2fa, "auth_login_2fa", R"({"cmsBase":"x","code":"1","username":"u","remember":true})",
-         "invalid args `pendingToken` for command `auth_login_2fa`: command auth_login_2fa missing required key pendingToken"},
+         "invalid args `pendingToken` for command `auth_login_2fa`: command auth_login_2fa missing required key "
+         "pendingToken"},
         {auth_logout, "auth_logout", R"({"cms_base":"x"})",
          "invalid args `cmsBase` for command `auth_logout`: command auth_logout missing required key cmsBase"},
         {auth_me, "auth_me", R"({"cmsBase":5})",
@@ -56,10 +57,17 @@ TEST(AuthHandlers, ZeroTheSecretsInTheCallsArguments) {
         Json payload;
     };
     const Case cases[] = {
-        {auth_login, "auth_login", "password",
+        {auth_login,
+         "auth_login",
+         "password",
          {{"cmsBase", "http://127.0.0.1:9"}, {"username", "u"}, {"password", "hunter2"}, {"remember", false}}},
-        {auth_login_2fa, "auth_login_2fa", "code",
-         {{"cmsBase", "http://127.0.0.1:9"}, {"pendingToken", "p"}, {"code", "246810"}, {"username", "u"},
+        {auth_login_2fa,
+         "auth_login_2fa",
+         "code",
+         {{"cmsBase", "http://127.0.0.1:9"},
+          {"pendingToken", "p"},
+          {"code", "246810"},
+          {"username", "u"},
           {"remember", false}}},
         // An argument error after the secret was read still leaves it zeroed.
         {auth_login, "auth_login", "password", {{"cmsBase", "x"}, {"username", "u"}, {"password", "hunter2"}}},
@@ -82,18 +90,25 @@ TEST_F(AuthCommands, CarryASessionFromSignInToSignOut) {
     EXPECT_EQ(token->dump(), "false");
 
     auto first = call(auth_login, "auth_login",
-                      {{"cmsBase", site().origin()}, {"username", "bram"}, {"password", "s3cret-pass-\xC3\xA4\xC3\xB6\xC3\xBC"}, {"remember", false}});
+                      {{"cmsBase", site().origin()},
+                       {"username", "bram"},
+                       {"password", "s3cret-pass-\xC3\xA4\xC3\xB6\xC3\xBC"},
+                       {"remember", false}});
     ASSERT_TRUE(first.ok()) << first.error();
     EXPECT_EQ((*first)["kind"], "needs2fa");
     EXPECT_EQ(call(auth_has_token, "auth_has_token", Json::object())->dump(), "true");
 
     auto second = call(auth_login_2fa, "auth_login_2fa",
-                       {{"cmsBase", site().origin()}, {"pendingToken", (*first)["pending_token"]}, {"code", "246810"},
-                        {"username", "bram"}, {"remember", false}});
+                       {{"cmsBase", site().origin()},
+                        {"pendingToken", (*first)["pending_token"]},
+                        {"code", "246810"},
+                        {"username", "bram"},
+                        {"remember", false}});
     ASSERT_TRUE(second.ok()) << second.error();
     EXPECT_EQ(second->dump(), R"({"kind":"ok","username":"bram"})");
 
-    auto me = call(cms_fetch, "cms_fetch", {{"cmsBase", site().origin()}, {"method", "GET"}, {"path", "/launcher_api/me"}});
+    auto me =
+        call(cms_fetch, "cms_fetch", {{"cmsBase", site().origin()}, {"method", "GET"}, {"path", "/launcher_api/me"}});
     ASSERT_TRUE(me.ok()) << me.error();
     EXPECT_EQ(me->dump(), R"({"displayName":"Bram Ironfist","has2fa":true,"username":"bram"})");
 
@@ -110,8 +125,12 @@ TEST_F(AuthCommands, CarryASessionFromSignInToSignOut) {
 TEST_F(AuthCommands, CmsFetchPassesABodyOfFalseAndIgnoresNull) {
     site().script("handler-body", {{"status", 200}, {"body", "{}"}});
     auto base = site().origin();
-    ASSERT_TRUE(call(cms_fetch, "cms_fetch", {{"cmsBase", base}, {"method", "POST"}, {"path", "/scripted/handler-body"}, {"body", nullptr}}).ok());
-    ASSERT_TRUE(call(cms_fetch, "cms_fetch", {{"cmsBase", base}, {"method", "POST"}, {"path", "/scripted/handler-body"}, {"body", false}}).ok());
+    ASSERT_TRUE(call(cms_fetch, "cms_fetch",
+                     {{"cmsBase", base}, {"method", "POST"}, {"path", "/scripted/handler-body"}, {"body", nullptr}})
+                    .ok());
+    ASSERT_TRUE(call(cms_fetch, "cms_fetch",
+                     {{"cmsBase", base}, {"method", "POST"}, {"path", "/scripted/handler-body"}, {"body", false}})
+                    .ok());
     auto sent = site().requests("/scripted/handler-body");
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0]["body"], "");

@@ -107,7 +107,8 @@ TEST(LockedKeyring, ARememberedSignInFailsAtOnceWithTheStoresText) {
     // Generous: the answer takes milliseconds; a prompt nobody answers never ends.
     ASSERT_EQ(future.wait_for(60s), std::future_status::ready) << "the credential store waits on an unlock prompt";
     const Outcome out = future.get();
-    EXPECT_EQ(out.sign_in, "credential store error: Couldn't access platform secure storage: the default keyring is locked");
+    EXPECT_EQ(out.sign_in,
+              "credential store error: Couldn't access platform secure storage: the default keyring is locked");
     EXPECT_FALSE(out.has_token) << "a locked credential reads as no session";
 }
 

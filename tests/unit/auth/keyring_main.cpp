@@ -17,7 +17,8 @@ int run_child(const std::string& action) {
     using namespace brisvale::auth;
     const char* expected = std::getenv("BRISVALE_KEYRING_COOKIE");
     if (!expected) return 2;
-    if (action == "write") return store_session_cookie(SecretString(expected), "https://site.example:443", true).ok() ? 0 : 1;
+    if (action == "write")
+        return store_session_cookie(SecretString(expected), "https://site.example:443", true).ok() ? 0 : 1;
     if (action == "read") {
         auto cookie = load_session_cookie();
         return (cookie && cookie->cookie == std::string_view(expected)) ? 0 : 1;

@@ -25,7 +25,8 @@ void add_cookie_values(std::set<std::string>& secrets, const std::string& cookie
     while (start < cookie.size()) {
         std::size_t end = cookie.find("; ", start);
         std::string pair = cookie.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (auto eq = pair.find('='); eq != std::string::npos && pair.size() - eq > 8) secrets.insert(pair.substr(eq + 1));
+        if (auto eq = pair.find('='); eq != std::string::npos && pair.size() - eq > 8)
+            secrets.insert(pair.substr(eq + 1));
         if (end == std::string::npos) break;
         start = end + 2;
     }
@@ -65,7 +66,8 @@ TEST(NoSecretLeak, SignInSecretsReachNoLogLineErrorTextOrFile) {
     // A wrong password, and a cookie the store refuses (which logs its ERROR event).
     note(login(LoginArgs{site().origin(), "aria", SecretString("wrong-password-xyz"), true}));
     std::string refused = "sid=" + std::string(1300, 'k') + "secretvalue";
-    site().script("leak-huge", {{"status", 200}, {"body", "{}"},
+    site().script("leak-huge", {{"status", 200},
+                                {"body", "{}"},
                                 {"headers", SortedJson::array({SortedJson::array({"Set-Cookie", refused})})}});
     note(login(LoginArgs{site().scripted_base("leak-huge"), "aria", SecretString(aria_password), true}));
     secrets.insert(refused.substr(4));

@@ -18,7 +18,9 @@ std::string stored_text() {
     return secret ? std::string(secret->view()) : std::string("<none>");
 }
 
-LoginArgs aria(bool remember) { return LoginArgs{site().origin(), "aria", SecretString("correct horse battery"), remember}; }
+LoginArgs aria(bool remember) {
+    return LoginArgs{site().origin(), "aria", SecretString("correct horse battery"), remember};
+}
 LoginArgs bram(bool remember) {
     return LoginArgs{site().origin(), "bram", SecretString("s3cret-pass-\xC3\xA4\xC3\xB6\xC3\xBC"), remember};
 }
@@ -27,7 +29,9 @@ SecondFactorArgs bram_code(bool remember) {
 }
 
 SortedJson reply_setting(const std::string& cookie) {
-    return {{"status", 200}, {"body", "{}"}, {"headers", SortedJson::array({SortedJson::array({"Set-Cookie", cookie + "; Path=/"})})}};
+    return {{"status", 200},
+            {"body", "{}"},
+            {"headers", SortedJson::array({SortedJson::array({"Set-Cookie", cookie + "; Path=/"})})}};
 }
 
 using RememberedSession = testing::SessionTest;
@@ -112,8 +116,9 @@ TEST_F(RememberedSession, ACookieTheStoreRefusesFailsTheSignInWithTheStoresText)
     site().script("login-huge", reply_setting("sid=" + std::string(1300, 'q')));
     auto got = login(LoginArgs{site().scripted_base("login-huge"), "typed", SecretString("pw"), true});
     ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.error().message(),
-              "credential store error: Attribute 'password encoded as UTF-16' is longer than platform limit of 2560 chars");
+    EXPECT_EQ(
+        got.error().message(),
+        "credential store error: Attribute 'password encoded as UTF-16' is longer than platform limit of 2560 chars");
     EXPECT_FALSE(has_session_token());
 }
 

@@ -75,8 +75,9 @@ TEST_F(KeyringStore, HoldsUpTo1280Utf16UnitsAndKeepsTheOlderCredentialOnFailure)
     replace_slot_cookie(SecretString("pending=1"), kOrigin);
     auto over = store_session_cookie(SecretString(std::string(1281, 'c')), kOrigin, true);
     ASSERT_FALSE(over.ok());
-    EXPECT_EQ(over.error().message(),
-              "credential store error: Attribute 'password encoded as UTF-16' is longer than platform limit of 2560 chars");
+    EXPECT_EQ(
+        over.error().message(),
+        "credential store error: Attribute 'password encoded as UTF-16' is longer than platform limit of 2560 chars");
     EXPECT_EQ(stored_text(), at_limit) << "nothing was written";
     EXPECT_EQ(loaded_cookie(), at_limit) << "the memory slot was emptied before the write";
 }
@@ -104,16 +105,25 @@ TEST_F(KeyringStore, DeletingWhenNothingIsStoredIsSilent) {
 
 TEST_F(KeyringStore, ASecretThatIsNotTextReadsAsNoCookie) {
     // Written the way another program could: same item, bytes that are no UTF-8 text.
-    static const SecretSchema schema = {
-        "com.brisvale.launcher.GenericCredential",
-        SECRET_SCHEMA_NONE,
-        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema schema = {"com.brisvale.launcher.GenericCredential",
+                                        SECRET_SCHEMA_NONE,
+                                        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                        0,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr};
     const char bytes[] = "sid=\xFF\xFE";
     SecretValue* value = secret_value_new(bytes, sizeof bytes - 1, "text/plain");
     GError* error = nullptr;
-    gboolean ok = secret_password_store_binary_sync(&schema, SECRET_COLLECTION_DEFAULT, "test", value, nullptr, &error,
-                                                    "service", "com.brisvale.launcher", "account", "session-cookie", nullptr);
+    gboolean ok =
+        secret_password_store_binary_sync(&schema, SECRET_COLLECTION_DEFAULT, "test", value, nullptr, &error, "service",
+                                          "com.brisvale.launcher", "account", "session-cookie", nullptr);
     secret_value_unref(value);
     ASSERT_TRUE(ok) << (error ? error->message : "");
     EXPECT_FALSE(stored_cookie_readable());
@@ -146,11 +156,19 @@ TEST_F(KeyringStore, CommandsStoringAtOnceLeaveTheLastCookieWrittenInOnePlace) {
 
 // The schema the launcher wrote its credential with before origins were kept.
 const SecretSchema* schema_without_origin() {
-    static const SecretSchema schema = {
-        "com.brisvale.launcher.GenericCredential",
-        SECRET_SCHEMA_NONE,
-        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema schema = {"com.brisvale.launcher.GenericCredential",
+                                        SECRET_SCHEMA_NONE,
+                                        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                        0,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr};
     return &schema;
 }
 
@@ -195,9 +213,9 @@ TEST_F(KeyringStore, TheOriginIsKeptBesideTheRememberedCookie) {
 // that asks for it; from then on only that site gets it.
 TEST_F(KeyringStore, AnOlderCredentialBelongsToTheFirstSiteThatAsksForIt) {
     GError* error = nullptr;
-    ASSERT_TRUE(secret_password_store_sync(schema_without_origin(), SECRET_COLLECTION_DEFAULT, "older launcher", "sid=older",
-                                           nullptr, &error, "service", "com.brisvale.launcher", "account", "session-cookie",
-                                           nullptr))
+    ASSERT_TRUE(secret_password_store_sync(schema_without_origin(), SECRET_COLLECTION_DEFAULT, "older launcher",
+                                           "sid=older", nullptr, &error, "service", "com.brisvale.launcher", "account",
+                                           "session-cookie", nullptr))
         << (error ? error->message : "");
     EXPECT_EQ(stored_origins(), std::vector<std::string>{"<none>"});
     EXPECT_EQ(loaded_cookie(), "sid=older") << "read as before";

@@ -103,7 +103,8 @@ TEST_F(Login, TheCodeStepWithoutAnyCookieSendsNothing) {
     auto base = site().scripted_base("code-without-cookie");
     auto got = login_second_factor(code_args(base, kBramCode, false));
     ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.error().message(), "couldn't parse CMS response: no pending session \xE2\x80\x94 please log in again");
+    EXPECT_EQ(got.error().message(),
+              "couldn't parse CMS response: no pending session \xE2\x80\x94 please log in again");
     EXPECT_TRUE(site().requests("/scripted/code-without-cookie").empty());
 }
 
@@ -132,7 +133,8 @@ TEST_F(Login, AnswersEachKindOfSiteReply) {
         {"empty-username", reply(200, R"({"username":""})", set_cookies({"s=2"})), R"({"kind":"ok","username":""})",
          nullptr, "s=2"},
         {"server-error", reply(500, "oops"), nullptr, "CMS returned 500: oops", "<none>"},
-        {"forbidden", reply(403, R"({"error":"banned"})"), nullptr, R"(CMS returned 403: {"error":"banned"})", "<none>"},
+        {"forbidden", reply(403, R"({"error":"banned"})"), nullptr, R"(CMS returned 403: {"error":"banned"})",
+         "<none>"},
     };
     for (const auto& c : cases) {
         clear_cookie_cache();
@@ -226,7 +228,8 @@ struct MeCase {
 TEST_F(SessionCommands, TheAccountRequestAnswersOrFailsWithItsTexts) {
     const MeCase cases[] = {
         {"me-null", reply(200, "null"), "null", nullptr, true},
-        {"me-sorted", reply(200, R"({"username":"x","displayName":"X"})"), R"({"displayName":"X","username":"x"})", nullptr, true},
+        {"me-sorted", reply(200, R"({"username":"x","displayName":"X"})"), R"({"displayName":"X","username":"x"})",
+         nullptr, true},
         {"me-empty", reply(200, ""), nullptr, "couldn't parse CMS response: error decoding response body", true},
         {"me-html", reply(200, "<html>"), nullptr, "couldn't parse CMS response: error decoding response body", true},
         {"me-403", reply(403, "{bad json"), nullptr, "CMS returned 403: {bad json", true},
@@ -307,10 +310,12 @@ TEST_F(SessionCommands, AnOriginThatFormsNoAddressFailsAsSendingWould) {
     EXPECT_EQ(me.error().message(), "couldn't reach CMS: builder error for url (not an origin/launcher_api/me)");
     code = login_second_factor(code_args(bad, kBramCode, false));
     ASSERT_FALSE(code.ok());
-    EXPECT_EQ(code.error().message(), "couldn't reach CMS: builder error for url (not an origin/launcher_api/login/2fa)");
+    EXPECT_EQ(code.error().message(),
+              "couldn't reach CMS: builder error for url (not an origin/launcher_api/login/2fa)");
     auto signed_in = login(login_args(bad, "aria", kAriaPassword, false));
     ASSERT_FALSE(signed_in.ok());
-    EXPECT_EQ(signed_in.error().message(), "couldn't reach CMS: builder error for url (not an origin/launcher_api/login)");
+    EXPECT_EQ(signed_in.error().message(),
+              "couldn't reach CMS: builder error for url (not an origin/launcher_api/login)");
     logout(bad);
     EXPECT_EQ(loaded_cookie(), "<none>");
 }

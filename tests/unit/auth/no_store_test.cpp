@@ -26,7 +26,8 @@ TEST_F(NoCredentialStore, RememberingFailsWithTheNoAccessTextAndEmptiesTheSlot) 
     ASSERT_TRUE(store_session_cookie(SecretString("memory=1"), kOrigin, false).ok());
     auto stored = store_session_cookie(SecretString("sid=1"), kOrigin, true);
     ASSERT_FALSE(stored.ok());
-    EXPECT_EQ(stored.error().message().rfind("credential store error: Couldn't access platform secure storage: ", 0), 0u)
+    EXPECT_EQ(stored.error().message().rfind("credential store error: Couldn't access platform secure storage: ", 0),
+              0u)
         << stored.error().message();
     EXPECT_EQ(loaded_cookie(), "<none>");
 }
@@ -69,7 +70,8 @@ TEST(CredentialEntry, WithADisplayButNoSessionBusAnswersAtOnceWithoutStartingABu
     auto entry = platform::CredentialEntry::create("com.brisvale.launcher", "session-cookie");
     ASSERT_TRUE(entry.ok());
     const std::string expected =
-        "Couldn't access platform secure storage: no D-Bus session bus is running (DBUS_SESSION_BUS_ADDRESS is not set)";
+        "Couldn't access platform secure storage: no D-Bus session bus is running (DBUS_SESSION_BUS_ADDRESS is not "
+        "set)";
     EXPECT_EQ(entry->get_password().error().message, expected);
     EXPECT_EQ(entry->set_password("sid=1").error().message, expected);
     EXPECT_EQ(entry->delete_credential().error().message, expected);

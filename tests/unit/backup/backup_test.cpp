@@ -86,7 +86,8 @@ TEST_F(Backup, NonAsciiNamesCarryTheUtf8Flag) {
     dir_.write("WTF/Account/Zw\xC3\xB6lf.wtf", "x");
     ASSERT_TRUE(write_wtf_zip(install(), out()).ok());
     for (const auto& e : archive()) {
-        bool non_ascii = std::any_of(e.name.begin(), e.name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        bool non_ascii =
+            std::any_of(e.name.begin(), e.name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
         EXPECT_EQ((e.flags & 0x0800) != 0, non_ascii) << e.name;
     }
     EXPECT_EQ(position_of(names_of(archive()), "WTF/Account/Zw\xC3\xB6lf.wtf"), 2u);
@@ -106,7 +107,8 @@ TEST_F(Backup, WtfAsAFileAndLinks) {
     fs::create_symlink(other.path() / "elsewhere" / "secret.txt", other.path() / "WTF" / "link-to-file");
     auto with_links = write_wtf_zip(other.path().string(), (other.path() / "out.zip").string());
     ASSERT_TRUE(with_links.ok());
-    EXPECT_EQ(names_of(read_central_directory(other.read("out.zip"))), (std::vector<std::string>{"WTF/", "WTF/Config.wtf"}));
+    EXPECT_EQ(names_of(read_central_directory(other.read("out.zip"))),
+              (std::vector<std::string>{"WTF/", "WTF/Config.wtf"}));
 
     // WTF itself a link to a folder: its contents are packed, the link gets no entry.
     TempDir linked;
@@ -180,7 +182,8 @@ TEST_F(Backup, ArchiveInsideWtfIsNotPackedIntoItself) {
     auto second = write_wtf_zip(install(), inside);
     ASSERT_TRUE(second.ok());
     EXPECT_EQ(second->files_zipped, 1u);
-    EXPECT_EQ(names_of(read_central_directory(dir_.read("WTF/wtf.zip"))), (std::vector<std::string>{"WTF/", "WTF/Config.wtf"}));
+    EXPECT_EQ(names_of(read_central_directory(dir_.read("WTF/wtf.zip"))),
+              (std::vector<std::string>{"WTF/", "WTF/Config.wtf"}));
 }
 
 TEST_F(Backup, CommandTakesItsArgumentsInOrder) {
@@ -190,7 +193,8 @@ TEST_F(Backup, CommandTakesItsArgumentsInOrder) {
     };
     auto no_out = call({{"installDir", install()}});
     ASSERT_FALSE(no_out.ok());
-    EXPECT_EQ(no_out.error(), "invalid args `outPath` for command `backup_wtf`: command backup_wtf missing required key outPath");
+    EXPECT_EQ(no_out.error(),
+              "invalid args `outPath` for command `backup_wtf`: command backup_wtf missing required key outPath");
     dir_.write("WTF/Config.wtf", "abc");
     auto ok = call({{"installDir", install()}, {"outPath", out()}});
     ASSERT_TRUE(ok.ok());

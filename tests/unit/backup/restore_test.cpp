@@ -164,7 +164,8 @@ TEST(Restore, ARenameThatFailsPutsTheReplacedFilesBack) {
     install.write("WTF/Config.wtf", "old config");
     install.write("WTF/Locked.txt", "locked");
     auto zip = archive_dir.path() / "third_target_immutable.zip";
-    write_archive(zip, {{"WTF/Config.wtf", "new config"}, {"WTF/Fresh.txt", "fresh"}, {"WTF/Locked.txt", "new locked"}});
+    write_archive(zip,
+                  {{"WTF/Config.wtf", "new config"}, {"WTF/Fresh.txt", "fresh"}, {"WTF/Locked.txt", "new locked"}});
     const auto locked = install.path() / "WTF" / "Locked.txt";
     if (std::system(("chattr +i '" + locked.string() + "' 2>/dev/null").c_str()) != 0) {
         GTEST_SKIP() << "chattr +i is not available on this file system";
@@ -192,7 +193,8 @@ TEST(Restore, ArchiveThatCannotBeRead) {
 
     auto bad_install = restore_wtf("/no/such/brisvale", not_zip.string());
     ASSERT_FALSE(bad_install.ok());
-    EXPECT_EQ(bad_install.error().message(), "install dir invalid: /no/such/brisvale: No such file or directory (os error 2)");
+    EXPECT_EQ(bad_install.error().message(),
+              "install dir invalid: /no/such/brisvale: No such file or directory (os error 2)");
 }
 
 TEST(Restore, CommandAnswersTheCount) {
@@ -205,7 +207,8 @@ TEST(Restore, CommandAnswersTheCount) {
     };
     auto no_zip = call({{"installDir", install.path().string()}});
     ASSERT_FALSE(no_zip.ok());
-    EXPECT_EQ(no_zip.error(), "invalid args `zipPath` for command `restore_wtf`: command restore_wtf missing required key zipPath");
+    EXPECT_EQ(no_zip.error(),
+              "invalid args `zipPath` for command `restore_wtf`: command restore_wtf missing required key zipPath");
     auto ok = call({{"installDir", install.path().string()}, {"zipPath", zip.string()}});
     ASSERT_TRUE(ok.ok());
     EXPECT_EQ(ok.value().dump(), "1");

@@ -5,7 +5,9 @@
 namespace brisvale {
 namespace {
 
-CommandArgs args_of(const char* command, const char* json) { return CommandArgs(command, CommandPayload::json(Json::parse(json))); }
+CommandArgs args_of(const char* command, const char* json) {
+    return CommandArgs(command, CommandPayload::json(Json::parse(json)));
+}
 
 TEST(CommandArgs, TextTable) {
     struct Case {
@@ -14,17 +16,33 @@ TEST(CommandArgs, TextTable) {
     } cases[] = {
         {R"({"installDir":"C:/Games"})", nullptr},
         {R"({"installDir":"C:/Games","extra":1})", nullptr},
-        {R"({})", "invalid args `installDir` for command `client_present`: command client_present missing required key installDir"},
-        {R"({"install_dir":"x"})", "invalid args `installDir` for command `client_present`: command client_present missing required key installDir"},
-        {R"([])", "invalid args `installDir` for command `client_present`: command client_present missing required key installDir"},
-        {R"({"installDir":null})", "invalid args `installDir` for command `client_present`: invalid type: null, expected a string"},
-        {R"({"installDir":5})", "invalid args `installDir` for command `client_present`: invalid type: integer `5`, expected a string"},
-        {R"({"installDir":-5})", "invalid args `installDir` for command `client_present`: invalid type: integer `-5`, expected a string"},
-        {R"({"installDir":1.5})", "invalid args `installDir` for command `client_present`: invalid type: floating point `1.5`, expected a string"},
-        {R"({"installDir":2.0})", "invalid args `installDir` for command `client_present`: invalid type: floating point `2.0`, expected a string"},
-        {R"({"installDir":true})", "invalid args `installDir` for command `client_present`: invalid type: boolean `true`, expected a string"},
-        {R"({"installDir":[]})", "invalid args `installDir` for command `client_present`: invalid type: sequence, expected a string"},
-        {R"({"installDir":{}})", "invalid args `installDir` for command `client_present`: invalid type: map, expected a string"},
+        {R"({})",
+         "invalid args `installDir` for command `client_present`: command client_present missing required key "
+         "installDir"},
+        {R"({"install_dir":"x"})",
+         "invalid args `installDir` for command `client_present`: command client_present missing required key "
+         "installDir"},
+        {R"([])",
+         "invalid args `installDir` for command `client_present`: command client_present missing required key "
+         "installDir"},
+        {R"({"installDir":null})",
+         "invalid args `installDir` for command `client_present`: invalid type: null, expected a string"},
+        {R"({"installDir":5})",
+         "invalid args `installDir` for command `client_present`: invalid type: integer `5`, expected a string"},
+        {R"({"installDir":-5})",
+         "invalid args `installDir` for command `client_present`: invalid type: integer `-5`, expected a string"},
+        {R"({"installDir":1.5})",
+         "invalid args `installDir` for command `client_present`: invalid type: floating point `1.5`, expected a "
+         "string"},
+        {R"({"installDir":2.0})",
+         "invalid args `installDir` for command `client_present`: invalid type: floating point `2.0`, expected a "
+         "string"},
+        {R"({"installDir":true})",
+         "invalid args `installDir` for command `client_present`: invalid type: boolean `true`, expected a string"},
+        {R"({"installDir":[]})",
+         "invalid args `installDir` for command `client_present`: invalid type: sequence, expected a string"},
+        {R"({"installDir":{}})",
+         "invalid args `installDir` for command `client_present`: invalid type: map, expected a string"},
     };
     for (const auto& c : cases) {
         auto r = args_of("client_present", c.payload).text("installDir");
@@ -41,16 +59,22 @@ TEST(CommandArgs, TextTable) {
 TEST(CommandArgs, StringsAreDescribedQuotedAndEscaped) {
     auto r = args_of("wod_hd_set_enabled", R"({"enabled":"yes \"now\"\n"})").boolean("enabled");
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), "invalid args `enabled` for command `wod_hd_set_enabled`: invalid type: string \"yes \\\"now\\\"\\n\", expected a boolean");
+    EXPECT_EQ(r.error(),
+              "invalid args `enabled` for command `wod_hd_set_enabled`: invalid type: string \"yes \\\"now\\\"\\n\", "
+              "expected a boolean");
 }
 
 TEST(CommandArgs, OptionalTextTreatsNullAndMissingAsAbsent) {
     EXPECT_FALSE(args_of("patcher_check", R"({})").optional_text("selectedLocale").value().has_value());
-    EXPECT_FALSE(args_of("patcher_check", R"({"selectedLocale":null})").optional_text("selectedLocale").value().has_value());
-    EXPECT_EQ(*args_of("patcher_check", R"({"selectedLocale":"deDE"})").optional_text("selectedLocale").value(), "deDE");
+    EXPECT_FALSE(
+        args_of("patcher_check", R"({"selectedLocale":null})").optional_text("selectedLocale").value().has_value());
+    EXPECT_EQ(*args_of("patcher_check", R"({"selectedLocale":"deDE"})").optional_text("selectedLocale").value(),
+              "deDE");
     auto bad = args_of("patcher_check", R"({"selectedLocale":3})").optional_text("selectedLocale");
     ASSERT_FALSE(bad.ok());
-    EXPECT_EQ(bad.error(), "invalid args `selectedLocale` for command `patcher_check`: invalid type: integer `3`, expected a string");
+    EXPECT_EQ(
+        bad.error(),
+        "invalid args `selectedLocale` for command `patcher_check`: invalid type: integer `3`, expected a string");
 }
 
 TEST(CommandArgs, OptionalJsonPassesEveryNonNullValue) {
@@ -71,10 +95,12 @@ TEST(CommandArgs, TextListChecksEveryElement) {
     EXPECT_EQ(two.value(), (std::vector<std::string>{"-console", "x"}));
     auto bad = args_of("launch_game", R"({"args":["a",5]})").text_list("args");
     ASSERT_FALSE(bad.ok());
-    EXPECT_EQ(bad.error(), "invalid args `args` for command `launch_game`: invalid type: integer `5`, expected a string");
+    EXPECT_EQ(bad.error(),
+              "invalid args `args` for command `launch_game`: invalid type: integer `5`, expected a string");
     auto not_list = args_of("launch_game", R"({"args":"a"})").text_list("args");
     ASSERT_FALSE(not_list.ok());
-    EXPECT_EQ(not_list.error(), "invalid args `args` for command `launch_game`: invalid type: string \"a\", expected a sequence");
+    EXPECT_EQ(not_list.error(),
+              "invalid args `args` for command `launch_game`: invalid type: string \"a\", expected a sequence");
 }
 
 TEST(CommandArgs, BytesPayloadFailsEveryArgument) {

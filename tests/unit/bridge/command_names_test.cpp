@@ -81,7 +81,10 @@ TEST(CommandNames, TheReaderReportsLinesItCannotRead) {
         std::set<std::string> names;
         std::size_t problems;
     } cases[] = {
-        {"two names", "x\nexport const COMMAND_NAMES = {\n  a_b: true,\n  c2: true\n} satisfies X;\n", {"a_b", "c2"}, 0},
+        {"two names",
+         "x\nexport const COMMAND_NAMES = {\n  a_b: true,\n  c2: true\n} satisfies X;\n",
+         {"a_b", "c2"},
+         0},
         {"a quoted name", "export const COMMAND_NAMES = {\n  \"a\": true,\n  b: true,\n};\n", {"b"}, 1},
         {"two names on a line", "export const COMMAND_NAMES = {\n  a: true, b: true,\n};\n", {}, 1},
         {"a name twice", "export const COMMAND_NAMES = {\n  a: true,\n  a: true,\n};\n", {"a"}, 1},

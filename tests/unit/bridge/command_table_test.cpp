@@ -63,8 +63,9 @@ TEST(CommandTable, EmptyPayloadFailsOnTheFirstArgument) {
         if (!row.first_key) continue;
         auto outcome = dispatch_and_wait(row.name, CommandPayload::json(Json::object()));
         ASSERT_FALSE(outcome.reply.ok()) << row.name;
-        EXPECT_EQ(outcome.reply.error(), fmt::format("invalid args `{}` for command `{}`: command {} missing required key {}",
-                                                     row.first_key, row.name, row.name, row.first_key));
+        EXPECT_EQ(outcome.reply.error(),
+                  fmt::format("invalid args `{}` for command `{}`: command {} missing required key {}", row.first_key,
+                              row.name, row.name, row.first_key));
         EXPECT_EQ(outcome.answered_on_calling_thread, row.mode == RunMode::Immediate) << row.name;
     }
 }
@@ -88,7 +89,8 @@ TEST(CommandTable, LaterArgumentsAreCheckedInOrder) {
         const char* error;
     } cases[] = {
         {"patcher_check", R"({"manifestUrl":5})",
-         "invalid args `installDir` for command `patcher_check`: command patcher_check missing required key installDir"},
+         "invalid args `installDir` for command `patcher_check`: command patcher_check missing required key "
+         "installDir"},
         {"wod_hd_set_enabled", R"({"installDir":"/nonexistent","enabled":"yes"})",
          "invalid args `enabled` for command `wod_hd_set_enabled`: invalid type: string \"yes\", expected a boolean"},
         {"launch_game", R"({"installDir":"/nonexistent","args":["-x",1]})",
@@ -121,25 +123,32 @@ TEST(CommandTable, MissingOrNullOptionalTextLetsTheHandlerRun) {
         Json payload;
         const char* answer_prefix;
     } cases[] = {
-        {"client_install", {{"installDir", "/no/such/brisvale/folder"}, {"zipUrl", "http://127.0.0.1:9/c.zip"}},
+        {"client_install",
+         {{"installDir", "/no/such/brisvale/folder"}, {"zipUrl", "http://127.0.0.1:9/c.zip"}},
          "install root does not exist: "},
         {"client_install",
-         {{"installDir", "/no/such/brisvale/folder"}, {"zipUrl", "http://127.0.0.1:9/c.zip"}, {"expectedSha256", nullptr}},
+         {{"installDir", "/no/such/brisvale/folder"},
+          {"zipUrl", "http://127.0.0.1:9/c.zip"},
+          {"expectedSha256", nullptr}},
          "install root does not exist: "},
-        {"patcher_check", {{"installDir", dir}, {"manifestUrl", "http://127.0.0.1:9/m.json"}},
+        {"patcher_check",
+         {{"installDir", dir}, {"manifestUrl", "http://127.0.0.1:9/m.json"}},
          "couldn't reach manifest server: "},
-        {"patcher_check", {{"installDir", dir}, {"manifestUrl", "http://127.0.0.1:9/m.json"}, {"selectedLocale", nullptr}},
+        {"patcher_check",
+         {{"installDir", dir}, {"manifestUrl", "http://127.0.0.1:9/m.json"}, {"selectedLocale", nullptr}},
          "couldn't reach manifest server: "},
     };
     for (const auto& c : cases) {
         auto outcome = dispatch_and_wait(c.name, CommandPayload::json(c.payload));
         ASSERT_FALSE(outcome.reply.ok()) << c.payload.dump();
-        EXPECT_TRUE(outcome.reply.error().starts_with(c.answer_prefix)) << c.payload.dump() << " -> " << outcome.reply.error();
+        EXPECT_TRUE(outcome.reply.error().starts_with(c.answer_prefix))
+            << c.payload.dump() << " -> " << outcome.reply.error();
     }
 }
 
 TEST(CommandTable, HdStatusOfAMissingFolderIsMissingNotAnError) {
-    auto outcome = dispatch_and_wait("wod_hd_status", CommandPayload::json(Json{{"installDir", "/no/such/brisvale/folder"}}));
+    auto outcome =
+        dispatch_and_wait("wod_hd_status", CommandPayload::json(Json{{"installDir", "/no/such/brisvale/folder"}}));
     ASSERT_TRUE(outcome.reply.ok());
     EXPECT_EQ(outcome.reply.value(), Json("missing"));
     EXPECT_TRUE(outcome.answered_on_calling_thread);

@@ -24,11 +24,12 @@ struct DispatchOutcome {
 inline DispatchOutcome dispatch_and_wait(const std::string& name, CommandPayload payload) {
     auto promise = std::make_shared<std::promise<std::pair<CommandReply, std::thread::id>>>();
     auto future = promise->get_future();
-    bool handled = dispatch_command(command_table(), name, std::move(payload),
-                                    [promise](CommandReply r) {
-                                        promise->set_value({std::move(r), std::this_thread::get_id()});
-                                    },
-                                    std::make_shared<SilentApp>());
+    bool handled = dispatch_command(
+        command_table(), name, std::move(payload),
+        [promise](CommandReply r) {
+            promise->set_value({std::move(r), std::this_thread::get_id()});
+        },
+        std::make_shared<SilentApp>());
     EXPECT_TRUE(handled) << name;
     EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready) << name;
     auto [reply, thread] = future.get();

@@ -21,8 +21,9 @@ namespace {
 TEST(Dispatch, UnknownAndMiscasedNamesAreNotHandled) {
     for (const char* name : {"Patcher_check", "patcher_check ", "patcher", "", "client_present\n"}) {
         bool answered = false;
-        bool handled = dispatch_command(command_table(), name, CommandPayload::json(Json::object()),
-                                        [&](CommandReply) { answered = true; }, std::make_shared<test::SilentApp>());
+        bool handled = dispatch_command(
+            command_table(), name, CommandPayload::json(Json::object()), [&](CommandReply) { answered = true; },
+            std::make_shared<test::SilentApp>());
         EXPECT_FALSE(handled) << name;
         EXPECT_FALSE(answered) << name;
     }
@@ -54,8 +55,9 @@ TEST(DispatchDeathTest, TaskThatCannotStartIsAnsweredWithTheReason) {
             rlimit none{};
             if (::setrlimit(RLIMIT_NPROC, &none) != 0) std::_Exit(2);
             std::optional<CommandReply> answer;
-            bool handled = dispatch_command(command_table(), "realmlist_read", CommandPayload::json(Json::object()),
-                                            [&](CommandReply r) { answer = std::move(r); }, std::make_shared<test::SilentApp>());
+            bool handled = dispatch_command(
+                command_table(), "realmlist_read", CommandPayload::json(Json::object()),
+                [&](CommandReply r) { answer = std::move(r); }, std::make_shared<test::SilentApp>());
             if (!handled || !answer || answer->ok()) std::_Exit(1);
             std::fprintf(stderr, "%s\n", answer->error().c_str());
             std::_Exit(0);

@@ -46,9 +46,12 @@ TEST(Take, TheFirstFailingArgumentDecides) {
         const char* payload;
         const char* error;
     } cases[] = {
-        {R"({})", "invalid args `installDir` for command `wod_hd_set_enabled`: command wod_hd_set_enabled missing required key installDir"},
+        {R"({})",
+         "invalid args `installDir` for command `wod_hd_set_enabled`: command wod_hd_set_enabled missing required key "
+         "installDir"},
         {R"({"enabled":"yes","locale":3,"args":[1]})",
-         "invalid args `installDir` for command `wod_hd_set_enabled`: command wod_hd_set_enabled missing required key installDir"},
+         "invalid args `installDir` for command `wod_hd_set_enabled`: command wod_hd_set_enabled missing required key "
+         "installDir"},
         {R"({"installDir":"d","enabled":"yes","locale":3})",
          "invalid args `enabled` for command `wod_hd_set_enabled`: invalid type: string \"yes\", expected a boolean"},
         {R"({"installDir":"d","enabled":false,"locale":3,"args":[1]})",
@@ -82,8 +85,9 @@ TEST(Take, StopsReadingAtTheFirstFailure) {
     auto taken = take(args_of("realmlist_write", R"({"installDir":"d"})"), CountedText{"installDir", &reads},
                       CountedText{"server", &reads}, CountedText{"never", &reads});
     ASSERT_FALSE(taken.ok());
-    EXPECT_EQ(taken.error(),
-              "invalid args `server` for command `realmlist_write`: command realmlist_write missing required key server");
+    EXPECT_EQ(
+        taken.error(),
+        "invalid args `server` for command `realmlist_write`: command realmlist_write missing required key server");
     EXPECT_EQ(reads, 2);
 }
 

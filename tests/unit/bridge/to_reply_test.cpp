@@ -40,13 +40,14 @@ TEST(ToReply, ValuesBecomeTheirJson) {
         const char* json;
     } cases[] = {
         {"status", to_reply(Status<FakeError>(ok_unit)), "null"},
-        {"record keeps its key order", to_reply(Result<Record, FakeError>(Record{3})), R"({"zeta":3,"alpha":"second"})"},
+        {"record keeps its key order", to_reply(Result<Record, FakeError>(Record{3})),
+         R"({"zeta":3,"alpha":"second"})"},
         {"boolean", to_reply(Result<bool, FakeError>(false)), "false"},
         {"count", to_reply(Result<std::uint32_t, FakeError>(7u)), "7"},
         {"texts", to_reply(Result<std::vector<std::string>, FakeError>(std::vector<std::string>{"a", "b"})),
          R"(["a","b"])"},
-        {"web reply, keys in byte order", to_reply(Result<SortedJson, FakeError>(SortedJson::parse(R"({"b":1,"a":[true]})"))),
-         R"({"a":[true],"b":1})"},
+        {"web reply, keys in byte order",
+         to_reply(Result<SortedJson, FakeError>(SortedJson::parse(R"({"b":1,"a":[true]})"))), R"({"a":[true],"b":1})"},
         {"json as is", to_reply(Result<Json, FakeError>(Json::parse(R"({"z":null,"a":2})"))), R"({"z":null,"a":2})"},
         {"enum through its text", to_reply(Result<Light, FakeError>(Light::Off), light_text), R"("off")"},
     };

@@ -96,22 +96,28 @@ TEST(CacheClear, FailedRemovalNamesTheEntryAndStops) {
     // Unlocked before any assertion, so the temporary folder can always be removed.
     ASSERT_EQ(std::system(("chattr -i '" + stuck.string() + "'").c_str()), 0);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().message(), "i/o error while clearing cache: " + (fs::canonical(dir.path()) / "Cache" / "stuck.bin").string() +
-                                       ": Operation not permitted (os error 1)");
+    EXPECT_EQ(r.error().message(),
+              "i/o error while clearing cache: " + (fs::canonical(dir.path()) / "Cache" / "stuck.bin").string() +
+                  ": Operation not permitted (os error 1)");
     EXPECT_EQ(dir.read("WDB/kept.wdb"), "y") << "WDB is not touched after the failure";
 }
 
 TEST(CacheClear, InstallFolderAndArguments) {
     auto r = cache_clear("/no/such/brisvale/install");
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().message(), "install folder not found: /no/such/brisvale/install: No such file or directory (os error 2)");
+    EXPECT_EQ(r.error().message(),
+              "install folder not found: /no/such/brisvale/install: No such file or directory (os error 2)");
 
     test::SilentApp app;
     auto missing = cache_clear_command(CommandArgs("cache_clear", CommandPayload::json(Json::object())), app);
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error(), "invalid args `installDir` for command `cache_clear`: command cache_clear missing required key installDir");
+    EXPECT_EQ(
+        missing.error(),
+        "invalid args `installDir` for command `cache_clear`: command cache_clear missing required key installDir");
     TempDir dir;
-    auto ok = cache_clear_command(CommandArgs("cache_clear", CommandPayload::json({{"installDir", dir.path().string()}})), app);
+    auto ok =
+        cache_clear_command(CommandArgs("cache_clear", CommandPayload::json({{"installDir", dir.path().string()}})),
+                            app);
     ASSERT_TRUE(ok.ok());
     EXPECT_EQ(ok.value().dump(), R"({"bytesFreed":0,"filesRemoved":0,"dirsCleared":[]})");
 }

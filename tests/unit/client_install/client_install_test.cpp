@@ -27,11 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Fault;
-using test::TestMirror;
 using test::make_zip;
 using test::noise;
 using test::RecordingApp;
 using test::sha256_of;
+using test::TestMirror;
 using test::ZipEntry;
 
 InstallTuning quick() {
@@ -107,7 +107,8 @@ TEST_F(ClientInstall, FreshDownloadIsVerifiedExtractedAndCleanedUp) {
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events.front()["phase"], "downloading");
     EXPECT_EQ(events.front()["bytesTotal"], archive_.size());
-    EXPECT_EQ(events.back().dump(), R"({"phase":"done","currentFile":"","bytesDone":0,"bytesTotal":0,"bytesPerSec":0})");
+    EXPECT_EQ(events.back().dump(),
+              R"({"phase":"done","currentFile":"","bytesDone":0,"bytesTotal":0,"bytesPerSec":0})");
     bool saw_extracting = false;
     for (const auto& e : events) {
         if (e["phase"] == "extracting") {
@@ -138,9 +139,9 @@ TEST_F(ClientInstall, TheFirstChunkIsReportedAtOnce) {
 // range, start elsewhere or carry no length; every row ends with the whole client installed.
 struct ResumeCase {
     const char* name;
-    std::optional<std::size_t> partial;  // a partial file of the archive's first bytes
-    std::vector<Fault> faults;           // taken one request after the other
-    std::vector<std::string> ranges;     // Range of each request, "-" for none
+    std::optional<std::size_t> partial;                       // a partial file of the archive's first bytes
+    std::vector<Fault> faults;                                // taken one request after the other
+    std::vector<std::string> ranges;                          // Range of each request, "-" for none
     std::optional<std::uint64_t> bytes_total = std::nullopt;  // of every "downloading" event
     std::optional<std::string> wrong_partial = std::nullopt;  // a partial of other bytes instead
     std::chrono::milliseconds stall_timeout = std::chrono::milliseconds(5000);
@@ -149,19 +150,39 @@ struct ResumeCase {
 TEST_F(ClientInstall, ResumeAndRestartCases) {
     const std::string size = std::to_string(archive_.size());
     const ResumeCase cases[] = {
-        {"a cut body is continued with a ranged request", std::nullopt, {Fault{.cut_after = 100'000, .times = 1}},
-         {"-", "bytes=100000-"}, archive_.size()},
+        {"a cut body is continued with a ranged request",
+         std::nullopt,
+         {Fault{.cut_after = 100'000, .times = 1}},
+         {"-", "bytes=100000-"},
+         archive_.size()},
         {"a partial left by an earlier call is continued", 250'000, {}, {"bytes=250000-"}, archive_.size()},
-        {"a stalled reply is given up and continued", std::nullopt, {Fault{.stall_after = 50'000, .times = 1}},
-         {"-", "bytes=50000-"}, archive_.size(), std::nullopt, std::chrono::milliseconds(300)},
+        {"a stalled reply is given up and continued",
+         std::nullopt,
+         {Fault{.stall_after = 50'000, .times = 1}},
+         {"-", "bytes=50000-"},
+         archive_.size(),
+         std::nullopt,
+         std::chrono::milliseconds(300)},
         {"a 416 for a complete partial goes straight to extraction", archive_.size(), {}, {"bytes=" + size + "-"}},
         // Replies that do not continue the partial file make the download start again from byte 0.
-        {"a server that ignores Range", std::nullopt, {Fault{.ignore_range = true}}, {"bytes=5000-"}, archive_.size(),
+        {"a server that ignores Range",
+         std::nullopt,
+         {Fault{.ignore_range = true}},
+         {"bytes=5000-"},
+         archive_.size(),
          std::string(5000, 'x')},
-        {"a 206 from another offset", std::nullopt, {Fault{.range_start_override = 0, .times = 1}}, {"bytes=5000-", "-"},
-         archive_.size(), std::string(5000, 'x')},
-        {"a 416 for a partial of another length", std::nullopt, {},
-         {"bytes=" + std::to_string(archive_.size() + 10) + "-", "-"}, archive_.size(), std::string(archive_.size() + 10, 'x')},
+        {"a 206 from another offset",
+         std::nullopt,
+         {Fault{.range_start_override = 0, .times = 1}},
+         {"bytes=5000-", "-"},
+         archive_.size(),
+         std::string(5000, 'x')},
+        {"a 416 for a partial of another length",
+         std::nullopt,
+         {},
+         {"bytes=" + std::to_string(archive_.size() + 10) + "-", "-"},
+         archive_.size(),
+         std::string(archive_.size() + 10, 'x')},
         // Without a length the total stays 0 and the end of the body counts as completion.
         {"a 200 without a length", std::nullopt, {Fault{.no_content_length = true}}, {"-"}, 0},
         // A 206 without a length: the total is what was there when it began.
@@ -179,7 +200,8 @@ TEST_F(ClientInstall, ResumeAndRestartCases) {
         InstallTuning tuning = quick();
         tuning.stall_timeout = c.stall_timeout;
 
-        auto done = client_install_body(app, fresh.path().string(), mirror.url("client.zip"), sha256_of(archive_), tuning);
+        auto done =
+            client_install_body(app, fresh.path().string(), mirror.url("client.zip"), sha256_of(archive_), tuning);
 
         ASSERT_TRUE(done.ok()) << done.error().message();
         expect_client_files_in(fresh.path());
@@ -344,8 +366,13 @@ TEST_F(ClientInstall, AMissingInstallFolderIsRefusedBeforeAnyRequest) {
 // --- extraction ---
 
 TEST_F(ClientInstall, UnsafeEntryNamesStopTheExtractionWithoutWritingOutside) {
-    const char* names[] = {"../evil.txt", "/tmp/brisvale-abs-evil.txt", "Data/../../evil.txt", "C:/evil.txt",
-                           ".client-download.partial", "./.brisvale-extract-incomplete", ".CLIENT-DOWNLOAD.PARTIAL"};
+    const char* names[] = {"../evil.txt",
+                           "/tmp/brisvale-abs-evil.txt",
+                           "Data/../../evil.txt",
+                           "C:/evil.txt",
+                           ".client-download.partial",
+                           "./.brisvale-extract-incomplete",
+                           ".CLIENT-DOWNLOAD.PARTIAL"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         TempDir fresh;
@@ -388,7 +415,8 @@ TEST_F(ClientInstall, BackslashNamesLandLikeForwardSlashNames) {
 
 TEST_F(ClientInstall, ABadCrcIsMalformedAndTheArchiveIsFetchedAfreshNextTime) {
     const std::string payload = noise(100'000, 9);
-    mirror_.set_file("client.zip", test::corrupt_stored_data(make_zip({{"Wow.exe", payload, false}}), payload.substr(40'000, 64)));
+    mirror_.set_file("client.zip",
+                     test::corrupt_stored_data(make_zip({{"Wow.exe", payload, false}}), payload.substr(40'000, 64)));
 
     auto broken = install(std::nullopt);
 
@@ -412,7 +440,8 @@ TEST_F(ClientInstall, ABadCrcIsMalformedAndTheArchiveIsFetchedAfreshNextTime) {
 // call goes straight to its extraction. Without a digest to vouch for it, it is deleted (above).
 TEST_F(ClientInstall, AVerifiedArchiveThatIsMalformedIsKept) {
     const std::string payload = noise(100'000, 9);
-    const std::string broken = test::corrupt_stored_data(make_zip({{"Wow.exe", payload, false}}), payload.substr(40'000, 64));
+    const std::string broken =
+        test::corrupt_stored_data(make_zip({{"Wow.exe", payload, false}}), payload.substr(40'000, 64));
     mirror_.set_file("client.zip", broken);
 
     for (int call = 0; call < 2; ++call) {
@@ -455,7 +484,8 @@ TEST_F(ClientInstall, AMarkerThatCannotBeWrittenIsAnError) {
     auto done = install(std::nullopt);
 
     ASSERT_FALSE(done.ok());
-    EXPECT_EQ(done.error().message(), "filesystem error: create " + marker().string() + ": Is a directory (os error 21)");
+    EXPECT_EQ(done.error().message(),
+              "filesystem error: create " + marker().string() + ": Is a directory (os error 21)");
     EXPECT_FALSE(fs::exists(install_ / "Wow.exe"));
 }
 
@@ -469,7 +499,8 @@ TEST_F(ClientInstall, AnEntryThatNamesAFileAsAFolderFails) {
 
 // Only file data counts as progress: a folder entry and an empty file are made without an event.
 TEST_F(ClientInstall, FolderAndEmptyFileEntriesSendNoEvent) {
-    mirror_.set_file("client.zip", make_zip({{"Empty/", ""}, {"Logs\\", ""}, {"zero.txt", ""}, {"Wow.exe", noise(5000, 6)}}));
+    mirror_.set_file("client.zip",
+                     make_zip({{"Empty/", ""}, {"Logs\\", ""}, {"zero.txt", ""}, {"Wow.exe", noise(5000, 6)}}));
 
     auto done = install(std::nullopt);
 

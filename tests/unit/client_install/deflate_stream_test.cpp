@@ -18,7 +18,8 @@ using test::noise;
 
 std::string raw_deflate(const std::string& data, int level = 6) {
     z_stream s{};
-    if (deflateInit2(&s, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflateInit2");
+    if (deflateInit2(&s, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2");
     std::string out(deflateBound(&s, data.size()), '\0');
     s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     s.avail_in = static_cast<uInt>(data.size());
@@ -99,7 +100,8 @@ TEST(DeflateStream, InflatesWhatZlibDeflatedWithItsCrcInAnyPieceSizes) {
         for (std::size_t in_piece : {std::size_t{1}, std::size_t{4096}, std::size_t{1} << 20}) {
             for (std::size_t out_piece : {std::size_t{1}, std::size_t{777}, std::size_t{64} * 1024}) {
                 if (c.data.size() > 100'000 && (in_piece == 1 || out_piece == 1)) continue;  // slow and adds nothing
-                SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(in_piece) + " out " + std::to_string(out_piece));
+                SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(in_piece) + " out " +
+                             std::to_string(out_piece));
                 PieceInput input(compressed, compressed, in_piece);
                 DeflateStream stream(input, make_inflate_scratch());
                 auto [out, error] = inflate_all(stream, out_piece);

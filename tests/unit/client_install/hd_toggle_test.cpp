@@ -171,7 +171,8 @@ TEST_F(HdToggle, TheListIsMatchedInLowerCaseOnlyAndOtherPathsAreKept) {
 }
 
 TEST_F(HdToggle, TheOlderDisabledFormIsTakenOverAndRemembered) {
-    for (const char* legacy : {"Data/Cache/SoundCache-patch-15595.mpq.disabled", "Data/Cache/SoundCache-patch-15595.MPQ.disabled"}) {
+    for (const char* legacy :
+         {"Data/Cache/SoundCache-patch-15595.mpq.disabled", "Data/Cache/SoundCache-patch-15595.MPQ.disabled"}) {
         SCOPED_TRACE(legacy);
         TempDir dir;
         dir.write(legacy, bytes(2 << 20, 'l'));

@@ -34,7 +34,8 @@ using test::ZipEntry;
 // Text that deflates well but still takes the inflater some work.
 std::string text(std::size_t size, unsigned seed) {
     std::string s;
-    for (unsigned i = 0; s.size() < size; ++i) s += "entry " + std::to_string(seed) + " line " + std::to_string(i * 7919 % 10007) + "\n";
+    for (unsigned i = 0; s.size() < size; ++i)
+        s += "entry " + std::to_string(seed) + " line " + std::to_string(i * 7919 % 10007) + "\n";
     s.resize(size);
     return s;
 }
@@ -79,10 +80,12 @@ TEST_F(ParallelExtract, ManyEntriesAreWrittenByteForByteAndTheProgressAddsUpOver
     for (unsigned i = 0; i < 200; ++i) {
         const std::size_t size = (i * 104'729) % 200'000;  // 0 to 200 KB, some empty
         std::string data = i % 4 == 0 ? noise(size, i) : text(size, i);
-        const std::string name = "Data/part" + std::to_string(i % 7) + "/file" + std::to_string(i) + (i % 2 ? ".MPQ" : ".dbc");
+        const std::string name =
+            "Data/part" + std::to_string(i % 7) + "/file" + std::to_string(i) + (i % 2 ? ".MPQ" : ".dbc");
         entries.push_back({name, std::move(data), i % 5 != 0});
     }
-    for (unsigned i = 0; i < 4; ++i) entries.push_back({"Data/big" + std::to_string(i) + ".MPQ", text(2 << 20, 1000 + i)});
+    for (unsigned i = 0; i < 4; ++i)
+        entries.push_back({"Data/big" + std::to_string(i) + ".MPQ", text(2 << 20, 1000 + i)});
     for (const auto& e : entries) total += e.data.size();
 
     auto done = extract(make_zip(entries), parallel());
@@ -135,8 +138,13 @@ TEST_F(ParallelExtract, EntriesThatMeetTakeEffectInArchiveOrder) {
     };
     const Case cases[] = {
         {"one path three times: the last entry wins",
-         with_filler({{"Wow.exe", early}, {"Wow.exe", text(100, 3)}, {"Wow.exe", late}}), "", {{"Wow.exe", late}}},
-        {"the earlier entry is the smaller one", with_filler({{"Wow.exe", late}, {"Wow.exe", early}}), "", {{"Wow.exe", early}}},
+         with_filler({{"Wow.exe", early}, {"Wow.exe", text(100, 3)}, {"Wow.exe", late}}),
+         "",
+         {{"Wow.exe", late}}},
+        {"the earlier entry is the smaller one",
+         with_filler({{"Wow.exe", late}, {"Wow.exe", early}}),
+         "",
+         {{"Wow.exe", early}}},
         {"a file, then a folder through it",
          with_filler({{"Data/x", early}, {"Data/x/y", late}}),
          "filesystem error: mkdir " + (install_ / "Data/x").string() + ": ",
@@ -229,7 +237,8 @@ TEST_F(ParallelExtract, CancelStopsEveryBusyThread) {
         EXPECT_EQ(read(entries[i].name), entries[i].data.substr(0, size));
         struct stat st {};
         ASSERT_EQ(::stat((install_ / entries[i].name).c_str(), &st), 0);
-        EXPECT_LE(static_cast<std::uint64_t>(st.st_blocks) * 512, size + (1u << 20)) << "the space held for the rest is given back";
+        EXPECT_LE(static_cast<std::uint64_t>(st.st_blocks) * 512, size + (1u << 20))
+            << "the space held for the rest is given back";
     }
     EXPECT_FALSE(fs::exists(install_ / "Data/later.txt"));
     EXPECT_TRUE(fs::exists(marker()));
@@ -243,8 +252,9 @@ TEST_F(ParallelExtract, CancelStopsEveryBusyThread) {
 // A disk that fills up part-way (a file-size limit in a child process stands in for it): the
 // write error is the answer and the marker stays, so the client does not count as present.
 TEST_F(ParallelExtract, ADiskFullPartWayIsReportedAndTheMarkerStays) {
-    const std::vector<ZipEntry> entries{
-        {"Data/small.txt", "fits\n"}, {"Data/big.MPQ", noise(1 << 20, 3)}, {"Wow.exe", noise(10'000, 4)}};
+    const std::vector<ZipEntry> entries{{"Data/small.txt", "fits\n"},
+                                        {"Data/big.MPQ", noise(1 << 20, 3)},
+                                        {"Wow.exe", noise(10'000, 4)}};
     dir_.write("install/" + std::string(kPartialFileName), make_zip(entries));
 
     const std::string error = test::run_with_file_size_limit(256 * 1024, [&] {
@@ -252,7 +262,8 @@ TEST_F(ParallelExtract, ADiskFullPartWayIsReportedAndTheMarkerStays) {
         return done.ok() ? std::string("succeeded") : done.error().message();
     });
 
-    EXPECT_EQ(error, "filesystem error: write " + (install_ / "Data/big.MPQ").string() + ": File too large (os error 27)");
+    EXPECT_EQ(error,
+              "filesystem error: write " + (install_ / "Data/big.MPQ").string() + ": File too large (os error 27)");
     EXPECT_TRUE(fs::exists(marker()));
     EXPECT_EQ(read("Data/small.txt"), "fits\n");
     EXPECT_LE(fs::file_size(install_ / "Data/big.MPQ"), 256u * 1024);
@@ -296,15 +307,16 @@ TEST_F(ParallelExtract, ContentThatCannotFitIsStoppedBeforeItFillsTheDisk) {
     auto stopped = extract(lying, parallel());
 
     ASSERT_FALSE(stopped.ok());
-    EXPECT_EQ(stopped.error().message(), "zip is malformed: zip entry zeros.bin is larger than its declared size of 4096 bytes");
+    EXPECT_EQ(stopped.error().message(),
+              "zip is malformed: zip entry zeros.bin is larger than its declared size of 4096 bytes");
     EXPECT_LE(fs::file_size(install_ / "zeros.bin"), 4096u);
 }
 
 TEST(FreeSpace, SizeTexts) {
     const std::pair<std::uint64_t, const char*> cases[] = {
-        {0, "0 bytes"},           {1, "1 byte"},           {1023, "1023 bytes"},
-        {1024, "1.0 KiB"},        {1536, "1.5 KiB"},       {(15ull << 30) + (1ull << 29), "15.5 GiB"},
-        {3ull << 40, "3.0 TiB"},  {~0ull, "16.0 EiB"},
+        {0, "0 bytes"},          {1, "1 byte"},       {1023, "1023 bytes"},
+        {1024, "1.0 KiB"},       {1536, "1.5 KiB"},   {(15ull << 30) + (1ull << 29), "15.5 GiB"},
+        {3ull << 40, "3.0 TiB"}, {~0ull, "16.0 EiB"},
     };
     for (const auto& [bytes, text] : cases) EXPECT_EQ(size_text(bytes), text) << bytes;
 }
@@ -316,7 +328,10 @@ TEST(FreeSpace, WhatFitsPassesAndAFolderThatCannotTellPasses) {
     EXPECT_TRUE(check_free_space((dir.path() / "missing").string(), ~0ull).ok());
     auto refused = check_free_space(dir.path().string(), ~0ull);
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().message().rfind("filesystem error: not enough free space in " + dir.path().string() + ": 16.0 EiB needed, ", 0), 0u)
+    EXPECT_EQ(refused.error().message().rfind("filesystem error: not enough free space in " + dir.path().string() +
+                                                  ": 16.0 EiB needed, ",
+                                              0),
+              0u)
         << refused.error().message();
 }
 

@@ -60,7 +60,8 @@ std::string read_entry(const ZipReader& reader, std::size_t index) {
 TEST(ZipReader, ReadsStoredAndDeflatedEntriesInDirectoryOrder) {
     TempDir dir;
     const std::string big = noise(200'000) + std::string(300'000, 'z');
-    auto path = dir.write("a.zip", make_zip({{"Data/", ""}, {"Data/big.bin", big, true}, {"stored.txt", "plain", false}}));
+    auto path =
+        dir.write("a.zip", make_zip({{"Data/", ""}, {"Data/big.bin", big, true}, {"stored.txt", "plain", false}}));
 
     auto reader = ZipReader::open(path);
     ASSERT_TRUE(reader.ok()) << reader.error().message;
@@ -89,7 +90,8 @@ TEST(ZipReader, ReadsAZip64Directory) {
         "00504b06062c000000000000002d002d00000000000000000002000000000000000200000000000000a4000000000000009e0000000000"
         "0000504b060700000000420100000000000001000000504b05060000000002000200a40000009e0000000000";
     std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     TempDir dir;
     auto path = dir.write("zip64_directory.zip", bytes);
 
@@ -105,7 +107,8 @@ TEST(ZipReader, ReadsAZip64Directory) {
 TEST(ZipReader, ACrcMismatchIsAReadError) {
     TempDir dir;
     const std::string payload = noise(100'000, 7);
-    auto path = dir.write("zip_entry_bad_crc.zip", corrupt_stored_data(make_zip({{"f.bin", payload, false}}), payload.substr(5000, 64)));
+    auto path = dir.write("zip_entry_bad_crc.zip",
+                          corrupt_stored_data(make_zip({{"f.bin", payload, false}}), payload.substr(5000, 64)));
     auto reader = ZipReader::open(path);
     ASSERT_TRUE(reader.ok());
     auto entry = reader->open_entry(0);
@@ -114,8 +117,10 @@ TEST(ZipReader, ACrcMismatchIsAReadError) {
     std::optional<ZipError> failure;
     for (int i = 0; i < 10 && !failure; ++i) {
         auto n = entry->read(block);
-        if (!n) failure = n.error();
-        else if (*n == 0) break;
+        if (!n)
+            failure = n.error();
+        else if (*n == 0)
+            break;
     }
     ASSERT_TRUE(failure.has_value());
     EXPECT_NE(failure->message.find("CRC"), std::string::npos) << failure->message;
@@ -164,9 +169,10 @@ TEST(ZipReader, DataBeyondTheDeclaredSizeIsAReadError) {
     for (bool deflate : {true, false}) {
         SCOPED_TRACE(deflate ? "deflate" : "stored");
         TempDir dir;
-        auto path = dir.write("zip_entry_larger_than_declared.zip",
-                              declare_size(make_zip({{"zeros.bin", deflate ? zeros : zeros.substr(0, 300'000), deflate}}),
-                                           "zeros.bin", 100'000));
+        auto path =
+            dir.write("zip_entry_larger_than_declared.zip",
+                      declare_size(make_zip({{"zeros.bin", deflate ? zeros : zeros.substr(0, 300'000), deflate}}),
+                                   "zeros.bin", 100'000));
         auto reader = ZipReader::open(path);
         ASSERT_TRUE(reader.ok()) << reader.error().message;
         ASSERT_EQ(reader->entry(0)->size, 100'000u);

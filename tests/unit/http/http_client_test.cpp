@@ -358,7 +358,8 @@ TEST(HttpClient, OneClientServesConcurrentRequests) {
     TestMirror mirror;
     for (int i = 0; i < 4; ++i) mirror.set_file("f" + std::to_string(i), pattern(100'000 + i));
     for (int i = 0; i < 4; ++i) {
-        mirror.set_fault("f" + std::to_string(i), Fault{.chunk_size = 20'000, .chunk_delay = std::chrono::milliseconds(20)});
+        mirror.set_fault("f" + std::to_string(i),
+                         Fault{.chunk_size = 20'000, .chunk_delay = std::chrono::milliseconds(20)});
     }
     Client client(quick_options());
     std::vector<std::thread> threads;

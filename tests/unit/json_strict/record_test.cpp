@@ -42,7 +42,8 @@ const RecordSpec<ManifestRec> kManifestSpec{"Manifest",
                                             {
                                                 required_field("expansion", &ManifestRec::expansion, text()),
                                                 required_field("version", &ManifestRec::version, text()),
-                                                required_field("files", &ManifestRec::files, list_of(record(kFileSpec))),
+                                                required_field("files", &ManifestRec::files,
+                                                               list_of(record(kFileSpec))),
                                                 optional_field("deletions", &ManifestRec::deletions, text_list()),
                                             }};
 
@@ -69,7 +70,8 @@ TEST(Record, ObjectWithUnknownKeysAndDefaults) {
 }
 
 TEST(Record, ArrayFormInDeclarationOrder) {
-    auto r = read_manifest(R"(["cata", "7", [["a", 5, "ab", "u", "addon", "deDE"], ["b", 6, "cd", "v"]], ["old.txt"]])");
+    auto r =
+        read_manifest(R"(["cata", "7", [["a", 5, "ab", "u", "addon", "deDE"], ["b", 6, "cd", "v"]], ["old.txt"]])");
     ASSERT_TRUE(r.ok()) << r.error().message();
     ASSERT_EQ(r->files.size(), 2u);
     EXPECT_EQ(r->files[0].category, "addon");
@@ -80,7 +82,8 @@ TEST(Record, ArrayFormInDeclarationOrder) {
 }
 
 TEST(Record, LargestSizeAccepted) {
-    auto r = read_manifest(R"({"expansion":"c","version":"1","files":[{"path":"a","size":18446744073709551615,"sha256":"x","url":"u"}]})");
+    auto r = read_manifest(
+        R"({"expansion":"c","version":"1","files":[{"path":"a","size":18446744073709551615,"sha256":"x","url":"u"}]})");
     ASSERT_TRUE(r.ok()) << r.error().message();
     EXPECT_EQ(r->files[0].size, 18446744073709551615ull);
 }
@@ -118,8 +121,8 @@ std::vector<RecordFault> manifest_faults() {
                  "invalid type: sequence, expected a string at line 1 column 13"});
     {
         auto doc = file_doc(R"("path":"a","size":1,"sha256":"x","url":"u","locale":null)");
-        v.push_back({"locale_null", doc,
-                     "invalid type: null, expected a string at line 1 column " + after(doc, "null")});
+        v.push_back(
+            {"locale_null", doc, "invalid type: null, expected a string at line 1 column " + after(doc, "null")});
     }
     {
         auto doc = file_doc(R"("path":"a","size":1024.0,"sha256":"x","url":"u")");
@@ -128,7 +131,8 @@ std::vector<RecordFault> manifest_faults() {
     }
     {
         auto doc = file_doc(R"("path":"a","size":-1,"sha256":"x","url":"u")");
-        v.push_back({"size_negative", doc, "invalid value: integer `-1`, expected u64 at line 1 column " + after(doc, "-1")});
+        v.push_back(
+            {"size_negative", doc, "invalid value: integer `-1`, expected u64 at line 1 column " + after(doc, "-1")});
     }
     {
         auto doc = file_doc(R"("path":"a","size":1e3,"sha256":"x","url":"u")");
@@ -143,11 +147,13 @@ std::vector<RecordFault> manifest_faults() {
     }
     {
         auto doc = file_doc(R"("path":"a","size":"12","sha256":"x","url":"u")");
-        v.push_back({"size_as_text", doc, "invalid type: string \"12\", expected u64 at line 1 column " + after(doc, "\"12\"")});
+        v.push_back({"size_as_text", doc,
+                     "invalid type: string \"12\", expected u64 at line 1 column " + after(doc, "\"12\"")});
     }
     {
         auto doc = file_doc(R"("path":"a","size":true,"sha256":"x","url":"u")");
-        v.push_back({"size_as_boolean", doc, "invalid type: boolean `true`, expected u64 at line 1 column " + after(doc, "true")});
+        v.push_back({"size_as_boolean", doc,
+                     "invalid type: boolean `true`, expected u64 at line 1 column " + after(doc, "true")});
     }
     {
         auto doc = file_doc(R"("path":"a","size":1,"sha256":"x")");
@@ -155,22 +161,28 @@ std::vector<RecordFault> manifest_faults() {
     }
     {
         auto doc = file_doc(R"("path":"a","path":"b")");
-        v.push_back({"file_path_twice", doc, "duplicate field `path` at line 1 column " + after(doc, R"("path":"a","path")")});
+        v.push_back(
+            {"file_path_twice", doc, "duplicate field `path` at line 1 column " + after(doc, R"("path":"a","path")")});
     }
-    v.push_back({"whole_document_a_string", "\"x\"", "invalid type: string \"x\", expected struct Manifest at line 1 column 3"});
+    v.push_back({"whole_document_a_string", "\"x\"",
+                 "invalid type: string \"x\", expected struct Manifest at line 1 column 3"});
     v.push_back({"whole_document_null", "null", "invalid type: null, expected struct Manifest at line 1 column 4"});
     v.push_back({"files_is_object", R"({"files":{}})", "invalid type: map, expected a sequence at line 1 column 9"});
     v.push_back({"file_is_number", kHead + "5]}",
-                 "invalid type: integer `5`, expected struct ManifestFile at line 1 column " + std::to_string(kHead.size() + 1)});
-    v.push_back({"deletion_not_text", R"({"deletions":[1]})", "invalid type: integer `1`, expected a string at line 1 column 15"});
-    v.push_back({"array_too_short", R"(["cata","1"])", "invalid length 2, expected struct Manifest with 4 elements at line 1 column 12"});
+                 "invalid type: integer `5`, expected struct ManifestFile at line 1 column " +
+                     std::to_string(kHead.size() + 1)});
+    v.push_back({"deletion_not_text", R"({"deletions":[1]})",
+                 "invalid type: integer `1`, expected a string at line 1 column 15"});
+    v.push_back({"array_too_short", R"(["cata","1"])",
+                 "invalid length 2, expected struct Manifest with 4 elements at line 1 column 12"});
     v.push_back({"array_too_long", R"(["cata","1",[],[],5])", "trailing characters at line 1 column 19"});
     v.push_back({"file_array_too_short", kHead + R"(["a",1]]})",
                  "invalid length 2, expected struct ManifestFile with 6 elements at line 1 column " +
                      std::to_string(kHead.size() + 7)});
     v.push_back({"second_document", R"(["cata","1",[]] {})", "trailing characters at line 1 column 17"});
     v.push_back({"cut_off", R"({"expansion":"c","ver)", "EOF while parsing a string at line 1 column 21"});
-    v.push_back({"unknown_key_holds_bad_syntax", R"({"note":[1,,2],"expansion":"c"})", "expected value at line 1 column 12"});
+    v.push_back(
+        {"unknown_key_holds_bad_syntax", R"({"note":[1,,2],"expansion":"c"})", "expected value at line 1 column 12"});
     v.push_back({"byte_order_mark", "\xEF\xBB\xBF{}", "expected value at line 1 column 1"});
     return v;
 }
@@ -208,14 +220,22 @@ TEST_P(SetRecord, ReadsOrFails) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SetRecord,
     ::testing::Values(
-        FlagsCase{"empty_object", "{}", {}, ""},
-        FlagsCase{"empty_array", "[]", {}, ""},
+        FlagsCase{"empty_object", "{}", {}, ""}, FlagsCase{"empty_array", "[]", {}, ""},
         FlagsCase{"object_with_extra_key", R"({"other":{"a":1},"disabled":["b","a","b"]})", {"a", "b"}, ""},
         FlagsCase{"array_of_one_list", R"([["x"]])", {"x"}, ""},
-        FlagsCase{"array_of_texts", R"(["x"])", {}, "invalid type: string \"x\", expected a sequence at line 1 column 4"},
+        FlagsCase{"array_of_texts",
+                  R"(["x"])",
+                  {},
+                  "invalid type: string \"x\", expected a sequence at line 1 column 4"},
         FlagsCase{"array_of_two_lists", R"([[],[]])", {}, "trailing characters at line 1 column 5"},
-        FlagsCase{"disabled_null", R"({"disabled":null})", {}, "invalid type: null, expected a sequence at line 1 column 16"},
-        FlagsCase{"disabled_twice", R"({"disabled":[],"disabled":[]})", {}, "duplicate field `disabled` at line 1 column 25"},
+        FlagsCase{"disabled_null",
+                  R"({"disabled":null})",
+                  {},
+                  "invalid type: null, expected a sequence at line 1 column 16"},
+        FlagsCase{"disabled_twice",
+                  R"({"disabled":[],"disabled":[]})",
+                  {},
+                  "duplicate field `disabled` at line 1 column 25"},
         FlagsCase{"top_level_null", "null", {}, "invalid type: null, expected struct FeaturesFile at line 1 column 4"},
         FlagsCase{"comma_after_last_field", R"([["a"],)", {}, "trailing characters at line 1 column 7"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -243,7 +263,8 @@ const RecordSpec<EntryRec> kEntrySpec{"CacheEntry",
                                       {required_field("mtime_ms", &EntryRec::mtime_ms, u64()),
                                        required_field("size", &EntryRec::size, u64()),
                                        required_field("sha256", &EntryRec::sha256, text())}};
-const RecordSpec<CacheRec> kCacheSpec{"OnDisk", {required_field("entries", &CacheRec::entries, map_of(record(kEntrySpec)))}};
+const RecordSpec<CacheRec> kCacheSpec{"OnDisk",
+                                      {required_field("entries", &CacheRec::entries, map_of(record(kEntrySpec)))}};
 
 TEST(MapOfRecords, LaterKeyWinsAndArrayFormsMix) {
     auto r = parse_document(

@@ -47,11 +47,14 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"unknown_escape", "\"a\\qb\"", "invalid escape at line 1 column 4"},
         SyntaxCase{"bad_hex_escape", "\"a\\u12G4\"", "invalid escape at line 1 column 8"},
         SyntaxCase{"hex_escape_cut_off", "\"a\\u12", "EOF while parsing a string at line 1 column 6"},
-        SyntaxCase{"raw_tab_in_string", "\"a\tb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
-        SyntaxCase{"raw_line_feed_in_string", "\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
+        SyntaxCase{"raw_tab_in_string", "\"a\tb\"",
+                   "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+        SyntaxCase{"raw_line_feed_in_string", "\"a\nb\"",
+                   "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
         SyntaxCase{"lone_trailing_surrogate", "\"\\uDC00\"", "lone leading surrogate in hex escape at line 1 column 7"},
         SyntaxCase{"leading_surrogate_then_text", "\"\\uD800x\"", "unexpected end of hex escape at line 1 column 8"},
-        SyntaxCase{"leading_surrogate_then_letter", "\"\\uD800\\u0041\"", "lone leading surrogate in hex escape at line 1 column 13"},
+        SyntaxCase{"leading_surrogate_then_letter", "\"\\uD800\\u0041\"",
+                   "lone leading surrogate in hex escape at line 1 column 13"},
         SyntaxCase{"invalid_utf8_in_string", "\"\xFF\"", "invalid unicode code point at line 1 column 3"},
         SyntaxCase{"leading_zero", "01", "invalid number at line 1 column 2"},
         SyntaxCase{"bare_minus", "-", "EOF while parsing a value at line 1 column 1"},
@@ -74,8 +77,8 @@ TEST(Depth, AllowsOneHundredTwentySevenLevels) {
 }
 
 TEST(Depth, RefusesTheOneHundredTwentyEighthLevelAtItsBracket) {
-    std::string doc = std::string(64, '[') + "{\"a\":" + std::string(63, '[') + std::string(63, ']') + "}" +
-                      std::string(64, ']');
+    std::string doc =
+        std::string(64, '[') + "{\"a\":" + std::string(63, '[') + std::string(63, ']') + "}" + std::string(64, ']');
     auto r = parse_value(doc);
     ASSERT_FALSE(r.ok());
     // The 128th opening bracket is the 63rd after `{"a":` (69 characters in).

@@ -18,8 +18,9 @@ SortedJson must_parse(std::string_view text) {
 }
 
 TEST(Value, NumbersKeepTheirRange) {
-    auto v = must_parse("[0, 18446744073709551615, 18446744073709551616, -1, -9223372036854775808, "
-                        "-9223372036854775809, -0, 1.5, 2e3, 1E-2]");
+    auto v = must_parse(
+        "[0, 18446744073709551615, 18446744073709551616, -1, -9223372036854775808, "
+        "-9223372036854775809, -0, 1.5, 2e3, 1E-2]");
     ASSERT_EQ(v.size(), 10u);
     EXPECT_TRUE(v[0].is_number_unsigned());
     EXPECT_EQ(v[1].get<std::uint64_t>(), std::numeric_limits<std::uint64_t>::max());
@@ -43,12 +44,17 @@ TEST(Value, TinyNumbersBecomeZeroNotErrors) {
 
 TEST(Value, StringEscapesAndSurrogatePairs) {
     auto v = must_parse(R"("q\" b\\ s\/ \b\f\n\r\t \u00e9 \ud83d\ude00 \u0000")");
-    EXPECT_EQ(v.get<std::string>(), std::string("q\" b\\ s/ \b\f\n\r\t \xC3\xA9 \xF0\x9F\x98\x80 ") + std::string(1, '\0'));
+    EXPECT_EQ(v.get<std::string>(),
+              std::string("q\" b\\ s/ \b\f\n\r\t \xC3\xA9 \xF0\x9F\x98\x80 ") + std::string(1, '\0'));
 }
 
 TEST(Value, RawUtf8IsKept) {
-    auto v = must_parse("\"Gr\xC3\xBC\xC3\x9F""e\"");
-    EXPECT_EQ(v.get<std::string>(), "Gr\xC3\xBC\xC3\x9F""e");
+    auto v = must_parse(
+        "\"Gr\xC3\xBC\xC3\x9F"
+        "e\"");
+    EXPECT_EQ(v.get<std::string>(),
+              "Gr\xC3\xBC\xC3\x9F"
+              "e");
 }
 
 TEST(Value, ObjectKeysSortedAndLaterRepeatWins) {

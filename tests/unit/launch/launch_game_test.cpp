@@ -171,13 +171,17 @@ TEST(LaunchGameCommand, TakesItsArgumentsInOrder) {
     };
     auto no_dir = call(R"({"args":[1]})");
     ASSERT_FALSE(no_dir.ok());
-    EXPECT_EQ(no_dir.error(), "invalid args `installDir` for command `launch_game`: command launch_game missing required key installDir");
+    EXPECT_EQ(
+        no_dir.error(),
+        "invalid args `installDir` for command `launch_game`: command launch_game missing required key installDir");
     auto bad_args = call(R"({"installDir":"/x","args":["a",5]})");
     ASSERT_FALSE(bad_args.ok());
-    EXPECT_EQ(bad_args.error(), "invalid args `args` for command `launch_game`: invalid type: integer `5`, expected a string");
+    EXPECT_EQ(bad_args.error(),
+              "invalid args `args` for command `launch_game`: invalid type: integer `5`, expected a string");
     auto missing = call(R"({"installDir":"/no/such/brisvale/dir","args":[]})");
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error(), "install folder not found: /no/such/brisvale/dir: No such file or directory (os error 2)");
+    EXPECT_EQ(missing.error(),
+              "install folder not found: /no/such/brisvale/dir: No such file or directory (os error 2)");
 }
 
 TEST(GameClosed, PayloadAndUptime) {

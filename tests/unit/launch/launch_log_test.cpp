@@ -28,15 +28,17 @@ TEST(LaunchLog, SpawnAndExitLinesCarryTheirFields) {
     ASSERT_TRUE(launch_game(dir.path().string(), {"-console", "two words"}, app).ok());
     auto spawning = logs.lines_containing(exe);
     ASSERT_EQ(spawning.size(), 1u);
-    EXPECT_EQ(spawning[0], " INFO brisvale_launcher_lib::commands::launch: spawning Wow.exe exe=\"" + exe + "\" cwd=\"" +
-                               root.string() + "\" args=[\"-console\", \"two words\"]");
+    EXPECT_EQ(spawning[0], " INFO brisvale_launcher_lib::commands::launch: spawning Wow.exe exe=\"" + exe +
+                               "\" cwd=\"" + root.string() + "\" args=[\"-console\", \"two words\"]");
     EXPECT_FALSE(logs.lines_containing("commands::launch: Wow.exe spawned pid=").empty());
 
     ScopedEnv missing_wine("WINE", (dir.path() / "missing-wine").string());
     ASSERT_FALSE(launch_game(dir.path().string(), {}, app).ok());
     auto failed = logs.lines_containing("Wow.exe spawn failed");
     ASSERT_EQ(failed.size(), 1u);
-    EXPECT_EQ(failed[0], "ERROR brisvale_launcher_lib::commands::launch: Wow.exe spawn failed error=No such file or directory (os error 2)");
+    EXPECT_EQ(failed[0],
+              "ERROR brisvale_launcher_lib::commands::launch: Wow.exe spawn failed error=No such file or directory (os "
+              "error 2)");
 }
 
 // However the folder is written (trailing separators, `.` and `..`, a link to it), the game runs in

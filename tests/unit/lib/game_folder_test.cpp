@@ -20,8 +20,8 @@ TEST(CanonicalInstallDir, EverySpellingGivesTheResolvedFolder) {
     fs::create_directory_symlink(dir.path() / "Game", dir.path() / "Link");
     const auto want = fs::canonical(dir.path() / "Game");
     const std::string base = dir.path().string();
-    for (const std::string& spelling :
-         {base + "/Game", base + "/Game/", base + "//Game//", base + "/./Game", base + "/Game/Data/..", base + "/Link"}) {
+    for (const std::string& spelling : {base + "/Game", base + "/Game/", base + "//Game//", base + "/./Game",
+                                        base + "/Game/Data/..", base + "/Link"}) {
         auto r = canonical_install_dir(spelling);
         ASSERT_TRUE(r.ok()) << spelling << ": " << r.error();
         EXPECT_EQ(r.value(), want) << spelling;
@@ -41,10 +41,13 @@ TEST(CanonicalInstallDir, FailureTextHoldsTheArgumentUnchanged) {
         std::string text;
     } cases[] = {
         {"", ": No such file or directory (os error 2)"},
-        {(dir.path() / "missing").string(), (dir.path() / "missing").string() + ": No such file or directory (os error 2)"},
-        {(dir.path() / "missing").string() + "/", (dir.path() / "missing").string() + "/: No such file or directory (os error 2)"},
+        {(dir.path() / "missing").string(),
+         (dir.path() / "missing").string() + ": No such file or directory (os error 2)"},
+        {(dir.path() / "missing").string() + "/",
+         (dir.path() / "missing").string() + "/: No such file or directory (os error 2)"},
         {" " + dir.path().string(), " " + dir.path().string() + ": No such file or directory (os error 2)"},
-        {(dir.path() / "file" / "x").string(), (dir.path() / "file" / "x").string() + ": Not a directory (os error 20)"},
+        {(dir.path() / "file" / "x").string(),
+         (dir.path() / "file" / "x").string() + ": Not a directory (os error 20)"},
     };
     for (const auto& c : cases) {
         auto r = canonical_install_dir(c.install_dir);
@@ -65,10 +68,17 @@ TEST(PathText, InvalidSequencesBecomeReplacementCharacters) {
         bool valid;
     } cases[] = {
         {"ascii", "C:/Games/WoW", "C:/Games/WoW", true},
-        {"multi_byte_kept", "Spi\xC3\xA9l/\xE4\xB8\xAD/\xF0\x9F\x98\x80", "Spi\xC3\xA9l/\xE4\xB8\xAD/\xF0\x9F\x98\x80", true},
-        {"lone_byte", "a\xFF" "b", "a" + fffd + "b", false},
+        {"multi_byte_kept", "Spi\xC3\xA9l/\xE4\xB8\xAD/\xF0\x9F\x98\x80", "Spi\xC3\xA9l/\xE4\xB8\xAD/\xF0\x9F\x98\x80",
+         true},
+        {"lone_byte",
+         "a\xFF"
+         "b",
+         "a" + fffd + "b", false},
         {"truncated_sequence_is_one_replacement", "a\xE2\x82", "a" + fffd, false},
-        {"truncated_before_ascii", "\xF0\x9F\x98" "A", fffd + "A", false},
+        {"truncated_before_ascii",
+         "\xF0\x9F\x98"
+         "A",
+         fffd + "A", false},
         {"overlong_two_replacements", "\xC0\xAF", fffd + fffd, false},
         {"surrogate_three_replacements", "\xED\xA0\x80", fffd + fffd + fffd, false},
         {"above_unicode", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd, false},
@@ -91,7 +101,8 @@ TEST(CanonicalInstallDir, FailureTextCutsAHugeArgument) {
     const std::string huge = "/" + std::string(10 * 1024 * 1024, 'g');
     auto r = canonical_install_dir(huge);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), "/" + std::string(1023, 'g') + "\u2026(cut, 10485761 bytes): File name too long (os error 36)");
+    EXPECT_EQ(r.error(),
+              "/" + std::string(1023, 'g') + "\u2026(cut, 10485761 bytes): File name too long (os error 36)");
 }
 
 }  // namespace

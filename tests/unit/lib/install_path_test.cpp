@@ -43,17 +43,17 @@ TEST_P(JoinUnderRoot, JoinsOrRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, JoinUnderRoot,
-    ::testing::Values(JoinCase{"Data/enGB/realmlist.wtf", "Data/enGB/realmlist.wtf", {}},
-                      JoinCase{"", "", {}}, JoinCase{"./a", "a", {}}, JoinCase{"a//b/", "a/b", {}},
-                      JoinCase{"a\\b", "a/b", {}}, JoinCase{"a/../b", "b", {}}, JoinCase{"a/./b/..", "a", {}},
-                      JoinCase{"...", "...", {}}, JoinCase{"../x", nullptr, Kind::Escapes},
-                      JoinCase{"a/../../x", nullptr, Kind::Escapes}, JoinCase{"..", nullptr, Kind::Escapes},
+    ::testing::Values(JoinCase{"Data/enGB/realmlist.wtf", "Data/enGB/realmlist.wtf", {}}, JoinCase{"", "", {}},
+                      JoinCase{"./a", "a", {}}, JoinCase{"a//b/", "a/b", {}}, JoinCase{"a\\b", "a/b", {}},
+                      JoinCase{"a/../b", "b", {}}, JoinCase{"a/./b/..", "a", {}}, JoinCase{"...", "...", {}},
+                      JoinCase{"../x", nullptr, Kind::Escapes}, JoinCase{"a/../../x", nullptr, Kind::Escapes},
+                      JoinCase{"..", nullptr, Kind::Escapes},
                       // Backslashes separate as slashes do, so they climb as slashes do.
                       JoinCase{"a\\..\\b", "b", {}}, JoinCase{"..\\x", nullptr, Kind::Escapes},
                       JoinCase{"a\\..\\..\\x", nullptr, Kind::Escapes}, JoinCase{"a/..\\..\\x", nullptr, Kind::Escapes},
-                      JoinCase{"a\\b\\..\\..\\..", nullptr, Kind::Escapes},
-                      JoinCase{"a/C:/b", nullptr, Kind::Escapes}, JoinCase{"a/c:x", nullptr, Kind::Escapes},
-                      JoinCase{"C:\\x", nullptr, Kind::Absolute}, JoinCase{"C:/x", nullptr, Kind::Absolute},
+                      JoinCase{"a\\b\\..\\..\\..", nullptr, Kind::Escapes}, JoinCase{"a/C:/b", nullptr, Kind::Escapes},
+                      JoinCase{"a/c:x", nullptr, Kind::Escapes}, JoinCase{"C:\\x", nullptr, Kind::Absolute},
+                      JoinCase{"C:/x", nullptr, Kind::Absolute},
                       JoinCase{"\\\\server\\share\\x", nullptr, Kind::Absolute},
                       JoinCase{"//server/share", nullptr, Kind::Absolute}, JoinCase{"/etc/x", nullptr, Kind::Absolute},
                       JoinCase{"\\x", nullptr, Kind::Absolute}, JoinCase{"C:x", nullptr, Kind::Absolute}));
@@ -100,10 +100,33 @@ TEST(JoinUnderRootErrors, SymlinkedRootIsResolved) {
 TEST(JoinUnderCanonicalRoot, AnswersAsJoinUnderRootDoes) {
     TempDir dir;
     const fs::path root = fs::canonical(dir.path());
-    for (const std::string& rel : std::initializer_list<std::string>{"Data/enGB/realmlist.wtf", "", "./a", "a//b/", "a\\b", "a/../b", "a/./b/..", "...", "../x",
-                            "a/../../x", "..", "a/C:/b", "a/c:x", "C:\\x", "C:/x", "\\\\server\\share\\x",
-                            "//server/share", "/etc/x", "\\x", "C:x", "a\\..\\b", "..\\x", "a\\..\\..\\x",
-                            "a/..\\..\\x", "a\\b\\..\\..\\..", std::string("a\0b", 3), std::string("\\x\0", 3)}) {
+    for (const std::string& rel : std::initializer_list<std::string>{"Data/enGB/realmlist.wtf",
+                                                                     "",
+                                                                     "./a",
+                                                                     "a//b/",
+                                                                     "a\\b",
+                                                                     "a/../b",
+                                                                     "a/./b/..",
+                                                                     "...",
+                                                                     "../x",
+                                                                     "a/../../x",
+                                                                     "..",
+                                                                     "a/C:/b",
+                                                                     "a/c:x",
+                                                                     "C:\\x",
+                                                                     "C:/x",
+                                                                     "\\\\server\\share\\x",
+                                                                     "//server/share",
+                                                                     "/etc/x",
+                                                                     "\\x",
+                                                                     "C:x",
+                                                                     "a\\..\\b",
+                                                                     "..\\x",
+                                                                     "a\\..\\..\\x",
+                                                                     "a/..\\..\\x",
+                                                                     "a\\b\\..\\..\\..",
+                                                                     std::string("a\0b", 3),
+                                                                     std::string("\\x\0", 3)}) {
         auto full = join_under_root(dir.path(), rel);
         auto quick = join_under_canonical_root(root, rel);
         ASSERT_EQ(full.ok(), quick.ok()) << rel;

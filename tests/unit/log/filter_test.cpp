@@ -51,15 +51,17 @@ INSTANTIATE_TEST_SUITE_P(
                    Level::Info, kPatcher, false},
         FilterCase{"most_specific_wins_parent_still_debug", "debug,brisvale_launcher_lib::commands::patcher=warn",
                    Level::Debug, kLib, true},
-        FilterCase{"longer_directive_wins_whatever_order", "brisvale_launcher_lib::commands=trace,brisvale_launcher_lib=error",
-                   Level::Trace, kPatcher, true},
+        FilterCase{"longer_directive_wins_whatever_order",
+                   "brisvale_launcher_lib::commands=trace,brisvale_launcher_lib=error", Level::Trace, kPatcher, true},
         FilterCase{"prefix_only_on_module_boundary", "brisvale=trace", Level::Error, kLib, false},
         FilterCase{"target_only_directive_no_default", "brisvale_launcher_lib=info", Level::Error, kOther, false},
         FilterCase{"bare_target_allows_everything", "brisvale_launcher_lib", Level::Trace, kPatcher, true},
-        FilterCase{"off_for_module", "info,brisvale_launcher_lib::commands::patcher=off", Level::Error, kPatcher, false},
+        FilterCase{"off_for_module", "info,brisvale_launcher_lib::commands::patcher=off", Level::Error, kPatcher,
+                   false},
         FilterCase{"off_everywhere", "off", Level::Error, kLib, false},
         FilterCase{"blanks_and_empty_parts", " info , ,brisvale_launcher_lib = trace ", Level::Trace, kLib, true},
-        FilterCase{"span_directive_matches_no_event", "info,brisvale_launcher_lib[run]=trace", Level::Debug, kLib, false}),
+        FilterCase{"span_directive_matches_no_event", "info,brisvale_launcher_lib[run]=trace", Level::Debug, kLib,
+                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FilterParse, RefusesMalformedDirectives) {

@@ -17,9 +17,10 @@ system_clock::time_point at(int y, unsigned m, unsigned d, int hh, int mm, int s
 
 TEST(LineFormat, StartupLineGolden) {
     std::vector<Field> fields{text("version", "0.1.17")};
-    EXPECT_EQ(format_line(at(2026, 12, 17, 3, 25, 46, 123456), Level::Info, "brisvale_launcher_lib",
-                          "Brisvale launcher starting", fields),
-              "2026-12-17T03:25:46.123456Z  INFO brisvale_launcher_lib: Brisvale launcher starting version=\"0.1.17\"\n");
+    EXPECT_EQ(
+        format_line(at(2026, 12, 17, 3, 25, 46, 123456), Level::Info, "brisvale_launcher_lib",
+                    "Brisvale launcher starting", fields),
+        "2026-12-17T03:25:46.123456Z  INFO brisvale_launcher_lib: Brisvale launcher starting version=\"0.1.17\"\n");
 }
 
 TEST(LineFormat, FieldKindsInEventOrder) {
@@ -48,9 +49,10 @@ TEST(LineFormat, HugeTextAndDisplayValuesAreCut) {
     const std::string huge(10 * 1024 * 1024, 'v');
     std::vector<Field> fields{text("user", huge), display("error", huge)};
     const std::string cut = std::string(1024, 'v') + "\u2026(cut, 10485760 bytes)";
-    EXPECT_EQ(format_line(at(2027, 1, 2, 0, 0, 0, 0), Level::Error, "brisvale_launcher_lib::commands::auth", "m", fields),
-              "2027-01-02T00:00:00.000000Z ERROR brisvale_launcher_lib::commands::auth: m user=\"" + cut + "\" error=" + cut +
-                  "\n");
+    EXPECT_EQ(format_line(at(2027, 1, 2, 0, 0, 0, 0), Level::Error, "brisvale_launcher_lib::commands::auth", "m",
+                          fields),
+              "2027-01-02T00:00:00.000000Z ERROR brisvale_launcher_lib::commands::auth: m user=\"" + cut +
+                  "\" error=" + cut + "\n");
 }
 
 }  // namespace

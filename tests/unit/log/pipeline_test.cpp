@@ -75,7 +75,8 @@ TEST(Pipeline, FullQueueDropsTheNewLineWithoutWaiting) {
 TEST(Pipeline, DestroyingWritesWhatIsQueued) {
     Collected out;
     {
-        Pipeline p(Filter::default_filter(), fixed_time, [&](const std::string& l) { out.add(l); }, 10);
+        Pipeline p(
+            Filter::default_filter(), fixed_time, [&](const std::string& l) { out.add(l); }, 10);
         for (int i = 0; i < 5; ++i) p.try_push("x\n");
     }
     EXPECT_EQ(out.lines.size(), 5u);

@@ -35,8 +35,12 @@ void make_bystanders(const TempDir& dir) {
     dir.write("launcher.\xff.log", "x");  // not valid UTF-8
 }
 
-const std::set<std::string> kBystanders{"other.log", "launcher.log.bak", "Launcher.2026-11-01.log",
-                                         "launcher.2026-11-30.log", "launcher.2026-11-29.log", "launcher.\xff.log"};
+const std::set<std::string> kBystanders{"other.log",
+                                        "launcher.log.bak",
+                                        "Launcher.2026-11-01.log",
+                                        "launcher.2026-11-30.log",
+                                        "launcher.2026-11-29.log",
+                                        "launcher.\xff.log"};
 
 std::string day_file(int day) { return "launcher.2026-12-0" + std::to_string(day) + ".log"; }
 

@@ -18,9 +18,9 @@ namespace brisvale::patcher {
 namespace {
 
 using test::Fault;
-using test::TestMirror;
 using test::noise;
 using test::sha256_of;
+using test::TestMirror;
 
 class DownloadWorker : public ::testing::Test {
 protected:
@@ -40,9 +40,7 @@ protected:
         return ManifestFile{path, bytes.size(), sha256_of(bytes), mirror.url(path), "", ""};
     }
     std::filesystem::path target(const std::string& path) { return dir.path() / path; }
-    std::string partial_of(const std::string& path) {
-        return test::read_file(partial_path_for(target(path)));
-    }
+    std::string partial_of(const std::string& path) { return test::read_file(partial_path_for(target(path))); }
     bool partial_exists(const std::string& path) { return std::filesystem::exists(partial_path_for(target(path))); }
     std::vector<std::string> ranges(const std::string& path) {
         std::vector<std::string> out;
@@ -100,10 +98,10 @@ TEST_F(DownloadWorker, FreshDownloadIsVerifiedMovedAndCached) {
 struct RangeCase {
     const char* name;
     std::string file;
-    std::optional<std::string> partial;      // left by an earlier attempt or run
-    std::vector<Fault> faults;               // taken one request after the other
-    std::vector<std::string> ranges;         // Range of each request, "-" for none
-    std::string error;                       // "" for success, else the text after "download failed for <path>: "
+    std::optional<std::string> partial;  // left by an earlier attempt or run
+    std::vector<Fault> faults;           // taken one request after the other
+    std::vector<std::string> ranges;     // Range of each request, "-" for none
+    std::string error;                   // "" for success, else the text after "download failed for <path>: "
     std::optional<std::string> served = std::nullopt;
     std::optional<std::uint64_t> size = std::nullopt;
     std::optional<std::string> partial_after = std::nullopt;  // nullopt: no partial file after
@@ -116,39 +114,83 @@ TEST_F(DownloadWorker, PartialFilesAndRangedReplies) {
         {"a shorter partial is read back and continued", bytes, bytes.substr(0, 30000), {}, {"bytes=30000-"}, ""},
         {"a partial as long as the file is fetched whole", bytes, bytes, {}, {"-"}, ""},
         {"a partial longer than the file is fetched whole", bytes, bytes + "tail", {}, {"-"}, ""},
-        {"a cut body is continued by the second attempt", bytes, std::nullopt,
-         {Fault{.cut_after = 40000, .chunk_size = 40000, .times = 1}}, {"-", "bytes=40000-"}, ""},
+        {"a cut body is continued by the second attempt",
+         bytes,
+         std::nullopt,
+         {Fault{.cut_after = 40000, .chunk_size = 40000, .times = 1}},
+         {"-", "bytes=40000-"},
+         ""},
         // The whole file despite Range: the body replaces the partial file instead of being
         // appended to it, so the first attempt already succeeds, even over a wrong partial.
-        {"an ignored Range starts from zero", bytes, other.substr(0, 50000), {Fault{.ignore_range = true}},
-         {"bytes=50000-"}, ""},
-        {"a 206 that starts elsewhere starts from zero", bytes, bytes.substr(0, 30000),
-         {Fault{.range_start_override = 1000, .times = 1}}, {"bytes=30000-", "-"}, ""},
-        {"a 416 for another length starts from zero", bytes, other.substr(0, 30000),
-         {Fault{.status = 416, .headers = {{"Content-Range", "bytes */20000"}}, .times = 1}}, {"bytes=30000-", "-"}, ""},
-        {"a 416 without Content-Range starts from zero", bytes, bytes.substr(0, 30000),
-         {Fault{.status = 416, .times = 1}}, {"bytes=30000-", "-"}, ""},
+        {"an ignored Range starts from zero",
+         bytes,
+         other.substr(0, 50000),
+         {Fault{.ignore_range = true}},
+         {"bytes=50000-"},
+         ""},
+        {"a 206 that starts elsewhere starts from zero",
+         bytes,
+         bytes.substr(0, 30000),
+         {Fault{.range_start_override = 1000, .times = 1}},
+         {"bytes=30000-", "-"},
+         ""},
+        {"a 416 for another length starts from zero",
+         bytes,
+         other.substr(0, 30000),
+         {Fault{.status = 416, .headers = {{"Content-Range", "bytes */20000"}}, .times = 1}},
+         {"bytes=30000-", "-"},
+         ""},
+        {"a 416 without Content-Range starts from zero",
+         bytes,
+         bytes.substr(0, 30000),
+         {Fault{.status = 416, .times = 1}},
+         {"bytes=30000-", "-"},
+         ""},
         // The mirror's file is complete at the partial's length, which is shorter than the
         // manifest says: a failed attempt (the partial stays for the next one), not a success.
-        {"a 416 saying the partial is complete is verified", bytes, bytes.substr(0, 30000),
+        {"a 416 saying the partial is complete is verified",
+         bytes,
+         bytes.substr(0, 30000),
          {Fault{.status = 416, .headers = {{"Content-Range", "bytes */30000"}}, .times = 1}},
-         {"bytes=30000-", "bytes=30000-"}, ""},
+         {"bytes=30000-", "bytes=30000-"},
+         ""},
         // A mirror that holds a shorter file than the manifest lists: every answer is a failure
         // that names the sizes, and the partial keeps the mirror's bytes.
-        {"a mirror file shorter than the manifest's size fails", bytes, bytes.substr(0, 30000), {},
-         {"bytes=30000-", "-", "bytes=20000-"}, "size mismatch: got 20000 bytes, manifest says 90000",
-         bytes.substr(0, 20000), std::nullopt, bytes.substr(0, 20000)},
-        {"a manifest size above the file's fails", "abcdef", std::nullopt, {}, {"-", "bytes=6-"},
-         "size mismatch: got 6 bytes, manifest says 1000000000000000", std::nullopt,
-         1000000000000000ull, std::string("abcdef")},
+        {"a mirror file shorter than the manifest's size fails",
+         bytes,
+         bytes.substr(0, 30000),
+         {},
+         {"bytes=30000-", "-", "bytes=20000-"},
+         "size mismatch: got 20000 bytes, manifest says 90000",
+         bytes.substr(0, 20000),
+         std::nullopt,
+         bytes.substr(0, 20000)},
+        {"a manifest size above the file's fails",
+         "abcdef",
+         std::nullopt,
+         {},
+         {"-", "bytes=6-"},
+         "size mismatch: got 6 bytes, manifest says 1000000000000000",
+         std::nullopt,
+         1000000000000000ull,
+         std::string("abcdef")},
         // Bytes beyond the manifest's size are never written: the body is given up at once.
-        {"a manifest size below the file's fails", bytes, std::nullopt, {}, {"-", "-"},
-         "size mismatch: more than the manifest's 1000 bytes", std::nullopt, 1000},
+        {"a manifest size below the file's fails",
+         bytes,
+         std::nullopt,
+         {},
+         {"-", "-"},
+         "size mismatch: more than the manifest's 1000 bytes",
+         std::nullopt,
+         1000},
         // Without Content-Length a body that ends early looks complete to the HTTP client; the
         // size says otherwise, and the next attempt continues it.
-        {"a body without length that ends early is continued", bytes, std::nullopt,
+        {"a body without length that ends early is continued",
+         bytes,
+         std::nullopt,
          {Fault{.cut_after = 40000, .no_content_length = true, .chunk_size = 40000, .times = 1}},
-         {"-", "bytes=40000-"}, ""},
+         {"-", "bytes=40000-"},
+         ""},
         {"a file of size 0 drops any partial and asks without Range", "", std::string("junk"), {}, {"-"}, ""},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -170,7 +212,8 @@ TEST_F(DownloadWorker, PartialFilesAndRangedReplies) {
             EXPECT_EQ(sha256_of(test::read_file(target(path))), sha256_of(c.file));
             EXPECT_EQ(progress->overall_bytes_done.load(), c.file.size());
         } else {
-            EXPECT_EQ(result.ok() ? "success" : result.error().error.message(), "download failed for " + path + ": " + c.error);
+            EXPECT_EQ(result.ok() ? "success" : result.error().error.message(),
+                      "download failed for " + path + ": " + c.error);
             EXPECT_FALSE(std::filesystem::exists(target(path)));
         }
         EXPECT_EQ(partial_exists(path), c.partial_after.has_value());
@@ -306,7 +349,7 @@ TEST_F(DownloadWorker, FailureEarlierInPlanOrderStopsItAtOnceWithoutASecondAttem
         ended = true;
     });
     wait_for_bytes(10000);
-    control->failed_at(9);  // a later file: no reason to stop
+    control->failed_at(9);                                        // a later file: no reason to stop
     std::this_thread::sleep_for(std::chrono::milliseconds(150));  // several keep-going polls
     EXPECT_FALSE(ended.load());
     control->failed_at(2);

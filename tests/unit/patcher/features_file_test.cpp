@@ -26,20 +26,15 @@ TEST_P(FeaturesFileRead, ReadsTheSetOrNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FeaturesFileRead,
     ::testing::Values(
-        ReadCase{"empty_file", "", {}},
-        ReadCase{"blanks_only", " \n\t\r ", {}},
-        ReadCase{"null_value", "null", {}},
-        ReadCase{"empty_object", "{}", {}},
-        ReadCase{"empty_array", "[]", {}},
-        ReadCase{"disabled_null", R"({"disabled": null})", {}},
-        ReadCase{"disabled_string", R"({"disabled": "a"})", {}},
+        ReadCase{"empty_file", "", {}}, ReadCase{"blanks_only", " \n\t\r ", {}}, ReadCase{"null_value", "null", {}},
+        ReadCase{"empty_object", "{}", {}}, ReadCase{"empty_array", "[]", {}},
+        ReadCase{"disabled_null", R"({"disabled": null})", {}}, ReadCase{"disabled_string", R"({"disabled": "a"})", {}},
         ReadCase{"disabled_object", R"({"disabled": {}})", {}},
         ReadCase{"element_not_string", R"({"disabled": ["a", 1]})", {}},
         ReadCase{"duplicate_and_descending", R"({"disabled": ["b/x", "a/y", "b/x"]})", {"a/y", "b/x"}},
         ReadCase{"extra_key_skipped", R"({"note": {"deep": [1, 2]}, "disabled": ["a"]})", {"a"}},
         ReadCase{"disabled_twice", R"({"disabled": ["a"], "disabled": ["b"]})", {}},
-        ReadCase{"array_form", R"([["a", "b"]])", {"a", "b"}},
-        ReadCase{"bare_list_of_strings", R"(["a", "b"])", {}},
+        ReadCase{"array_form", R"([["a", "b"]])", {"a", "b"}}, ReadCase{"bare_list_of_strings", R"(["a", "b"])", {}},
         ReadCase{"array_form_second_element", R"([["a"], ["b"]])", {}},
         ReadCase{"trailing_characters", R"({"disabled": ["a"]} x)", {}},
         ReadCase{"byte_order_mark", "\xEF\xBB\xBF{\"disabled\": [\"a\"]}", {}},
@@ -63,8 +58,7 @@ TEST(FeaturesFile, EmptySetIsThreeLines) {
 TEST(FeaturesFile, EntriesOnePerLineInByteOrderWithEscapes) {
     auto text = features_file_text({"b/\xC3\xA9.mpq", "a\"q\\\t/x"});
     ASSERT_TRUE(text.ok());
-    EXPECT_EQ(text.value(),
-              "{\n  \"disabled\": [\n    \"a\\\"q\\\\\\t/x\",\n    \"b/\xC3\xA9.mpq\"\n  ]\n}");
+    EXPECT_EQ(text.value(), "{\n  \"disabled\": [\n    \"a\\\"q\\\\\\t/x\",\n    \"b/\xC3\xA9.mpq\"\n  ]\n}");
 }
 
 TEST(FeaturesFile, WriteThenReadRoundTripsAndDropsOtherKeys) {

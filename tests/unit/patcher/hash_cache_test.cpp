@@ -58,16 +58,17 @@ TEST_P(HashCacheRead, AnyFaultEmptiesTheWholeCache) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HashCacheRead,
-    ::testing::Values(ReadCase{"object_form", R"({"entries":{"a":{"mtime_ms":1,"size":2,"sha256":"x"}}})", true},
-                      ReadCase{"array_forms", R"([{"a":[1,2,"x"]}])", true},
-                      ReadCase{"extra_keys_skipped", R"({"v":9,"entries":{"a":{"sha256":"x","size":2,"mtime_ms":1,"z":[]}}})", true},
-                      ReadCase{"entry_without_sha", R"({"entries":{"a":{"mtime_ms":1,"size":2,"sha256":"x"},"b":{"mtime_ms":1,"size":2}}})", false},
-                      ReadCase{"entries_missing", R"({})", false},
-                      ReadCase{"entries_twice", R"({"entries":{},"entries":{}})", false},
-                      ReadCase{"sha_null", R"({"entries":{"a":{"mtime_ms":1,"size":2,"sha256":null}}})", false},
-                      ReadCase{"negative_size", R"({"entries":{"a":{"mtime_ms":1,"size":-2,"sha256":"x"}}})", false},
-                      ReadCase{"cut_off", R"({"entries":{"a":{"mtime_ms":1,"si)", false},
-                      ReadCase{"trailing", R"({"entries":{}}x)", false}),
+    ::testing::Values(
+        ReadCase{"object_form", R"({"entries":{"a":{"mtime_ms":1,"size":2,"sha256":"x"}}})", true},
+        ReadCase{"array_forms", R"([{"a":[1,2,"x"]}])", true},
+        ReadCase{"extra_keys_skipped", R"({"v":9,"entries":{"a":{"sha256":"x","size":2,"mtime_ms":1,"z":[]}}})", true},
+        ReadCase{"entry_without_sha",
+                 R"({"entries":{"a":{"mtime_ms":1,"size":2,"sha256":"x"},"b":{"mtime_ms":1,"size":2}}})", false},
+        ReadCase{"entries_missing", R"({})", false}, ReadCase{"entries_twice", R"({"entries":{},"entries":{}})", false},
+        ReadCase{"sha_null", R"({"entries":{"a":{"mtime_ms":1,"size":2,"sha256":null}}})", false},
+        ReadCase{"negative_size", R"({"entries":{"a":{"mtime_ms":1,"size":-2,"sha256":"x"}}})", false},
+        ReadCase{"cut_off", R"({"entries":{"a":{"mtime_ms":1,"si)", false},
+        ReadCase{"trailing", R"({"entries":{}}x)", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HashCacheFile, LaterDuplicateKeyWins) {

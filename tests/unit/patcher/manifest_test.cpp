@@ -54,7 +54,8 @@ TEST_P(ManifestMalformed, ReportsTheFirstFaultWithItsPosition) {
     auto m = parse_manifest(GetParam().document);
     ASSERT_FALSE(m.ok());
     EXPECT_EQ(m.error(), GetParam().message);
-    EXPECT_EQ(PatchError::manifest_malformed(m.error()).message(), std::string("manifest is malformed: ") + GetParam().message);
+    EXPECT_EQ(PatchError::manifest_malformed(m.error()).message(),
+              std::string("manifest is malformed: ") + GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,21 +68,28 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"files_twice", R"({"expansion":"c","version":"1","files":[],"files":[]})",
                 "duplicate field `files` at line 1 column 49"},
         BadCase{"locale_null",
-                "{\"expansion\":\"c\",\"version\":\"1\",\"files\":[\n {\"path\":\"a\",\"size\":1,\"sha256\":\"x\",\"url\":\"u\",\"locale\":null}]}",
+                "{\"expansion\":\"c\",\"version\":\"1\",\"files\":[\n "
+                "{\"path\":\"a\",\"size\":1,\"sha256\":\"x\",\"url\":\"u\",\"locale\":null}]}",
                 "invalid type: null, expected a string at line 2 column 58"},
-        BadCase{"size_fraction", R"({"expansion":"c","version":"1","files":[{"path":"a","size":1024.0,"sha256":"x","url":"u"}]})",
+        BadCase{"size_fraction",
+                R"({"expansion":"c","version":"1","files":[{"path":"a","size":1024.0,"sha256":"x","url":"u"}]})",
                 "invalid type: floating point `1024.0`, expected u64 at line 1 column 65"},
-        BadCase{"size_negative", R"({"expansion":"c","version":"1","files":[{"path":"a","size":-1,"sha256":"x","url":"u"}]})",
+        BadCase{"size_negative",
+                R"({"expansion":"c","version":"1","files":[{"path":"a","size":-1,"sha256":"x","url":"u"}]})",
                 "invalid value: integer `-1`, expected u64 at line 1 column 61"},
-        BadCase{"size_as_text", R"({"expansion":"c","version":"1","files":[{"path":"a","size":"1","sha256":"x","url":"u"}]})",
+        BadCase{"size_as_text",
+                R"({"expansion":"c","version":"1","files":[{"path":"a","size":"1","sha256":"x","url":"u"}]})",
                 "invalid type: string \"1\", expected u64 at line 1 column 62"},
         BadCase{"file_not_a_record", R"({"expansion":"c","version":"1","files":["a"]})",
                 "invalid type: string \"a\", expected struct ManifestFile at line 1 column 43"},
-        BadCase{"manifest_not_a_record", R"(42)", "invalid type: integer `42`, expected struct Manifest at line 1 column 2"},
-        BadCase{"short_array", R"(["c", "1"])", "invalid length 2, expected struct Manifest with 4 elements at line 1 column 10"},
+        BadCase{"manifest_not_a_record", R"(42)",
+                "invalid type: integer `42`, expected struct Manifest at line 1 column 2"},
+        BadCase{"short_array", R"(["c", "1"])",
+                "invalid length 2, expected struct Manifest with 4 elements at line 1 column 10"},
         BadCase{"byte_order_mark", "\xEF\xBB\xBF{\"expansion\":\"c\",\"version\":\"1\",\"files\":[]}",
                 "expected value at line 1 column 1"},
-        BadCase{"second_value", R"({"expansion":"c","version":"1","files":[]} {})", "trailing characters at line 1 column 44"},
+        BadCase{"second_value", R"({"expansion":"c","version":"1","files":[]} {})",
+                "trailing characters at line 1 column 44"},
         BadCase{"cut_off", R"({"expansion":"c","version":"1","fil)", "EOF while parsing a string at line 1 column 35"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -16,11 +16,11 @@ namespace brisvale::patcher {
 namespace {
 
 using test::Fault;
+using test::RecordingApp;
 using test::TestMirror;
 using testing::manifest_file;
 using testing::manifest_json;
 using testing::PrivateCacheHome;
-using test::RecordingApp;
 
 class PatchCheck : public ::testing::Test {
 protected:
@@ -49,8 +49,9 @@ TEST_F(PatchCheck, MissingFolderIsCreatedAndEveryFileCounted) {
     auto install = (dir.path() / "new" / "Brisvale Client").string();
     auto reply = check(args(install, "enGB"));
     ASSERT_TRUE(reply.ok()) << reply.error();
-    EXPECT_EQ(reply.value().dump(),
-              R"({"files_to_download":2,"files_to_replace":0,"files_to_skip":0,"files_to_delete":3,"bytes_total":7,"manifest_version":"15595.7"})");
+    EXPECT_EQ(
+        reply.value().dump(),
+        R"({"files_to_download":2,"files_to_replace":0,"files_to_skip":0,"files_to_delete":3,"bytes_total":7,"manifest_version":"15595.7"})");
     EXPECT_TRUE(std::filesystem::is_directory(install));
 }
 
@@ -58,8 +59,9 @@ TEST_F(PatchCheck, ManifestWithoutFilesStillCountsEveryListedDeletion) {
     mirror.set_file("manifest.json", manifest_json({}, {"gone.txt", "gone.txt", "../refused", "/absolute"}));
     auto reply = check(args(dir.path().string(), "enGB"));
     ASSERT_TRUE(reply.ok()) << reply.error();
-    EXPECT_EQ(reply.value().dump(),
-              R"({"files_to_download":0,"files_to_replace":0,"files_to_skip":0,"files_to_delete":4,"bytes_total":0,"manifest_version":"15595.7"})");
+    EXPECT_EQ(
+        reply.value().dump(),
+        R"({"files_to_download":0,"files_to_replace":0,"files_to_skip":0,"files_to_delete":4,"bytes_total":0,"manifest_version":"15595.7"})");
 }
 
 TEST_F(PatchCheck, CountsAndByteTotal) {
@@ -82,7 +84,8 @@ TEST_F(PatchCheck, CountsAndByteTotal) {
 // A path listed twice alike is one file to fetch: counted once, its bytes once. Listed twice
 // with different contents, no run could bring it into place, and the check says so.
 TEST_F(PatchCheck, PathsListedTwice) {
-    mirror.set_file("manifest.json", manifest_json({manifest_file("a", "12345"), manifest_file("b", "xy"), manifest_file("a", "12345")}));
+    mirror.set_file("manifest.json", manifest_json({manifest_file("a", "12345"), manifest_file("b", "xy"),
+                                                    manifest_file("a", "12345")}));
     auto reply = check(args(dir.path().string()));
     ASSERT_TRUE(reply.ok()) << reply.error();
     EXPECT_EQ(reply.value()["files_to_download"], 2);
@@ -95,11 +98,12 @@ TEST_F(PatchCheck, PathsListedTwice) {
 }
 
 TEST_F(PatchCheck, NoLocaleKeepsOnlyCommonFiles) {
-    mirror.set_file("manifest.json", manifest_json({manifest_file("a", "1", "u", "", "enGB"), manifest_file("b", "2", "u", "", "Common"),
-                                                    manifest_file("c", "3")}));
+    mirror.set_file("manifest.json",
+                    manifest_json({manifest_file("a", "1", "u", "", "enGB"), manifest_file("b", "2", "u", "", "Common"),
+                                   manifest_file("c", "3")}));
     for (const Json& a : {args(dir.path().string()), Json{{"installDir", dir.path().string()},
-                                                         {"manifestUrl", mirror.url("manifest.json")},
-                                                         {"selectedLocale", nullptr}}}) {
+                                                          {"manifestUrl", mirror.url("manifest.json")},
+                                                          {"selectedLocale", nullptr}}}) {
         auto reply = check(a);
         ASSERT_TRUE(reply.ok()) << reply.error();
         EXPECT_EQ(reply.value()["files_to_download"], 2);
@@ -121,9 +125,7 @@ TEST_F(PatchCheck, SecondCheckTakesDigestsFromTheSavedCache) {
 
 TEST_F(PatchCheck, PlanErrorLeavesTheCacheFileAsItWas) {
     std::filesystem::create_directories(home.cache_file().parent_path());
-    {
-        std::ofstream(home.cache_file()) << R"({"entries":{}})";
-    }
+    { std::ofstream(home.cache_file()) << R"({"entries":{}})"; }
     dir.write("a", "aaa");
     mirror.set_file("manifest.json", manifest_json({manifest_file("a", "aaa"), manifest_file("../escape", "x")}));
     auto reply = check(args(dir.path().string()));
@@ -157,11 +159,12 @@ Fault status_fault(int status) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PatchCheckFailure,
-    ::testing::Values(
-        FailureCase{"not_found", status_fault(404), "{}", "couldn't reach manifest server: HTTP 404 Not Found"},
-        FailureCase{"unavailable", status_fault(503), "{}", "couldn't reach manifest server: HTTP 503 Service Unavailable"},
-        FailureCase{"malformed", Fault{}, R"({"expansion":"c","version":"1"})",
-                    "manifest is malformed: missing field `files` at line 1 column 31"}),
+    ::testing::Values(FailureCase{"not_found", status_fault(404), "{}",
+                                  "couldn't reach manifest server: HTTP 404 Not Found"},
+                      FailureCase{"unavailable", status_fault(503), "{}",
+                                  "couldn't reach manifest server: HTTP 503 Service Unavailable"},
+                      FailureCase{"malformed", Fault{}, R"({"expansion":"c","version":"1"})",
+                                  "manifest is malformed: missing field `files` at line 1 column 31"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A manifest is a few megabytes; one of more than 64 MiB is refused as soon as that is known:
@@ -257,11 +260,13 @@ TEST_F(PatchCheck, InstallRootFailures) {
 TEST_F(PatchCheck, ArgumentErrorsComeFirstAndInOrder) {
     auto reply = check(Json::object());
     ASSERT_FALSE(reply.ok());
-    EXPECT_EQ(reply.error(),
-              "invalid args `installDir` for command `patcher_check`: command patcher_check missing required key installDir");
+    EXPECT_EQ(
+        reply.error(),
+        "invalid args `installDir` for command `patcher_check`: command patcher_check missing required key installDir");
     reply = check(Json{{"installDir", dir.path().string()}, {"manifestUrl", 5}});
     ASSERT_FALSE(reply.ok());
-    EXPECT_EQ(reply.error(), "invalid args `manifestUrl` for command `patcher_check`: invalid type: integer `5`, expected a string");
+    EXPECT_EQ(reply.error(),
+              "invalid args `manifestUrl` for command `patcher_check`: invalid type: integer `5`, expected a string");
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 namespace brisvale::patcher {
 namespace {
 
-using testing::manifest_file;
 using test::sha256_of;
+using testing::manifest_file;
 
 std::vector<PatchAction> actions(const Plan& plan) {
     std::vector<PatchAction> out;
@@ -87,7 +87,7 @@ struct CacheCase {
     bool repair;
     const char* category;
     PatchAction expected;
-    const char* digest_after_of;      // the entry afterwards holds the digest of these bytes
+    const char* digest_after_of;  // the entry afterwards holds the digest of these bytes
 };
 
 TEST_F(PatchPlan, CacheEntriesDecideOnlyWhenTheyAgreeWithTheFile) {
@@ -104,9 +104,10 @@ TEST_F(PatchPlan, CacheEntriesDecideOnlyWhenTheyAgreeWithTheFile) {
         auto path = fresh.write("Interface/AddOns/x.lua", "NEW!");
         HashCache entries{fresh.path() / "unused-cache.json", {}};
         entries.insert("Interface/AddOns/x.lua",
-                       CacheEntry{std::uint64_t(std::int64_t(mtime_ms(path)) + c.entry_mtime_offset), 4, sha256_of(c.entry_digest_of)});
-        auto result = plan_patch(manifest({manifest_file("Interface/AddOns/x.lua", "old!", "u", c.category)}), fresh.path(),
-                                 "enGB", entries, PlanOptions{c.repair, 0});
+                       CacheEntry{std::uint64_t(std::int64_t(mtime_ms(path)) + c.entry_mtime_offset), 4,
+                                  sha256_of(c.entry_digest_of)});
+        auto result = plan_patch(manifest({manifest_file("Interface/AddOns/x.lua", "old!", "u", c.category)}),
+                                 fresh.path(), "enGB", entries, PlanOptions{c.repair, 0});
         ASSERT_TRUE(result.ok()) << result.error().message();
         EXPECT_EQ(result->front().action, c.expected);
         EXPECT_EQ(entries.lookup("Interface/AddOns/x.lua")->sha256, sha256_of(c.digest_after_of));
@@ -129,7 +130,8 @@ TEST_F(PatchPlan, InstallFoldersShareOneEntryPerPath) {
     std::filesystem::last_write_time(second, std::filesystem::last_write_time(first));
     ASSERT_TRUE(plan(manifest({manifest_file("Data/a.mpq", "good")})).ok());
 
-    auto result = plan_patch(manifest({manifest_file("Data/a.mpq", "good")}), other.path(), "enGB", cache, PlanOptions{});
+    auto result =
+        plan_patch(manifest({manifest_file("Data/a.mpq", "good")}), other.path(), "enGB", cache, PlanOptions{});
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result->front().action, PatchAction::Skip);
     EXPECT_EQ(cache.lookup("Data/a.mpq")->sha256, sha256_of("good"));
@@ -154,7 +156,8 @@ TEST_F(PatchPlan, FileDatedBefore1970GetsTimeZero) {
 }
 
 TEST_F(PatchPlan, SwitchedOffFilesAreDroppedByTheirLowerCaseForm) {
-    ASSERT_TRUE(write_features_file(dir.path(), {"data/cache/soundcache-patch-15595.mpq", "Data/Upper.mpq", "a\\b"}).ok());
+    ASSERT_TRUE(
+        write_features_file(dir.path(), {"data/cache/soundcache-patch-15595.mpq", "Data/Upper.mpq", "a\\b"}).ok());
     auto result = plan(manifest({manifest_file("Data/Cache/SoundCache-patch-15595.MPQ", "hd"),
                                  manifest_file("Data/Upper.mpq", "u"), manifest_file("a/b", "ab")}));
     ASSERT_TRUE(result.ok());
@@ -170,17 +173,23 @@ struct LocaleCase {
 };
 
 TEST(LocaleFilter, TrimmedCommonOrSameLocale) {
-    for (auto c : {LocaleCase{" deDE ", "dede", true}, LocaleCase{"deDE", " deDE", false},
-                   LocaleCase{"COMMON", "", true}, LocaleCase{"", "", true}, LocaleCase{"\xC2\xA0" "common\t", "enGB", true},
-                   LocaleCase{"enGB", "", false}, LocaleCase{"enGB", "enUS", false}, LocaleCase{"enGB", "ENgb", true}}) {
-        EXPECT_EQ(locale_applies(c.file_locale, c.selected), c.kept) << '"' << c.file_locale << "\" / \"" << c.selected << '"';
+    for (auto c :
+         {LocaleCase{" deDE ", "dede", true}, LocaleCase{"deDE", " deDE", false}, LocaleCase{"COMMON", "", true},
+          LocaleCase{"", "", true},
+          LocaleCase{"\xC2\xA0"
+                     "common\t",
+                     "enGB", true},
+          LocaleCase{"enGB", "", false}, LocaleCase{"enGB", "enUS", false}, LocaleCase{"enGB", "ENgb", true}}) {
+        EXPECT_EQ(locale_applies(c.file_locale, c.selected), c.kept)
+            << '"' << c.file_locale << "\" / \"" << c.selected << '"';
     }
 }
 
 TEST_F(PatchPlan, LocaleFilterDropsOtherLocales) {
-    auto result = plan(manifest({manifest_file("Data/deDE/a", "1", "u", "", "deDE"), manifest_file("Data/enGB/b", "2", "u", "", "enGB"),
-                                 manifest_file("c", "3", "u", "", "common")}),
-                       false, "enGB");
+    auto result =
+        plan(manifest({manifest_file("Data/deDE/a", "1", "u", "", "deDE"),
+                       manifest_file("Data/enGB/b", "2", "u", "", "enGB"), manifest_file("c", "3", "u", "", "common")}),
+             false, "enGB");
     ASSERT_TRUE(result.ok());
     ASSERT_EQ(result->size(), 2u);
     EXPECT_EQ((*result)[0].file.path, "Data/enGB/b");
@@ -192,10 +201,12 @@ struct UnsafeCase {
 };
 
 TEST_F(PatchPlan, UnsafePathsFailThePlanOnlyWhenKept) {
-    for (auto c : {UnsafeCase{"../x", "install path is unsafe: path escapes install root"},
-                   UnsafeCase{"a/../../x", "install path is unsafe: path escapes install root"},
-                   UnsafeCase{"/etc/x", "install path is unsafe: manifest path is absolute \u2014 only relative paths allowed"},
-                   UnsafeCase{"C:\\x", "install path is unsafe: manifest path is absolute \u2014 only relative paths allowed"}}) {
+    for (auto c :
+         {UnsafeCase{"../x", "install path is unsafe: path escapes install root"},
+          UnsafeCase{"a/../../x", "install path is unsafe: path escapes install root"},
+          UnsafeCase{"/etc/x", "install path is unsafe: manifest path is absolute \u2014 only relative paths allowed"},
+          UnsafeCase{"C:\\x",
+                     "install path is unsafe: manifest path is absolute \u2014 only relative paths allowed"}}) {
         auto result = plan(manifest({manifest_file("fine", "f"), manifest_file(c.path, "x")}));
         ASSERT_FALSE(result.ok()) << c.path;
         EXPECT_EQ(result.error().message(), c.message);
@@ -212,8 +223,10 @@ TEST_F(PatchPlan, AFolderThatHasGoneFailsThePlanOnlyWhenAFileIsKept) {
     auto result = plan_patch(manifest({manifest_file("a", "x")}), gone, "enGB", cache, PlanOptions{});
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().message(),
-              "install path is unsafe: install root does not exist or is not accessible: No such file or directory (os error 2)");
-    auto nothing_kept = plan_patch(manifest({manifest_file("a", "x", "u", "", "deDE")}), gone, "enGB", cache, PlanOptions{});
+              "install path is unsafe: install root does not exist or is not accessible: No such file or directory (os "
+              "error 2)");
+    auto nothing_kept =
+        plan_patch(manifest({manifest_file("a", "x", "u", "", "deDE")}), gone, "enGB", cache, PlanOptions{});
     EXPECT_TRUE(nothing_kept.ok());
 }
 
@@ -247,18 +260,35 @@ TEST_F(PatchPlan, PathsListedTwice) {
     auto upper = manifest_file("dup", "same");
     for (auto& c : upper.sha256) c = char(std::toupper(static_cast<unsigned char>(c)));
     const RepeatCase cases[] = {
-        {"identical repeat", {manifest_file("dup", "same"), manifest_file("b", "b"), manifest_file("dup", "same")}, {"dup", "b"}, ""},
+        {"identical repeat",
+         {manifest_file("dup", "same"), manifest_file("b", "b"), manifest_file("dup", "same")},
+         {"dup", "b"},
+         ""},
         {"digest in other letter case", {manifest_file("dup", "same"), upper}, {"dup"}, ""},
-        {"same place, other spelling", {manifest_file("Data/dup", "same"), manifest_file("Data/./x/../dup", "same")}, {"Data/dup"}, ""},
-        {"repeat as an add-on", {manifest_file("dup", "same"), manifest_file("dup", "same", "u", "addon")}, {"dup"}, ""},
-        {"other digest", {manifest_file("b", "b"), manifest_file("dup", "same"), manifest_file("dup", "diff")}, {},
+        {"same place, other spelling",
+         {manifest_file("Data/dup", "same"), manifest_file("Data/./x/../dup", "same")},
+         {"Data/dup"},
+         ""},
+        {"repeat as an add-on",
+         {manifest_file("dup", "same"), manifest_file("dup", "same", "u", "addon")},
+         {"dup"},
+         ""},
+        {"other digest",
+         {manifest_file("b", "b"), manifest_file("dup", "same"), manifest_file("dup", "diff")},
+         {},
          "manifest is malformed: dup is listed twice with different sizes or digests"},
-        {"other size", {manifest_file("dup", "same"), manifest_file("dup", "longer")}, {},
+        {"other size",
+         {manifest_file("dup", "same"), manifest_file("dup", "longer")},
+         {},
          "manifest is malformed: dup is listed twice with different sizes or digests"},
-        {"other spelling, other digest", {manifest_file("Data/dup", "same"), manifest_file("Data\\dup", "diff")}, {},
+        {"other spelling, other digest",
+         {manifest_file("Data/dup", "same"), manifest_file("Data\\dup", "diff")},
+         {},
          "manifest is malformed: Data\\dup is listed twice with different sizes or digests"},
         {"the other listing is for another locale",
-         {manifest_file("Wow.exe", "english", "u", "", "enGB"), manifest_file("Wow.exe", "deutsch", "u", "", "deDE")}, {"Wow.exe"}, ""},
+         {manifest_file("Wow.exe", "english", "u", "", "enGB"), manifest_file("Wow.exe", "deutsch", "u", "", "deDE")},
+         {"Wow.exe"},
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,7 +313,8 @@ TEST_F(PatchPlan, PathsListedTwice) {
 // the repeat keep their digests in the cache.
 TEST_F(PatchPlan, DisagreeingRepeatEndsThePlanInManifestOrder) {
     dir.write("first", "one");
-    auto result = plan(manifest({manifest_file("first", "one"), manifest_file("../x", "x"), manifest_file("first", "two")}));
+    auto result =
+        plan(manifest({manifest_file("first", "one"), manifest_file("../x", "x"), manifest_file("first", "two")}));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().message(), "install path is unsafe: path escapes install root");
 

@@ -21,12 +21,12 @@ namespace brisvale::patcher {
 namespace {
 
 using test::Fault;
-using test::TestMirror;
-using testing::manifest_json;
 using test::noise;
-using testing::PrivateCacheHome;
 using test::RecordingApp;
 using test::sha256_of;
+using test::TestMirror;
+using testing::manifest_json;
+using testing::PrivateCacheHome;
 
 class PatchRun : public ::testing::Test {
 protected:
@@ -47,7 +47,9 @@ protected:
         mirror.set_file("manifest.json", manifest_json(files, deletions));
     }
     CommandReply run(const char* command = "patcher_run") {
-        Json a = {{"installDir", install.string()}, {"manifestUrl", mirror.url("manifest.json")}, {"selectedLocale", "enGB"}};
+        Json a = {{"installDir", install.string()},
+                  {"manifestUrl", mirror.url("manifest.json")},
+                  {"selectedLocale", "enGB"}};
         CommandArgs args(command, CommandPayload::json(a));
         return std::string_view(command) == "patcher_repair" ? patcher_repair_command(args, app)
                                                              : patcher_run_command(args, app);
@@ -371,7 +373,9 @@ TEST_P(PatchRunUnsafe, NothingIsWrittenOutsideTheInstallFolder) {
     EXPECT_FALSE(std::filesystem::exists(install / "C:\\x"));
     EXPECT_FALSE(std::filesystem::exists("/etc/x"));
     std::size_t entries = 0;
-    for (auto it = std::filesystem::recursive_directory_iterator(install); it != std::filesystem::recursive_directory_iterator(); ++it) ++entries;
+    for (auto it = std::filesystem::recursive_directory_iterator(install);
+         it != std::filesystem::recursive_directory_iterator(); ++it)
+        ++entries;
     EXPECT_EQ(entries, 0u);
 }
 

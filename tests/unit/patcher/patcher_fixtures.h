@@ -30,8 +30,8 @@ private:
 
 inline ManifestFile manifest_file(std::string path, const std::string& bytes, std::string url = "http://127.0.0.1:9/x",
                                   std::string category = "", std::string locale = "") {
-    return ManifestFile{std::move(path), bytes.size(), test::sha256_of(bytes), std::move(url), std::move(category),
-                        std::move(locale)};
+    return ManifestFile{std::move(path), bytes.size(),        test::sha256_of(bytes),
+                        std::move(url),  std::move(category), std::move(locale)};
 }
 
 // A manifest as the mirror would publish it.
@@ -42,8 +42,12 @@ inline std::string manifest_json(const std::vector<ManifestFile>& files, const s
     j["version"] = version;
     j["files"] = Json::array();
     for (const auto& f : files) {
-        j["files"].push_back(Json{{"path", f.path}, {"size", f.size}, {"sha256", f.sha256}, {"url", f.url},
-                                  {"category", f.category}, {"locale", f.locale}});
+        j["files"].push_back(Json{{"path", f.path},
+                                  {"size", f.size},
+                                  {"sha256", f.sha256},
+                                  {"url", f.url},
+                                  {"category", f.category},
+                                  {"locale", f.locale}});
     }
     j["deletions"] = deletions;
     return j.dump();

@@ -5,9 +5,9 @@
 
 #include <random>
 
+#include "commands/patcher/file_digest.h"
 #include "commands/patcher/patch_check.h"
 #include "commands/patcher/patch_plan.h"
-#include "commands/patcher/file_digest.h"
 #include "commands/patcher/patch_run.h"
 #include "patcher_fixtures.h"
 #include "support/log_capture.h"
@@ -58,20 +58,22 @@ TEST_F(PatcherLog, PlanEventsCarryTheirFieldsInManifestOrder) {
     ASSERT_TRUE(plan.ok());
     auto lines = log_lines_with(t);
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_TRUE(has(lines[0], " INFO brisvale_launcher_lib::commands::patcher: decide_action: file missing on disk \u2192 Download path=\"" +
-                                  t + "-missing\" category=\"art\" want_size=3 reason=\"No such file or directory (os error 2)\""))
+    EXPECT_TRUE(has(
+        lines[0],
+        " INFO brisvale_launcher_lib::commands::patcher: decide_action: file missing on disk \u2192 Download path=\"" +
+            t + "-missing\" category=\"art\" want_size=3 reason=\"No such file or directory (os error 2)\""))
         << lines[0];
     EXPECT_TRUE(has(lines[1], "decide_action: size mismatch \u2192 Replace path=\"" + t +
                                   "-stub\" category=\"\" disk_size=1000 want_size=2000 looks_like_wow_stub=true"))
         << lines[1];
     EXPECT_TRUE(has(lines[2], "disk_size=20000 want_size=30000 looks_like_wow_stub=false")) << lines[2];
-    EXPECT_TRUE(has(lines[3], "decide_action: hash mismatch (size ok) \u2192 Replace path=\"" + t + "-wrong\" category=\"\" disk_hash=\"" +
-                                  test::sha256_of("WRONG").substr(0, 8) + "\" want_hash=\"" +
-                                  test::sha256_of("right").substr(0, 8) + "\" mtime_ms="))
+    EXPECT_TRUE(has(lines[3], "decide_action: hash mismatch (size ok) \u2192 Replace path=\"" + t +
+                                  "-wrong\" category=\"\" disk_hash=\"" + test::sha256_of("WRONG").substr(0, 8) +
+                                  "\" want_hash=\"" + test::sha256_of("right").substr(0, 8) + "\" mtime_ms="))
         << lines[3];
     EXPECT_TRUE(has(lines[3], " size=5")) << lines[3];
-    EXPECT_TRUE(has(lines[4], "addon decision (post-hash) path=\"" + t + "-addon\" disk_hash=\"" + addon.sha256.substr(0, 8) +
-                                  "\" want_hash=\"" + addon.sha256.substr(0, 8) + "\""))
+    EXPECT_TRUE(has(lines[4], "addon decision (post-hash) path=\"" + t + "-addon\" disk_hash=\"" +
+                                  addon.sha256.substr(0, 8) + "\" want_hash=\"" + addon.sha256.substr(0, 8) + "\""))
         << lines[4];
     EXPECT_TRUE(has(lines[4], " size=5 matches=true")) << lines[4];
 
@@ -86,7 +88,9 @@ TEST_F(PatcherLog, PlanEventsCarryTheirFieldsInManifestOrder) {
 // The plan's text fields are given as text: quoted, with quotes and backslashes escaped.
 TEST_F(PatcherLog, PlanTextFieldsAreQuotedWithEscapes) {
     HashCache cache(dir.path() / "c.json", {});
-    ASSERT_TRUE(plan_patch(manifest({manifest_file(t + "-say \"hi\"\\x", "abc", "u", "a\"b")}), dir.path(), "", cache, {}).ok());
+    ASSERT_TRUE(
+        plan_patch(manifest({manifest_file(t + "-say \"hi\"\\x", "abc", "u", "a\"b")}), dir.path(), "", cache, {})
+            .ok());
     auto lines = log_lines_with(t);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(has(lines[0], "path=\"" + t + "-say \\\"hi\\\"\\\\x\" category=\"a\\\"b\" want_size=3")) << lines[0];
@@ -96,14 +100,16 @@ TEST_F(PatcherLog, CheckWritesStartAndDone) {
     test::TestMirror mirror;
     std::string version = t + "-version";
     dir.write("have", "have");
-    mirror.set_file("m.json", manifest_json({manifest_file("have", "have"), manifest_file("lack", "lack")}, {"a", "a"}, version));
+    mirror.set_file("m.json",
+                    manifest_json({manifest_file("have", "have"), manifest_file("lack", "lack")}, {"a", "a"}, version));
     ASSERT_TRUE(patch_check(dir.path().string(), mirror.url("m.json"), std::nullopt).ok());
     auto lines = log_lines_with(version);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(has(lines[0], "patcher_check start manifest_version=" + version + " install_dir=" +
-                                  std::filesystem::canonical(dir.path()).string() + " locale=(none)"))
+    EXPECT_TRUE(has(lines[0], "patcher_check start manifest_version=" + version +
+                                  " install_dir=" + std::filesystem::canonical(dir.path()).string() + " locale=(none)"))
         << lines[0];
-    EXPECT_TRUE(has(lines[1], "patcher_check done manifest_version=" + version + " to_download=1 to_replace=0 to_skip=1 to_delete=2"))
+    EXPECT_TRUE(has(lines[1], "patcher_check done manifest_version=" + version +
+                                  " to_download=1 to_replace=0 to_skip=1 to_delete=2"))
         << lines[1];
 }
 
@@ -113,7 +119,8 @@ TEST_F(PatcherLog, CheckStartLogsTheLocaleAsGiven) {
         std::optional<std::string> locale;
         std::string logged;
     };
-    for (const auto& c : {Case{std::nullopt, " locale=(none)"}, Case{std::string(), " locale="}, Case{"deDE", " locale=deDE"}}) {
+    for (const auto& c :
+         {Case{std::nullopt, " locale=(none)"}, Case{std::string(), " locale="}, Case{"deDE", " locale=deDE"}}) {
         test::TestMirror mirror;
         std::string version = token();
         mirror.set_file("m.json", manifest_json({}, {}, version));
@@ -146,12 +153,14 @@ TEST_F(PatcherLog, RepairTellsAMismatchTheCacheHidAndAnAddonMismatch) {
     struct stat st {};
     ASSERT_EQ(::stat(wrong.c_str(), &st), 0);
     cache.insert(t + "-wrong", CacheEntry{mtime_ms_of(st), 5, test::sha256_of("right")});
-    auto plan = plan_patch(manifest({manifest_file(t + "-wrong", "right"), manifest_file(t + "-addon", "addon", "u", "addon")}),
-                           dir.path(), "", cache, PlanOptions{true, 0});
+    auto plan =
+        plan_patch(manifest({manifest_file(t + "-wrong", "right"), manifest_file(t + "-addon", "addon", "u", "addon")}),
+                   dir.path(), "", cache, PlanOptions{true, 0});
     ASSERT_TRUE(plan.ok());
     auto lines = log_lines_with(t);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(has(lines[0], "decide_action: hash mismatch (size ok) \u2192 Replace path=\"" + t + "-wrong\"")) << lines[0];
+    EXPECT_TRUE(has(lines[0], "decide_action: hash mismatch (size ok) \u2192 Replace path=\"" + t + "-wrong\""))
+        << lines[0];
     EXPECT_TRUE(has(lines[1], "addon decision (post-hash) path=\"" + t + "-addon\"")) << lines[1];
     EXPECT_TRUE(lines[1].ends_with(" size=5 matches=false")) << lines[1];
     EXPECT_EQ(cache.lookup(t + "-wrong")->sha256, test::sha256_of("WRONG"));

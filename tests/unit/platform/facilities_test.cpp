@@ -22,15 +22,16 @@ public:
         register_dialog_facility(registry_);
         register_opener_facility(registry_);
         register_test_facility(registry_);
-        ctx_ = std::make_unique<FacilityContext>(FacilityContext{context_, std::make_shared<test::SilentApp>(), nullptr,
-                                                                 hooks_.get()});
+        ctx_ = std::make_unique<FacilityContext>(
+            FacilityContext{context_, std::make_shared<test::SilentApp>(), nullptr, hooks_.get()});
     }
 
     Result<Json, std::string> call(const std::string& name, const Json& args) {
         const FacilityHandler* handler = registry_.find(name);
         if (!handler) return Err(std::string("not registered"));
         std::optional<Result<Json, std::string>> answer;
-        (*handler)(args, [&](Result<Json, std::string> r) { answer.emplace(std::move(r)); }, *ctx_);
+        (*handler)(
+            args, [&](Result<Json, std::string> r) { answer.emplace(std::move(r)); }, *ctx_);
         if (!answer) return Err(std::string("no answer"));
         return *answer;
     }

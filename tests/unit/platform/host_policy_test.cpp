@@ -125,8 +125,10 @@ TEST(PageMessage, ReplyEnvelopeCarriesValueOrPlainErrorText) {
               R"({"ok":false,"error":"Command nope not found"})");
     EXPECT_EQ(command_not_found_text("Patcher_check"), "Command Patcher_check not found");
     const std::string huge(10 * 1024 * 1024, 'c');
-    EXPECT_EQ(command_not_found_text(huge), "Command " + std::string(1024, 'c') + "\u2026(cut, 10485760 bytes) not found");
-    EXPECT_EQ(facility_not_found_text(huge), "Facility " + std::string(1024, 'c') + "\u2026(cut, 10485760 bytes) not found");
+    EXPECT_EQ(command_not_found_text(huge),
+              "Command " + std::string(1024, 'c') + "\u2026(cut, 10485760 bytes) not found");
+    EXPECT_EQ(facility_not_found_text(huge),
+              "Facility " + std::string(1024, 'c') + "\u2026(cut, 10485760 bytes) not found");
 }
 
 TEST(PageScript, CarriesTheTokenAndTestHooksOnlyUnderAutomation) {

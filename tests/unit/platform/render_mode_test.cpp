@@ -52,18 +52,15 @@ TEST(RenderMode, PaintModeFollowsTheGpuUnlessWebKitIsToldToTurnCompositingOff) {
         PaintMode expected;
     };
     const Case cases[] = {
-        {true, nullptr, PaintMode::composited},
-        {false, nullptr, PaintMode::software},
-        {true, "1", PaintMode::software},
-        {true, "", PaintMode::software},
-        {true, "yes", PaintMode::software},
-        {false, "1", PaintMode::software},
-        {true, "0", PaintMode::composited},
-        {false, "0", PaintMode::software},
+        {true, nullptr, PaintMode::composited}, {false, nullptr, PaintMode::software},
+        {true, "1", PaintMode::software},       {true, "", PaintMode::software},
+        {true, "yes", PaintMode::software},     {false, "1", PaintMode::software},
+        {true, "0", PaintMode::composited},     {false, "0", PaintMode::software},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(paint_mode(c.gpu, c.disable_compositing), c.expected)
-            << "gpu " << c.gpu << ", WEBKIT_DISABLE_COMPOSITING_MODE " << (c.disable_compositing ? c.disable_compositing : "unset");
+            << "gpu " << c.gpu << ", WEBKIT_DISABLE_COMPOSITING_MODE "
+            << (c.disable_compositing ? c.disable_compositing : "unset");
     }
 }
 

@@ -41,8 +41,8 @@ TEST_P(ConfigWtfEdit, RewritesOnlyTheLocaleLine) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConfigWtfEdit,
     ::testing::Values(
-        EditCase{"crlf_third_line_replaced", "SET a \"1\"\r\nSET b \"2\"\r\nSET locale \"deDE\"\r\nSET c \"3\"\r\n", "enGB",
-                 true, "SET a \"1\"\r\nSET b \"2\"\r\nSET locale \"enGB\"\r\nSET c \"3\"\r\n"},
+        EditCase{"crlf_third_line_replaced", "SET a \"1\"\r\nSET b \"2\"\r\nSET locale \"deDE\"\r\nSET c \"3\"\r\n",
+                 "enGB", true, "SET a \"1\"\r\nSET b \"2\"\r\nSET locale \"enGB\"\r\nSET c \"3\"\r\n"},
         EditCase{"leading_tabs_dropped", "x\n\t\tset LOCALE \"deDE\"\n", "frFR", true, "x\nSET locale \"frFR\"\n"},
         EditCase{"already_set", "a\nSET locale \"enGB\"\n", "enGB", false, ""},
         EditCase{"already_set_after_blanks", "  SET locale \"enGB\"\n", "enGB", false, ""},
@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"tab_after_set_is_no_match", "SET\tlocale \"deDE\"\n", "enGB", true,
                  "SET\tlocale \"deDE\"\nSET locale \"enGB\"\n"},
         EditCase{"empty_file", "", "enGB", true, "SET locale \"enGB\"\n"},
-        EditCase{"last_line_without_feed_appended_after", "SET a \"1\"", "enGB", true, "SET a \"1\"\nSET locale \"enGB\"\n"},
+        EditCase{"last_line_without_feed_appended_after", "SET a \"1\"", "enGB", true,
+                 "SET a \"1\"\nSET locale \"enGB\"\n"},
         EditCase{"crlf_style_appended", "SET a \"1\"\r\nSET b \"2\"", "koKR", true,
                  "SET a \"1\"\r\nSET b \"2\"\r\nSET locale \"koKR\"\r\n"},
         EditCase{"last_line_locale_without_ending", "a\nSET locale \"deDE\"", "zhTW", true, "a\nSET locale \"zhTW\""},
@@ -103,7 +104,8 @@ TEST(ConfigWtf, UnreadableFileIsReportedAndKept) {
     dir.write("WTF/Config.wtf", "SET locale \"deDE\"\n\xFF\n");
     auto not_utf8 = config_wtf_set_locale(dir.path().string(), "enGB");
     ASSERT_FALSE(not_utf8.ok());
-    EXPECT_EQ(not_utf8.error().message(), "couldn't write realmlist.wtf: " + path + ": stream did not contain valid UTF-8");
+    EXPECT_EQ(not_utf8.error().message(),
+              "couldn't write realmlist.wtf: " + path + ": stream did not contain valid UTF-8");
     EXPECT_EQ(dir.read("WTF/Config.wtf"), "SET locale \"deDE\"\n\xFF\n");
 
     fs::remove(dir.path() / "WTF" / "Config.wtf");
@@ -143,7 +145,9 @@ TEST(ConfigWtf, CommandAnswersABoolean) {
     dir.write("WTF/Config.wtf", "SET locale \"deDE\"\n");
     test::SilentApp app;
     auto call = [&](Json payload) {
-        return config_wtf_set_locale_command(CommandArgs("config_wtf_set_locale", CommandPayload::json(std::move(payload))), app);
+        return config_wtf_set_locale_command(CommandArgs("config_wtf_set_locale",
+                                                         CommandPayload::json(std::move(payload))),
+                                             app);
     };
     auto first = call({{"installDir", dir.path().string()}, {"locale", "enGB"}});
     ASSERT_TRUE(first.ok());
@@ -154,7 +158,8 @@ TEST(ConfigWtf, CommandAnswersABoolean) {
     auto no_locale = call({{"installDir", dir.path().string()}});
     ASSERT_FALSE(no_locale.ok());
     EXPECT_EQ(no_locale.error(),
-              "invalid args `locale` for command `config_wtf_set_locale`: command config_wtf_set_locale missing required key locale");
+              "invalid args `locale` for command `config_wtf_set_locale`: command config_wtf_set_locale missing "
+              "required key locale");
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ namespace {
 TEST(RealmlistErrorText, EveryKindRendersItsFixedText) {
     test::expect_error_texts<RealmlistError, RealmlistErrorKind>({
         {RealmlistErrorKind::InstallNotFound, "install folder not found or inaccessible: {x}"},
-        {RealmlistErrorKind::NoLocaleFolder, "no `Data/<locale>/` folder in install \xE2\x80\x94 is this a Cataclysm install?"},
+        {RealmlistErrorKind::NoLocaleFolder,
+         "no `Data/<locale>/` folder in install \xE2\x80\x94 is this a Cataclysm install?"},
         {RealmlistErrorKind::WriteFailed, "couldn't write realmlist.wtf: {x}"},
         {RealmlistErrorKind::UnsafePath, "unsafe path: {x}"},
     });

@@ -27,10 +27,11 @@ TEST(RealmlistLog, ReadReportsDisagreementAndTheChosenServer) {
 
     auto lines = logs.lines_containing("install_dir=\"" + root + "\"");
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], " WARN " + kTarget +
-                            "realmlist_read: per-locale realmlist.wtf files DISAGREE \u2014 reporting server=None so the "
-                            "Play flow re-writes them. install_dir=\"" + root +
-                            "\" locales=[(\"deDE\", Some(\"A\")), (\"enGB\", None)]");
+    EXPECT_EQ(lines[0],
+              " WARN " + kTarget +
+                  "realmlist_read: per-locale realmlist.wtf files DISAGREE \u2014 reporting server=None so the "
+                  "Play flow re-writes them. install_dir=\"" +
+                  root + "\" locales=[(\"deDE\", Some(\"A\")), (\"enGB\", None)]");
     EXPECT_EQ(lines[1], " INFO " + kTarget + "realmlist_read install_dir=\"" + root +
                             "\" locales=[(\"deDE\", Some(\"A\")), (\"enGB\", None)] chosen_server=None");
 }
@@ -118,10 +119,12 @@ TEST(ConfigWtfLog, ReplaceAndVerify) {
     EXPECT_EQ(lines[0], prefix + "invoked path=" + path + " target_locale=\"enGB\"");
     EXPECT_EQ(lines[1], prefix + "matched existing SET locale line path=" + path +
                             " target_locale=\"enGB\" from_line=\"SET locale \\\"deDE\\\"\"");
-    EXPECT_EQ(lines[2], prefix + "planning replace path=" + path + " in_size=29 out_size=28 found_existing=true target_locale=\"enGB\"");
-    EXPECT_EQ(lines[3], prefix + "post-write verification path=" + path +
-                            " on_disk_size=28 line_count_scanned=2 on_disk_locale_line=Some(\"SET locale \\\"enGB\\\"\")"
-                            " target_locale=\"enGB\" verified=true");
+    EXPECT_EQ(lines[2], prefix + "planning replace path=" + path +
+                            " in_size=29 out_size=28 found_existing=true target_locale=\"enGB\"");
+    EXPECT_EQ(lines[3],
+              prefix + "post-write verification path=" + path +
+                  " on_disk_size=28 line_count_scanned=2 on_disk_locale_line=Some(\"SET locale \\\"enGB\\\"\")"
+                  " target_locale=\"enGB\" verified=true");
 }
 
 TEST(ConfigWtfLog, AppendNoOpAndSkip) {
@@ -176,14 +179,17 @@ TEST(RealmlistLog, HugeArgumentsAreCutInErrorsAndLogLines) {
     TempDir dir;
     dir.write("WTF/Config.wtf", "SET a \"1\"\n");
     const std::string huge_locale = marker + std::string(10 * 1024 * 1024, 'l');
-    const std::string cut_locale = huge_locale.substr(0, 1024) + "\u2026(cut, " + std::to_string(huge_locale.size()) + " bytes)";
+    const std::string cut_locale =
+        huge_locale.substr(0, 1024) + "\u2026(cut, " + std::to_string(huge_locale.size()) + " bytes)";
     const std::string path = (fs::canonical(dir.path()) / "WTF" / "Config.wtf").string();
     auto refused = config_wtf_set_locale(dir.path().string(), huge_locale);
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().message(), "couldn't write realmlist.wtf: " + path + ": refusing to write unknown locale '" + cut_locale + "'");
+    EXPECT_EQ(refused.error().message(),
+              "couldn't write realmlist.wtf: " + path + ": refusing to write unknown locale '" + cut_locale + "'");
     auto rejected = logs.lines_containing("rejected (unknown locale) target_locale=\"" + marker);
     ASSERT_EQ(rejected.size(), 1u);
-    EXPECT_EQ(rejected[0], " WARN " + kTarget + "Config.wtf locale write: rejected (unknown locale) target_locale=\"" + cut_locale + "\"");
+    EXPECT_EQ(rejected[0], " WARN " + kTarget + "Config.wtf locale write: rejected (unknown locale) target_locale=\"" +
+                               cut_locale + "\"");
 }
 
 }  // namespace

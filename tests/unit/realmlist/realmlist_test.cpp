@@ -28,9 +28,7 @@ struct ParseCase {
 
 class ParseRealmlist : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(ParseRealmlist, FindsTheServer) {
-    EXPECT_EQ(parse_realmlist_server(GetParam().text), GetParam().server);
-}
+TEST_P(ParseRealmlist, FindsTheServer) { EXPECT_EQ(parse_realmlist_server(GetParam().text), GetParam().server); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseRealmlist,
@@ -38,15 +36,15 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"plain", "set realmlist logon.example.org\n", "logon.example.org"},
         ParseCase{"any_case", "SET RealmList A\r\n", "A"},
         ParseCase{"comment_portal_and_extra_words",
-                  "# set realmlist old.example\nset portal eu\n   set realmlist\tlogon.example extra\n", "logon.example"},
+                  "# set realmlist old.example\nset portal eu\n   set realmlist\tlogon.example extra\n",
+                  "logon.example"},
         ParseCase{"search_stops_at_set_realmlist_without_server", "set realmlist\nset realmlist late.example\n",
                   std::nullopt},
         ParseCase{"search_stops_at_lone_set", "set\nset realmlist late.example\n", std::nullopt},
         ParseCase{"quotes_kept", "set realmlist \"quoted.example\"\n", "\"quoted.example\""},
         ParseCase{"byte_order_mark_is_not_white_space", "\xEF\xBB\xBFset realmlist bom.example\n", std::nullopt},
         ParseCase{"unicode_white_space_separates", "set\xC2\xA0realmlist\xE3\x80\x80wide.example\n", "wide.example"},
-        ParseCase{"setx_is_not_set", "setx realmlist a\nset realmlist b", "b"},
-        ParseCase{"empty", "", std::nullopt}),
+        ParseCase{"setx_is_not_set", "setx realmlist a\nset realmlist b", "b"}, ParseCase{"empty", "", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class Realmlist : public ::testing::Test {
@@ -113,15 +111,17 @@ TEST_F(Realmlist, OnlyFourLetterFoldersAreLocales) {
     fs::create_directory_symlink(dir_.path() / "nowhere", dir_.path() / "Data" / "xxXX");
     auto info = realmlist_read(install());
     ASSERT_TRUE(info.ok());
-    EXPECT_EQ(info->locales, (std::vector<std::string>{"ENGB", "enGB"})) << "a link to a folder counts, a broken one not";
+    EXPECT_EQ(info->locales, (std::vector<std::string>{"ENGB", "enGB"}))
+        << "a link to a folder counts, a broken one not";
     EXPECT_EQ(info->server, "A");
 }
 
 TEST_F(Realmlist, ReadFailures) {
     auto missing = realmlist_read((dir_.path() / "nowhere").string());
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error().message(), "install folder not found or inaccessible: " + (dir_.path() / "nowhere").string() +
-                                             ": No such file or directory (os error 2)");
+    EXPECT_EQ(missing.error().message(),
+              "install folder not found or inaccessible: " + (dir_.path() / "nowhere").string() +
+                  ": No such file or directory (os error 2)");
 
     auto no_locale = realmlist_read(install());
     ASSERT_FALSE(no_locale.ok());
@@ -169,14 +169,18 @@ TEST_F(Realmlist, WriteRefusesControlCharactersBeforeLookingAtTheFolder) {
         {"logon\texample", "U+0009"},
         {std::string("logon\0example", 13), "U+0000"},
         {"logon\x1b[0mexample", "U+001B"},
-        {"logon\x7f" "example", "U+007F"},
-        {"logon\xC2\x85" "example", "U+0085"},  // next line (NEL) inside the name
+        {"logon\x7f"
+         "example",
+         "U+007F"},
+        {"logon\xC2\x85"
+         "example",
+         "U+0085"},  // next line (NEL) inside the name
     };
     for (const auto& c : cases) {
         auto r = realmlist_write("/no/such/brisvale/folder", c.server);
         ASSERT_FALSE(r.ok()) << c.code;
-        EXPECT_EQ(r.error().message(), std::string("couldn't write realmlist.wtf: server contains a control character (") +
-                                           c.code + ")");
+        EXPECT_EQ(r.error().message(),
+                  std::string("couldn't write realmlist.wtf: server contains a control character (") + c.code + ")");
     }
     locale("enGB", "set realmlist old\n");
     ASSERT_FALSE(realmlist_write(install(), "a\nset patchlist evil.example").ok());
@@ -206,8 +210,7 @@ TEST_F(Realmlist, AWriteThatRunsOutOfSpaceLeavesTheOldFileWhole) {
         auto r = realmlist_write(install(), server);
         return r.ok() ? std::string("ok") : r.error().message();
     });
-    EXPECT_EQ(error,
-              "couldn't write realmlist.wtf: " + file_of("enGB") + ": File too large (os error 27)");
+    EXPECT_EQ(error, "couldn't write realmlist.wtf: " + file_of("enGB") + ": File too large (os error 27)");
     EXPECT_EQ(dir_.read("Data/enGB/realmlist.wtf"), "set realmlist old\n");
     EXPECT_EQ(test::names_in(dir_.path() / "Data" / "enGB"), std::set<std::string>{"realmlist.wtf"});
 }
@@ -219,7 +222,8 @@ TEST_F(Realmlist, WriteStopsAtTheFirstFailingFile) {
     fs::create_directories(dir_.path() / "Data" / "enGB" / "realmlist.wtf");
     auto r = realmlist_write(install(), "A");
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().message(), "couldn't write realmlist.wtf: " + file_of("enGB") + ": Is a directory (os error 21)");
+    EXPECT_EQ(r.error().message(),
+              "couldn't write realmlist.wtf: " + file_of("enGB") + ": Is a directory (os error 21)");
     EXPECT_EQ(dir_.read("Data/deDE/realmlist.wtf"), "set realmlist A\n");
 }
 
@@ -235,7 +239,9 @@ TEST_F(Realmlist, CommandsAnswerJsonAndArgumentErrors) {
 
     auto no_server = call(realmlist_write_command, "realmlist_write", {{"installDir", install()}});
     ASSERT_FALSE(no_server.ok());
-    EXPECT_EQ(no_server.error(), "invalid args `server` for command `realmlist_write`: command realmlist_write missing required key server");
+    EXPECT_EQ(
+        no_server.error(),
+        "invalid args `server` for command `realmlist_write`: command realmlist_write missing required key server");
 
     auto empty = call(realmlist_write_command, "realmlist_write", {{"installDir", install()}, {"server", " "}});
     ASSERT_FALSE(empty.ok());

@@ -84,9 +84,10 @@ TEST_F(DownloadInstall, RefusalsLeaveTheTargetUntouched) {
     };
     const std::string expected_comment = "expected \"brisvale-launcher 0.1.18 linux-x86_64\"";
     const Case cases[] = {
-        {"forged package", package_ + "backdoor", good, "0.1.18", std::nullopt, "update signature does not match the package"},
-        {"another key", package_, other.sign(package_), "0.1.18", std::nullopt, "update was signed with another key (key id ",
-         true},
+        {"forged package", package_ + "backdoor", good, "0.1.18", std::nullopt,
+         "update signature does not match the package"},
+        {"another key", package_, other.sign(package_), "0.1.18", std::nullopt,
+         "update was signed with another key (key id ", true},
         {"an older build offered as newer", package_, signed_with("brisvale-launcher 0.1.16 linux-x86_64"), "0.1.18",
          std::nullopt,
          "update is signed for another version: trusted comment \"brisvale-launcher 0.1.16 linux-x86_64\", " +
@@ -125,7 +126,8 @@ TEST_F(DownloadInstall, RefusalsLeaveTheTargetUntouched) {
             EXPECT_EQ(result.error().message(), c.message) << c.name;
         }
         EXPECT_EQ(dir.read("brisvale-launcher"), "old build") << c.name;
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1)
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
+                  1)
             << c.name;
     }
 }

@@ -39,7 +39,11 @@ protected:
     }
     static TestSigner* signer_;
     static TestSigner* other_;
-    const std::string package_ = std::string("\x7f" "ELF new launcher build\n", 24) + std::string(70000, 'x');
+    const std::string package_ = std::string(
+                                     "\x7f"
+                                     "ELF new launcher build\n",
+                                     24) +
+                                 std::string(70000, 'x');
 };
 
 TestSigner* MinisignVerify::signer_ = nullptr;
@@ -99,7 +103,8 @@ TEST_F(MinisignVerify, KeyMismatchNamesTheSignaturesKeyId) {
     ASSERT_TRUE(other_key);
     auto result = verify_minisign_text(bytes_of(package_), other_->sign(package_), signer_->public_key_file());
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().message(), "update was signed with another key (key id " + key_id_text(other_key->key_id) + ")");
+    EXPECT_EQ(result.error().message(),
+              "update was signed with another key (key id " + key_id_text(other_key->key_id) + ")");
     // minisign's comment writes the same number without leading zeros (one key in sixteen has one).
     const std::string id = key_id_text(other_key->key_id);
     const std::string unpadded = id.substr(std::min(id.find_first_not_of('0'), id.size() - 1));

@@ -58,9 +58,8 @@ TEST(ReplaceExecutable, AFolderThatCannotBeWrittenIsAClearErrorAndLeavesNothing)
     auto result = replace_executable(target, bytes_of("new build"));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, UpdateErrorKind::InstallFailed);
-    EXPECT_EQ(result.error().message(),
-              "couldn't replace the launcher: cannot write to the folder " + not_a_folder.string() +
-                  ": Not a directory (os error 20)");
+    EXPECT_EQ(result.error().message(), "couldn't replace the launcher: cannot write to the folder " +
+                                            not_a_folder.string() + ": Not a directory (os error 20)");
     EXPECT_EQ(dir.read("bin"), "a file");
 }
 
@@ -69,7 +68,11 @@ TEST(ReplaceExecutable, AnImmutableFolderLeavesTheOldFile) {
     const auto folder = dir.path() / "install";
     fs::create_directory(folder);
     const auto target = folder / "brisvale-launcher";
-    { std::FILE* f = std::fopen(target.c_str(), "wb"); std::fputs("old build", f); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen(target.c_str(), "wb");
+        std::fputs("old build", f);
+        std::fclose(f);
+    }
     if (std::system(("chattr +i '" + folder.string() + "' 2>/dev/null").c_str()) != 0) {
         GTEST_SKIP() << "chattr +i is not available on this file system";
     }
@@ -77,7 +80,8 @@ TEST(ReplaceExecutable, AnImmutableFolderLeavesTheOldFile) {
     if (std::system(("chattr -i '" + folder.string() + "'").c_str()) != 0) ADD_FAILURE() << "chattr -i failed";
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, UpdateErrorKind::InstallFailed);
-    EXPECT_NE(result.error().message().find("cannot write to the folder"), std::string::npos) << result.error().message();
+    EXPECT_NE(result.error().message().find("cannot write to the folder"), std::string::npos)
+        << result.error().message();
     EXPECT_EQ(dir.read("install/brisvale-launcher"), "old build");
     EXPECT_EQ(entries_in(folder), 1u);
 }

@@ -5,8 +5,9 @@
 namespace brisvale::updater {
 namespace {
 
-std::string feed(const std::string& version, const std::string& platforms =
-                                                 R"({"linux-x86_64": {"url": "https://example.test/pkg", "signature": "c2ln"}})") {
+std::string feed(
+    const std::string& version,
+    const std::string& platforms = R"({"linux-x86_64": {"url": "https://example.test/pkg", "signature": "c2ln"}})") {
     return R"({"version": ")" + version + R"(", "notes": "Fixes", "pub_date": "2026-12-16T10:00:00Z", "platforms": )" +
            platforms + "}";
 }
@@ -25,10 +26,11 @@ TEST_P(FeedOffer, OffersOnlyNewerThanTheRunningVersion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, FeedOffer,
-                         ::testing::Values(OfferCase{"0.1.18", true}, OfferCase{"0.2.0", true}, OfferCase{"1.0.0", true},
-                                           OfferCase{"v0.1.18", true}, OfferCase{"0.1.17", false},
-                                           OfferCase{"0.1.16", false}, OfferCase{"0.1.17-rc.1", false},
-                                           OfferCase{"0.1.18-beta.1", true}, OfferCase{"0.0.99", false}));
+                         ::testing::Values(OfferCase{"0.1.18", true}, OfferCase{"0.2.0", true},
+                                           OfferCase{"1.0.0", true}, OfferCase{"v0.1.18", true},
+                                           OfferCase{"0.1.17", false}, OfferCase{"0.1.16", false},
+                                           OfferCase{"0.1.17-rc.1", false}, OfferCase{"0.1.18-beta.1", true},
+                                           OfferCase{"0.0.99", false}));
 
 TEST(UpdateFeed, OfferCarriesThePlatformEntryAndNotes) {
     auto result = read_update_feed(feed("0.1.18"), "0.1.17");
@@ -42,8 +44,9 @@ TEST(UpdateFeed, OfferCarriesThePlatformEntryAndNotes) {
 }
 
 TEST(UpdateFeed, NotesAndDateMayBeAbsent) {
-    auto result = read_update_feed(
-        R"({"version": "0.1.18", "platforms": {"linux-x86_64": {"url": "u", "signature": "s"}}})", "0.1.17");
+    auto result =
+        read_update_feed(R"({"version": "0.1.18", "platforms": {"linux-x86_64": {"url": "u", "signature": "s"}}})",
+                         "0.1.17");
     ASSERT_TRUE(result && result->has_value());
     EXPECT_EQ((*result)->notes, "");
     EXPECT_FALSE((*result)->pub_date);

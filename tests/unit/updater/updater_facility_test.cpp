@@ -28,7 +28,8 @@ Result<Json, std::string> call(const FacilityRegistry& registry, const std::stri
     const FacilityHandler* handler = registry.find(name);
     EXPECT_NE(handler, nullptr) << name;
     if (!handler) return Err(std::string("no handler"));
-    (*handler)(args, [promise](Result<Json, std::string> r) { promise->set_value(std::move(r)); }, ctx);
+    (*handler)(
+        args, [promise](Result<Json, std::string> r) { promise->set_value(std::move(r)); }, ctx);
     if (future.wait_for(10s) != std::future_status::ready) return Err(std::string("no reply"));
     return future.get();
 }

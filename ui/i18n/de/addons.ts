@@ -1,7 +1,8 @@
 // Texts of the "addons." keys.
 export default {
   "addons.empty": "Keine Addons gefunden.",
-  "addons.noInstall": "Wähle unter „Reparieren“ oder in den Einstellungen einen Installationsordner, um Addons zu verwalten.",
+  "addons.noInstall":
+    "Wähle unter „Reparieren“ oder in den Einstellungen einen Installationsordner, um Addons zu verwalten.",
   "addons.managed": "Verwaltet",
   "addons.enable": "Aktivieren",
   "addons.disable": "Deaktivieren",

@@ -3,7 +3,8 @@ export default {
   "armory.back": "← Zurück zu den Charakteren",
   "armory.loading": "Lade Armory…",
   "armory.notFound": "Charakter nicht gefunden",
-  "armory.notFoundBody": "Kein Charakter namens \"{name}\" auf dem Realm (oder dieser Charakter ist im öffentlichen Armory ausgeblendet).",
+  "armory.notFoundBody":
+    'Kein Charakter namens "{name}" auf dem Realm (oder dieser Charakter ist im öffentlichen Armory ausgeblendet).',
   "armory.tabs.character": "Charakter",
   "armory.tabs.professions": "Berufe",
   "armory.tabs.dungeonsRaids": "Dungeons & Schlachtzüge",

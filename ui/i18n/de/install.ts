@@ -24,9 +24,11 @@ export default {
   "install.lblEta": "Restzeit:",
   "install.lblPhase": "Phase:",
   "install.complete": "Installation abgeschlossen.",
-  "install.localeDirtyBanner": "Spielsprache geändert. Führe „Prüfen“ und dann „Start“ aus, um Wow.exe und die Patch-MPQ zu tauschen.",
+  "install.localeDirtyBanner":
+    "Spielsprache geändert. Führe „Prüfen“ und dann „Start“ aus, um Wow.exe und die Patch-MPQ zu tauschen.",
   "install.client.heading": "Spielclient",
-  "install.client.description": "Lädt den World-of-Warcraft-Basisclient herunter und entpackt ihn in den Installationsordner.",
+  "install.client.description":
+    "Lädt den World-of-Warcraft-Basisclient herunter und entpackt ihn in den Installationsordner.",
   "install.client.start": "Client installieren",
   "install.client.done": "Client installiert.",
   "install.client.notConfigured": "Für diesen Build ist kein Client-Download eingerichtet.",

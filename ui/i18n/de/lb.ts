@@ -9,7 +9,8 @@ export default {
   "lb.pvp.solo3v3": "3v3 Solo-Shuffle",
   "lb.pvp.solo1v1": "1v1 Solo",
   "lb.pvp.soon": "bald",
-  "lb.pvp.placeholderBody": "Das Solo-Queue-Backend ist noch nicht angebunden. Die Rangliste erscheint automatisch, sobald der Core Queue-Daten meldet.",
+  "lb.pvp.placeholderBody":
+    "Das Solo-Queue-Backend ist noch nicht angebunden. Die Rangliste erscheint automatisch, sobald der Core Queue-Daten meldet.",
   "lb.pvp.empty": "Noch keine Teams in dieser Klasse.",
   "lb.col.team": "Team",
   "lb.col.winrate": "Sieg %",

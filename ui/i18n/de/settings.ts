@@ -3,14 +3,18 @@ export default {
   "settings.title": "Einstellungen",
   "settings.account": "Konto",
   "settings.locale.heading": "Launcher-Sprache",
-  "settings.locale.description": "Ändert die Sprache der Launcher-Oberfläche. Die Sprache des Spielclients bleibt davon unberührt.",
+  "settings.locale.description":
+    "Ändert die Sprache der Launcher-Oberfläche. Die Sprache des Spielclients bleibt davon unberührt.",
   "settings.clientLocale.heading": "Sprache des Spielclients",
-  "settings.clientLocale.description": "Legt fest, welche Wow.exe und welche Patch-MPQ installiert werden. Ein Wechsel lädt rund 67 MB neu herunter und erfordert eine erneute Prüfung der Installation.",
-  "settings.clientLocale.dirtyHint": "Sprache geändert. Öffne „Reparieren“ und führe „Prüfen“ aus, um sie zu übernehmen.",
+  "settings.clientLocale.description":
+    "Legt fest, welche Wow.exe und welche Patch-MPQ installiert werden. Ein Wechsel lädt rund 67 MB neu herunter und erfordert eine erneute Prüfung der Installation.",
+  "settings.clientLocale.dirtyHint":
+    "Sprache geändert. Öffne „Reparieren“ und führe „Prüfen“ aus, um sie zu übernehmen.",
   "settings.clientLocale.englishName": "Englisch (enGB)",
   "settings.clientLocale.germanName": "Deutsch (deDE)",
   "settings.wodHd.heading": "WoD-HD-Charaktermodelle",
-  "settings.wodHd.description": "Die hochdetaillierten Charaktermodelle aus WoD liegen in Data/Cache/SoundCache-patch-15595.MPQ. Ältere Hardware kommt damit oft schlecht zurecht, und manche spielen lieber mit dem ursprünglichen Cataclysm-Look. Beim Deaktivieren wird die Datei umbenannt, damit das Spiel sie ignoriert; beim Aktivieren wird sie wiederhergestellt. Der Patcher lädt eine deaktivierte Datei nicht erneut herunter.",
+  "settings.wodHd.description":
+    "Die hochdetaillierten Charaktermodelle aus WoD liegen in Data/Cache/SoundCache-patch-15595.MPQ. Ältere Hardware kommt damit oft schlecht zurecht, und manche spielen lieber mit dem ursprünglichen Cataclysm-Look. Beim Deaktivieren wird die Datei umbenannt, damit das Spiel sie ignoriert; beim Aktivieren wird sie wiederhergestellt. Der Patcher lädt eine deaktivierte Datei nicht erneut herunter.",
   "settings.wodHd.enable": "Aktivieren",
   "settings.wodHd.disable": "Deaktivieren",
   "settings.wodHd.applying": "Wird angewendet…",
@@ -35,7 +39,8 @@ export default {
   "settings.cachePolicy.offDesc": "„Spielen“ leert den Cache nie; die Schaltfläche unten leert ihn weiterhin von Hand.",
   "settings.cacheClearNow": "Cache jetzt leeren",
   "settings.launchOptions": "Startoptionen",
-  "settings.launchOptionsHint": "Durch Leerzeichen getrennt. Werden direkt an Wow.exe übergeben — ohne Shell-Auswertung.",
+  "settings.launchOptionsHint":
+    "Durch Leerzeichen getrennt. Werden direkt an Wow.exe übergeben — ohne Shell-Auswertung.",
   "settings.twoFa.title": "Zwei-Faktor-Authentifizierung",
   "settings.twoFa.enabled": "Zwei-Faktor-Authentifizierung ist aktiv.",
   "settings.twoFa.disable": "2FA deaktivieren",

@@ -3,7 +3,8 @@ export default {
   "armory.back": "← Back to Characters",
   "armory.loading": "Loading armory…",
   "armory.notFound": "Character Not Found",
-  "armory.notFoundBody": "No character named \"{name}\" on the realm (or this character is hidden from the public armory).",
+  "armory.notFoundBody":
+    'No character named "{name}" on the realm (or this character is hidden from the public armory).',
   "armory.tabs.character": "Character",
   "armory.tabs.professions": "Professions",
   "armory.tabs.dungeonsRaids": "Dungeons & Raids",

@@ -9,7 +9,8 @@ export default {
   "lb.pvp.solo3v3": "3v3 Solo Shuffle",
   "lb.pvp.solo1v1": "1v1 Solo",
   "lb.pvp.soon": "soon",
-  "lb.pvp.placeholderBody": "Solo queue backend isn't wired up yet. Leaderboard will light up automatically once the queue records are posted by the core.",
+  "lb.pvp.placeholderBody":
+    "Solo queue backend isn't wired up yet. Leaderboard will light up automatically once the queue records are posted by the core.",
   "lb.pvp.empty": "No teams in this bracket yet.",
   "lb.col.team": "Team",
   "lb.col.winrate": "Win %",

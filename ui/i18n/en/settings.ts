@@ -5,12 +5,14 @@ export default {
   "settings.locale.heading": "Launcher language",
   "settings.locale.description": "Switches the launcher interface language. The game client locale is independent.",
   "settings.clientLocale.heading": "Game client language",
-  "settings.clientLocale.description": "Selects which Wow.exe and patch MPQ are installed. Changing this re-downloads ~67 MB and requires the install to be re-checked.",
+  "settings.clientLocale.description":
+    "Selects which Wow.exe and patch MPQ are installed. Changing this re-downloads ~67 MB and requires the install to be re-checked.",
   "settings.clientLocale.dirtyHint": "Locale changed. Open Install and run Check to apply.",
   "settings.clientLocale.englishName": "English (enGB)",
   "settings.clientLocale.germanName": "German (deDE)",
   "settings.wodHd.heading": "WoD HD character models",
-  "settings.wodHd.description": "The WoD-era high-detail character models live in Data/Cache/SoundCache-patch-15595.MPQ. Older hardware can struggle with them, and some players just prefer the original Cataclysm look. Disabling renames the file so the game ignores it; re-enabling restores it. The patcher will not re-fetch a disabled file.",
+  "settings.wodHd.description":
+    "The WoD-era high-detail character models live in Data/Cache/SoundCache-patch-15595.MPQ. Older hardware can struggle with them, and some players just prefer the original Cataclysm look. Disabling renames the file so the game ignores it; re-enabling restores it. The patcher will not re-fetch a disabled file.",
   "settings.wodHd.enable": "Enable",
   "settings.wodHd.disable": "Disable",
   "settings.wodHd.applying": "Applying…",

@@ -9,7 +9,13 @@ import AddonsPage, { type ManagedAddon } from "./AddonsPage";
 
 let bridge: FakeBridge;
 
-const addon = (id: string, name: string): ManagedAddon => ({ id, name, category: "ui", version: "1.2", description: `${name} does things` });
+const addon = (id: string, name: string): ManagedAddon => ({
+  id,
+  name,
+  category: "ui",
+  version: "1.2",
+  description: `${name} does things`,
+});
 const DBM = addon("DBM-Core", "Deadly Boss Mods");
 const WA = addon("WeakAuras", "WeakAuras");
 
@@ -34,14 +40,19 @@ describe("AddonsPage", () => {
     vi.mocked(cmsApi.addons).mockRestore();
     await renderAddons();
     expect(screen.getByRole("heading").textContent).toBe("Addons");
-    expect(screen.getByText("Disabled addons have their .toc renamed to .toc.disabled so WoW skips them.")).toBeTruthy();
+    expect(
+      screen.getByText("Disabled addons have their .toc renamed to .toc.disabled so WoW skips them."),
+    ).toBeTruthy();
     expect(screen.queryAllByRole("listitem")).toHaveLength(0);
     expect(error()).toBeNull();
   });
 
   it("lists the add-ons in reply order with Enable for the switched-off ones", async () => {
     await renderAddons();
-    expect(screen.getAllByRole("listitem").map((li) => li.getAttribute("data-testid"))).toEqual(["addon-DBM-Core", "addon-WeakAuras"]);
+    expect(screen.getAllByRole("listitem").map((li) => li.getAttribute("data-testid"))).toEqual([
+      "addon-DBM-Core",
+      "addon-WeakAuras",
+    ]);
     expect(toggleButton("DBM-Core").textContent).toBe("Enable");
     expect(toggleButton("WeakAuras").textContent).toBe("Disable");
     expect(screen.getByTestId("addon-DBM-Core").textContent).toContain("v1.2");
@@ -58,7 +69,11 @@ describe("AddonsPage", () => {
     bridge.handle("addon_set_enabled", () => pending.promise);
     await renderAddons();
     await act(async () => fireEvent.click(toggleButton(which.id)));
-    expect(bridge.callsOf("addon_set_enabled")[0].args).toEqual({ installDir: "/games/wow", addonId: which.id, enabled });
+    expect(bridge.callsOf("addon_set_enabled")[0].args).toEqual({
+      installDir: "/games/wow",
+      addonId: which.id,
+      enabled,
+    });
     expect(toggleButton(which.id).textContent).toBe("…");
     expect(toggleButton(which.id).disabled).toBe(true);
     const other = which === DBM ? WA : DBM;
@@ -94,7 +109,9 @@ describe("AddonsPage", () => {
   it("without an install folder shows the amber panel, reads nothing and disables every button", async () => {
     useLauncherSettings.setState({ installDir: "" });
     await renderAddons();
-    expect(screen.getByTestId("addons-no-install").textContent).toBe("Pick an install folder in Install or Settings to manage addons.");
+    expect(screen.getByTestId("addons-no-install").textContent).toBe(
+      "Pick an install folder in Install or Settings to manage addons.",
+    );
     expect(bridge.callsOf("addon_list_enabled")).toHaveLength(0);
     expect(toggleButton("DBM-Core").disabled).toBe(true);
     expect(toggleButton("WeakAuras").disabled).toBe(true);

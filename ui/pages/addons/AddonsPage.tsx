@@ -76,7 +76,10 @@ export default function AddonsPage() {
         </p>
       )}
       {!installDir && (
-        <div className="rounded-xl border border-amber-600/60 bg-amber-500/10 p-4 text-sm text-amber-200" data-testid="addons-no-install">
+        <div
+          className="rounded-xl border border-amber-600/60 bg-amber-500/10 p-4 text-sm text-amber-200"
+          data-testid="addons-no-install"
+        >
           {t("addons.noInstall")}
         </div>
       )}
@@ -93,7 +96,9 @@ export default function AddonsPage() {
                     {addon.category}
                   </span>
                   <span className="text-xs text-neutral-500">v{addon.version}</span>
-                  <span className="ml-auto rounded bg-amber-500/20 px-2 py-0.5 text-xs text-amber-300">{t("addons.managed")}</span>
+                  <span className="ml-auto rounded bg-amber-500/20 px-2 py-0.5 text-xs text-amber-300">
+                    {t("addons.managed")}
+                  </span>
                 </div>
                 <p className="mt-1 text-sm text-neutral-400">{addon.description}</p>
               </div>

@@ -79,7 +79,11 @@ describe("AdminPage", () => {
     expect(screen.getByText("Checking…")).toBeTruthy();
     await act(async () => me.resolve({ isAdmin: true }));
     expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("Admin");
-    expect(screen.getAllByTestId("admin-group").map((g) => g.getAttribute("data-category"))).toEqual(["general", "Launcher", "site"]);
+    expect(screen.getAllByTestId("admin-group").map((g) => g.getAttribute("data-category"))).toEqual([
+      "general",
+      "Launcher",
+      "site",
+    ]);
     expect(screen.queryByTestId("admin-row-registration_enabled")).toBeNull();
     expect(screen.queryByTestId("admin-row-site_description")).toBeNull();
     expect(console.log).toHaveBeenCalledWith("[admin] check adminMe");
@@ -94,16 +98,24 @@ describe("AdminPage", () => {
     meReply = reply;
     await renderAdmin();
     expect(screen.getByTestId("location").textContent).toBe("/home");
-    expect(bridge.callsOf("cms_fetch").some((c) => c.args.method === "GET" && String(c.args.path).endsWith("/admin/settings"))).toBe(false);
+    expect(
+      bridge
+        .callsOf("cms_fetch")
+        .some((c) => c.args.method === "GET" && String(c.args.path).endsWith("/admin/settings")),
+    ).toBe(false);
   });
 
   it("a setting with an empty label shows its key as its title", async () => {
     await renderAdmin();
-    expect(screen.getByTestId("admin-row-banner").querySelector("[data-testid='admin-title']")!.textContent).toBe("banner");
-    expect(screen.getByTestId("admin-row-motd").querySelector("[data-testid='admin-title']")!.textContent).toBe("Message of the day");
+    expect(screen.getByTestId("admin-row-banner").querySelector("[data-testid='admin-title']")!.textContent).toBe(
+      "banner",
+    );
+    expect(screen.getByTestId("admin-row-motd").querySelector("[data-testid='admin-title']")!.textContent).toBe(
+      "Message of the day",
+    );
   });
 
-  it("a boolean stored as \"true\" shows unticked; ticking makes it dirty with \"1\"", async () => {
+  it('a boolean stored as "true" shows unticked; ticking makes it dirty with "1"', async () => {
     await renderAdmin();
     expect(field("legacy_flag").checked).toBe(false);
     expect(screen.getByTestId("admin-row-legacy_flag").textContent).toContain("Disabled");
@@ -215,7 +227,9 @@ describe("AdminPage", () => {
   });
 
   it("never renders html settings as markup", async () => {
-    settingsReply = () => ({ settings: [setting("banner", "general", { type: "html", value: "<img src=x onerror=alert(1)>" })] });
+    settingsReply = () => ({
+      settings: [setting("banner", "general", { type: "html", value: "<img src=x onerror=alert(1)>" })],
+    });
     await renderAdmin();
     expect(screen.getByTestId("admin-page").querySelector("img")).toBeNull();
     expect(field("banner").value).toBe("<img src=x onerror=alert(1)>");

@@ -176,7 +176,10 @@ export default function AdminPage() {
       </div>
 
       {error && (
-        <div className="rounded-xl border border-red-700/60 bg-red-900/30 p-3 text-sm text-red-300" data-testid="admin-error">
+        <div
+          className="rounded-xl border border-red-700/60 bg-red-900/30 p-3 text-sm text-red-300"
+          data-testid="admin-error"
+        >
           {error}
         </div>
       )}
@@ -213,7 +216,12 @@ export default function AdminPage() {
                       {saving ? "…" : justSaved === setting.key ? "Saved ✓" : "Save"}
                     </button>
                     {dirty && (
-                      <button type="button" className="btn-secondary" data-testid={`admin-revert-${setting.key}`} onClick={() => revert(setting.key)}>
+                      <button
+                        type="button"
+                        className="btn-secondary"
+                        data-testid={`admin-revert-${setting.key}`}
+                        onClick={() => revert(setting.key)}
+                      >
                         Revert
                       </button>
                     )}

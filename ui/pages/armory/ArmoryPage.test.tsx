@@ -11,8 +11,31 @@ let bridge: FakeBridge;
 let routes: Record<string, () => unknown>;
 
 const profile = (over: Record<string, unknown> = {}) => ({
-  character: { name: "Thalia", level: 85, race: 4, class: 11, gender: 1, online: true, honorPoints: 1234567, conquestPoints: 1650, totalKills: 4321, totaltime: 90000 },
-  stats: { maxHealth: 143210, strength: 120, agility: 560, stamina: 9001, intellect: 7000, spirit: 800, armor: 12000, attackPower: 1500, spellPower: 5400, critPct: 14.25, resilience: 0 },
+  character: {
+    name: "Thalia",
+    level: 85,
+    race: 4,
+    class: 11,
+    gender: 1,
+    online: true,
+    honorPoints: 1234567,
+    conquestPoints: 1650,
+    totalKills: 4321,
+    totaltime: 90000,
+  },
+  stats: {
+    maxHealth: 143210,
+    strength: 120,
+    agility: 560,
+    stamina: 9001,
+    intellect: 7000,
+    spirit: 800,
+    armor: 12000,
+    attackPower: 1500,
+    spellPower: 5400,
+    critPct: 14.25,
+    resilience: 0,
+  },
   maxPower: 0,
   equipment: [
     { slot: 0, itemEntry: 100, name: "Crown of Dusk", quality: 4 },
@@ -43,7 +66,15 @@ function renderArmory(path: string) {
   return render(
     <MemoryRouter initialEntries={[path]}>
       <Routes>
-        <Route path="/armory/:name" element={<><ArmoryPage /><GoNew /></>} />
+        <Route
+          path="/armory/:name"
+          element={
+            <>
+              <ArmoryPage />
+              <GoNew />
+            </>
+          }
+        />
         <Route path="*" element={<div data-testid="elsewhere" />} />
       </Routes>
       <LocationProbe />
@@ -106,28 +137,79 @@ describe("ArmoryPage views", () => {
     expect(screen.getByTestId("stat-armory.stamina").textContent).toBe("9,001");
     expect(screen.getByTestId("total-honor-value").textContent).toBe("1,234,567");
     expect(screen.getByTestId("total-played-value").textContent).toBe("1d 1h");
-    expect(screen.getByTestId("total-honor").querySelector("img")?.getAttribute("src")).toMatch(/pvpcurrency-honor-alliance\.jpg$/);
+    expect(screen.getByTestId("total-honor").querySelector("img")?.getAttribute("src")).toMatch(
+      /pvpcurrency-honor-alliance\.jpg$/,
+    );
   });
 
   it.each([
-    { race: 2, cls: 1, gender: 0, maxPower: 3000, portrait: "/icons/race/orc-male.webp", power: "Rage", powerValue: "3,000", faction: "Horde" },
-    { race: 99, cls: 6, gender: 1, maxPower: 130, portrait: null, power: "Runic Power", powerValue: "130", faction: "Horde" },
-    { race: 1, cls: 10, gender: 0, maxPower: undefined, portrait: "/icons/race/human-male.webp", power: "Mana", powerValue: "100", faction: "Alliance" },
-    { race: 22, cls: 4, gender: 1, maxPower: 100, portrait: "/icons/race/worgen-female.webp", power: "Energy", powerValue: "100", faction: "Alliance" },
-    { race: 3, cls: 8, gender: 0, maxPower: 0, portrait: "/icons/race/dwarf-male.webp", power: "Mana", powerValue: "100", faction: "Alliance" },
-  ])("race $race, class $cls, gender $gender", async ({ race, cls, gender, maxPower, portrait, power, powerValue, faction }) => {
-    routes["/launcher_api/armory/Thalia"] = () => profile({ character: { ...profile().character, race, class: cls, gender }, maxPower });
-    renderArmory("/armory/Thalia");
-    await settle();
-    if (portrait === null) {
-      expect(screen.getByTestId("armory-portrait-unknown").textContent).toBe("?");
-      expect(screen.getByTestId("armory-race").textContent).toBe("Race 99");
-    } else expect(screen.getByTestId("armory-portrait").getAttribute("src")).toBe(portrait);
-    expect(screen.getByTestId("bar-power").textContent).toContain(power);
-    expect(screen.getByTestId("bar-power-value").textContent).toBe(powerValue);
-    expect(screen.getByTestId("armory-faction").textContent).toBe(faction);
-    if (cls === 10) expect(screen.queryByTestId("armory-class")).toBeNull();
-  });
+    {
+      race: 2,
+      cls: 1,
+      gender: 0,
+      maxPower: 3000,
+      portrait: "/icons/race/orc-male.webp",
+      power: "Rage",
+      powerValue: "3,000",
+      faction: "Horde",
+    },
+    {
+      race: 99,
+      cls: 6,
+      gender: 1,
+      maxPower: 130,
+      portrait: null,
+      power: "Runic Power",
+      powerValue: "130",
+      faction: "Horde",
+    },
+    {
+      race: 1,
+      cls: 10,
+      gender: 0,
+      maxPower: undefined,
+      portrait: "/icons/race/human-male.webp",
+      power: "Mana",
+      powerValue: "100",
+      faction: "Alliance",
+    },
+    {
+      race: 22,
+      cls: 4,
+      gender: 1,
+      maxPower: 100,
+      portrait: "/icons/race/worgen-female.webp",
+      power: "Energy",
+      powerValue: "100",
+      faction: "Alliance",
+    },
+    {
+      race: 3,
+      cls: 8,
+      gender: 0,
+      maxPower: 0,
+      portrait: "/icons/race/dwarf-male.webp",
+      power: "Mana",
+      powerValue: "100",
+      faction: "Alliance",
+    },
+  ])(
+    "race $race, class $cls, gender $gender",
+    async ({ race, cls, gender, maxPower, portrait, power, powerValue, faction }) => {
+      routes["/launcher_api/armory/Thalia"] = () =>
+        profile({ character: { ...profile().character, race, class: cls, gender }, maxPower });
+      renderArmory("/armory/Thalia");
+      await settle();
+      if (portrait === null) {
+        expect(screen.getByTestId("armory-portrait-unknown").textContent).toBe("?");
+        expect(screen.getByTestId("armory-race").textContent).toBe("Race 99");
+      } else expect(screen.getByTestId("armory-portrait").getAttribute("src")).toBe(portrait);
+      expect(screen.getByTestId("bar-power").textContent).toContain(power);
+      expect(screen.getByTestId("bar-power-value").textContent).toBe(powerValue);
+      expect(screen.getByTestId("armory-faction").textContent).toBe(faction);
+      if (cls === 10) expect(screen.queryByTestId("armory-class")).toBeNull();
+    },
+  );
 
   it("without stats: no bars, no statistics, the model preview", async () => {
     routes["/launcher_api/armory/Thalia"] = () => profile({ stats: null });
@@ -140,7 +222,10 @@ describe("ArmoryPage views", () => {
   });
 
   it("a reply without lists or sub-records shows those parts empty instead of failing", async () => {
-    routes["/launcher_api/armory/Thalia"] = () => ({ character: { name: "Thalia", level: 10, race: 1, class: 1, gender: 0 }, stats: null });
+    routes["/launcher_api/armory/Thalia"] = () => ({
+      character: { name: "Thalia", level: 10, race: 1, class: 1, gender: 0 },
+      stats: null,
+    });
     renderArmory("/armory/Thalia");
     await settle();
     expect(screen.getByTestId("armory-name").textContent).toBe("THALIA");
@@ -200,7 +285,8 @@ describe("the tab bar", () => {
         // WebKit; the dimmed text is a colour with alpha instead, and only colours move.
         expect(tab.className.split(/\s+/)).toContain("transition-colors");
         expect(tab.style.opacity).toBe("");
-        if (id === chosen) expect([tab.style.backgroundColor, tab.style.color]).toEqual(["rgb(212, 160, 23)", "rgb(0, 0, 0)"]);
+        if (id === chosen)
+          expect([tab.style.backgroundColor, tab.style.color]).toEqual(["rgb(212, 160, 23)", "rgb(0, 0, 0)"]);
         else expect([tab.style.backgroundColor, tab.style.color]).toEqual(["transparent", "rgba(212, 160, 23, 0.7)"]);
       }
     }
@@ -218,12 +304,24 @@ describe("equipment", () => {
     routes["/launcher_api/items/201"] = () => ({ iconUrl: null });
     renderArmory("/armory/Thalia");
     await settle();
-    const itemCalls = bridge.callsOf("cms_fetch").map((c) => c.args.path).filter((p) => /items\/\d+$/.test(String(p)));
-    expect(itemCalls.sort()).toEqual(["/launcher_api/items/100", "/launcher_api/items/200", "/launcher_api/items/201", "/launcher_api/items/52", "/launcher_api/items/53"]);
+    const itemCalls = bridge
+      .callsOf("cms_fetch")
+      .map((c) => c.args.path)
+      .filter((p) => /items\/\d+$/.test(String(p)));
+    expect(itemCalls.sort()).toEqual([
+      "/launcher_api/items/100",
+      "/launcher_api/items/200",
+      "/launcher_api/items/201",
+      "/launcher_api/items/52",
+      "/launcher_api/items/53",
+    ]);
     await act(async () => icon100.resolve({ iconUrl: "http://127.0.0.1:9/icons/crown.jpg" }));
     expect(screen.queryAllByTestId("slot-icon")).toHaveLength(0);
     await act(async () => icon53.resolve({ iconUrl: "http://127.0.0.1:9/icons/band.jpg" }));
-    const slotIcon = (id: number) => within(screen.getByTestId(`slot-${id}`)).queryByTestId("slot-icon")?.getAttribute("src");
+    const slotIcon = (id: number) =>
+      within(screen.getByTestId(`slot-${id}`))
+        .queryByTestId("slot-icon")
+        ?.getAttribute("src");
     expect(slotIcon(0)).toBe("http://127.0.0.1:9/icons/crown.jpg");
     expect(slotIcon(11)).toBe("http://127.0.0.1:9/icons/band.jpg");
     expect(slotIcon(10)).toBeUndefined();
@@ -231,10 +329,12 @@ describe("equipment", () => {
   });
 
   it("placeholders: finger for both rings, unnamed at 25 %, named at 60 %, the later entry of a slot wins", async () => {
-    routes["/launcher_api/armory/Thalia"] = () => profile({ equipment: [...profile().equipment, { slot: 14, itemEntry: 300, name: "Item #52a", quality: 1 }] });
+    routes["/launcher_api/armory/Thalia"] = () =>
+      profile({ equipment: [...profile().equipment, { slot: 14, itemEntry: 300, name: "Item #52a", quality: 1 }] });
     renderArmory("/armory/Thalia");
     await settle();
-    const placeholder = (id: number) => within(screen.getByTestId(`slot-${id}`)).getByTestId("slot-placeholder") as HTMLImageElement;
+    const placeholder = (id: number) =>
+      within(screen.getByTestId(`slot-${id}`)).getByTestId("slot-placeholder") as HTMLImageElement;
     expect(placeholder(10).getAttribute("src")).toBe("/icons/character/finger.gif");
     expect(placeholder(10).style.opacity).toBe("0.25");
     expect(placeholder(11).getAttribute("src")).toBe("/icons/character/finger.gif");

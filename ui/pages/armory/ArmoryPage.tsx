@@ -89,7 +89,9 @@ export default function ArmoryPage() {
       <div className="panel" data-testid="armory-panel">
         {tab === "character" ? <CharacterTab profile={profile} icons={icons} /> : null}
         {tab === "professions" ? <ProfessionsTab professions={profile.professions} /> : null}
-        {tab === "dungeonsRaids" ? <DungeonsRaidsTab mythicPlus={profile.mythicPlus} raidProgress={profile.raidProgress} /> : null}
+        {tab === "dungeonsRaids" ? (
+          <DungeonsRaidsTab mythicPlus={profile.mythicPlus} raidProgress={profile.raidProgress} />
+        ) : null}
         {tab === "collections" ? <CollectionsTab collections={profile.collections} /> : null}
         {tab === "reputation" ? <ReputationTab reputations={profile.reputations} /> : null}
       </div>

@@ -1,7 +1,21 @@
 import type { ReactNode } from "react";
 import { useTranslate } from "../../i18n/useTranslate";
-import { className as classNameOf, FactionColors, factionOfRace, PaperDoll, powerOfClass, raceName } from "../../game/gameTables";
-import { classBadgeUrl, classIconUrl, GameIcons, gameIconUrl, raceBadgeUrl, racePortraitUrl } from "../../game/pictures";
+import {
+  className as classNameOf,
+  FactionColors,
+  factionOfRace,
+  PaperDoll,
+  powerOfClass,
+  raceName,
+} from "../../game/gameTables";
+import {
+  classBadgeUrl,
+  classIconUrl,
+  GameIcons,
+  gameIconUrl,
+  raceBadgeUrl,
+  racePortraitUrl,
+} from "../../game/pictures";
 import { EquipmentSlot } from "./EquipmentSlot";
 import { FallbackImage } from "./FallbackImage";
 import { formatCount, formatPlayedTime } from "./format";
@@ -21,7 +35,19 @@ export function equipmentBySlot(entries: readonly EquipmentEntry[]): Map<number,
   return bySlot;
 }
 
-function ResourceBar({ label, value, color, fill, testId }: { label: string; value: number; color: string; fill: string; testId: string }) {
+function ResourceBar({
+  label,
+  value,
+  color,
+  fill,
+  testId,
+}: {
+  label: string;
+  value: number;
+  color: string;
+  fill: string;
+  testId: string;
+}) {
   return (
     <div className="flex-1" data-testid={testId}>
       <div className="mb-1 flex justify-between text-xs font-semibold">
@@ -35,7 +61,17 @@ function ResourceBar({ label, value, color, fill, testId }: { label: string; val
   );
 }
 
-function TotalCard({ icon, label, value, testId }: { icon: string | undefined; label: string; value: ReactNode; testId: string }) {
+function TotalCard({
+  icon,
+  label,
+  value,
+  testId,
+}: {
+  icon: string | undefined;
+  label: string;
+  value: ReactNode;
+  testId: string;
+}) {
   return (
     <div className="flex items-center gap-3 rounded-lg border border-neutral-800 bg-black/30 p-3" data-testid={testId}>
       {icon ? <img src={icon} alt="" className="h-9 w-9 rounded" /> : null}
@@ -92,7 +128,13 @@ export function CharacterTab({ profile, icons }: Props) {
       <header className="flex items-center gap-4">
         <div className="flex h-20 w-20 shrink-0 items-center justify-center overflow-hidden rounded-xl border-2 border-amber-700/60 bg-neutral-900">
           {portrait ? (
-            <FallbackImage src={portrait} fallback={raceBadgeUrl(race)} alt={race} className="h-full w-full object-cover" testId="armory-portrait" />
+            <FallbackImage
+              src={portrait}
+              fallback={raceBadgeUrl(race)}
+              alt={race}
+              className="h-full w-full object-cover"
+              testId="armory-portrait"
+            />
           ) : (
             <span className="text-3xl font-bold text-neutral-500" data-testid="armory-portrait-unknown">
               ?
@@ -100,16 +142,32 @@ export function CharacterTab({ profile, icons }: Props) {
           )}
         </div>
         <div className="min-w-0 space-y-2">
-          <h1 className="truncate font-display text-4xl font-black tracking-wide" style={{ color: "#d4a017" }} data-testid="armory-name">
+          <h1
+            className="truncate font-display text-4xl font-black tracking-wide"
+            style={{ color: "#d4a017" }}
+            data-testid="armory-name"
+          >
             {c.name.toUpperCase()}
           </h1>
           <div className="flex flex-wrap items-center gap-2 text-sm">
-            <span className="rounded border border-neutral-700 bg-black/40 px-2 py-0.5 font-semibold text-neutral-200">{t("armory.level", { level: c.level })}</span>
-            <span className="rounded border border-neutral-700 bg-black/40 px-2 py-0.5 text-neutral-200" data-testid="armory-race">
+            <span className="rounded border border-neutral-700 bg-black/40 px-2 py-0.5 font-semibold text-neutral-200">
+              {t("armory.level", { level: c.level })}
+            </span>
+            <span
+              className="rounded border border-neutral-700 bg-black/40 px-2 py-0.5 text-neutral-200"
+              data-testid="armory-race"
+            >
               {race}
             </span>
             {classPicture ? (
-              <FallbackImage src={classPicture} fallback={classBadgeUrl(cls)} alt={cls} title={cls} className="h-7 w-7 rounded" testId="armory-class" />
+              <FallbackImage
+                src={classPicture}
+                fallback={classBadgeUrl(cls)}
+                alt={cls}
+                title={cls}
+                className="h-7 w-7 rounded"
+                testId="armory-class"
+              />
             ) : null}
             <span
               className="rounded border px-2 py-0.5 font-semibold"
@@ -119,7 +177,10 @@ export function CharacterTab({ profile, icons }: Props) {
               {faction}
             </span>
             {c.online ? (
-              <span className="flex items-center gap-1 rounded-full border border-green-500/40 bg-green-500/10 px-2 py-0.5 text-xs text-green-400" data-testid="armory-online">
+              <span
+                className="flex items-center gap-1 rounded-full border border-green-500/40 bg-green-500/10 px-2 py-0.5 text-xs text-green-400"
+                data-testid="armory-online"
+              >
                 <span className="h-1.5 w-1.5 rounded-full bg-green-400" />
                 {t("common.online")}
               </span>
@@ -130,7 +191,13 @@ export function CharacterTab({ profile, icons }: Props) {
 
       {stats ? (
         <div className="flex gap-4" data-testid="resource-bars">
-          <ResourceBar label={t("armory.statHealth")} value={stats.maxHealth} color="#22c55e" fill="linear-gradient(to right, #166534, #22c55e)" testId="bar-health" />
+          <ResourceBar
+            label={t("armory.statHealth")}
+            value={stats.maxHealth}
+            color="#22c55e"
+            fill="linear-gradient(to right, #166534, #22c55e)"
+            testId="bar-health"
+          />
           <ResourceBar
             label={t(power.labelKey)}
             value={profile.maxPower && profile.maxPower > 0 ? profile.maxPower : 100}
@@ -181,10 +248,30 @@ export function CharacterTab({ profile, icons }: Props) {
       <section>
         <SectionHeading>{t("armory.accountTotals")}</SectionHeading>
         <div className="grid grid-cols-2 gap-3 sm:grid-cols-4">
-          <TotalCard icon={gameIconUrl(horde ? GameIcons.honorHorde : GameIcons.honorAlliance)} label={t("armory.honor")} value={formatCount(c.honorPoints)} testId="total-honor" />
-          <TotalCard icon={gameIconUrl(horde ? GameIcons.conquestHorde : GameIcons.conquestAlliance)} label={t("armory.conquest")} value={formatCount(c.conquestPoints)} testId="total-conquest" />
-          <TotalCard icon={gameIconUrl(GameIcons.honorableKills)} label={t("armory.hks")} value={formatCount(c.totalKills)} testId="total-hks" />
-          <TotalCard icon={gameIconUrl(GameIcons.timePlayed)} label={t("armory.played")} value={formatPlayedTime(c.totaltime)} testId="total-played" />
+          <TotalCard
+            icon={gameIconUrl(horde ? GameIcons.honorHorde : GameIcons.honorAlliance)}
+            label={t("armory.honor")}
+            value={formatCount(c.honorPoints)}
+            testId="total-honor"
+          />
+          <TotalCard
+            icon={gameIconUrl(horde ? GameIcons.conquestHorde : GameIcons.conquestAlliance)}
+            label={t("armory.conquest")}
+            value={formatCount(c.conquestPoints)}
+            testId="total-conquest"
+          />
+          <TotalCard
+            icon={gameIconUrl(GameIcons.honorableKills)}
+            label={t("armory.hks")}
+            value={formatCount(c.totalKills)}
+            testId="total-hks"
+          />
+          <TotalCard
+            icon={gameIconUrl(GameIcons.timePlayed)}
+            label={t("armory.played")}
+            value={formatPlayedTime(c.totaltime)}
+            testId="total-played"
+          />
         </div>
       </section>
     </div>

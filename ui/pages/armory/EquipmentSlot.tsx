@@ -46,12 +46,22 @@ export function EquipmentSlot({ slotId, item, icons }: Props) {
         className="block h-14 w-14 overflow-hidden rounded-md"
         testId={`slot-${slotId}`}
       >
-        <span ref={anchor} className="block h-full w-full" style={{ background: "#1c1a14", border: `2px solid ${border}`, borderRadius: 6 }}>
+        <span
+          ref={anchor}
+          className="block h-full w-full"
+          style={{ background: "#1c1a14", border: `2px solid ${border}`, borderRadius: 6 }}
+        >
           <PictureOr
             src={picture}
             fallback={
               placeholder ? (
-                <img src={placeholder} alt="" className="h-full w-full object-cover" style={{ opacity: unnamed ? 0.25 : 0.6 }} data-testid="slot-placeholder" />
+                <img
+                  src={placeholder}
+                  alt=""
+                  className="h-full w-full object-cover"
+                  style={{ opacity: unnamed ? 0.25 : 0.6 }}
+                  data-testid="slot-placeholder"
+                />
               ) : null
             }
             alt=""

@@ -16,7 +16,8 @@ function Host({ id }: { id: number }) {
   );
 }
 
-const tooltipCalls = () => bridge.callsOf("cms_fetch").filter((c) => String(c.args.path).startsWith("/launcher_api/items/tooltip"));
+const tooltipCalls = () =>
+  bridge.callsOf("cms_fetch").filter((c) => String(c.args.path).startsWith("/launcher_api/items/tooltip"));
 
 beforeEach(() => {
   itemTooltipCache.clear();

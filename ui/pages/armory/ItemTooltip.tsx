@@ -55,7 +55,14 @@ export function ItemTooltip({ itemId, anchor }: Props) {
       className="wh-tooltip"
       role="tooltip"
       data-testid="item-tooltip"
-      style={{ position: "fixed", zIndex: 99999, maxWidth: 380, pointerEvents: "none", left: position.left, top: position.top }}
+      style={{
+        position: "fixed",
+        zIndex: 99999,
+        maxWidth: 380,
+        pointerEvents: "none",
+        left: position.left,
+        top: position.top,
+      }}
     >
       <SafeHtml html={html} />
     </div>,

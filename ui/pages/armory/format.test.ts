@@ -36,7 +36,7 @@ describe("formatRunTime", () => {
 
 describe("the 404 rule", () => {
   it.each([
-    ["CMS returned 404: {\"error\":\"not_found\"}", true],
+    ['CMS returned 404: {"error":"not_found"}', true],
     ["404", true],
     ["status 404", true],
     ["(404)", true],
@@ -65,10 +65,30 @@ describe("tooltip placement", () => {
   const W = 1280;
   const H = 800;
   it.each([
-    ["right of the anchor by default", { left: 100, top: 200, right: 156 }, { width: 300, height: 200 }, { left: 166, top: 200 }],
-    ["left of an anchor near the right edge", { left: 1100, top: 200, right: 1156 }, { width: 300, height: 200 }, { left: 790, top: 200 }],
-    ["lifted to end 12 px above the bottom", { left: 100, top: 700, right: 156 }, { width: 300, height: 300 }, { left: 166, top: 488 }],
-    ["never above 12 px from the top", { left: 100, top: 5, right: 156 }, { width: 300, height: 900 }, { left: 166, top: 12 }],
+    [
+      "right of the anchor by default",
+      { left: 100, top: 200, right: 156 },
+      { width: 300, height: 200 },
+      { left: 166, top: 200 },
+    ],
+    [
+      "left of an anchor near the right edge",
+      { left: 1100, top: 200, right: 1156 },
+      { width: 300, height: 200 },
+      { left: 790, top: 200 },
+    ],
+    [
+      "lifted to end 12 px above the bottom",
+      { left: 100, top: 700, right: 156 },
+      { width: 300, height: 300 },
+      { left: 166, top: 488 },
+    ],
+    [
+      "never above 12 px from the top",
+      { left: 100, top: 5, right: 156 },
+      { width: 300, height: 900 },
+      { left: 166, top: 12 },
+    ],
     ["never left of 12 px", { left: 50, top: 100, right: 1200 }, { width: 380, height: 100 }, { left: 12, top: 100 }],
   ])("%s", (_name, anchor, box, expected) => {
     expect(placeTooltip(anchor, box, W, H)).toEqual(expected);

@@ -16,7 +16,12 @@ export interface BoxSize {
 const GAP = 10;
 const MARGIN = 12;
 
-export function placeTooltip(a: AnchorRect, b: BoxSize, viewportWidth: number, viewportHeight: number): { left: number; top: number } {
+export function placeTooltip(
+  a: AnchorRect,
+  b: BoxSize,
+  viewportWidth: number,
+  viewportHeight: number,
+): { left: number; top: number } {
   let left = a.right + GAP;
   let top = a.top;
   if (left + b.width > viewportWidth - MARGIN) left = a.left - b.width - GAP;

@@ -11,7 +11,10 @@ beforeEach(() => {
 });
 
 function site(answer: () => unknown) {
-  bridge.handle("cms_fetch", (args) => (args.path === "/launcher_api/changelog" ? answer() : Promise.reject("CMS returned 404: x")) as never);
+  bridge.handle(
+    "cms_fetch",
+    (args) => (args.path === "/launcher_api/changelog" ? answer() : Promise.reject("CMS returned 404: x")) as never,
+  );
 }
 
 async function show() {
@@ -42,7 +45,15 @@ describe("categoryBadgeClass", () => {
 
 describe("ChangelogPage", () => {
   const entries = [
-    { id: 1, version: "4.3.4b", title: "Dragon Soul opens", category: "content", date: "Dec 12, 2026", content: "<p>Raid <b>open</b>\nnow</p>", author: "Thrall" },
+    {
+      id: 1,
+      version: "4.3.4b",
+      title: "Dragon Soul opens",
+      category: "content",
+      date: "Dec 12, 2026",
+      content: "<p>Raid <b>open</b>\nnow</p>",
+      author: "Thrall",
+    },
     { id: 2, version: "4.3.4a", title: "Hotfixes", category: "hotfix", date: "Dec 1, 2026", content: "Fixed things" },
   ];
 

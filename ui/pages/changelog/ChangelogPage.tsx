@@ -26,7 +26,11 @@ export default function ChangelogPage() {
   if (loading) return <p className="text-sm text-neutral-500">{t("changelog.loading")}</p>;
   if (error !== null)
     return (
-      <div role="alert" data-testid="changelog-error" className="mx-auto max-w-4xl rounded-lg border border-red-800/70 bg-red-950/50 p-4 text-sm text-red-300">
+      <div
+        role="alert"
+        data-testid="changelog-error"
+        className="mx-auto max-w-4xl rounded-lg border border-red-800/70 bg-red-950/50 p-4 text-sm text-red-300"
+      >
         {error}
       </div>
     );
@@ -38,12 +42,20 @@ export default function ChangelogPage() {
         <p className="mt-1 text-sm text-neutral-400">{t("changelog.subtitle")}</p>
       </header>
       {entries.length === 0 ? (
-        <div className="rounded-xl border border-dashed border-neutral-700 p-8 text-center text-sm text-neutral-500">{t("changelog.empty")}</div>
+        <div className="rounded-xl border border-dashed border-neutral-700 p-8 text-center text-sm text-neutral-500">
+          {t("changelog.empty")}
+        </div>
       ) : (
         entries.map((entry) => (
-          <article key={String(entry.id)} data-testid="changelog-entry" className="rounded-xl border border-neutral-800 bg-neutral-950/60 p-5">
+          <article
+            key={String(entry.id)}
+            data-testid="changelog-entry"
+            className="rounded-xl border border-neutral-800 bg-neutral-950/60 p-5"
+          >
             <header className="flex flex-wrap items-center gap-3">
-              <code className="rounded-md border border-amber-700/40 bg-amber-500/10 px-1.5 py-0.5 font-mono text-xs text-amber-300">{entry.version}</code>
+              <code className="rounded-md border border-amber-700/40 bg-amber-500/10 px-1.5 py-0.5 font-mono text-xs text-amber-300">
+                {entry.version}
+              </code>
               <h2 className="text-lg font-semibold text-neutral-100">{entry.title}</h2>
               <span
                 data-testid="changelog-category"
@@ -54,7 +66,9 @@ export default function ChangelogPage() {
               <span className="ml-auto text-xs text-neutral-500">{entry.date}</span>
             </header>
             <SafeHtml html={entry.content} className="news-body mt-3 whitespace-pre-wrap text-sm text-neutral-300" />
-            {entry.author && <p className="mt-3 text-xs text-neutral-500" data-testid="changelog-author">{`— ${entry.author}`}</p>}
+            {entry.author && (
+              <p className="mt-3 text-xs text-neutral-500" data-testid="changelog-author">{`— ${entry.author}`}</p>
+            )}
           </article>
         ))
       )}

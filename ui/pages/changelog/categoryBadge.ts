@@ -9,5 +9,9 @@ const BADGES: Record<string, string> = {
 };
 
 export function categoryBadgeClass(category: unknown): string {
-  return (typeof category === "string" && Object.prototype.hasOwnProperty.call(BADGES, category) ? BADGES[category] : undefined) ?? BADGES.system;
+  return (
+    (typeof category === "string" && Object.prototype.hasOwnProperty.call(BADGES, category)
+      ? BADGES[category]
+      : undefined) ?? BADGES.system
+  );
 }

@@ -16,21 +16,45 @@ export function CharacterCard({ character }: { character: CharacterCardData }) {
       data-testid={`character-card-${c.name}`}
     >
       <div className="h-12 w-12 shrink-0 overflow-hidden rounded-lg border border-neutral-700 bg-neutral-900">
-        <FallbackImage src={portrait} fallback={raceBadgeUrl(c.race)} alt={c.race} className="h-full w-full object-cover" testId="card-portrait" />
+        <FallbackImage
+          src={portrait}
+          fallback={raceBadgeUrl(c.race)}
+          alt={c.race}
+          className="h-full w-full object-cover"
+          testId="card-portrait"
+        />
       </div>
       <div className="min-w-0 flex-1">
         <div className="flex items-center gap-2">
-          <FallbackImage src={classPicture} fallback={classBadgeUrl(c.className)} alt={c.className} className="h-5 w-5 shrink-0 rounded" testId="card-class" />
-          <span className="truncate font-semibold" style={{ color: classTextColor(c.className) }} data-testid="card-name">
+          <FallbackImage
+            src={classPicture}
+            fallback={classBadgeUrl(c.className)}
+            alt={c.className}
+            className="h-5 w-5 shrink-0 rounded"
+            testId="card-class"
+          />
+          <span
+            className="truncate font-semibold"
+            style={{ color: classTextColor(c.className) }}
+            data-testid="card-name"
+          >
             {c.name}
           </span>
-          <img src={factionIconUrl(faction)} alt={faction} title={faction} className="ml-auto h-4 w-4 shrink-0" data-testid="card-faction" />
+          <img
+            src={factionIconUrl(faction)}
+            alt={faction}
+            title={faction}
+            className="ml-auto h-4 w-4 shrink-0"
+            data-testid="card-faction"
+          />
         </div>
         <div className="text-xs text-neutral-400" data-testid="card-line">
           {c.race} {c.className} · Lv{c.level}
         </div>
         {c.guild ? <div className="truncate text-xs text-amber-200/80">&lt;{c.guild}&gt;</div> : null}
-        {c.online === true ? <div className="text-[10px] font-semibold uppercase tracking-wider text-green-400">Online</div> : null}
+        {c.online === true ? (
+          <div className="text-[10px] font-semibold uppercase tracking-wider text-green-400">Online</div>
+        ) : null}
       </div>
     </Link>
   );

@@ -40,7 +40,11 @@ beforeEach(() => {
 
 describe("character ordering", () => {
   it("realm of the most recent character first, newest first inside a realm", () => {
-    const sorted = sortByLastPlayed([ch("a1", "A", "2024-05-02"), ch("b1", "B", "2024-05-03"), ch("a2", "A", "2024-05-01")]);
+    const sorted = sortByLastPlayed([
+      ch("a1", "A", "2024-05-02"),
+      ch("b1", "B", "2024-05-03"),
+      ch("a2", "A", "2024-05-01"),
+    ]);
     expect(groupByRealm(sorted).map((g) => [g.realm, g.characters.map((c) => c.name)])).toEqual([
       ["B", ["b1"]],
       ["A", ["a1", "a2"]],
@@ -71,7 +75,11 @@ describe("CharactersPage", () => {
     expect(screen.getByTestId("characters-summary").textContent).toBe("3 characters · click to open armory");
     const sections = screen.getAllByTestId("realm-section");
     expect(sections.map((s) => s.querySelector("h2")?.textContent)).toEqual(["B", "A"]);
-    expect(within(sections[1]).getAllByTestId("card-name").map((n) => n.textContent)).toEqual(["Alden", "Cora"]);
+    expect(
+      within(sections[1])
+        .getAllByTestId("card-name")
+        .map((n) => n.textContent),
+    ).toEqual(["Alden", "Cora"]);
   });
 
   it.each([
@@ -89,7 +97,14 @@ describe("CharactersPage", () => {
   it("a card: portrait by gender text, class colour, line, guild, online, faction", async () => {
     answerCharacters({
       characters: [
-        ch("Mira Dawn", "A", "2024-05-02", { race: "Blood Elf", className: "Death Knight", gender: "Female", faction: "Horde", guild: "Ashen Oath", online: true }),
+        ch("Mira Dawn", "A", "2024-05-02", {
+          race: "Blood Elf",
+          className: "Death Knight",
+          gender: "Female",
+          faction: "Horde",
+          guild: "Ashen Oath",
+          online: true,
+        }),
         ch("Tobin", "A", "2024-05-01", { race: "Race 99", gender: "female" }),
       ],
     });

@@ -11,5 +11,12 @@ interface Props {
 export function SafeHtml({ html, className, as = "div" }: Props) {
   const markup = useMemo(() => ({ __html: sanitizeHtml(html) }), [html]);
   const Tag = as;
-  return <Tag className={className} onClick={openLinkOutside} onAuxClick={openLinkOutside} dangerouslySetInnerHTML={markup} />;
+  return (
+    <Tag
+      className={className}
+      onClick={openLinkOutside}
+      onAuxClick={openLinkOutside}
+      dangerouslySetInnerHTML={markup}
+    />
+  );
 }

@@ -30,7 +30,10 @@ export function useLoad<T>(
  * Loads a page's data once when the page appears. `apply` takes the reply; a failure becomes the
  * error text. Replies that arrive after the page went are dropped.
  */
-export function usePageLoad<T>(load: () => Promise<T>, apply: (value: T) => void): { loading: boolean; error: string | null } {
+export function usePageLoad<T>(
+  load: () => Promise<T>,
+  apply: (value: T) => void,
+): { loading: boolean; error: string | null } {
   const [loading, setLoading] = useState(true);
   const [error, setError] = useState<string | null>(null);
   useLoad(

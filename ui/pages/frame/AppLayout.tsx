@@ -18,7 +18,9 @@ const NAV: ReadonlyArray<{ path: string; key: string }> = [
 
 const linkClass = ({ isActive }: { isActive: boolean }) =>
   `rounded-lg px-2.5 py-1.5 text-sm font-medium transition ${
-    isActive ? "bg-amber-500/15 text-amber-300 ring-1 ring-amber-500/50" : "text-neutral-400 hover:bg-white/5 hover:text-neutral-100"
+    isActive
+      ? "bg-amber-500/15 text-amber-300 ring-1 ring-amber-500/50"
+      : "text-neutral-400 hover:bg-white/5 hover:text-neutral-100"
   }`;
 
 /** Sign-out as the header and the settings page offer it: a failed native sign-out is ignored. */
@@ -37,7 +39,17 @@ export function useSignOut(): () => Promise<void> {
 
 function SignOutIcon() {
   return (
-    <svg width="14" height="14" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
+    <svg
+      width="14"
+      height="14"
+      viewBox="0 0 24 24"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth="2"
+      strokeLinecap="round"
+      strokeLinejoin="round"
+      aria-hidden="true"
+    >
       <path d="M14 4h-8a1 1 0 0 0-1 1v14a1 1 0 0 0 1 1h8" />
       <path d="M10 12h11" />
       <path d="M17 8l4 4-4 4" />
@@ -54,7 +66,13 @@ export function AppLayout({ children }: { children: ReactNode }) {
   return (
     <div className="flex h-full flex-col">
       <header className="flex shrink-0 flex-wrap items-center gap-x-3 gap-y-2 border-b border-amber-600/30 bg-[#1c1a17]/85 px-4 py-2.5 backdrop-blur-md">
-        <img src="/logo.png" alt="Brisvale" width={48} height={48} className="h-12 w-12 drop-shadow-[0_0_14px_rgba(232,176,32,0.5)]" />
+        <img
+          src="/logo.png"
+          alt="Brisvale"
+          width={48}
+          height={48}
+          className="h-12 w-12 drop-shadow-[0_0_14px_rgba(232,176,32,0.5)]"
+        />
         <nav className="flex flex-wrap items-center gap-0.5" aria-label="Main">
           {NAV.map((item) => (
             <NavLink key={item.path} to={item.path} className={linkClass}>
@@ -75,7 +93,10 @@ export function AppLayout({ children }: { children: ReactNode }) {
             <>
               <PointsPill />
               <VersionPill />
-              <span className="rounded-full border border-amber-600/50 bg-black/40 px-3 py-1 font-mono text-xs text-amber-200" data-testid="account-name">
+              <span
+                className="rounded-full border border-amber-600/50 bg-black/40 px-3 py-1 font-mono text-xs text-amber-200"
+                data-testid="account-name"
+              >
                 {displayName}
               </span>
               <button

@@ -11,8 +11,15 @@ const CHOICES: ReadonlyArray<{ code: UiLocale; native: string; flag: "gb" | "de"
 export function LanguagePicker() {
   const [choice, setChoice] = useState<UiLocale>("en");
   return (
-    <div className="fixed inset-0 z-[100] flex items-center justify-center bg-black/80 p-6 backdrop-blur-md" data-testid="language-picker">
-      <div role="dialog" aria-modal="true" className="w-full max-w-xl rounded-2xl border border-amber-800/50 bg-stone-950/95 p-8 text-center shadow-2xl">
+    <div
+      className="fixed inset-0 z-[100] flex items-center justify-center bg-black/80 p-6 backdrop-blur-md"
+      data-testid="language-picker"
+    >
+      <div
+        role="dialog"
+        aria-modal="true"
+        className="w-full max-w-xl rounded-2xl border border-amber-800/50 bg-stone-950/95 p-8 text-center shadow-2xl"
+      >
         <h2 className="font-display text-2xl font-semibold text-amber-200">Choose your language</h2>
         <p className="mt-2 text-sm text-neutral-400">You can change this later in Settings.</p>
         <div className="mt-6 grid grid-cols-2 gap-4">
@@ -34,7 +41,11 @@ export function LanguagePicker() {
             </button>
           ))}
         </div>
-        <button type="button" className="btn-primary mt-7 w-full" onClick={() => useLocaleStore.getState().setLocale(choice)}>
+        <button
+          type="button"
+          className="btn-primary mt-7 w-full"
+          onClick={() => useLocaleStore.getState().setLocale(choice)}
+        >
           Continue
         </button>
       </div>

@@ -22,7 +22,10 @@ export function PointsPill() {
 
   if (!points) return null;
   return (
-    <span className="inline-flex items-center gap-1.5 rounded-full border border-amber-800/50 bg-black/40 px-2.5 py-1 text-xs" data-testid="points-pill">
+    <span
+      className="inline-flex items-center gap-1.5 rounded-full border border-amber-800/50 bg-black/40 px-2.5 py-1 text-xs"
+      data-testid="points-pill"
+    >
       <span className="font-mono text-amber-300">{String(points.vote_points)}</span>
       <span className="text-neutral-500">VP</span>
       <span className="text-neutral-600">·</span>

@@ -23,7 +23,10 @@ export class RenderErrorBoundary extends Component<{ children: ReactNode }, Stat
     if (!error) return this.props.children;
     return (
       <div className="flex min-h-full items-center justify-center p-6">
-        <div role="alert" className="w-full max-w-3xl rounded-2xl border border-red-900 bg-red-950/70 p-6 text-red-100 shadow-2xl">
+        <div
+          role="alert"
+          className="w-full max-w-3xl rounded-2xl border border-red-900 bg-red-950/70 p-6 text-red-100 shadow-2xl"
+        >
           <h1 className="text-xl font-semibold">Launcher hit a render error</h1>
           <p className="mt-3 font-mono text-sm">
             {error.name}: {error.message}
@@ -41,7 +44,11 @@ export class RenderErrorBoundary extends Component<{ children: ReactNode }, Stat
             </details>
           )}
           <div className="mt-5 flex gap-3">
-            <button type="button" className="btn-secondary" onClick={() => this.setState({ error: null, componentStack: null })}>
+            <button
+              type="button"
+              className="btn-secondary"
+              onClick={() => this.setState({ error: null, componentStack: null })}
+            >
               Try again
             </button>
             <button type="button" className="btn-primary" onClick={() => window.location.reload()}>

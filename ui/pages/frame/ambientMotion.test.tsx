@@ -54,9 +54,39 @@ describe("the window's state drives the forge glow", () => {
     expect(glow()).toBe("running");
 
     const steps: Array<[string, () => void, () => void]> = [
-      ["focus lost", () => { focused = false; window.dispatchEvent(new Event("blur")); }, () => { focused = true; window.dispatchEvent(new Event("focus")); }],
-      ["hidden", () => { visibility = "hidden"; document.dispatchEvent(new Event("visibilitychange")); }, () => { visibility = "visible"; document.dispatchEvent(new Event("visibilitychange")); }],
-      ["reduced motion", () => { reducedMotion.matches = true; reducedMotion.listeners.forEach((f) => f()); }, () => { reducedMotion.matches = false; reducedMotion.listeners.forEach((f) => f()); }],
+      [
+        "focus lost",
+        () => {
+          focused = false;
+          window.dispatchEvent(new Event("blur"));
+        },
+        () => {
+          focused = true;
+          window.dispatchEvent(new Event("focus"));
+        },
+      ],
+      [
+        "hidden",
+        () => {
+          visibility = "hidden";
+          document.dispatchEvent(new Event("visibilitychange"));
+        },
+        () => {
+          visibility = "visible";
+          document.dispatchEvent(new Event("visibilitychange"));
+        },
+      ],
+      [
+        "reduced motion",
+        () => {
+          reducedMotion.matches = true;
+          reducedMotion.listeners.forEach((f) => f());
+        },
+        () => {
+          reducedMotion.matches = false;
+          reducedMotion.listeners.forEach((f) => f());
+        },
+      ],
     ];
     for (const [what, pause, resume] of steps) {
       act(pause);
@@ -70,7 +100,11 @@ describe("the window's state drives the forge glow", () => {
     focused = false;
     reducedMotion.matches = true;
     await watch();
-    expect(useAmbientMotion.getState()).toMatchObject({ windowFocused: false, reducedMotion: true, windowVisible: true });
+    expect(useAmbientMotion.getState()).toMatchObject({
+      windowFocused: false,
+      reducedMotion: true,
+      windowVisible: true,
+    });
     expect(allowed()).toBe(false);
   });
 
@@ -94,7 +128,14 @@ describe("a game started with Play pauses the glow until game:closed", () => {
         : Promise.reject("CMS returned 404: not here"),
     );
     bridge.handle("client_present", () => true);
-    bridge.handle("patcher_check", () => ({ files_to_download: 0, files_to_replace: 0, files_to_skip: 1, files_to_delete: 0, bytes_total: 0, manifest_version: "1" }));
+    bridge.handle("patcher_check", () => ({
+      files_to_download: 0,
+      files_to_replace: 0,
+      files_to_skip: 1,
+      files_to_delete: 0,
+      bytes_total: 0,
+      manifest_version: "1",
+    }));
     bridge.handle("realmlist_read", () => ({ locales: ["enGB"], server: "logon.test", paths: [] }));
     bridge.handle("config_wtf_set_locale", () => true);
     useLauncherSettings.setState({ installDir: "/games/wow", realmlistServer: "logon.test", cachePolicy: "off" });
@@ -126,7 +167,9 @@ describe("a game started with Play pauses the glow until game:closed", () => {
   });
 
   it("a launch that fails leaves the glow running", async () => {
-    bridge.handle("launch_game", () => Promise.reject("Wow.exe not found in install folder — is this the right directory?"));
+    bridge.handle("launch_game", () =>
+      Promise.reject("Wow.exe not found in install folder — is this the right directory?"),
+    );
     await watch();
     await play();
     await screen.findByTestId("play-error");

@@ -51,7 +51,9 @@ describe("runtime error banner", () => {
 
   it("shows a window error without an error object with its message and the location as JSON", () => {
     installRuntimeErrorListeners();
-    window.dispatchEvent(new ErrorEvent("error", { message: "Script error.", filename: "app.js", lineno: 3, colno: 7 }));
+    window.dispatchEvent(
+      new ErrorEvent("error", { message: "Script error.", filename: "app.js", lineno: 3, colno: 7 }),
+    );
     const entry = banner().firstElementChild!;
     expect(entry.textContent).toContain("[window.error] Script error.");
     expect(entry.querySelector("pre")!.textContent).toBe('{"filename":"app.js","lineno":3,"colno":7}');
@@ -171,7 +173,15 @@ describe("header", () => {
     expect(screen.queryByTestId("sign-out")).toBeNull();
     expect(screen.queryByText("Admin")).toBeNull();
     expect(screen.getAllByRole("link").map((a) => a.getAttribute("href"))).toEqual([
-      "/home", "/characters", "/leaderboards", "/pulse", "/transmog", "/shop", "/install", "/settings", "/changelog",
+      "/home",
+      "/characters",
+      "/leaderboards",
+      "/pulse",
+      "/transmog",
+      "/shop",
+      "/install",
+      "/settings",
+      "/changelog",
     ]);
   });
 

@@ -42,7 +42,8 @@ export function showRuntimeError(source: string, error: unknown, extra?: unknown
   try {
     const banner = bannerElement();
     const err = error as { message?: unknown; stack?: unknown } | null;
-    const message = err && typeof err === "object" && typeof err.message === "string" && err.message ? err.message : String(error);
+    const message =
+      err && typeof err === "object" && typeof err.message === "string" && err.message ? err.message : String(error);
     const stack = err && typeof err === "object" && typeof err.stack === "string" ? err.stack : "";
     // Built node by node with the texts escaped: the page's policy admits no inline style
     // attributes, and nothing in an error may ever become markup.
@@ -63,7 +64,8 @@ export function showRuntimeError(source: string, error: unknown, extra?: unknown
     if (extra !== undefined) block(typeof extra === "string" ? extra : JSON.stringify(extra));
     if (stack) block(stack);
     banner.insertBefore(entry, banner.firstChild);
-    while (banner.childElementCount > MAX_ENTRIES && banner.lastElementChild) banner.removeChild(banner.lastElementChild);
+    while (banner.childElementCount > MAX_ENTRIES && banner.lastElementChild)
+      banner.removeChild(banner.lastElementChild);
   } catch {
     // The console line above is the record; the banner is best effort.
   }

@@ -12,7 +12,15 @@ import HomePage from "./HomePage";
 
 let bridge: FakeBridge;
 
-const CATA = { id: "cata", name: "Cataclysm", realmName: "Ashmoor", version: "4.3.4", tagline: "The world breaks", realmlist: "logon.ashmoor.test", enabled: true };
+const CATA = {
+  id: "cata",
+  name: "Cataclysm",
+  realmName: "Ashmoor",
+  version: "4.3.4",
+  tagline: "The world breaks",
+  realmlist: "logon.ashmoor.test",
+  enabled: true,
+};
 const WOTLK = { id: "wotlk", name: "Wrath", version: "3.3.5", realmlist: "logon.wrath.test", enabled: true };
 
 const check = (over: Partial<PatchCheckResult> = {}): PatchCheckResult => ({
@@ -27,7 +35,8 @@ const check = (over: Partial<PatchCheckResult> = {}): PatchCheckResult => ({
 
 function siteWith(expansions: unknown[] | Promise<never>) {
   bridge.handle("cms_fetch", (args) => {
-    if (args.path === "/launcher_api/expansions") return (Array.isArray(expansions) ? { expansions } : expansions) as never;
+    if (args.path === "/launcher_api/expansions")
+      return (Array.isArray(expansions) ? { expansions } : expansions) as never;
     return Promise.reject("CMS returned 404: not here");
   });
 }
@@ -69,7 +78,12 @@ beforeEach(() => {
 
 describe("Play flow", () => {
   it("goes from no client to a running game: install, check, patch, realm list, language, cache, launch", async () => {
-    useLauncherSettings.setState({ cachePolicy: "on-launch", launchArgs: ["-windowed"], clientLocale: "deDE", realmlistServer: "logon.ashmoor.test" });
+    useLauncherSettings.setState({
+      cachePolicy: "on-launch",
+      launchArgs: ["-windowed"],
+      clientLocale: "deDE",
+      realmlistServer: "logon.ashmoor.test",
+    });
     usePatcherStore.getState().setLocaleDirty(true);
     bridge.handle("client_present", () => false);
     const install = deferred<null>();
@@ -83,10 +97,26 @@ describe("Play flow", () => {
 
     expect(phase()).toBe("downloading-client");
     expect(screen.getByTestId("play-button").textContent).toBe("Downloading the WoW client…");
-    act(() => bridge.emit("client:progress", { phase: "downloading", currentFile: "", bytesDone: 512, bytesTotal: 2048, bytesPerSec: 256 }));
+    act(() =>
+      bridge.emit("client:progress", {
+        phase: "downloading",
+        currentFile: "",
+        bytesDone: 512,
+        bytesTotal: 2048,
+        bytesPerSec: 256,
+      }),
+    );
     expect(screen.getByTestId("status-panel").textContent).toContain("25.0%");
     expect(screen.getByTestId("client-progress").textContent).toContain("Downloading");
-    act(() => bridge.emit("client:progress", { phase: "extracting", currentFile: "Data/art.MPQ", bytesDone: 10, bytesTotal: 40, bytesPerSec: 0 }));
+    act(() =>
+      bridge.emit("client:progress", {
+        phase: "extracting",
+        currentFile: "Data/art.MPQ",
+        bytesDone: 10,
+        bytesTotal: 40,
+        bytesPerSec: 0,
+      }),
+    );
     expect(phase()).toBe("extracting-client");
     expect(screen.getByTestId("client-progress").textContent).toContain("Data/art.MPQ");
     await act(async () => install.resolve(null));
@@ -125,8 +155,15 @@ describe("Play flow", () => {
       zipUrl: appConfig.clientZipUrl,
       expectedSha256: appConfig.clientZipSha256,
     });
-    expect(bridge.callsOf("patcher_check")[0].args).toEqual({ installDir: "/games/wow", manifestUrl: appConfig.manifestUrl, selectedLocale: "deDE" });
-    expect(bridge.callsOf("realmlist_write")[0].args).toEqual({ installDir: "/games/wow", server: "logon.ashmoor.test" });
+    expect(bridge.callsOf("patcher_check")[0].args).toEqual({
+      installDir: "/games/wow",
+      manifestUrl: appConfig.manifestUrl,
+      selectedLocale: "deDE",
+    });
+    expect(bridge.callsOf("realmlist_write")[0].args).toEqual({
+      installDir: "/games/wow",
+      server: "logon.ashmoor.test",
+    });
     expect(bridge.callsOf("config_wtf_set_locale")[0].args).toEqual({ installDir: "/games/wow", locale: "deDE" });
     expect(bridge.callsOf("launch_game")[0].args).toEqual({ installDir: "/games/wow", args: ["-windowed"] });
     expect(usePatcherStore.getState().localeDirty).toBe(false);
@@ -138,7 +175,13 @@ describe("Play flow", () => {
     await showHome();
     await pressPlay();
     await waitFor(() => expect(phase()).toBe("running"));
-    expect(commands()).toEqual(["client_present", "patcher_check", "realmlist_read", "config_wtf_set_locale", "launch_game"]);
+    expect(commands()).toEqual([
+      "client_present",
+      "patcher_check",
+      "realmlist_read",
+      "config_wtf_set_locale",
+      "launch_game",
+    ]);
   });
 
   it("a failing language step only warns and the game still starts", async () => {
@@ -258,11 +301,15 @@ describe("Play flow", () => {
   });
 
   it("shows a realm-list failure under Couldn't launch and lets Play start again", async () => {
-    bridge.handle("realmlist_read", () => Promise.reject("no `Data/<locale>/` folder in install — is this a Cataclysm install?"));
+    bridge.handle("realmlist_read", () =>
+      Promise.reject("no `Data/<locale>/` folder in install — is this a Cataclysm install?"),
+    );
     await showHome();
     await pressPlay();
     await waitFor(() => expect(phase()).toBe("error"));
-    expect(screen.getByTestId("play-error").textContent).toContain("no `Data/<locale>/` folder in install — is this a Cataclysm install?");
+    expect(screen.getByTestId("play-error").textContent).toContain(
+      "no `Data/<locale>/` folder in install — is this a Cataclysm install?",
+    );
     expect((screen.getByTestId("play-button") as HTMLButtonElement).disabled).toBe(false);
     bridge.handle("realmlist_read", () => ({ locales: ["enGB"], server: "logon.ashmoor.test", paths: [] }));
     await pressPlay();
@@ -289,7 +336,17 @@ describe("Play flow", () => {
     await showHome();
     await pressPlay();
     await waitFor(() => expect(phase()).toBe("patching"));
-    act(() => bridge.emit("patcher:progress", { currentFile: "", fileBytesDone: 0, fileBytesTotal: 0, overallBytesDone: 0, overallBytesTotal: 0, bytesPerSec: 0, status: "preparing" }));
+    act(() =>
+      bridge.emit("patcher:progress", {
+        currentFile: "",
+        fileBytesDone: 0,
+        fileBytesTotal: 0,
+        overallBytesDone: 0,
+        overallBytesTotal: 0,
+        bytesPerSec: 0,
+        status: "preparing",
+      }),
+    );
     expect(screen.getByTestId("status-panel").textContent).not.toContain("%");
     expect(screen.getByRole("progressbar").getAttribute("style")).toContain("width: 0%");
     expect(screen.getByTestId("patch-progress").textContent).toContain("—");
@@ -310,7 +367,9 @@ describe("after the game closes", () => {
     await act(async () => bridge.emit("game:closed", { ok: true, uptimeSecs: 29 }));
     expect(phase()).toBe("idle");
     expect(commands()).toEqual([]);
-    expect(info).toHaveBeenCalledWith("game:closed after 29s — treating as failed launch, skipping post-game auto-patch");
+    expect(info).toHaveBeenCalledWith(
+      "game:closed after 29s — treating as failed launch, skipping post-game auto-patch",
+    );
     info.mockRestore();
   });
 
@@ -416,7 +475,10 @@ describe("home page", () => {
     await showHome();
     expect(screen.getByText("Realm")).toBeTruthy();
     await act(async () => fireEvent.click(screen.getByText("Wrath")));
-    expect(useLauncherSettings.getState()).toMatchObject({ selectedExpansion: "wotlk", realmlistServer: "logon.wrath.test" });
+    expect(useLauncherSettings.getState()).toMatchObject({
+      selectedExpansion: "wotlk",
+      realmlistServer: "logon.wrath.test",
+    });
     expect(screen.queryByText("off")).toBeNull();
   });
 
@@ -428,14 +490,19 @@ describe("home page", () => {
     expect(screen.getByText("logon.wrath.test")).toBeTruthy();
     await pressPlay();
     await waitFor(() => expect(phase()).toBe("running"));
-    expect(bridge.callsOf("realmlist_write").map((c) => c.args)).toEqual([{ installDir: "/games/wow", server: "logon.wrath.test" }]);
+    expect(bridge.callsOf("realmlist_write").map((c) => c.args)).toEqual([
+      { installDir: "/games/wow", server: "logon.wrath.test" },
+    ]);
   });
 
   it("replaces the default expansion cata when the site does not offer it", async () => {
     useLauncherSettings.setState({ selectedExpansion: "cata", realmlistServer: "logon.ashmoor.test" });
     siteWith([WOTLK]);
     await showHome();
-    expect(useLauncherSettings.getState()).toMatchObject({ selectedExpansion: "wotlk", realmlistServer: "logon.wrath.test" });
+    expect(useLauncherSettings.getState()).toMatchObject({
+      selectedExpansion: "wotlk",
+      realmlistServer: "logon.wrath.test",
+    });
     expect(screen.queryByText("Realm")).toBeNull();
     expect(screen.getByText("Wrath")).toBeTruthy();
   });
@@ -444,21 +511,24 @@ describe("home page", () => {
     useLauncherSettings.setState({ selectedExpansion: "classic", realmlistServer: "x" });
     siteWith([WOTLK, CATA]);
     await showHome();
-    expect(useLauncherSettings.getState()).toMatchObject({ selectedExpansion: "wotlk", realmlistServer: "logon.wrath.test" });
+    expect(useLauncherSettings.getState()).toMatchObject({
+      selectedExpansion: "wotlk",
+      realmlistServer: "logon.wrath.test",
+    });
   });
 
-  it.each([["an empty list", () => []], ["a failed request", () => Promise.reject("couldn't reach CMS: down")]])(
-    "with %s shows the notice and no Play button",
-    async (_n, reply) => {
-      bridge.handle("cms_fetch", () => {
-        const r = reply();
-        return (Array.isArray(r) ? { expansions: r } : r) as never;
-      });
-      renderPage(<HomePage />, "/home");
-      await screen.findByText("No realms configured yet. Ask an admin to add one in the CMS.");
-      expect(screen.queryByTestId("play-button")).toBeNull();
-    },
-  );
+  it.each([
+    ["an empty list", () => []],
+    ["a failed request", () => Promise.reject("couldn't reach CMS: down")],
+  ])("with %s shows the notice and no Play button", async (_n, reply) => {
+    bridge.handle("cms_fetch", () => {
+      const r = reply();
+      return (Array.isArray(r) ? { expansions: r } : r) as never;
+    });
+    renderPage(<HomePage />, "/home");
+    await screen.findByText("No realms configured yet. Ask an admin to add one in the CMS.");
+    expect(screen.queryByTestId("play-button")).toBeNull();
+  });
 
   it("leaves a marked place for the community widgets", async () => {
     await showHome();
@@ -530,7 +600,15 @@ describe("a flow started on an earlier visit of the page", () => {
     await goAwayAndBack();
     expect(phase()).toBe("patching");
     act(() =>
-      bridge.emit("patcher:progress", { currentFile: "a.MPQ", fileBytesDone: 1, fileBytesTotal: 2, overallBytesDone: 50, overallBytesTotal: 100, bytesPerSec: 0, status: "downloading" }),
+      bridge.emit("patcher:progress", {
+        currentFile: "a.MPQ",
+        fileBytesDone: 1,
+        fileBytesTotal: 2,
+        overallBytesDone: 50,
+        overallBytesTotal: 100,
+        bytesPerSec: 0,
+        status: "downloading",
+      }),
     );
     expect(screen.getByTestId("status-panel").textContent).toContain("50.0%");
     await act(async () => fireEvent.click(screen.getByText("Cancel")));
@@ -581,7 +659,9 @@ describe("a flow started on an earlier visit of the page", () => {
     await screen.findByTestId("play-button");
     await pressPlay();
     await waitFor(() => expect(phase()).toBe("error"));
-    expect(screen.getByTestId("play-error").textContent).toContain("a patch operation is already running for this install folder");
+    expect(screen.getByTestId("play-error").textContent).toContain(
+      "a patch operation is already running for this install folder",
+    );
   });
 
   it("leaving the page while the folder dialog is open ends that flow, so the next visit can play", async () => {

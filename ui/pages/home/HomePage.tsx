@@ -68,7 +68,11 @@ export default function HomePage() {
           ) : (
             <>
               {t("home.noInstall")}{" "}
-              <button type="button" className="text-amber-400 underline-offset-2 hover:underline" onClick={() => navigate("/install")}>
+              <button
+                type="button"
+                className="text-amber-400 underline-offset-2 hover:underline"
+                onClick={() => navigate("/install")}
+              >
                 {t("home.goToInstall")}
               </button>
             </>
@@ -76,12 +80,16 @@ export default function HomePage() {
         </p>
 
         {!loading && expansions.length === 0 && (
-          <div className="mt-6 rounded-xl border border-amber-800/50 bg-amber-950/30 p-4 text-sm text-amber-200">{t("home.noRealms")}</div>
+          <div className="mt-6 rounded-xl border border-amber-800/50 bg-amber-950/30 p-4 text-sm text-amber-200">
+            {t("home.noRealms")}
+          </div>
         )}
 
         {expansions.length > 1 && (
           <div className="mt-6">
-            <h2 className="mb-2 text-xs font-semibold uppercase tracking-[0.2em] text-neutral-500">{t("home.realm")}</h2>
+            <h2 className="mb-2 text-xs font-semibold uppercase tracking-[0.2em] text-neutral-500">
+              {t("home.realm")}
+            </h2>
             <div className="grid grid-cols-2 gap-3 md:grid-cols-3 xl:grid-cols-5">
               {expansions.map((e) => (
                 <button
@@ -107,12 +115,15 @@ export default function HomePage() {
           <div className="mt-6 rounded-xl border border-neutral-800/80 bg-black/30 p-5">
             <div className="flex flex-wrap items-end justify-between gap-4">
               <div>
-                <div className="text-xs font-semibold uppercase tracking-[0.2em] text-neutral-500">{t("home.playing")}</div>
+                <div className="text-xs font-semibold uppercase tracking-[0.2em] text-neutral-500">
+                  {t("home.playing")}
+                </div>
                 <div className="font-display text-2xl text-amber-200">{active.realmName || active.name}</div>
                 {active.tagline && <div className="text-sm text-neutral-400">{active.tagline}</div>}
               </div>
               <div className="text-right text-sm text-neutral-400">
-                {t("home.realmAddress")} <span className="font-mono text-neutral-200">{active.realmlist || realmlistServer || "—"}</span>
+                {t("home.realmAddress")}{" "}
+                <span className="font-mono text-neutral-200">{active.realmlist || realmlistServer || "—"}</span>
               </div>
             </div>
 
@@ -127,10 +138,15 @@ export default function HomePage() {
             </button>
 
             {busy && (
-              <div className="mt-4 space-y-3 rounded-xl border border-amber-900/40 bg-stone-950/70 p-4" data-testid="status-panel">
+              <div
+                className="mt-4 space-y-3 rounded-xl border border-amber-900/40 bg-stone-950/70 p-4"
+                data-testid="status-panel"
+              >
                 <div className="flex items-center justify-between text-sm">
                   <div>
-                    <span className="mr-2 text-xs font-semibold uppercase tracking-[0.2em] text-neutral-500">{t("home.status")}</span>
+                    <span className="mr-2 text-xs font-semibold uppercase tracking-[0.2em] text-neutral-500">
+                      {t("home.status")}
+                    </span>
                     <span className="text-amber-100" data-testid="status-text">
                       {statusText}
                     </span>
@@ -150,7 +166,11 @@ export default function HomePage() {
             )}
 
             {flow.error && (
-              <div role="alert" className="mt-4 rounded-xl border border-red-800/70 bg-red-950/50 p-4" data-testid="play-error">
+              <div
+                role="alert"
+                className="mt-4 rounded-xl border border-red-800/70 bg-red-950/50 p-4"
+                data-testid="play-error"
+              >
                 <div className="font-semibold text-red-300">{t("home.couldNotLaunch")}</div>
                 <div className="mt-1 break-words font-mono text-sm text-red-200">{flow.error}</div>
               </div>

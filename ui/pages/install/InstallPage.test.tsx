@@ -30,7 +30,14 @@ async function click(name: string) {
 
 beforeEach(() => {
   bridge = installFakeBridge();
-  bridge.handle("patcher_check", () => ({ files_to_download: 0, files_to_replace: 0, files_to_skip: 312, files_to_delete: 0, bytes_total: 0, manifest_version: "15595-3" }));
+  bridge.handle("patcher_check", () => ({
+    files_to_download: 0,
+    files_to_replace: 0,
+    files_to_skip: 312,
+    files_to_delete: 0,
+    bytes_total: 0,
+    manifest_version: "15595-3",
+  }));
   bridge.handle("patcher_run", () => null);
   bridge.handle("patcher_repair", () => null);
   bridge.handle("patcher_cancel", () => null);
@@ -48,7 +55,11 @@ describe("InstallPage", () => {
     expect(summary).toContain("Replace: 0");
     expect(summary).toContain("Skip: 312");
     expect(summary).toContain("Total download: 0 B");
-    expect(bridge.calls[0].args).toEqual({ installDir: "/games/wow", manifestUrl: appConfig.manifestUrl, selectedLocale: "enGB" });
+    expect(bridge.calls[0].args).toEqual({
+      installDir: "/games/wow",
+      manifestUrl: appConfig.manifestUrl,
+      selectedLocale: "enGB",
+    });
   });
 
   it("runs through checking → ready → running → done and keeps the last progress", async () => {
@@ -60,7 +71,16 @@ describe("InstallPage", () => {
     await click("Check");
     expect(phase()).toBe("checking");
     expect(button("Start install").disabled).toBe(true);
-    await act(async () => checking.resolve({ files_to_download: 1, files_to_replace: 0, files_to_skip: 0, files_to_delete: 0, bytes_total: 2048, manifest_version: "v" } as never));
+    await act(async () =>
+      checking.resolve({
+        files_to_download: 1,
+        files_to_replace: 0,
+        files_to_skip: 0,
+        files_to_delete: 0,
+        bytes_total: 2048,
+        manifest_version: "v",
+      } as never),
+    );
     expect(phase()).toBe("ready");
 
     const run = deferred<null>();
@@ -116,17 +136,24 @@ describe("InstallPage", () => {
     renderPage(<InstallPage />, "/install");
     await click("Check");
     expect(phase()).toBe("error");
-    expect(screen.getByTestId("install-error").textContent).toBe("Errorcouldn't reach manifest server: connection refused");
+    expect(screen.getByTestId("install-error").textContent).toBe(
+      "Errorcouldn't reach manifest server: connection refused",
+    );
   });
 
-  it.each([["Start install", "patcher_run"], ["Repair", "patcher_repair"]] as const)(
+  it.each([
+    ["Start install", "patcher_run"],
+    ["Repair", "patcher_repair"],
+  ] as const)(
     "%s refused because another patch operation holds the folder shows the refusal as an error",
     async (action, command) => {
       bridge.handle(command, () => Promise.reject("a patch operation is already running for this install folder"));
       renderPage(<InstallPage />, "/install");
       await click(action);
       expect(phase()).toBe("error");
-      expect(screen.getByTestId("install-error").textContent).toBe("Errora patch operation is already running for this install folder");
+      expect(screen.getByTestId("install-error").textContent).toBe(
+        "Errora patch operation is already running for this install folder",
+      );
     },
   );
 
@@ -137,7 +164,11 @@ describe("InstallPage", () => {
     expect(screen.getByTestId("install-complete")).toBeTruthy();
     bridge.answerDialogs("/srv/wow");
     await click("Pick folder");
-    expect(bridge.dialogCalls[0].options).toMatchObject({ directory: true, multiple: false, title: "Select install folder" });
+    expect(bridge.dialogCalls[0].options).toMatchObject({
+      directory: true,
+      multiple: false,
+      title: "Select install folder",
+    });
     expect(useLauncherSettings.getState().installDir).toBe("/srv/wow");
     expect(phase()).toBe("idle");
     expect(screen.queryByTestId("install-complete")).toBeNull();
@@ -199,16 +230,34 @@ describe("InstallPage", () => {
 });
 
 describe("an answer for a folder that is no longer the chosen one", () => {
-  const SUMMARY = { files_to_download: 3, files_to_replace: 0, files_to_skip: 0, files_to_delete: 0, bytes_total: 4096, manifest_version: "old-folder" };
+  const SUMMARY = {
+    files_to_download: 3,
+    files_to_replace: 0,
+    files_to_skip: 0,
+    files_to_delete: 0,
+    bytes_total: 4096,
+    manifest_version: "old-folder",
+  };
   it.each([
     ["a check that answers", "Check", false, (d: ReturnType<typeof deferred<unknown>>) => d.resolve(SUMMARY)],
-    ["a check that fails", "Check", false, (d: ReturnType<typeof deferred<unknown>>) => d.reject("couldn't reach manifest server: refused")],
+    [
+      "a check that fails",
+      "Check",
+      false,
+      (d: ReturnType<typeof deferred<unknown>>) => d.reject("couldn't reach manifest server: refused"),
+    ],
     ["a run that finishes", "Start install", false, (d: ReturnType<typeof deferred<unknown>>) => d.resolve(null)],
     ["a repair that fails", "Repair", false, (d: ReturnType<typeof deferred<unknown>>) => d.reject("i/o error: gone")],
-    ["a paused run that ends cancelled", "Start install", true, (d: ReturnType<typeof deferred<unknown>>) => d.reject("operation cancelled by user")],
+    [
+      "a paused run that ends cancelled",
+      "Start install",
+      true,
+      (d: ReturnType<typeof deferred<unknown>>) => d.reject("operation cancelled by user"),
+    ],
   ])("%s leaves the page idle with nothing of it shown", async (_n, action, pause, settle) => {
     const pending = deferred<unknown>();
-    for (const command of ["patcher_check", "patcher_run", "patcher_repair"] as const) bridge.handle(command, () => pending.promise as never);
+    for (const command of ["patcher_check", "patcher_run", "patcher_repair"] as const)
+      bridge.handle(command, () => pending.promise as never);
     usePatcherStore.getState().setLocaleDirty(true);
     renderPage(<InstallPage />, "/install");
     await click(action);

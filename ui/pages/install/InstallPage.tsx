@@ -27,7 +27,10 @@ export default function InstallPage() {
   // the buttons that would start a second operation, or change the folder under it, disabled.
   const inFlight = running || phase === "checking" || phase === "paused";
   const percent = progress ? percentOf(progress.overallBytesDone, progress.overallBytesTotal) : 0;
-  const remaining = progress && progress.overallBytesTotal > progress.overallBytesDone ? progress.overallBytesTotal - progress.overallBytesDone : 0;
+  const remaining =
+    progress && progress.overallBytesTotal > progress.overallBytesDone
+      ? progress.overallBytesTotal - progress.overallBytesDone
+      : 0;
 
   const store = () => usePatcherStore.getState();
 
@@ -117,11 +120,20 @@ export default function InstallPage() {
       <h1 className="font-display text-3xl font-semibold text-amber-100">{t("install.title")}</h1>
 
       <section className="panel">
-        <label className="mb-2 block text-xs font-semibold uppercase tracking-[0.2em] text-neutral-500" htmlFor="install-dir">
+        <label
+          className="mb-2 block text-xs font-semibold uppercase tracking-[0.2em] text-neutral-500"
+          htmlFor="install-dir"
+        >
           {t("install.folder")}
         </label>
         <div className="flex gap-3">
-          <input id="install-dir" readOnly value={installDir} placeholder={t("install.noFolder")} className="field flex-1 font-mono" />
+          <input
+            id="install-dir"
+            readOnly
+            value={installDir}
+            placeholder={t("install.noFolder")}
+            className="field flex-1 font-mono"
+          />
           <button type="button" className="btn-secondary" disabled={inFlight} onClick={() => void pick()}>
             {t("install.pickFolder")}
           </button>
@@ -129,7 +141,10 @@ export default function InstallPage() {
       </section>
 
       {localeDirty && (
-        <div className="rounded-xl border border-amber-600/60 bg-amber-500/10 p-4 text-sm text-amber-200" data-testid="locale-dirty">
+        <div
+          className="rounded-xl border border-amber-600/60 bg-amber-500/10 p-4 text-sm text-amber-200"
+          data-testid="locale-dirty"
+        >
           {t("install.localeDirtyBanner")}
         </div>
       )}
@@ -138,20 +153,32 @@ export default function InstallPage() {
         <button type="button" className="btn-secondary" disabled={inFlight || !installDir} onClick={() => void check()}>
           {t("install.check")}
         </button>
-        <button type="button" className="btn-primary" disabled={inFlight || !installDir} onClick={() => void run(false)}>
+        <button
+          type="button"
+          className="btn-primary"
+          disabled={inFlight || !installDir}
+          onClick={() => void run(false)}
+        >
           {t("install.start")}
         </button>
         <button type="button" className="btn-secondary" disabled={!running} onClick={() => void pause()}>
           {t("install.pause")}
         </button>
-        <button type="button" className="btn-secondary" disabled={inFlight || !installDir} onClick={() => void run(true)}>
+        <button
+          type="button"
+          className="btn-secondary"
+          disabled={inFlight || !installDir}
+          onClick={() => void run(true)}
+        >
           {t("install.repair")}
         </button>
       </div>
 
       {summary && (
         <section className="panel" data-testid="install-summary">
-          <div className="mb-3 font-mono text-sm text-amber-300">{t("install.manifestVersion", { version: summary.manifestVersion })}</div>
+          <div className="mb-3 font-mono text-sm text-amber-300">
+            {t("install.manifestVersion", { version: summary.manifestVersion })}
+          </div>
           <div className="grid grid-cols-2 gap-2 text-sm sm:grid-cols-4">
             <div>
               {t("install.colDownload")} <span className="font-mono text-amber-100">{summary.filesToDownload}</span>
@@ -166,7 +193,9 @@ export default function InstallPage() {
               {t("install.colDelete")} <span className="font-mono text-amber-100">{summary.filesToDelete}</span>
             </div>
           </div>
-          <div className="mt-3 text-sm text-neutral-300">{t("install.totalDownload", { size: formatBytes(summary.bytesTotal) })}</div>
+          <div className="mt-3 text-sm text-neutral-300">
+            {t("install.totalDownload", { size: formatBytes(summary.bytesTotal) })}
+          </div>
         </section>
       )}
 
@@ -207,7 +236,10 @@ export default function InstallPage() {
       )}
 
       {phase === "done" && (
-        <div className="rounded-xl border border-emerald-700/60 bg-emerald-950/40 p-4 text-emerald-200" data-testid="install-complete">
+        <div
+          className="rounded-xl border border-emerald-700/60 bg-emerald-950/40 p-4 text-emerald-200"
+          data-testid="install-complete"
+        >
           {t("install.complete")}
         </div>
       )}

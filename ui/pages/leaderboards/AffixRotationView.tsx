@@ -34,7 +34,10 @@ function ActiveCard({ affix }: { affix: Affix }) {
       </div>
       <p className="relative mt-3 text-sm text-neutral-300">{affix.detail}</p>
       {affix.flavor && (
-        <p className="relative mt-3 border-l-2 pl-3 text-sm italic text-neutral-400" style={{ borderColor: `${color}50` }}>
+        <p
+          className="relative mt-3 border-l-2 pl-3 text-sm italic text-neutral-400"
+          style={{ borderColor: `${color}50` }}
+        >
           {`“${affix.flavor}”`}
         </p>
       )}
@@ -109,7 +112,11 @@ export function AffixRotationView({ rotation }: { rotation: AffixRotation }) {
               const shown = localizeAffix(a, locale);
               const color = AffixPools[a.pool].color;
               return (
-                <div key={a.id} data-testid="library-card" className="relative overflow-hidden rounded-xl border border-neutral-800 bg-neutral-950/70 p-4">
+                <div
+                  key={a.id}
+                  data-testid="library-card"
+                  className="relative overflow-hidden rounded-xl border border-neutral-800 bg-neutral-950/70 p-4"
+                >
                   <span className="absolute inset-x-0 top-0 h-0.5" style={{ backgroundColor: `${color}88` }} />
                   <AffixIcon affix={shown} size={40} />
                   <div className="mt-2 font-semibold text-neutral-100">{shown.name}</div>

@@ -16,9 +16,17 @@ export function GroupCell({ members, leader }: { members: RunMember[] | null | u
       {members.map((m, i) => {
         const icon = m.className ? classIconUrl(m.className) : undefined;
         return (
-          <span key={`${m.guid}-${i}`} title={m.className ?? ""} className="inline-flex items-center gap-1" data-testid="group-member">
+          <span
+            key={`${m.guid}-${i}`}
+            title={m.className ?? ""}
+            className="inline-flex items-center gap-1"
+            data-testid="group-member"
+          >
             {icon && <img src={icon} alt="" className="h-4 w-4 rounded-sm" />}
-            <span className={m.guid === leader ? "font-bold" : "font-normal"} style={{ color: classIdColor(m.classId) }}>
+            <span
+              className={m.guid === leader ? "font-bold" : "font-normal"}
+              style={{ color: classIdColor(m.classId) }}
+            >
               {m.name}
             </span>
           </span>

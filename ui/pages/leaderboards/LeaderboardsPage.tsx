@@ -47,7 +47,9 @@ export default function LeaderboardsPage() {
               to={tab.to}
               className="group rounded-xl border border-neutral-800 bg-neutral-950/60 p-5 transition hover:border-amber-700/60 hover:bg-neutral-900/70"
             >
-              <div className="text-[11px] font-semibold uppercase tracking-[0.2em] text-neutral-500">{t("leaderboards.cardLabel")}</div>
+              <div className="text-[11px] font-semibold uppercase tracking-[0.2em] text-neutral-500">
+                {t("leaderboards.cardLabel")}
+              </div>
               <div className="mt-2 font-display text-xl font-semibold text-amber-100 group-hover:text-amber-200">{`${t(tab.key)} →`}</div>
             </Link>
           ))}

@@ -63,7 +63,10 @@ function DungeonCard({ dungeon }: { dungeon: MythicDungeon }) {
   const [failed, setFailed] = useState(false);
   const src = dungeonImageUrl(dungeon.name);
   return (
-    <div data-testid="dungeon-card" className="group overflow-hidden rounded-xl border border-neutral-800 bg-neutral-950/70">
+    <div
+      data-testid="dungeon-card"
+      className="group overflow-hidden rounded-xl border border-neutral-800 bg-neutral-950/70"
+    >
       {src && !failed && (
         <img
           src={src}
@@ -139,7 +142,9 @@ export default function MythicPlusBoard() {
         </div>
         {rotation && (
           <div className="flex flex-wrap items-center gap-2">
-            <span className="text-[11px] font-semibold uppercase tracking-[0.2em] text-neutral-500">{t("mplus.thisWeek")}</span>
+            <span className="text-[11px] font-semibold uppercase tracking-[0.2em] text-neutral-500">
+              {t("mplus.thisWeek")}
+            </span>
             {rotation.rotation.map((entry, i) => (
               <AffixChip key={`${entry.id}-${i}`} entry={entry} locale={locale} />
             ))}
@@ -157,7 +162,9 @@ export default function MythicPlusBoard() {
             data-testid={`mplus-tab-${name}`}
             onClick={() => choose(name)}
             className={`rounded-lg px-3 py-1.5 text-sm font-semibold capitalize transition ${
-              tab === name ? "bg-amber-500/20 text-amber-200 ring-1 ring-amber-400/60" : "text-neutral-400 hover:text-neutral-200"
+              tab === name
+                ? "bg-amber-500/20 text-amber-200 ring-1 ring-amber-400/60"
+                : "text-neutral-400 hover:text-neutral-200"
             }`}
           >
             {t(TAB_KEYS[name])}
@@ -166,7 +173,11 @@ export default function MythicPlusBoard() {
       </div>
 
       {error && (
-        <div role="alert" data-testid="mplus-error" className="rounded-lg border border-red-800/70 bg-red-950/50 p-3 text-sm text-red-300">
+        <div
+          role="alert"
+          data-testid="mplus-error"
+          className="rounded-lg border border-red-800/70 bg-red-950/50 p-3 text-sm text-red-300"
+        >
           {error}
         </div>
       )}
@@ -175,23 +186,24 @@ export default function MythicPlusBoard() {
         <div className="space-y-4">
           {dungeons.length > 0 && (
             <div className="flex flex-wrap gap-2" data-testid="dungeon-filter">
-              {[{ value: "all" as const, label: t("mplus.allDungeons") }, ...dungeons.map((d) => ({ value: d.mapId, label: d.name }))].map(
-                (chip) => (
-                  <button
-                    key={String(chip.value)}
-                    type="button"
-                    aria-pressed={filter === chip.value}
-                    onClick={() => setFilter(chip.value)}
-                    className={`rounded-full border px-3 py-1 text-xs font-semibold transition ${
-                      filter === chip.value
-                        ? "border-amber-400/60 bg-amber-500/15 text-amber-200"
-                        : "border-neutral-800 text-neutral-400 hover:text-neutral-200"
-                    }`}
-                  >
-                    {chip.label}
-                  </button>
-                ),
-              )}
+              {[
+                { value: "all" as const, label: t("mplus.allDungeons") },
+                ...dungeons.map((d) => ({ value: d.mapId, label: d.name })),
+              ].map((chip) => (
+                <button
+                  key={String(chip.value)}
+                  type="button"
+                  aria-pressed={filter === chip.value}
+                  onClick={() => setFilter(chip.value)}
+                  className={`rounded-full border px-3 py-1 text-xs font-semibold transition ${
+                    filter === chip.value
+                      ? "border-amber-400/60 bg-amber-500/15 text-amber-200"
+                      : "border-neutral-800 text-neutral-400 hover:text-neutral-200"
+                  }`}
+                >
+                  {chip.label}
+                </button>
+              ))}
             </div>
           )}
           {shownRuns.length === 0 ? (
@@ -222,7 +234,10 @@ export default function MythicPlusBoard() {
                       <td className="px-3 py-2">
                         <span className="rounded-md bg-amber-500/15 px-1.5 py-0.5 font-mono text-xs font-semibold text-amber-300">{`+${run.keyLevel}`}</span>
                       </td>
-                      <td className={`px-3 py-2 font-mono ${run.inTime ? "text-emerald-400" : "text-red-400"}`} data-testid="run-timer">
+                      <td
+                        className={`px-3 py-2 font-mono ${run.inTime ? "text-emerald-400" : "text-red-400"}`}
+                        data-testid="run-timer"
+                      >
                         {run.inTime ? run.timer : `${run.timer} ⌚`}
                       </td>
                       <td className="px-3 py-2 text-right font-mono text-neutral-100">{run.score}</td>

@@ -67,33 +67,46 @@ export default function PvpBoard() {
             aria-pressed={b.id === bracketId}
             onClick={() => setBracketId(b.id)}
             className={`inline-flex items-center gap-2 rounded-lg px-3 py-1.5 text-sm font-semibold transition ${
-              b.id === bracketId ? "bg-amber-500/20 text-amber-200 ring-1 ring-amber-400/60" : "text-neutral-400 ring-1 ring-neutral-800 hover:text-neutral-200"
+              b.id === bracketId
+                ? "bg-amber-500/20 text-amber-200 ring-1 ring-amber-400/60"
+                : "text-neutral-400 ring-1 ring-neutral-800 hover:text-neutral-200"
             }`}
           >
             <img src={gameIconUrl(b.icon)} alt="" className="h-5 w-5 rounded-sm" />
             {t(b.labelKey)}
             {b.kind === "placeholder" && (
-              <span className="rounded-full bg-neutral-800 px-1.5 py-px text-[10px] uppercase tracking-wider text-neutral-400">{t("lb.pvp.soon")}</span>
+              <span className="rounded-full bg-neutral-800 px-1.5 py-px text-[10px] uppercase tracking-wider text-neutral-400">
+                {t("lb.pvp.soon")}
+              </span>
             )}
           </button>
         ))}
       </div>
 
       {bracket.kind === "placeholder" ? (
-        <div className="rounded-xl border border-dashed border-neutral-700 p-8 text-center" data-testid="pvp-placeholder">
+        <div
+          className="rounded-xl border border-dashed border-neutral-700 p-8 text-center"
+          data-testid="pvp-placeholder"
+        >
           <h3 className="font-display text-lg font-semibold text-neutral-200">{t(bracket.labelKey)}</h3>
           <p className="mx-auto mt-2 max-w-lg text-sm text-neutral-500">{t("lb.pvp.placeholderBody")}</p>
         </div>
       ) : (
         <>
           {error && (
-            <div role="alert" data-testid="pvp-error" className="rounded-lg border border-red-800/70 bg-red-950/50 p-3 text-sm text-red-300">
+            <div
+              role="alert"
+              data-testid="pvp-error"
+              className="rounded-lg border border-red-800/70 bg-red-950/50 p-3 text-sm text-red-300"
+            >
               {error}
             </div>
           )}
           {loading && <p className="text-sm text-neutral-500">{t("common.loading")}</p>}
           {!loading && teams.length === 0 && !error && (
-            <div className="rounded-xl border border-dashed border-neutral-700 p-8 text-center text-sm text-neutral-500">{t("lb.pvp.empty")}</div>
+            <div className="rounded-xl border border-dashed border-neutral-700 p-8 text-center text-sm text-neutral-500">
+              {t("lb.pvp.empty")}
+            </div>
           )}
           {teams.length > 0 && !error && (
             <div className="overflow-x-auto rounded-xl border border-neutral-800 bg-neutral-950/60">
@@ -117,7 +130,10 @@ export default function PvpBoard() {
                       <td className="px-3 py-2 font-mono text-neutral-300" data-testid="team-record">
                         {teamRecord(team.seasonWins, team.seasonGames)}
                       </td>
-                      <td className={`px-3 py-2 font-mono ${isWinningRate(team.winRate) ? "text-emerald-400" : "text-neutral-400"}`} data-testid="team-winrate">
+                      <td
+                        className={`px-3 py-2 font-mono ${isWinningRate(team.winRate) ? "text-emerald-400" : "text-neutral-400"}`}
+                        data-testid="team-winrate"
+                      >
                         {`${team.winRate}%`}
                       </td>
                       <td className="px-3 py-2">

@@ -24,7 +24,11 @@ export default function RaidsBoard() {
   if (loading) return <p className="text-sm text-neutral-500">{t("common.loading")}</p>;
   if (error)
     return (
-      <div role="alert" data-testid="raids-error" className="rounded-lg border border-red-800/70 bg-red-950/50 p-3 text-sm text-red-300">
+      <div
+        role="alert"
+        data-testid="raids-error"
+        className="rounded-lg border border-red-800/70 bg-red-950/50 p-3 text-sm text-red-300"
+      >
         {error}
       </div>
     );
@@ -34,17 +38,25 @@ export default function RaidsBoard() {
       {patch !== "" && (
         <p className="flex flex-wrap items-center gap-2 text-sm text-neutral-400" data-testid="raids-patch">
           {t("lb.raids.contentPatch")}
-          <span className="rounded-full bg-amber-500/15 px-2 py-0.5 font-mono text-xs font-semibold text-amber-300">{patch}</span>
+          <span className="rounded-full bg-amber-500/15 px-2 py-0.5 font-mono text-xs font-semibold text-amber-300">
+            {patch}
+          </span>
           {t("lb.raids.showingFrom")}
         </p>
       )}
       {raids.length === 0 && (
-        <div className="rounded-xl border border-dashed border-neutral-700 p-8 text-center text-sm text-neutral-500">{t("lb.raids.empty")}</div>
+        <div className="rounded-xl border border-dashed border-neutral-700 p-8 text-center text-sm text-neutral-500">
+          {t("lb.raids.empty")}
+        </div>
       )}
       {raids.map((raid, i) => {
         const progress = raidProgress(raid.bosses);
         return (
-          <section key={`${raid.raid}-${i}`} data-testid="raid-section" className="rounded-xl border border-neutral-800 bg-neutral-950/60 p-5">
+          <section
+            key={`${raid.raid}-${i}`}
+            data-testid="raid-section"
+            className="rounded-xl border border-neutral-800 bg-neutral-950/60 p-5"
+          >
             <header className="flex flex-wrap items-start justify-between gap-4">
               <div>
                 <h3 className="font-display text-xl font-semibold text-amber-100">{raid.raid}</h3>
@@ -55,9 +67,16 @@ export default function RaidsBoard() {
               </div>
               <div className="flex items-center gap-3">
                 <div className="h-2 w-32 overflow-hidden rounded-full bg-neutral-800">
-                  <div className="h-full bg-amber-400" data-testid="raid-bar" style={{ width: `${progress.percent}%` }} />
+                  <div
+                    className="h-full bg-amber-400"
+                    data-testid="raid-bar"
+                    style={{ width: `${progress.percent}%` }}
+                  />
                 </div>
-                <span className="font-mono text-sm text-neutral-300" data-testid="raid-count">{`${progress.killed} / ${progress.total}`}</span>
+                <span
+                  className="font-mono text-sm text-neutral-300"
+                  data-testid="raid-count"
+                >{`${progress.killed} / ${progress.total}`}</span>
               </div>
             </header>
             <ul className="mt-4 grid gap-2 md:grid-cols-2">

@@ -83,7 +83,15 @@ const RUNS = {
         { guid: 13, name: "Oddity", className: "Bard", classId: 42 },
       ],
     },
-    { guid: 21, mapId: 755, dungeon: "Lost City of the Tol'vir", keyLevel: 9, timer: "46:10", inTime: false, score: 150 },
+    {
+      guid: 21,
+      mapId: 755,
+      dungeon: "Lost City of the Tol'vir",
+      keyLevel: 9,
+      timer: "46:10",
+      inTime: false,
+      score: 150,
+    },
   ],
 };
 const MPLUS = {
@@ -98,7 +106,11 @@ describe("LeaderboardsPage", () => {
     site({});
     show("/leaderboards");
     const cards = within(screen.getByTestId("lb-cards")).getAllByRole("link");
-    expect(cards.map((c) => c.getAttribute("href"))).toEqual(["/leaderboards/mythicplus", "/leaderboards/pvp", "/leaderboards/raids"]);
+    expect(cards.map((c) => c.getAttribute("href"))).toEqual([
+      "/leaderboards/mythicplus",
+      "/leaderboards/pvp",
+      "/leaderboards/raids",
+    ]);
     expect(cards[2].textContent).toBe("LeaderboardRaid progression →");
   });
 
@@ -151,7 +163,12 @@ describe("MythicPlusBoard", () => {
     const season = deferred<unknown>();
     site({ ...MPLUS, "/launcher_api/mythic/season": () => season.promise });
     show("/leaderboards/mythicplus");
-    expect(bridge.callsOf("cms_fetch").map((c) => c.args.path).sort()).toEqual([
+    expect(
+      bridge
+        .callsOf("cms_fetch")
+        .map((c) => c.args.path)
+        .sort(),
+    ).toEqual([
       "/launcher_api/mythic/affixes",
       "/launcher_api/mythic/dungeons",
       "/launcher_api/mythic/leaderboard",
@@ -241,8 +258,12 @@ describe("MythicPlusBoard", () => {
     await settle();
     expect(screen.getByTestId("pool-card-low").getAttribute("data-state")).toBe("active");
     expect(screen.getByTestId("pool-card-mid").getAttribute("data-state")).toBe("placeholder");
-    expect(screen.getByTestId("pool-card-mid").textContent).toBe("Waiting for the next rotation to be posted by the realm.");
-    expect(screen.getByTestId("pool-card-high").textContent).toContain("“What the slain leave behind, you must claim.”");
+    expect(screen.getByTestId("pool-card-mid").textContent).toBe(
+      "Waiting for the next rotation to be posted by the realm.",
+    );
+    expect(screen.getByTestId("pool-card-high").textContent).toContain(
+      "“What the slain leave behind, you must claim.”",
+    );
     const toggle = screen.getByTestId("affix-library-toggle");
     expect(toggle.textContent).toBe("View all 15 affixes▾");
     fireEvent.click(toggle);
@@ -282,7 +303,10 @@ describe("PvpBoard", () => {
   it("drops a 2v2 reply that arrives after the 3v3 one", async () => {
     const twos = deferred<unknown>();
     const threes = deferred<unknown>();
-    site({ "/launcher_api/arena/2v2/leaderboard": () => twos.promise, "/launcher_api/arena/3v3/leaderboard": () => threes.promise });
+    site({
+      "/launcher_api/arena/2v2/leaderboard": () => twos.promise,
+      "/launcher_api/arena/3v3/leaderboard": () => threes.promise,
+    });
     show("/leaderboards/pvp");
     expect(screen.getByText("Loading…")).toBeTruthy();
     fireEvent.click(screen.getByTestId("bracket-3v3"));
@@ -294,7 +318,10 @@ describe("PvpBoard", () => {
 
   it("a late failure of the earlier bracket changes nothing", async () => {
     const twos = deferred<unknown>();
-    site({ "/launcher_api/arena/2v2/leaderboard": () => twos.promise, "/launcher_api/arena/3v3/leaderboard": { teams: [team("Three Kings")] } });
+    site({
+      "/launcher_api/arena/2v2/leaderboard": () => twos.promise,
+      "/launcher_api/arena/3v3/leaderboard": { teams: [team("Three Kings")] },
+    });
     show("/leaderboards/pvp");
     fireEvent.click(screen.getByTestId("bracket-3v3"));
     await settle();
@@ -304,7 +331,10 @@ describe("PvpBoard", () => {
   });
 
   it("shows record, win rate and members; a failure shows its text and another bracket clears it", async () => {
-    site({ "/launcher_api/arena/2v2/leaderboard": { teams: [team("Two Step")] }, "/launcher_api/arena/3v3/leaderboard": () => Promise.reject("CMS returned 500: no arena") });
+    site({
+      "/launcher_api/arena/2v2/leaderboard": { teams: [team("Two Step")] },
+      "/launcher_api/arena/3v3/leaderboard": () => Promise.reject("CMS returned 500: no arena"),
+    });
     show("/leaderboards/pvp");
     await settle();
     expect(screen.getByTestId("team-record").textContent).toBe("30 – 15");
@@ -341,7 +371,13 @@ describe("RaidsBoard", () => {
         bosses: [
           { name: "Morchok", killed: true, firstKillGuild: "Ironclad", firstKillDate: "2026-11-20" },
           { name: "Warlord Zon'ozz", killed: true, firstKillGuild: "Ironclad" },
-          ...["Yor'sahj the Unsleeping", "Hagara the Stormbinder", "Ultraxion", "Warmaster Blackhorn", "Spine of Deathwing"].map((name) => ({ name, killed: true })),
+          ...[
+            "Yor'sahj the Unsleeping",
+            "Hagara the Stormbinder",
+            "Ultraxion",
+            "Warmaster Blackhorn",
+            "Spine of Deathwing",
+          ].map((name) => ({ name, killed: true })),
           { name: "Madness of Deathwing", killed: false },
         ],
       },
@@ -354,7 +390,9 @@ describe("RaidsBoard", () => {
     show("/leaderboards/raids");
     expect(screen.getByText("Loading…")).toBeTruthy();
     await settle();
-    expect(screen.getByTestId("raids-patch").textContent).toBe("Content patch:4.3(showing raids from this patch and earlier)");
+    expect(screen.getByTestId("raids-patch").textContent).toBe(
+      "Content patch:4.3(showing raids from this patch and earlier)",
+    );
     const sections = screen.getAllByTestId("raid-section");
     expect(within(sections[0]).getByTestId("raid-count").textContent).toBe("7 / 8");
     expect(within(sections[0]).getByTestId("raid-bar").style.width).toBe("88%");
@@ -363,7 +401,9 @@ describe("RaidsBoard", () => {
     expect(within(sections[1]).getByTestId("raid-bar").style.width).toBe("0%");
     expect(sections[1].textContent).toContain("Tier 11");
     expect(sections[1].textContent).not.toContain("patch");
-    const kills = within(sections[0]).getAllByTestId("first-kill").map((k) => k.textContent);
+    const kills = within(sections[0])
+      .getAllByTestId("first-kill")
+      .map((k) => k.textContent);
     expect(kills).toEqual(["First kill: Ironclad on 2026-11-20", "First kill: Ironclad on "]);
     expect(within(sections[0]).getAllByText("Down")).toHaveLength(7);
     expect(within(sections[0]).getAllByText("Alive")).toHaveLength(1);

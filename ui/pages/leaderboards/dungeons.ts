@@ -11,7 +11,10 @@ export function dungeonSlug(name: string): string {
 }
 
 /** The web site's map picture of a dungeon; none for an absent or empty name. */
-export function dungeonImageUrl(name: string | null | undefined, origin: string = appConfig.cmsBase): string | undefined {
+export function dungeonImageUrl(
+  name: string | null | undefined,
+  origin: string = appConfig.cmsBase,
+): string | undefined {
   if (typeof name !== "string" || name === "") return undefined;
   return `${origin}/images/mythic/map/${dungeonSlug(name)}.jpg`;
 }

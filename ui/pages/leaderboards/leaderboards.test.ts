@@ -65,22 +65,70 @@ describe("activeAffixByPool", () => {
     week: "W51",
     rotation: entries.map(([id, name]) => ({ id, name, icon: "", description: "" })),
   });
-  const names = (r: ReturnType<typeof activeAffixByPool>) => [r.low?.name ?? null, r.mid?.name ?? null, r.high?.name ?? null];
+  const names = (r: ReturnType<typeof activeAffixByPool>) => [
+    r.low?.name ?? null,
+    r.mid?.name ?? null,
+    r.high?.name ?? null,
+  ];
 
   it("fills each pool with its affix", () => {
-    expect(names(activeAffixByPool(rotation([[2, null], [8, null], [14, null]]), "en"))).toEqual(["Tyrannical", "Arcane Echo", "Tyrael's Judgement"]);
+    expect(
+      names(
+        activeAffixByPool(
+          rotation([
+            [2, null],
+            [8, null],
+            [14, null],
+          ]),
+          "en",
+        ),
+      ),
+    ).toEqual(["Tyrannical", "Arcane Echo", "Tyrael's Judgement"]);
   });
 
   it("drops an unknown affix, leaving its pool empty", () => {
-    expect(names(activeAffixByPool(rotation([[1, null], [99, "Mystery"], [13, null]]), "en"))).toEqual(["Fortified", null, "Soul Surge"]);
+    expect(
+      names(
+        activeAffixByPool(
+          rotation([
+            [1, null],
+            [99, "Mystery"],
+            [13, null],
+          ]),
+          "en",
+        ),
+      ),
+    ).toEqual(["Fortified", null, "Soul Surge"]);
   });
 
   it("two of one pool fill only that pool, with the first", () => {
-    expect(names(activeAffixByPool(rotation([[3, null], [1, null], [12, null]]), "en"))).toEqual(["Raging", null, "Unstable Flux"]);
+    expect(
+      names(
+        activeAffixByPool(
+          rotation([
+            [3, null],
+            [1, null],
+            [12, null],
+          ]),
+          "en",
+        ),
+      ),
+    ).toEqual(["Raging", null, "Unstable Flux"]);
   });
 
   it("finds by name when the id is unknown, and localises", () => {
-    expect(names(activeAffixByPool(rotation([[500, "necrotic"], [1, null], [2, null]]), "de"))).toEqual(["Verstärkt", "Nekrotisch", null]);
+    expect(
+      names(
+        activeAffixByPool(
+          rotation([
+            [500, "necrotic"],
+            [1, null],
+            [2, null],
+          ]),
+          "de",
+        ),
+      ),
+    ).toEqual(["Verstärkt", "Nekrotisch", null]);
   });
 });
 
@@ -104,7 +152,8 @@ describe("PvP record and win rate", () => {
 });
 
 describe("raidProgress", () => {
-  const bosses = (killed: number, total: number) => Array.from({ length: total }, (_, i) => ({ name: `B${i}`, killed: i < killed }));
+  const bosses = (killed: number, total: number) =>
+    Array.from({ length: total }, (_, i) => ({ name: `B${i}`, killed: i < killed }));
   it.each([
     [0, 0, 0],
     [7, 8, 88],

@@ -8,7 +8,11 @@ export interface RaidBoss {
 }
 
 /** Killed and total bosses, and the share killed in whole percent (0 without bosses). */
-export function raidProgress(bosses: readonly RaidBoss[] | null | undefined): { killed: number; total: number; percent: number } {
+export function raidProgress(bosses: readonly RaidBoss[] | null | undefined): {
+  killed: number;
+  total: number;
+  percent: number;
+} {
   const list = Array.isArray(bosses) ? bosses : [];
   const total = list.length;
   const killed = list.filter((b) => b.killed === true).length;

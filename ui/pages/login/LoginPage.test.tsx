@@ -31,7 +31,11 @@ describe("LoginPage", () => {
       args: { cmsBase: appConfig.cmsBase, username: "ayla", password: " secret ", remember: true },
     });
     expect(bridge.calls[1].args).toMatchObject({ method: "GET", path: "/launcher_api/me" });
-    expect(useAuthStore.getState()).toMatchObject({ username: "ayla", displayName: "Ayla Stormborn", pendingToken: null });
+    expect(useAuthStore.getState()).toMatchObject({
+      username: "ayla",
+      displayName: "Ayla Stormborn",
+      pendingToken: null,
+    });
   });
 
   it("asks for the code, sends it with the pending token and finishes the sign-in", async () => {

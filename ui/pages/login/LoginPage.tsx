@@ -144,7 +144,12 @@ export default function LoginPage() {
                 />
               </label>
               <label className="flex items-center gap-2 text-sm text-neutral-300">
-                <input type="checkbox" checked={remember} onChange={(e) => setRemember(e.target.checked)} className="h-4 w-4 accent-amber-500" />
+                <input
+                  type="checkbox"
+                  checked={remember}
+                  onChange={(e) => setRemember(e.target.checked)}
+                  className="h-4 w-4 accent-amber-500"
+                />
                 {t("login.remember")}
               </label>
               <button type="submit" className="btn-primary w-full" disabled={busy}>
@@ -154,13 +159,19 @@ export default function LoginPage() {
           )}
 
           {error !== null && (
-            <div role="alert" className="mt-5 rounded-lg border border-red-800/70 bg-red-950/60 p-3" data-testid="login-error">
+            <div
+              role="alert"
+              className="mt-5 rounded-lg border border-red-800/70 bg-red-950/60 p-3"
+              data-testid="login-error"
+            >
               <div className="text-sm font-semibold text-red-300">Login failed</div>
               <div className="mt-1 break-words font-mono text-xs text-red-200">{error}</div>
               {error.toLowerCase().includes("reach") && (
                 <div className="mt-2 text-xs text-neutral-400" data-testid="reach-hint">
-                  The CMS at <span className="font-mono">{appConfig.mode === "test" ? appConfig.cmsBase : MOCK_API_ADDRESS}</span> isn't responding. Start{" "}
-                  <span className="font-mono">{MOCK_API_COMMAND}</span> in <span className="font-mono">mock-server/</span>.
+                  The CMS at{" "}
+                  <span className="font-mono">{appConfig.mode === "test" ? appConfig.cmsBase : MOCK_API_ADDRESS}</span>{" "}
+                  isn't responding. Start <span className="font-mono">{MOCK_API_COMMAND}</span> in{" "}
+                  <span className="font-mono">mock-server/</span>.
                 </div>
               )}
             </div>

@@ -36,15 +36,23 @@ describe("SessionGate", () => {
     expect(screen.getByText("Checking session…")).toBeTruthy();
     await screen.findByTestId("home-page");
     // Only the gate's own calls: the pages below it make requests of their own.
-    const gateCalls = () => trail().filter((c) => ["auth_has_token", "cms /launcher_api/me", "cms /launcher_api/admin/me"].includes(c));
-    await waitFor(() => expect(gateCalls()).toEqual([
-      "auth_has_token",
-      "cms /launcher_api/me",
-      "cms /launcher_api/admin/me",
-      "auth_has_token",
-      "cms /launcher_api/admin/me",
-    ]));
-    expect(useAuthStore.getState()).toMatchObject({ username: "ayla", displayName: "Ayla", has2fa: true, isAdmin: true });
+    const gateCalls = () =>
+      trail().filter((c) => ["auth_has_token", "cms /launcher_api/me", "cms /launcher_api/admin/me"].includes(c));
+    await waitFor(() =>
+      expect(gateCalls()).toEqual([
+        "auth_has_token",
+        "cms /launcher_api/me",
+        "cms /launcher_api/admin/me",
+        "auth_has_token",
+        "cms /launcher_api/admin/me",
+      ]),
+    );
+    expect(useAuthStore.getState()).toMatchObject({
+      username: "ayla",
+      displayName: "Ayla",
+      has2fa: true,
+      isAdmin: true,
+    });
     expect(screen.getByTestId("location").textContent).toBe("/home");
   });
 
@@ -88,7 +96,7 @@ describe("SessionGate", () => {
       "/launcher_api/me": () => (meAnswers++ === 0 ? { username: "ayla" } : Promise.reject("CMS returned 401: {}")),
       "/launcher_api/admin/me": { isAdmin: false },
       "/launcher_api/expansions": { expansions: [] },
-      "/launcher_api/account/points": () => Promise.reject("CMS returned 401: {\"error\":\"expired\"}"),
+      "/launcher_api/account/points": () => Promise.reject('CMS returned 401: {"error":"expired"}'),
     });
     renderApp("/home");
     await screen.findByTestId("login-page");
@@ -130,7 +138,11 @@ describe("SessionGate", () => {
     useAuthStore.getState().setAuthed({ username: "ayla", displayName: "Ayla" });
     bridge.handle("auth_has_token", () => true);
     bridge.handle("auth_logout", () => Promise.reject("couldn't reach CMS: down"));
-    site({ "/launcher_api/admin/me": { isAdmin: false }, "/launcher_api/expansions": { expansions: [] }, "/launcher_api/account/points": { vote_points: 1, donation_points: 2 } });
+    site({
+      "/launcher_api/admin/me": { isAdmin: false },
+      "/launcher_api/expansions": { expansions: [] },
+      "/launcher_api/account/points": { vote_points: 1, donation_points: 2 },
+    });
     renderApp("/home");
     const button = await screen.findByTestId("sign-out");
     await act(async () => button.click());
@@ -139,49 +151,53 @@ describe("SessionGate", () => {
     // The header signs out once; the gate's next check (cookie still reported) signs out again.
     expect(bridge.callsOf("auth_logout").length).toBeGreaterThanOrEqual(1);
   });
-  it.each([["while nobody is signed in", false], ["after the next account's own check", true]])(
-    "an administrator answer of a signed-out account that lands %s is dropped",
-    async (_when, afterNextCheck) => {
-      // Account A is an administrator; its second gate check still waits for admin/me when A signs out.
-      let account: string | null = "ayla";
-      const late = deferred<{ isAdmin: boolean }>();
-      const adminAnswers: Array<Promise<{ isAdmin: boolean }>> = [Promise.resolve({ isAdmin: true }), late.promise, Promise.resolve({ isAdmin: false })];
-      bridge.handle("auth_has_token", () => account !== null);
-      bridge.handle("auth_logout", () => {
-        account = null;
-        return null;
-      });
-      bridge.handle("auth_login", (args) => {
-        account = args.username;
-        return { kind: "ok", username: args.username };
-      });
-      site({
-        "/launcher_api/me": () => (account ? { username: account } : Promise.reject("CMS returned 401: {}")),
-        "/launcher_api/admin/me": () => adminAnswers.shift(),
-        "/launcher_api/expansions": { expansions: [] },
-      });
-      const adminCalls = () => trail().filter((c) => c === "cms /launcher_api/admin/me").length;
-      renderApp("/home");
-      await screen.findByTestId("home-page");
-      await waitFor(() => expect(adminCalls()).toBe(2));
-      expect(screen.getByText("Admin")).toBeTruthy();
+  it.each([
+    ["while nobody is signed in", false],
+    ["after the next account's own check", true],
+  ])("an administrator answer of a signed-out account that lands %s is dropped", async (_when, afterNextCheck) => {
+    // Account A is an administrator; its second gate check still waits for admin/me when A signs out.
+    let account: string | null = "ayla";
+    const late = deferred<{ isAdmin: boolean }>();
+    const adminAnswers: Array<Promise<{ isAdmin: boolean }>> = [
+      Promise.resolve({ isAdmin: true }),
+      late.promise,
+      Promise.resolve({ isAdmin: false }),
+    ];
+    bridge.handle("auth_has_token", () => account !== null);
+    bridge.handle("auth_logout", () => {
+      account = null;
+      return null;
+    });
+    bridge.handle("auth_login", (args) => {
+      account = args.username;
+      return { kind: "ok", username: args.username };
+    });
+    site({
+      "/launcher_api/me": () => (account ? { username: account } : Promise.reject("CMS returned 401: {}")),
+      "/launcher_api/admin/me": () => adminAnswers.shift(),
+      "/launcher_api/expansions": { expansions: [] },
+    });
+    const adminCalls = () => trail().filter((c) => c === "cms /launcher_api/admin/me").length;
+    renderApp("/home");
+    await screen.findByTestId("home-page");
+    await waitFor(() => expect(adminCalls()).toBe(2));
+    expect(screen.getByText("Admin")).toBeTruthy();
 
-      await act(async () => screen.getByTestId("sign-out").click());
-      await screen.findByTestId("login-page");
-      if (!afterNextCheck) {
-        await act(async () => late.resolve({ isAdmin: true }));
-        expect(useAuthStore.getState()).toMatchObject({ username: null, isAdmin: false });
-      }
+    await act(async () => screen.getByTestId("sign-out").click());
+    await screen.findByTestId("login-page");
+    if (!afterNextCheck) {
+      await act(async () => late.resolve({ isAdmin: true }));
+      expect(useAuthStore.getState()).toMatchObject({ username: null, isAdmin: false });
+    }
 
-      // Account B, no administrator, signs in and its own check answers.
-      fireEvent.change(screen.getByLabelText("Username"), { target: { value: "bram" } });
-      fireEvent.change(screen.getByLabelText("Password"), { target: { value: "pw" } });
-      await act(async () => fireEvent.submit(screen.getByTestId("login-form")));
-      await screen.findByTestId("home-page");
-      await waitFor(() => expect(adminCalls()).toBe(3));
-      if (afterNextCheck) await act(async () => late.resolve({ isAdmin: true }));
-      expect(useAuthStore.getState()).toMatchObject({ username: "bram", isAdmin: false });
-      expect(screen.queryByText("Admin")).toBeNull();
-    },
-  );
+    // Account B, no administrator, signs in and its own check answers.
+    fireEvent.change(screen.getByLabelText("Username"), { target: { value: "bram" } });
+    fireEvent.change(screen.getByLabelText("Password"), { target: { value: "pw" } });
+    await act(async () => fireEvent.submit(screen.getByTestId("login-form")));
+    await screen.findByTestId("home-page");
+    await waitFor(() => expect(adminCalls()).toBe(3));
+    if (afterNextCheck) await act(async () => late.resolve({ isAdmin: true }));
+    expect(useAuthStore.getState()).toMatchObject({ username: "bram", isAdmin: false });
+    expect(screen.queryByText("Admin")).toBeNull();
+  });
 });

@@ -18,7 +18,10 @@ export function PulseEventRow({ event }: { event: PulseEvent }) {
     second = `${members} ${members === 1 ? "member" : "members"}${level > 0 ? ` · Lv ${level}` : ""}`;
   }
   return (
-    <li data-testid="pulse-row" className="flex items-center gap-4 rounded-xl border border-neutral-800 bg-neutral-950/60 px-4 py-3">
+    <li
+      data-testid="pulse-row"
+      className="flex items-center gap-4 rounded-xl border border-neutral-800 bg-neutral-950/60 px-4 py-3"
+    >
       <span
         className={`flex h-10 w-10 shrink-0 items-center justify-center rounded-full text-lg ${
           bossKill ? "bg-amber-500/15 ring-1 ring-amber-500/40" : "bg-orange-500/15 ring-1 ring-orange-500/40"

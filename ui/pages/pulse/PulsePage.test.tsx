@@ -47,11 +47,20 @@ describe("PulseEventRow", () => {
 
   it.each([
     [{ boss: "Ragnaros", guild: "Ironclad", difficulty: "Heroic 25" }, ["Ragnaros fell", "<Ironclad> · Heroic 25"]],
-    [{ boss: "Ragnaros", guild: "", character: "Kaelthys", difficulty: "Normal 10" }, ["Ragnaros fell", "Kaelthys · Normal 10"]],
+    [
+      { boss: "Ragnaros", guild: "", character: "Kaelthys", difficulty: "Normal 10" },
+      ["Ragnaros fell", "Kaelthys · Normal 10"],
+    ],
     [{ boss: "Ragnaros", difficulty: "" }, ["Ragnaros fell", "—"]],
     [{ boss: "Ragnaros", guild: "Ironclad" }, ["Ragnaros fell", "<Ironclad> · —"]],
-    [{ kind: "guild_created", guild: "Dawnbreakers", memberCount: 1, level: 0 }, ["<Dawnbreakers> banner raised", "1 member"]],
-    [{ kind: "guild_created", guild: "Dawnbreakers", memberCount: 12, level: 3 }, ["<Dawnbreakers> banner raised", "12 members · Lv 3"]],
+    [
+      { kind: "guild_created", guild: "Dawnbreakers", memberCount: 1, level: 0 },
+      ["<Dawnbreakers> banner raised", "1 member"],
+    ],
+    [
+      { kind: "guild_created", guild: "Dawnbreakers", memberCount: 12, level: 3 },
+      ["<Dawnbreakers> banner raised", "12 members · Lv 3"],
+    ],
     [{ kind: "something_else", guild: "Oddballs", memberCount: 0 }, ["<Oddballs> banner raised", "0 members"]],
   ])("%o reads %j", (event, lines) => {
     expect(row(event)).toEqual(lines);
@@ -60,7 +69,9 @@ describe("PulseEventRow", () => {
   it("ends with the relative time", () => {
     render(
       <ul>
-        <PulseEventRow event={{ kind: "boss_kill", boss: "Ultraxion", at: new Date(Date.now() - 3 * 3600_000).toISOString() }} />
+        <PulseEventRow
+          event={{ kind: "boss_kill", boss: "Ultraxion", at: new Date(Date.now() - 3 * 3600_000).toISOString() }}
+        />
       </ul>,
     );
     expect(screen.getByTestId("pulse-ago").textContent).toBe("3h ago");

@@ -34,14 +34,20 @@ export default function PulsePage() {
         <p className="mt-1 text-sm text-neutral-400">{t("pulse.subtitle")}</p>
       </header>
       {error !== null && (
-        <div role="alert" data-testid="pulse-error" className="rounded-lg border border-red-800/70 bg-red-950/50 p-3 text-sm text-red-300">
+        <div
+          role="alert"
+          data-testid="pulse-error"
+          className="rounded-lg border border-red-800/70 bg-red-950/50 p-3 text-sm text-red-300"
+        >
           {error}
         </div>
       )}
       {events === null ? (
         error === null && <p className="text-sm text-neutral-500">{t("common.loading")}</p>
       ) : events.length === 0 ? (
-        <div className="rounded-xl border border-dashed border-neutral-700 p-8 text-center text-sm text-neutral-500">{t("pulse.empty")}</div>
+        <div className="rounded-xl border border-dashed border-neutral-700 p-8 text-center text-sm text-neutral-500">
+          {t("pulse.empty")}
+        </div>
       ) : (
         <ul className="space-y-2">
           {events.map((event, i) => (

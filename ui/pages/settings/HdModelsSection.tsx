@@ -52,10 +52,18 @@ export function HdModelsSection() {
     }
   };
 
-  const label = applying ? t("settings.wodHd.applying") : status === "enabled" ? t("settings.wodHd.disable") : t("settings.wodHd.enable");
+  const label = applying
+    ? t("settings.wodHd.applying")
+    : status === "enabled"
+      ? t("settings.wodHd.disable")
+      : t("settings.wodHd.enable");
 
   return (
-    <DescribedSection heading={t("settings.wodHd.heading")} description={t("settings.wodHd.description")} testId="hd-section">
+    <DescribedSection
+      heading={t("settings.wodHd.heading")}
+      description={t("settings.wodHd.description")}
+      testId="hd-section"
+    >
       <div className="flex items-center gap-4">
         <button
           type="button"

@@ -13,7 +13,11 @@ export function LanguageSection() {
   const locale = useLocaleStore((s) => s.locale);
   const setLocale = useLocaleStore((s) => s.setLocale);
   return (
-    <DescribedSection heading={t("settings.locale.heading")} description={t("settings.locale.description")} testId="language-section">
+    <DescribedSection
+      heading={t("settings.locale.heading")}
+      description={t("settings.locale.description")}
+      testId="language-section"
+    >
       <div className="grid grid-cols-2 gap-3">
         {CHOICES.map((choice) => (
           <button

@@ -90,9 +90,11 @@ describe("settings helpers", () => {
 describe("SettingsPage", () => {
   it("draws every section in order with the account name", async () => {
     await renderSettings();
-    const ids = [...screen.getByTestId("settings-page").querySelectorAll("[data-testid$='-section'], [data-testid='account-block']")].map(
-      (el) => el.getAttribute("data-testid"),
-    );
+    const ids = [
+      ...screen
+        .getByTestId("settings-page")
+        .querySelectorAll("[data-testid$='-section'], [data-testid='account-block']"),
+    ].map((el) => el.getAttribute("data-testid"));
     expect(ids).toEqual([
       "account-block",
       "language-section",
@@ -105,7 +107,12 @@ describe("SettingsPage", () => {
       "wtf-section",
     ]);
     expect(screen.getByTestId("account-name").textContent).toBe("Arthas");
-    expect(screen.getAllByRole("radio").map((r) => (r as HTMLInputElement).value)).toEqual(["on-launch", "weekly", "manual-only", "off"]);
+    expect(screen.getAllByRole("radio").map((r) => (r as HTMLInputElement).value)).toEqual([
+      "on-launch",
+      "weekly",
+      "manual-only",
+      "off",
+    ]);
   });
 
   it("shows a dash as the name without an account and no HD section without a folder", async () => {
@@ -118,10 +125,24 @@ describe("SettingsPage", () => {
   });
 
   describe("clear cache now", () => {
-    const cases: Array<[string, string, (() => CacheClearResult | Promise<never>) | null, string | null, string | null]> = [
+    const cases: Array<
+      [string, string, (() => CacheClearResult | Promise<never>) | null, string | null, string | null]
+    > = [
       ["no folder", "", null, null, "Pick an install folder first."],
-      ["nothing there", "/games/wow", () => ({ bytesFreed: 0, filesRemoved: 0, dirsCleared: [] }), "Cleared 0 file(s), nothing (0 B).", null],
-      ["only Cache", "/games/wow", () => ({ bytesFreed: 512, filesRemoved: 3, dirsCleared: ["Cache"] }), "Cleared 3 file(s), Cache (512 B).", null],
+      [
+        "nothing there",
+        "/games/wow",
+        () => ({ bytesFreed: 0, filesRemoved: 0, dirsCleared: [] }),
+        "Cleared 0 file(s), nothing (0 B).",
+        null,
+      ],
+      [
+        "only Cache",
+        "/games/wow",
+        () => ({ bytesFreed: 512, filesRemoved: 3, dirsCleared: ["Cache"] }),
+        "Cleared 3 file(s), Cache (512 B).",
+        null,
+      ],
       [
         "both folders",
         "/games/wow",
@@ -159,24 +180,42 @@ describe("SettingsPage", () => {
     expect(useLauncherSettings.getState().installDir).toBe("");
     await click("Pick folder");
     expect(useLauncherSettings.getState().installDir).toBe("/mnt/games/Wow Cata");
-    expect(bridge.dialogCalls[0]).toEqual({ kind: "open", options: { directory: true, multiple: false, title: "Select install folder" } });
+    expect(bridge.dialogCalls[0]).toEqual({
+      kind: "open",
+      options: { directory: true, multiple: false, title: "Select install folder" },
+    });
   });
 
   it.each([
-    ["en", "Off", "Play never clears the cache; the button below still clears it by hand.", "Clear cache now", "Cleared 3 file(s), Cache (512 B)."],
-    ["de", "Aus", "„Spielen“ leert den Cache nie; die Schaltfläche unten leert ihn weiterhin von Hand.", "Cache jetzt leeren", "3 Datei(en) gelöscht, Cache (512 B)."],
-  ] as const)("in %s the Off policy says what it does: Play leaves the cache, the button still clears", async (locale, label, description, button, status) => {
-    useLocaleStore.setState({ locale, hasChosen: true });
-    useLauncherSettings.setState({ cachePolicy: "off" });
-    bridge.handle("cache_clear", () => ({ bytesFreed: 512, filesRemoved: 3, dirsCleared: ["Cache"] }));
-    await renderSettings();
-    const card = screen.getByRole("radio", { name: new RegExp(`^${label}`) }).closest("label")!;
-    expect((card.querySelector("input") as HTMLInputElement).checked).toBe(true);
-    expect(card.textContent).toBe(label + description);
-    await click(button);
-    await waitFor(() => expect(statusLine()).toBe(status));
-    expect(bridge.callsOf("cache_clear")).toHaveLength(1);
-  });
+    [
+      "en",
+      "Off",
+      "Play never clears the cache; the button below still clears it by hand.",
+      "Clear cache now",
+      "Cleared 3 file(s), Cache (512 B).",
+    ],
+    [
+      "de",
+      "Aus",
+      "„Spielen“ leert den Cache nie; die Schaltfläche unten leert ihn weiterhin von Hand.",
+      "Cache jetzt leeren",
+      "3 Datei(en) gelöscht, Cache (512 B).",
+    ],
+  ] as const)(
+    "in %s the Off policy says what it does: Play leaves the cache, the button still clears",
+    async (locale, label, description, button, status) => {
+      useLocaleStore.setState({ locale, hasChosen: true });
+      useLauncherSettings.setState({ cachePolicy: "off" });
+      bridge.handle("cache_clear", () => ({ bytesFreed: 512, filesRemoved: 3, dirsCleared: ["Cache"] }));
+      await renderSettings();
+      const card = screen.getByRole("radio", { name: new RegExp(`^${label}`) }).closest("label")!;
+      expect((card.querySelector("input") as HTMLInputElement).checked).toBe(true);
+      expect(card.textContent).toBe(label + description);
+      await click(button);
+      await waitFor(() => expect(statusLine()).toBe(status));
+      expect(bridge.callsOf("cache_clear")).toHaveLength(1);
+    },
+  );
 
   it("selecting a cache policy card stores it", async () => {
     await renderSettings();
@@ -240,7 +279,9 @@ describe("SettingsPage", () => {
     it("keeps the hint while the install is marked", async () => {
       usePatcherStore.getState().setLocaleDirty(true);
       await renderSettings();
-      expect(screen.getByTestId("client-locale-dirty").textContent).toBe("Locale changed. Open Install and run Check to apply.");
+      expect(screen.getByTestId("client-locale-dirty").textContent).toBe(
+        "Locale changed. Open Install and run Check to apply.",
+      );
     });
   });
 
@@ -303,7 +344,9 @@ describe("SettingsPage", () => {
       await act(async () => useLauncherSettings.getState().setInstallDir("/games/other"));
       await act(async () => settle(pending));
       expect(screen.getByTestId("hd-toggle").getAttribute("data-status")).toBe("missing");
-      expect(screen.getByTestId("hd-status").textContent).toBe("Not yet installed — run Play to download, then toggle.");
+      expect(screen.getByTestId("hd-status").textContent).toBe(
+        "Not yet installed — run Play to download, then toggle.",
+      );
       expect(screen.queryByTestId("hd-error")).toBeNull();
       expect((screen.getByTestId("hd-toggle") as HTMLButtonElement).disabled).toBe(false);
     });
@@ -342,19 +385,27 @@ describe("SettingsPage", () => {
           return { ok: true } as never;
         }
         if (args.path.endsWith("/account/sessions")) return { sessions: [] } as never;
-        if (args.path === "/launcher_api/me") return (revoked ? Promise.reject("CMS returned 401: ") : { username: "arthas" }) as never;
+        if (args.path === "/launcher_api/me")
+          return (revoked ? Promise.reject("CMS returned 401: ") : { username: "arthas" }) as never;
         if (args.path === "/launcher_api/admin/me") return { isAdmin: false } as never;
         return Promise.reject(`CMS returned 404: ${args.path}`) as never;
       });
       useLauncherSettings.setState({ installDir: "" });
       renderApp("/settings");
-      await waitFor(() => expect(screen.getByRole("button", { name: "Sign out everywhere" })).toBeTruthy(), { timeout: 5000 });
+      await waitFor(() => expect(screen.getByRole("button", { name: "Sign out everywhere" })).toBeTruthy(), {
+        timeout: 5000,
+      });
       await click("Sign out everywhere");
       await waitFor(() => expect(screen.getByTestId("location").textContent).toBe("/login"), { timeout: 5000 });
       await waitFor(() => expect(bridge.callsOf("auth_logout")).toHaveLength(1), { timeout: 5000 });
       const calls = bridge.calls.map((c) => (c.command === "cms_fetch" ? String(c.args.path) : c.command));
       const revokeAt = calls.indexOf("/launcher_api/account/sessions/revoke-all");
-      expect(calls.slice(revokeAt)).toEqual(["/launcher_api/account/sessions/revoke-all", "auth_has_token", "/launcher_api/me", "auth_logout"]);
+      expect(calls.slice(revokeAt)).toEqual([
+        "/launcher_api/account/sessions/revoke-all",
+        "auth_has_token",
+        "/launcher_api/me",
+        "auth_logout",
+      ]);
       expect(useAuthStore.getState().username).toBeNull();
     });
 
@@ -380,7 +431,11 @@ describe("SettingsPage", () => {
       await click("Back up WTF");
       expect(bridge.dialogCalls[0]).toEqual({
         kind: "save",
-        options: { title: "Save WTF backup", defaultPath: "brisvale-wtf-2026-03-05.zip", filters: [{ name: "Zip", extensions: ["zip"] }] },
+        options: {
+          title: "Save WTF backup",
+          defaultPath: "brisvale-wtf-2026-03-05.zip",
+          filters: [{ name: "Zip", extensions: ["zip"] }],
+        },
       });
       expect(bridge.callsOf("backup_wtf")[0].args).toEqual({ installDir: "/games/wow", outPath: "/home/p/wtf.zip" });
       expect(statusLine()).toBe("Backup: 17 files, 2.0 KB → /home/p/wtf.zip");
@@ -405,7 +460,11 @@ describe("SettingsPage", () => {
       await click("Restore WTF");
       expect(bridge.dialogCalls[0]).toEqual({
         kind: "open",
-        options: { title: "Choose a WTF backup to restore", multiple: false, filters: [{ name: "Zip", extensions: ["zip"] }] },
+        options: {
+          title: "Choose a WTF backup to restore",
+          multiple: false,
+          filters: [{ name: "Zip", extensions: ["zip"] }],
+        },
       });
       expect(bridge.callsOf("restore_wtf")[0].args).toEqual({ installDir: "/games/wow", zipPath: "/home/p/wtf.zip" });
       expect(statusLine()).toBe("Restored 23 file(s) from backup.");

@@ -25,7 +25,11 @@ export interface SessionRecord {
 const CACHE_POLICIES: ReadonlyArray<{ value: CachePolicy; label: string; description: string }> = [
   { value: "on-launch", label: "settings.cachePolicy.onLaunch", description: "settings.cachePolicy.onLaunchDesc" },
   { value: "weekly", label: "settings.cachePolicy.weekly", description: "settings.cachePolicy.weeklyDesc" },
-  { value: "manual-only", label: "settings.cachePolicy.manualOnly", description: "settings.cachePolicy.manualOnlyDesc" },
+  {
+    value: "manual-only",
+    label: "settings.cachePolicy.manualOnly",
+    description: "settings.cachePolicy.manualOnlyDesc",
+  },
   { value: "off", label: "settings.cachePolicy.off", description: "settings.cachePolicy.offDesc" },
 ];
 
@@ -86,7 +90,9 @@ export default function SettingsPage() {
   const clearCacheNow = onInstallDir(async (dir) => {
     const result = await cacheClear(dir);
     const dirs = result.dirsCleared.length > 0 ? result.dirsCleared.join(" + ") : t("settings.status.nothing");
-    setStatus(t("settings.status.cleared", { files: result.filesRemoved, dirs, bytes: formatBytes(result.bytesFreed) }));
+    setStatus(
+      t("settings.status.cleared", { files: result.filesRemoved, dirs, bytes: formatBytes(result.bytesFreed) }),
+    );
   });
 
   const revokeAll = async () => {
@@ -104,10 +110,20 @@ export default function SettingsPage() {
   };
 
   const backupNow = onInstallDir(async (dir) => {
-    const outPath = await pickSavePath({ title: t("settings.dialog.saveBackup"), defaultPath: defaultBackupName(), filters: ZIP_FILTERS });
+    const outPath = await pickSavePath({
+      title: t("settings.dialog.saveBackup"),
+      defaultPath: defaultBackupName(),
+      filters: ZIP_FILTERS,
+    });
     if (!outPath) return;
     const result = await backupWtf(dir, outPath);
-    setStatus(t("settings.status.backupOk", { files: result.filesZipped, bytes: formatBytes(result.bytesZipped), path: result.zipPath }));
+    setStatus(
+      t("settings.status.backupOk", {
+        files: result.filesZipped,
+        bytes: formatBytes(result.bytesZipped),
+        path: result.zipPath,
+      }),
+    );
   });
 
   const restoreNow = onInstallDir(async (dir) => {
@@ -123,7 +139,9 @@ export default function SettingsPage() {
 
       <section className="panel flex items-center justify-between gap-4" data-testid="account-block">
         <div>
-          <div className="text-xs font-semibold uppercase tracking-[0.2em] text-neutral-500">{t("settings.account")}</div>
+          <div className="text-xs font-semibold uppercase tracking-[0.2em] text-neutral-500">
+            {t("settings.account")}
+          </div>
           <div className="mt-1 text-lg text-amber-100" data-testid="account-name">
             {displayName || username || "—"}
           </div>
@@ -139,7 +157,13 @@ export default function SettingsPage() {
 
       <SettingsSection title={t("settings.installFolder")} testId="install-folder-section">
         <div className="flex gap-3">
-          <input readOnly value={installDir} placeholder={t("settings.noFolder")} className="field flex-1 font-mono" data-testid="install-folder" />
+          <input
+            readOnly
+            value={installDir}
+            placeholder={t("settings.noFolder")}
+            className="field flex-1 font-mono"
+            data-testid="install-folder"
+          />
           <button type="button" className="btn-secondary" onClick={() => void pickInstallFolder()}>
             {t("settings.pickFolder")}
           </button>
@@ -149,7 +173,10 @@ export default function SettingsPage() {
       <SettingsSection title={t("settings.cachePolicy.title")} testId="cache-policy-section">
         <div className="grid grid-cols-1 gap-3 sm:grid-cols-2">
           {CACHE_POLICIES.map((option) => (
-            <label key={option.value} className={`${choiceClass(cachePolicy === option.value)} cursor-pointer items-start`}>
+            <label
+              key={option.value}
+              className={`${choiceClass(cachePolicy === option.value)} cursor-pointer items-start`}
+            >
               <input
                 type="radio"
                 name="cache-policy"
@@ -189,7 +216,10 @@ export default function SettingsPage() {
         ) : (
           <ul className="flex flex-col gap-2" data-testid="session-list">
             {sessions.map((session, index) => (
-              <li key={session.id ?? index} className="flex items-start justify-between gap-4 rounded-lg bg-neutral-900/60 px-3 py-2">
+              <li
+                key={session.id ?? index}
+                className="flex items-start justify-between gap-4 rounded-lg bg-neutral-900/60 px-3 py-2"
+              >
                 <div className="min-w-0">
                   <div className="font-mono text-sm text-neutral-200">{session.ip}</div>
                   <div className="truncate text-xs text-neutral-500">{session.ua}</div>

@@ -34,6 +34,8 @@ export function DescribedSection({
 /** A choice card: highlighted while selected. */
 export function choiceClass(selected: boolean): string {
   return `flex items-center gap-3 rounded-xl border px-4 py-3 text-left transition ${
-    selected ? "border-amber-500/70 bg-amber-500/10 text-amber-100" : "border-neutral-800 bg-neutral-900/60 text-neutral-300 hover:border-neutral-600"
+    selected
+      ? "border-amber-500/70 bg-amber-500/10 text-amber-100"
+      : "border-neutral-800 bg-neutral-900/60 text-neutral-300 hover:border-neutral-600"
   }`;
 }

@@ -42,7 +42,9 @@ describe("InstallSetupModal", () => {
     bridge.answerDialogs("C:\\Users\\A\\Downloads\\WoW", "D:\\Games\\Brisvale");
     const { onPicked } = show();
     await act(async () => fireEvent.click(screen.getByText("Install WoW for me")));
-    expect(bridge.dialogCalls[0].options?.title).toBe("Pick where to install WoW (~19 GB, must be a permanent location)");
+    expect(bridge.dialogCalls[0].options?.title).toBe(
+      "Pick where to install WoW (~19 GB, must be a permanent location)",
+    );
     expect(screen.getByText("Pick a permanent folder for the install.")).toBeTruthy();
     expect(screen.getByRole("alert").textContent).toContain("Downloads is a temporary folder");
     expect(onPicked).not.toHaveBeenCalled();

@@ -19,7 +19,9 @@ export function InstallSetupModal({ onPicked, onClose }: Props) {
   // A failing folder dialog is left to reach the window's runtime-error banner.
   const pick = async (mode: "have" | "install") => {
     setError(null);
-    const path = await pickFolder(t(mode === "have" ? "installSetup.dialogTitleHave" : "installSetup.dialogTitleFresh"));
+    const path = await pickFolder(
+      t(mode === "have" ? "installSetup.dialogTitleHave" : "installSetup.dialogTitleFresh"),
+    );
     if (!path) return;
     const verdict = checkInstallPath(path);
     if (!verdict.ok) {
@@ -54,21 +56,40 @@ export function InstallSetupModal({ onPicked, onClose }: Props) {
             <h2 className="font-display text-2xl font-semibold text-amber-300">{t("installSetup.welcome.title")}</h2>
             <p className="mt-2 text-sm text-neutral-300">{t("installSetup.welcome.subtitle")}</p>
             <div className="mt-6 grid gap-4 sm:grid-cols-2">
-              <ChoiceCard icon="📁" title={t("installSetup.welcome.haveTitle")} blurb={t("installSetup.welcome.haveBlurb")} onClick={() => choose("have")} />
-              <ChoiceCard icon="⬇️" title={t("installSetup.welcome.installTitle")} blurb={t("installSetup.welcome.installBlurb")} onClick={() => choose("install")} />
+              <ChoiceCard
+                icon="📁"
+                title={t("installSetup.welcome.haveTitle")}
+                blurb={t("installSetup.welcome.haveBlurb")}
+                onClick={() => choose("have")}
+              />
+              <ChoiceCard
+                icon="⬇️"
+                title={t("installSetup.welcome.installTitle")}
+                blurb={t("installSetup.welcome.installBlurb")}
+                onClick={() => choose("install")}
+              />
             </div>
           </>
         ) : (
           <>
-            <h2 className="font-display text-xl font-semibold text-amber-300">{t(`installSetup.${pickingKey}.title`)}</h2>
+            <h2 className="font-display text-xl font-semibold text-amber-300">
+              {t(`installSetup.${pickingKey}.title`)}
+            </h2>
             <p className="mt-2 text-sm text-neutral-300">{t(`installSetup.${pickingKey}.helper`)}</p>
             {error && (
-              <div role="alert" className="mt-4 rounded-lg border border-red-800/70 bg-red-950/60 p-3 text-sm text-red-200">
+              <div
+                role="alert"
+                className="mt-4 rounded-lg border border-red-800/70 bg-red-950/60 p-3 text-sm text-red-200"
+              >
                 {error}
               </div>
             )}
             <div className="mt-5 flex flex-wrap gap-3">
-              <button type="button" className="btn-primary" onClick={() => void pick(step === "picking-have" ? "have" : "install")}>
+              <button
+                type="button"
+                className="btn-primary"
+                onClick={() => void pick(step === "picking-have" ? "have" : "install")}
+              >
                 {t("installSetup.pickAgain")}
               </button>
               <button
@@ -94,7 +115,17 @@ export function InstallSetupModal({ onPicked, onClose }: Props) {
   );
 }
 
-function ChoiceCard({ icon, title, blurb, onClick }: { icon: string; title: string; blurb: string; onClick: () => void }) {
+function ChoiceCard({
+  icon,
+  title,
+  blurb,
+  onClick,
+}: {
+  icon: string;
+  title: string;
+  blurb: string;
+  onClick: () => void;
+}) {
   return (
     <button
       type="button"

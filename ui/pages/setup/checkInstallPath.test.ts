@@ -21,10 +21,13 @@ describe("checkInstallPath", () => {
     expect(checkInstallPath(path)).toEqual({ ok: false, reason });
   });
 
-  it.each(["D:\\Games\\Desktopper", "C:\\Games\\Brisvale", "/home/a/games/wow", "D:\\MyDocuments\\WoW", "C:\\Program Filesystem\\x"])(
-    "%s is fine",
-    (path) => {
-      expect(checkInstallPath(path)).toEqual({ ok: true });
-    },
-  );
+  it.each([
+    "D:\\Games\\Desktopper",
+    "C:\\Games\\Brisvale",
+    "/home/a/games/wow",
+    "D:\\MyDocuments\\WoW",
+    "C:\\Program Filesystem\\x",
+  ])("%s is fine", (path) => {
+    expect(checkInstallPath(path)).toEqual({ ok: true });
+  });
 });

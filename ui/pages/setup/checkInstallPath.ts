@@ -1,6 +1,7 @@
 // Folders that make a poor home for a 19 GB client: temporary, synced, protected or system places.
 
-export type BadPathReason = "downloads" | "desktop" | "documents" | "onedrive" | "programFiles" | "windowsDir" | "driveRoot";
+export type BadPathReason =
+  "downloads" | "desktop" | "documents" | "onedrive" | "programFiles" | "windowsDir" | "driveRoot";
 
 export type InstallPathCheck = { ok: true } | { ok: false; reason: BadPathReason };
 

@@ -2,7 +2,14 @@ import { useEffect, useState } from "react";
 import { cmsApi } from "../../api/cms";
 import { PictureOr } from "../common/PictureOr";
 import { useIsShown } from "../common/useLiveEffect";
-import { initialCurrency, offeredCurrencies, priceOf, purchaseErrorMessage, purchaseSuccessMessage, unitOf } from "./purchase";
+import {
+  initialCurrency,
+  offeredCurrencies,
+  priceOf,
+  purchaseErrorMessage,
+  purchaseSuccessMessage,
+  unitOf,
+} from "./purchase";
 import type { Currency, PurchaseOutcome, ShopCharacter, ShopItem } from "./shopTypes";
 
 interface Props {
@@ -43,7 +50,11 @@ export function PurchaseDialog({ item, characters, onClose, onResult }: Props) {
   };
 
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/70 p-4 backdrop-blur-sm" onClick={onClose} data-testid="purchase-overlay">
+    <div
+      className="fixed inset-0 z-50 flex items-center justify-center bg-black/70 p-4 backdrop-blur-sm"
+      onClick={onClose}
+      data-testid="purchase-overlay"
+    >
       <div
         className="w-full max-w-md space-y-4 rounded-xl border border-neutral-700 bg-stone-950 p-5 shadow-2xl"
         onClick={(e) => e.stopPropagation()}
@@ -52,7 +63,13 @@ export function PurchaseDialog({ item, characters, onClose, onResult }: Props) {
         data-testid="purchase-dialog"
       >
         <div className="flex items-center gap-3">
-          <PictureOr src={item.imageUrl} fallback={null} alt="" className="h-12 w-12 rounded-md border border-neutral-700 object-cover" testId="purchase-image" />
+          <PictureOr
+            src={item.imageUrl}
+            fallback={null}
+            alt=""
+            className="h-12 w-12 rounded-md border border-neutral-700 object-cover"
+            testId="purchase-image"
+          />
           <div className="min-w-0">
             <div className="font-bold text-neutral-100">{item.name}</div>
             {item.description ? <p className="line-clamp-2 text-xs text-neutral-400">{item.description}</p> : null}
@@ -60,14 +77,22 @@ export function PurchaseDialog({ item, characters, onClose, onResult }: Props) {
         </div>
 
         {characters.length === 0 ? (
-          <p className="rounded-lg border border-amber-600/60 bg-amber-500/10 p-3 text-sm text-amber-200" data-testid="purchase-no-characters">
+          <p
+            className="rounded-lg border border-amber-600/60 bg-amber-500/10 p-3 text-sm text-amber-200"
+            data-testid="purchase-no-characters"
+          >
             No characters found on your account. Create a character before buying shop items.
           </p>
         ) : (
           <div className="space-y-3">
             <label className="block space-y-1 text-sm">
               <span className="text-neutral-300">Send to</span>
-              <select className="field w-full" value={character} onChange={(e) => setCharacter(e.target.value)} data-testid="purchase-character">
+              <select
+                className="field w-full"
+                value={character}
+                onChange={(e) => setCharacter(e.target.value)}
+                data-testid="purchase-character"
+              >
                 {characters.map((c) => (
                   <option key={String(c.id)} value={c.name}>
                     {`${c.name} — Lv ${c.level} ${c.className}`}
@@ -98,7 +123,10 @@ export function PurchaseDialog({ item, characters, onClose, onResult }: Props) {
                 </div>
               </div>
             ) : null}
-            <div className="space-y-1 rounded-lg border border-neutral-800 bg-black/30 p-3 text-xs text-neutral-300" data-testid="purchase-info">
+            <div
+              className="space-y-1 rounded-lg border border-neutral-800 bg-black/30 p-3 text-xs text-neutral-300"
+              data-testid="purchase-info"
+            >
               <p>
                 {item.requiresScript
                   ? `This is a server-script service (e.g. name / faction / race change). It will be applied to ${character} immediately and may require the character to log out before it takes effect.`

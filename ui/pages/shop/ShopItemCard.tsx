@@ -26,7 +26,10 @@ export function ShopItemCard({ item, onBuy, buyLabel, tooltipAllowed = true }: P
       <PictureOr
         src={item.imageUrl}
         fallback={
-          <div className="flex h-14 w-14 shrink-0 items-center justify-center overflow-hidden rounded-md border border-neutral-700 bg-neutral-900 text-[10px] text-neutral-400" data-testid="shop-item-noimage">
+          <div
+            className="flex h-14 w-14 shrink-0 items-center justify-center overflow-hidden rounded-md border border-neutral-700 bg-neutral-900 text-[10px] text-neutral-400"
+            data-testid="shop-item-noimage"
+          >
             {item.itemEntry === null || item.itemEntry === undefined ? "#?" : `#${item.itemEntry}`}
           </div>
         }
@@ -41,12 +44,18 @@ export function ShopItemCard({ item, onBuy, buyLabel, tooltipAllowed = true }: P
         </div>
         <div className="mt-auto flex items-center gap-2">
           {item.priceVp > 0 ? (
-            <span className="rounded bg-orange-500/15 px-2 py-0.5 text-xs font-semibold text-orange-300" data-testid="price-vp">
+            <span
+              className="rounded bg-orange-500/15 px-2 py-0.5 text-xs font-semibold text-orange-300"
+              data-testid="price-vp"
+            >
               {item.priceVp} VP
             </span>
           ) : null}
           {item.priceDp > 0 ? (
-            <span className="rounded bg-amber-500/15 px-2 py-0.5 text-xs font-semibold text-amber-300" data-testid="price-dp">
+            <span
+              className="rounded bg-amber-500/15 px-2 py-0.5 text-xs font-semibold text-amber-300"
+              data-testid="price-dp"
+            >
               {item.priceDp} DP
             </span>
           ) : null}
@@ -62,7 +71,9 @@ export function ShopItemCard({ item, onBuy, buyLabel, tooltipAllowed = true }: P
           </button>
         </div>
       </div>
-      {hover && tooltipAllowed && item.itemEntry !== null && item.itemEntry !== undefined ? <ItemTooltip itemId={item.itemEntry} anchor={card} /> : null}
+      {hover && tooltipAllowed && item.itemEntry !== null && item.itemEntry !== undefined ? (
+        <ItemTooltip itemId={item.itemEntry} anchor={card} />
+      ) : null}
     </div>
   );
 }

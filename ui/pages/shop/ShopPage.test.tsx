@@ -34,7 +34,12 @@ const catalog = {
     item(3, { categoryId: 2, priceVp: 0, priceDp: 0, deliverable: false }),
   ],
 };
-const characters = { characters: [{ id: 1, name: "Mira Dawn", level: 85, className: "Death Knight" }, { id: 2, name: "Zoë", level: 12, className: "Mage" }] };
+const characters = {
+  characters: [
+    { id: 1, name: "Mira Dawn", level: 85, className: "Death Knight" },
+    { id: 2, name: "Zoë", level: 12, className: "Mage" },
+  ],
+};
 
 beforeEach(() => {
   itemTooltipCache.clear();
@@ -69,7 +74,12 @@ describe("ShopPage", () => {
     expect(screen.getByText("Loading shop…")).toBeTruthy();
     await act(async () => shop.resolve(catalog));
     expect(screen.getByRole("heading").textContent).toBe("Shop");
-    expect(screen.getAllByTestId("category-pill").map((p) => p.textContent)).toEqual(["All", "Mounts", "Services", "Empty"]);
+    expect(screen.getAllByTestId("category-pill").map((p) => p.textContent)).toEqual([
+      "All",
+      "Mounts",
+      "Services",
+      "Empty",
+    ]);
     expect(within(cardOf(1)).getByTestId("price-vp").textContent).toBe("10 VP");
     expect(within(cardOf(1)).getByTestId("price-dp").textContent).toBe("5 DP");
     expect(within(cardOf(3)).queryByTestId("price-vp")).toBeNull();
@@ -135,7 +145,10 @@ describe("ShopPage", () => {
 
 describe("shop pictures that fail to load", () => {
   it("a card's picture gives way to its item number, the dialog's picture to nothing", async () => {
-    routes["/launcher_api/shop"] = () => ({ categories: [], items: [item(1, { imageUrl: "http://127.0.0.1:9/missing.png" })] });
+    routes["/launcher_api/shop"] = () => ({
+      categories: [],
+      items: [item(1, { imageUrl: "http://127.0.0.1:9/missing.png" })],
+    });
     await renderShop();
     fireEvent.error(within(cardOf(1)).getByTestId("shop-item-image"));
     expect(within(cardOf(1)).queryByTestId("shop-item-image")).toBeNull();
@@ -168,7 +181,13 @@ describe("the item tooltip and the purchase dialog", () => {
 describe("one tooltip cache for armory and shop", () => {
   it("an item hovered on the armory and then in the shop is asked for once", async () => {
     routes["/launcher_api/items/tooltip?id=1001"] = () => ({ html: "<b>Swift Zhevra</b>" });
-    const armory = render(<EquipmentSlot slotId={0} item={{ slot: 0, itemEntry: 1001, name: "Swift Zhevra", quality: 4 }} icons={new Map()} />);
+    const armory = render(
+      <EquipmentSlot
+        slotId={0}
+        item={{ slot: 0, itemEntry: 1001, name: "Swift Zhevra", quality: 4 }}
+        icons={new Map()}
+      />,
+    );
     fireEvent.mouseEnter(screen.getByTestId("slot-0").parentElement!);
     await act(async () => {});
     expect(screen.getByTestId("item-tooltip").textContent).toBe("Swift Zhevra");
@@ -187,8 +206,14 @@ describe("PurchaseDialog", () => {
     openDialog(1);
     const dialog = screen.getByTestId("purchase-dialog");
     expect((within(dialog).getByTestId("purchase-character") as HTMLSelectElement).value).toBe("Mira Dawn");
-    expect(within(dialog).getAllByRole("option").map((o) => o.textContent)).toEqual(["Mira Dawn — Lv 85 Death Knight", "Zoë — Lv 12 Mage"]);
-    expect(within(dialog).getByTestId("purchase-info").textContent).toBe("Item is mailed to Mira Dawn in-game. You'll be charged 10 VP only on successful delivery.");
+    expect(
+      within(dialog)
+        .getAllByRole("option")
+        .map((o) => o.textContent),
+    ).toEqual(["Mira Dawn — Lv 85 Death Knight", "Zoë — Lv 12 Mage"]);
+    expect(within(dialog).getByTestId("purchase-info").textContent).toBe(
+      "Item is mailed to Mira Dawn in-game. You'll be charged 10 VP only on successful delivery.",
+    );
     fireEvent.click(within(dialog).getByTestId("purchase-pay-dp"));
     fireEvent.change(within(dialog).getByTestId("purchase-character"), { target: { value: "Zoë" } });
     expect(within(dialog).getByTestId("purchase-confirm").textContent).toBe("Confirm — 5 DP");
@@ -223,7 +248,9 @@ describe("PurchaseDialog", () => {
     expect(screen.queryByTestId("purchase-pay-with")).toBeNull();
     expect(screen.getByTestId("purchase-confirm").textContent).toBe("Confirm — 0 VP");
     await act(async () => fireEvent.click(screen.getByTestId("purchase-confirm")));
-    expect(bridge.callsOf("cms_fetch").find((c) => c.args.path === "/launcher_api/shop/purchase")?.args.body).toMatchObject({ method: "vp" });
+    expect(
+      bridge.callsOf("cms_fetch").find((c) => c.args.path === "/launcher_api/shop/purchase")?.args.body,
+    ).toMatchObject({ method: "vp" });
   });
 
   it("a failure maps to its message in the red toast and the dialog closes", async () => {

@@ -37,7 +37,10 @@ export default function ShopPage() {
         <p className="text-sm text-neutral-400">{t("shop.subtitle")}</p>
       </div>
       {error !== null ? (
-        <div className="rounded-lg border border-red-700/60 bg-red-900/20 p-3 text-sm text-red-300" data-testid="shop-error">
+        <div
+          className="rounded-lg border border-red-700/60 bg-red-900/20 p-3 text-sm text-red-300"
+          data-testid="shop-error"
+        >
           {error}
         </div>
       ) : null}
@@ -45,12 +48,20 @@ export default function ShopPage() {
         <div className="flex flex-wrap gap-2">
           <CategoryPill active={selected === "all"} onClick={() => setSelected("all")} label={t("shop.all")} />
           {categories.map((c, i) => (
-            <CategoryPill key={`${String(c.id)}-${i}`} active={selected === c.id} onClick={() => setSelected(c.id)} label={c.name} />
+            <CategoryPill
+              key={`${String(c.id)}-${i}`}
+              active={selected === c.id}
+              onClick={() => setSelected(c.id)}
+              label={c.name}
+            />
           ))}
         </div>
       ) : null}
       {items.length === 0 ? (
-        <div className="rounded-xl border border-dashed border-neutral-700 p-8 text-center text-sm text-neutral-400" data-testid="shop-empty">
+        <div
+          className="rounded-xl border border-dashed border-neutral-700 p-8 text-center text-sm text-neutral-400"
+          data-testid="shop-empty"
+        >
           {t("shop.empty")}
         </div>
       ) : (

@@ -13,7 +13,14 @@ export function ItemIcon({ item, size = 40 }: { item: ItemSummary; size?: number
     >
       <PictureOr
         src={item.iconUrl}
-        fallback={<span className="font-semibold text-neutral-400">{String(item.name ?? "").trim().charAt(0).toUpperCase()}</span>}
+        fallback={
+          <span className="font-semibold text-neutral-400">
+            {String(item.name ?? "")
+              .trim()
+              .charAt(0)
+              .toUpperCase()}
+          </span>
+        }
         alt=""
         className="h-full w-full object-cover"
       />

@@ -12,7 +12,14 @@ beforeEach(() => {
   bridge = installFakeBridge();
 });
 
-const item = (id: number, name: string, quality = 4): ItemSummary => ({ id, name, quality, ilvl: 397, type: "Plate Chest", iconUrl: `http://127.0.0.1:9/${id}.png` });
+const item = (id: number, name: string, quality = 4): ItemSummary => ({
+  id,
+  name,
+  quality,
+  ilvl: 397,
+  type: "Plate Chest",
+  iconUrl: `http://127.0.0.1:9/${id}.png`,
+});
 const TIER = item(78689, "Breastplate of Radiant Glory");
 const SWORD = item(77191, "Blade of the Eternal Dragon", 5);
 
@@ -31,7 +38,8 @@ function fixture(): Site {
     const path = String(args.path);
     const key = `${args.method} ${path.split("?")[0]}`;
     if (s.failing.has(key)) return Promise.reject(`CMS returned 500: ${key} failed`) as never;
-    if (key === "GET /launcher_api/account/wishlist") return (s.wishlistLoads.shift()?.promise ?? { items: [...s.wishlist] }) as never;
+    if (key === "GET /launcher_api/account/wishlist")
+      return (s.wishlistLoads.shift()?.promise ?? { items: [...s.wishlist] }) as never;
     if (key === "POST /launcher_api/account/wishlist") {
       const id = (args.body as { itemId: number }).itemId;
       s.wishlist.push([TIER, SWORD].find((i) => i.id === id)!);
@@ -76,7 +84,11 @@ const typeText = async (text: string) => {
   fireEvent.change(screen.getByTestId("transmog-search"), { target: { value: text } });
   await settle();
 };
-const searchPaths = () => bridge.callsOf("cms_fetch").filter((c) => String(c.args.path).startsWith("/launcher_api/items/search")).map((c) => c.args.path);
+const searchPaths = () =>
+  bridge
+    .callsOf("cms_fetch")
+    .filter((c) => String(c.args.path).startsWith("/launcher_api/items/search"))
+    .map((c) => c.args.path);
 
 describe("quality colours", () => {
   it.each([
@@ -93,9 +105,18 @@ describe("quality colours", () => {
 
 describe("sourceLine", () => {
   it.each([
-    [{ type: "Drop", name: "Deathwing", zone: "Dragon Soul", dropChance: 12.5 }, "Drop · Deathwing (Dragon Soul) · 12.5%"],
-    [{ type: "Vendor", name: "Faldren Tillsdale", zone: "Stormwind", dropChance: 0 }, "Vendor · Faldren Tillsdale (Stormwind)"],
-    [{ type: "Quest", name: "The Hour of Twilight", zone: "Hour of Twilight" }, "Quest · The Hour of Twilight (Hour of Twilight)"],
+    [
+      { type: "Drop", name: "Deathwing", zone: "Dragon Soul", dropChance: 12.5 },
+      "Drop · Deathwing (Dragon Soul) · 12.5%",
+    ],
+    [
+      { type: "Vendor", name: "Faldren Tillsdale", zone: "Stormwind", dropChance: 0 },
+      "Vendor · Faldren Tillsdale (Stormwind)",
+    ],
+    [
+      { type: "Quest", name: "The Hour of Twilight", zone: "Hour of Twilight" },
+      "Quest · The Hour of Twilight (Hour of Twilight)",
+    ],
   ])("%o", (source, text) => {
     expect(sourceLine(source)).toBe(text);
   });
@@ -197,7 +218,9 @@ describe("TransmogPage search", () => {
     s.failing.add("GET /launcher_api/items/search");
     await show();
     await typeText("bl");
-    expect(screen.getByTestId("transmog-error").textContent).toBe("CMS returned 500: GET /launcher_api/items/search failed");
+    expect(screen.getByTestId("transmog-error").textContent).toBe(
+      "CMS returned 500: GET /launcher_api/items/search failed",
+    );
     await typeText("b");
     expect(screen.queryByTestId("transmog-error")).toBeNull();
   });
@@ -221,7 +244,9 @@ describe("TransmogPage wishlist", () => {
     fireEvent.click(within(card).getByText("Remove"));
     await settle();
     expect(screen.queryByTestId("wishlist-item")).toBeNull();
-    const calls = bridge.callsOf("cms_fetch").map((c) => `${c.args.method} ${c.args.path} ${JSON.stringify(c.args.body)}`);
+    const calls = bridge
+      .callsOf("cms_fetch")
+      .map((c) => `${c.args.method} ${c.args.path} ${JSON.stringify(c.args.body)}`);
     expect(calls.filter((c) => !c.includes("search"))).toEqual([
       "GET /launcher_api/account/wishlist null",
       'POST /launcher_api/account/wishlist {"itemId":78689}',
@@ -240,7 +265,11 @@ describe("TransmogPage wishlist", () => {
     fireEvent.click(screen.getByText("+ Add"));
     await settle();
     expect(screen.getByTestId("transmog-error").textContent).toContain("POST /launcher_api/account/wishlist failed");
-    expect(bridge.callsOf("cms_fetch").filter((c) => c.args.path === "/launcher_api/account/wishlist" && c.args.method === "GET")).toHaveLength(1);
+    expect(
+      bridge
+        .callsOf("cms_fetch")
+        .filter((c) => c.args.path === "/launcher_api/account/wishlist" && c.args.method === "GET"),
+    ).toHaveLength(1);
   });
 
   it("Where? opens and closes one item's sources with a single request; another item shows its own only", async () => {
@@ -256,7 +285,11 @@ describe("TransmogPage wishlist", () => {
     fireEvent.click(within(tier).getByText("Where?"));
     await settle();
     expect(screen.queryByTestId("item-sources")).toBeNull();
-    const sourceCalls = () => bridge.callsOf("cms_fetch").filter((c) => String(c.args.path).endsWith("/sources")).map((c) => c.args.path);
+    const sourceCalls = () =>
+      bridge
+        .callsOf("cms_fetch")
+        .filter((c) => String(c.args.path).endsWith("/sources"))
+        .map((c) => c.args.path);
     expect(sourceCalls()).toEqual(["/launcher_api/items/78689/sources"]);
     fireEvent.click(within(tier).getByText("Where?"));
     await settle();
@@ -264,7 +297,11 @@ describe("TransmogPage wishlist", () => {
     await settle();
     expect(screen.getAllByTestId("item-sources")).toHaveLength(1);
     expect(within(sword).getByTestId("item-sources").textContent).toBe("No known sources.");
-    expect(sourceCalls()).toEqual(["/launcher_api/items/78689/sources", "/launcher_api/items/78689/sources", "/launcher_api/items/77191/sources"]);
+    expect(sourceCalls()).toEqual([
+      "/launcher_api/items/78689/sources",
+      "/launcher_api/items/78689/sources",
+      "/launcher_api/items/77191/sources",
+    ]);
   });
 
   it("a failed sources request keeps the open sources as they were", async () => {
@@ -299,7 +336,10 @@ describe("TransmogPage wishlist", () => {
   });
 
   it.each([
-    ["answers", (d: Deferred<unknown>) => d.resolve({ sources: [{ type: "Drop", name: "Deathwing", zone: "Dragon Soul" }] })],
+    [
+      "answers",
+      (d: Deferred<unknown>) => d.resolve({ sources: [{ type: "Drop", name: "Deathwing", zone: "Dragon Soul" }] }),
+    ],
     ["fails", (d: Deferred<unknown>) => d.reject("CMS returned 500: slow")],
   ])("a slow Where? that %s after another item's sources opened changes nothing", async (_n, answer) => {
     const s = fixture();

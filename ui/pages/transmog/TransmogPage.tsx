@@ -29,14 +29,20 @@ export default function TransmogPage() {
     <div className="mx-auto max-w-4xl space-y-6" data-testid="transmog-page">
       <h1 className="font-display text-3xl font-semibold text-amber-100">{t("transmog.title")}</h1>
       {s.error !== null && (
-        <div role="alert" data-testid="transmog-error" className="rounded-lg border border-red-800/70 bg-red-950/50 p-3 text-sm text-red-300">
+        <div
+          role="alert"
+          data-testid="transmog-error"
+          className="rounded-lg border border-red-800/70 bg-red-950/50 p-3 text-sm text-red-300"
+        >
           {s.error}
         </div>
       )}
 
       <section className="rounded-xl border border-neutral-800 bg-neutral-950/60 p-5">
         <label className="block">
-          <span className="mb-2 block text-[11px] font-semibold uppercase tracking-[0.2em] text-neutral-400">{t("transmog.findItems")}</span>
+          <span className="mb-2 block text-[11px] font-semibold uppercase tracking-[0.2em] text-neutral-400">
+            {t("transmog.findItems")}
+          </span>
           <span className="relative block">
             <input
               type="text"
@@ -63,7 +69,9 @@ export default function TransmogPage() {
           <div className="mt-4" data-testid="search-results">
             <div className="mb-2 flex items-center justify-between text-xs text-neutral-400">
               <span data-testid="results-count">
-                {s.results.length === 1 ? t("transmog.results.one", { count: 1 }) : t("transmog.results.many", { count: s.results.length })}
+                {s.results.length === 1
+                  ? t("transmog.results.one", { count: 1 })
+                  : t("transmog.results.many", { count: s.results.length })}
               </span>
               <button type="button" className="text-neutral-400 hover:text-neutral-200" onClick={s.clearSearch}>
                 {t("transmog.close")}
@@ -89,15 +97,24 @@ export default function TransmogPage() {
       </section>
 
       <section>
-        <h2 className="mb-3 text-[11px] font-semibold uppercase tracking-[0.2em] text-neutral-400" data-testid="wishlist-heading">
+        <h2
+          className="mb-3 text-[11px] font-semibold uppercase tracking-[0.2em] text-neutral-400"
+          data-testid="wishlist-heading"
+        >
           {t("transmog.onWishlist", { count: s.wishlist.length })}
         </h2>
         {s.wishlist.length === 0 ? (
-          <div className="rounded-xl border border-dashed border-neutral-700 p-8 text-center text-sm text-neutral-500">{t("transmog.empty")}</div>
+          <div className="rounded-xl border border-dashed border-neutral-700 p-8 text-center text-sm text-neutral-500">
+            {t("transmog.empty")}
+          </div>
         ) : (
           <ul className="space-y-2">
             {s.wishlist.map((item) => (
-              <li key={item.id} data-testid="wishlist-item" className="rounded-xl border border-neutral-800 bg-neutral-950/60 p-3">
+              <li
+                key={item.id}
+                data-testid="wishlist-item"
+                className="rounded-xl border border-neutral-800 bg-neutral-950/60 p-3"
+              >
                 <div className="flex items-center gap-3">
                   <ItemIcon item={item} size={48} />
                   <ItemLine item={item} />
@@ -117,7 +134,10 @@ export default function TransmogPage() {
                   </button>
                 </div>
                 {s.openSourcesId === item.id && (
-                  <ul className="mt-3 space-y-1 border-t border-neutral-800 pt-3 text-xs text-neutral-400" data-testid="item-sources">
+                  <ul
+                    className="mt-3 space-y-1 border-t border-neutral-800 pt-3 text-xs text-neutral-400"
+                    data-testid="item-sources"
+                  >
                     {s.sources.length === 0 ? (
                       <li>{t("transmog.noSources")}</li>
                     ) : (

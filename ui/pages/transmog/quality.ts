@@ -25,10 +25,14 @@ const NAMES: Record<number, string> = {
 const OTHER_RING = "oklch(37.1% 0 0)";
 
 export function qualityRingColor(quality: unknown): string {
-  return typeof quality === "number" && Object.prototype.hasOwnProperty.call(RINGS, quality) ? RINGS[quality] : OTHER_RING;
+  return typeof quality === "number" && Object.prototype.hasOwnProperty.call(RINGS, quality)
+    ? RINGS[quality]
+    : OTHER_RING;
 }
 
 /** The name colour of a quality; none (the surrounding colour) outside 0 to 7. */
 export function qualityNameColor(quality: unknown): string | undefined {
-  return typeof quality === "number" && Object.prototype.hasOwnProperty.call(NAMES, quality) ? NAMES[quality] : undefined;
+  return typeof quality === "number" && Object.prototype.hasOwnProperty.call(NAMES, quality)
+    ? NAMES[quality]
+    : undefined;
 }

@@ -126,5 +126,18 @@ export function useTransmog() {
     [fail, beginSources],
   );
 
-  return { wishlist, search, results, searching, openSourcesId, sources, error, changeSearch, clearSearch, add, remove, toggleSources };
+  return {
+    wishlist,
+    search,
+    results,
+    searching,
+    openSourcesId,
+    sources,
+    error,
+    changeSearch,
+    clearSearch,
+    add,
+    remove,
+    toggleSources,
+  };
 }

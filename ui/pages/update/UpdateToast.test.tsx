@@ -256,7 +256,9 @@ describe("UpdateToast", () => {
     await click("Install & restart");
     await act(async () => update.result.reject("update signature does not match the package"));
     expect(title()).toBe("Update available");
-    expect(screen.getByTestId("update-error").textContent).toBe("Update failed. update signature does not match the package");
+    expect(screen.getByTestId("update-error").textContent).toBe(
+      "Update failed. update signature does not match the package",
+    );
     expect(screen.queryAllByRole("button")).toHaveLength(0);
     bridge.update = fakeUpdate("0.2.0").handle;
     await advance(1_800_000);

@@ -114,7 +114,12 @@ export default function UpdateToast() {
           {TITLES[state]}
         </div>
         {state === "idle" && (
-          <button type="button" aria-label="Dismiss" className="text-neutral-500 hover:text-neutral-200" onClick={dismiss}>
+          <button
+            type="button"
+            aria-label="Dismiss"
+            className="text-neutral-500 hover:text-neutral-200"
+            onClick={dismiss}
+          >
             ✕
           </button>
         )}
@@ -161,8 +166,7 @@ export default function UpdateToast() {
 
       {state === "error" && (
         <p className="mt-2 text-sm text-red-400" data-testid="update-error">
-          Update failed.{" "}
-          {errorText && <span className="mt-1 block break-words font-mono text-xs">{errorText}</span>}
+          Update failed. {errorText && <span className="mt-1 block break-words font-mono text-xs">{errorText}</span>}
         </p>
       )}
     </div>

@@ -12,8 +12,22 @@ let routes: Record<string, () => unknown>;
 
 const sites = {
   sites: [
-    { id: 1, name: "topsite", url: "https://topsite.example/vote/brisvale", imageUrl: "", pointsReward: 5, cooldownHours: 12 },
-    { id: 2, name: "Gamesites", url: "https://gamesites.example/in/42", imageUrl: "http://127.0.0.1:9/gs.png", pointsReward: 3, cooldownHours: 24 },
+    {
+      id: 1,
+      name: "topsite",
+      url: "https://topsite.example/vote/brisvale",
+      imageUrl: "",
+      pointsReward: 5,
+      cooldownHours: 12,
+    },
+    {
+      id: 2,
+      name: "Gamesites",
+      url: "https://gamesites.example/in/42",
+      imageUrl: "http://127.0.0.1:9/gs.png",
+      pointsReward: 3,
+      cooldownHours: 24,
+    },
   ],
 };
 let points = { vote_points: 12345, donation_points: 25, total_votes: 37 };
@@ -80,7 +94,9 @@ describe("VotePage", () => {
     routes["/launcher_api/vote-sites"] = () => ({ sites: [] });
     useLocaleStore.setState({ locale: "de" });
     await renderVote();
-    expect(screen.getByTestId("vote-no-sites").textContent).toBe("Keine Abstimmungsseiten eingerichtet. Füge Zeilen zu brisvale_cms.vote_sites hinzu.");
+    expect(screen.getByTestId("vote-no-sites").textContent).toBe(
+      "Keine Abstimmungsseiten eingerichtet. Füge Zeilen zu brisvale_cms.vote_sites hinzu.",
+    );
   });
 
   it("a load failure shows its text and no points", async () => {
@@ -128,7 +144,8 @@ describe("VotePage", () => {
     routes["/launcher_api/vote/1/record"] = () => first.promise;
     routes["/launcher_api/vote/2/record"] = () => second.promise;
     await renderVote();
-    const buttonOf = (id: number) => within(screen.getByTestId(`vote-site-${id}`)).getByTestId("vote-button") as HTMLButtonElement;
+    const buttonOf = (id: number) =>
+      within(screen.getByTestId(`vote-site-${id}`)).getByTestId("vote-button") as HTMLButtonElement;
     await act(async () => fireEvent.click(buttonOf(1)));
     expect([buttonOf(1).textContent, buttonOf(2).textContent]).toEqual(["Voting…", "Vote"]);
     await act(async () => fireEvent.click(buttonOf(2)));
@@ -152,7 +169,9 @@ describe("VotePage", () => {
   });
 
   it("a site that cannot be opened is still recorded", async () => {
-    routes["/launcher_api/vote-sites"] = () => ({ sites: [{ id: 7, name: "odd", url: "javascript:alert(1)", pointsReward: 1, cooldownHours: 1 }] });
+    routes["/launcher_api/vote-sites"] = () => ({
+      sites: [{ id: 7, name: "odd", url: "javascript:alert(1)", pointsReward: 1, cooldownHours: 1 }],
+    });
     routes["/launcher_api/vote/7/record"] = () => ({ ok: true, pointsAwarded: 1 });
     await renderVote();
     await act(async () => fireEvent.click(screen.getByTestId("vote-button")));

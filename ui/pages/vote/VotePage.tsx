@@ -78,35 +78,61 @@ export default function VotePage() {
         </div>
       ) : null}
       {success !== null ? (
-        <div className="rounded-lg border border-green-600/60 bg-green-900/20 p-3 text-sm text-green-300" data-testid="vote-success">
+        <div
+          className="rounded-lg border border-green-600/60 bg-green-900/20 p-3 text-sm text-green-300"
+          data-testid="vote-success"
+        >
           {success}
         </div>
       ) : null}
       {error !== null ? (
-        <div className="rounded-lg border border-red-700/60 bg-red-900/20 p-3 text-sm text-red-300" data-testid="vote-error">
+        <div
+          className="rounded-lg border border-red-700/60 bg-red-900/20 p-3 text-sm text-red-300"
+          data-testid="vote-error"
+        >
           {error}
         </div>
       ) : null}
       {sites.length === 0 ? (
-        <div className="rounded-xl border border-dashed border-neutral-700 p-8 text-center text-sm text-neutral-400" data-testid="vote-no-sites">
+        <div
+          className="rounded-xl border border-dashed border-neutral-700 p-8 text-center text-sm text-neutral-400"
+          data-testid="vote-no-sites"
+        >
           {t("vote.noSites", { table: VOTE_SITES_TABLE })}
         </div>
       ) : (
         <ul className="space-y-3">
           {sites.map((site) => (
-            <li key={String(site.id)} className="flex items-center gap-4 rounded-xl border border-neutral-800/80 bg-stone-950/70 p-4" data-testid={`vote-site-${site.id}`}>
+            <li
+              key={String(site.id)}
+              className="flex items-center gap-4 rounded-xl border border-neutral-800/80 bg-stone-950/70 p-4"
+              data-testid={`vote-site-${site.id}`}
+            >
               {site.imageUrl ? (
                 <img src={site.imageUrl} alt="" className="h-12 w-12 rounded-md object-cover" />
               ) : (
-                <div className="flex h-12 w-12 items-center justify-center rounded-md border border-neutral-700 bg-neutral-900 font-bold text-amber-200" data-testid="vote-site-initials">
-                  {String(site.name ?? "").slice(0, 2).toUpperCase()}
+                <div
+                  className="flex h-12 w-12 items-center justify-center rounded-md border border-neutral-700 bg-neutral-900 font-bold text-amber-200"
+                  data-testid="vote-site-initials"
+                >
+                  {String(site.name ?? "")
+                    .slice(0, 2)
+                    .toUpperCase()}
                 </div>
               )}
               <div className="min-w-0 flex-1">
                 <div className="font-bold text-neutral-100">{site.name}</div>
-                <div className="text-xs text-neutral-400">{t("vote.cooldownHours", { points: site.pointsReward, hours: site.cooldownHours })}</div>
+                <div className="text-xs text-neutral-400">
+                  {t("vote.cooldownHours", { points: site.pointsReward, hours: site.cooldownHours })}
+                </div>
               </div>
-              <button type="button" className="btn-primary" disabled={voting === site.id} onClick={() => void vote(site)} data-testid="vote-button">
+              <button
+                type="button"
+                className="btn-primary"
+                disabled={voting === site.id}
+                onClick={() => void vote(site)}
+                data-testid="vote-button"
+              >
                 {voting === site.id ? t("vote.voting") : t("vote.action")}
               </button>
             </li>

@@ -21,7 +21,11 @@ export function CollectionsTab({ collections }: { collections: Collections }) {
             type="button"
             onClick={() => setKind(k)}
             className="rounded-md border px-4 py-1.5 text-sm font-semibold"
-            style={k === kind ? { background: "#d4a017", color: "#000", borderColor: "#d4a017" } : { color: "#d4a017", borderColor: "#d4a01766" }}
+            style={
+              k === kind
+                ? { background: "#d4a017", color: "#000", borderColor: "#d4a017" }
+                : { color: "#d4a017", borderColor: "#d4a01766" }
+            }
             data-testid={`collection-${k}`}
           >
             {label(k)} ({collections[k].length})
@@ -44,7 +48,9 @@ export function CollectionsTab({ collections }: { collections: Collections }) {
             >
               <PictureOr
                 src={entry.icon ? gameIconUrl(entry.icon) : null}
-                fallback={String(entry.name ?? "").charAt(0).toUpperCase()}
+                fallback={String(entry.name ?? "")
+                  .charAt(0)
+                  .toUpperCase()}
                 alt=""
                 width={56}
                 height={56}

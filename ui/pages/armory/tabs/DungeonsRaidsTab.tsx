@@ -24,7 +24,10 @@ function KillBar({ label, killed, total, testId }: { label: string; killed: numb
           style={{ width: `${share * 100}%`, background: complete ? "#22c55e" : GOLD }}
           data-testid={`${testId}-fill`}
         />
-        <span className="absolute inset-0 flex items-center justify-center text-xs font-semibold text-white" data-testid={`${testId}-text`}>
+        <span
+          className="absolute inset-0 flex items-center justify-center text-xs font-semibold text-white"
+          data-testid={`${testId}-text`}
+        >
           {killed}/{total}
         </span>
       </div>
@@ -35,7 +38,11 @@ function KillBar({ label, killed, total, testId }: { label: string; killed: numb
 function RaidCard({ raid }: { raid: RaidProgressEntry }) {
   const t = useTranslate();
   return (
-    <div className="overflow-hidden rounded-lg border border-neutral-800" style={{ background: "#0d0d1a" }} data-testid="raid-card">
+    <div
+      className="overflow-hidden rounded-lg border border-neutral-800"
+      style={{ background: "#0d0d1a" }}
+      data-testid="raid-card"
+    >
       <div className="relative h-36">
         {raid.image ? (
           <img
@@ -51,8 +58,18 @@ function RaidCard({ raid }: { raid: RaidProgressEntry }) {
       </div>
       <div className="space-y-2 p-3">
         <div className="font-semibold text-neutral-100">{raid.raidName}</div>
-        <KillBar label={t("armory.normal")} killed={raid.normalKills ?? 0} total={raid.totalBosses ?? 0} testId="kill-normal" />
-        <KillBar label={t("armory.heroic")} killed={raid.heroicKills ?? 0} total={raid.totalBosses ?? 0} testId="kill-heroic" />
+        <KillBar
+          label={t("armory.normal")}
+          killed={raid.normalKills ?? 0}
+          total={raid.totalBosses ?? 0}
+          testId="kill-normal"
+        />
+        <KillBar
+          label={t("armory.heroic")}
+          killed={raid.heroicKills ?? 0}
+          total={raid.totalBosses ?? 0}
+          testId="kill-heroic"
+        />
       </div>
     </div>
   );
@@ -71,7 +88,13 @@ function Tile({ label, value, testId }: { label: string; value: string | number;
   );
 }
 
-export function DungeonsRaidsTab({ mythicPlus, raidProgress }: { mythicPlus: MythicPlusProfile; raidProgress: readonly RaidProgressEntry[] }) {
+export function DungeonsRaidsTab({
+  mythicPlus,
+  raidProgress,
+}: {
+  mythicPlus: MythicPlusProfile;
+  raidProgress: readonly RaidProgressEntry[];
+}) {
   const t = useTranslate();
   const dungeons = mythicPlus.dungeons ?? [];
   const history = mythicPlus.history;
@@ -107,13 +130,21 @@ export function DungeonsRaidsTab({ mythicPlus, raidProgress }: { mythicPlus: Myt
         {byScore.length > 0 ? (
           <ul className="space-y-1">
             {byScore.map((d, i) => (
-              <li key={`${d.mapId}-${i}`} className="flex items-center gap-3 rounded bg-black/30 px-3 py-2 text-sm" data-testid="dungeon-row">
+              <li
+                key={`${d.mapId}-${i}`}
+                className="flex items-center gap-3 rounded bg-black/30 px-3 py-2 text-sm"
+                data-testid="dungeon-row"
+              >
                 <span className="min-w-0 flex-1 truncate text-neutral-100">{d.mapName}</span>
                 <span className="font-semibold" style={{ color: GOLD }}>
                   +{d.bestKeyLevel}
                 </span>
                 <span className="w-14 text-right text-neutral-300">{d.bestScore}</span>
-                <span className="w-20 text-right" style={{ color: d.inTime ? "#22c55e" : "#f97316" }} data-testid="dungeon-time">
+                <span
+                  className="w-20 text-right"
+                  style={{ color: d.inTime ? "#22c55e" : "#f97316" }}
+                  data-testid="dungeon-time"
+                >
                   {formatRunTime(d.bestTimeMs)}
                   {d.timeLimitMs > 0 && d.inTime ? " ✓" : ""}
                 </span>
@@ -123,12 +154,18 @@ export function DungeonsRaidsTab({ mythicPlus, raidProgress }: { mythicPlus: Myt
         ) : history.length > 0 ? (
           <ul className="space-y-1">
             {history.map((w, i) => (
-              <li key={`${w.week}-${i}`} className="flex items-center gap-3 rounded bg-black/30 px-3 py-2 text-sm" data-testid="week-row">
+              <li
+                key={`${w.week}-${i}`}
+                className="flex items-center gap-3 rounded bg-black/30 px-3 py-2 text-sm"
+                data-testid="week-row"
+              >
                 <span className="flex-1 text-neutral-100">{t("armory.weekN", { n: w.week })}</span>
                 <span className="font-semibold" style={{ color: GOLD }}>
                   +{w.highestKey}
                 </span>
-                <span className="text-neutral-300">{t(w.runs === 1 ? "armory.runs.one" : "armory.runs.many", { count: w.runs })}</span>
+                <span className="text-neutral-300">
+                  {t(w.runs === 1 ? "armory.runs.one" : "armory.runs.many", { count: w.runs })}
+                </span>
               </li>
             ))}
           </ul>

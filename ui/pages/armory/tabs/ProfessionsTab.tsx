@@ -31,13 +31,16 @@ export function skillShare(value: number, max: number): number {
 
 export function ProfessionsTab({ professions }: { professions: readonly ProfessionEntry[] }) {
   const t = useTranslate();
-  if (professions.length === 0) return <p className="py-8 text-center text-sm text-neutral-500">{t("armory.noProfessions")}</p>;
+  if (professions.length === 0)
+    return <p className="py-8 text-center text-sm text-neutral-500">{t("armory.noProfessions")}</p>;
   return (
     <div>
       <SectionHeading>{t("armory.professions")}</SectionHeading>
       <ul className="space-y-4">
         {professions.map((p, i) => {
-          const iconName = Object.prototype.hasOwnProperty.call(ProfessionIcons, p.name) ? ProfessionIcons[p.name] : undefined;
+          const iconName = Object.prototype.hasOwnProperty.call(ProfessionIcons, p.name)
+            ? ProfessionIcons[p.name]
+            : undefined;
           return (
             <li key={`${p.name}-${i}`} className="flex items-center gap-3" data-testid="profession-row">
               <div className="flex h-12 w-12 shrink-0 items-center justify-center overflow-hidden rounded-md border border-neutral-700 bg-neutral-900">
@@ -63,7 +66,10 @@ export function ProfessionsTab({ professions }: { professions: readonly Professi
                 <div className="h-2 w-full overflow-hidden rounded-full bg-neutral-800">
                   <div
                     className="h-full rounded-full"
-                    style={{ width: `${skillShare(p.value, p.max) * 100}%`, background: "linear-gradient(to right, #166534, #22c55e)" }}
+                    style={{
+                      width: `${skillShare(p.value, p.max) * 100}%`,
+                      background: "linear-gradient(to right, #166534, #22c55e)",
+                    }}
                     data-testid="profession-fill"
                   />
                 </div>

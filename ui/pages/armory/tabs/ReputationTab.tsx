@@ -30,7 +30,8 @@ export function groupReputations(entries: readonly ReputationEntry[]): Reputatio
 
 export function ReputationTab({ reputations }: { reputations: readonly ReputationEntry[] }) {
   const t = useTranslate();
-  if (reputations.length === 0) return <p className="py-8 text-center text-sm text-neutral-500">{t("armory.noReputation")}</p>;
+  if (reputations.length === 0)
+    return <p className="py-8 text-center text-sm text-neutral-500">{t("armory.noReputation")}</p>;
   return (
     <div className="space-y-6">
       {groupReputations(reputations).map((group) => (
@@ -38,7 +39,11 @@ export function ReputationTab({ reputations }: { reputations: readonly Reputatio
           <SectionHeading>{group.heading ?? t("armory.reputations")}</SectionHeading>
           <ul className="space-y-1">
             {group.entries.map((r, i) => (
-              <li key={`${r.id}-${i}`} className="flex items-center justify-between rounded bg-black/30 px-3 py-2 text-sm" data-testid="reputation-row">
+              <li
+                key={`${r.id}-${i}`}
+                className="flex items-center justify-between rounded bg-black/30 px-3 py-2 text-sm"
+                data-testid="reputation-row"
+              >
                 <span className="text-neutral-100">{r.name}</span>
                 <span
                   className="rounded px-2 py-0.5 text-xs font-semibold"

@@ -39,7 +39,9 @@ describe("ProfessionsTab", () => {
     if (icon) expect(screen.getByTestId("profession-icon").getAttribute("src")).toMatch(new RegExp(`/${icon}\\.jpg$`));
     else expect(screen.getByTestId("profession-short").textContent).toBe(short);
     expect(screen.getByTestId("profession-value").textContent).toBe(`${value} / ${max}`);
-    expect(parseFloat((screen.getByTestId("profession-fill") as HTMLElement).style.width).toFixed(2)).toBe(parseFloat(width).toFixed(2));
+    expect(parseFloat((screen.getByTestId("profession-fill") as HTMLElement).style.width).toFixed(2)).toBe(
+      parseFloat(width).toFixed(2),
+    );
   });
 
   it("skill share is clamped and empty without a maximum", () => {
@@ -73,7 +75,9 @@ describe("DungeonsRaidsTab", () => {
     expect(normal[1].style.width).toBe("100%");
     expect(normal[1].style.background).toBe("rgb(34, 197, 94)");
     expect(heroic[1].style.background).toBe("rgb(212, 160, 23)");
-    expect(screen.getAllByTestId("raid-card")[1].querySelector("img")?.getAttribute("src")).toBe("http://127.0.0.1:9/fl.jpg");
+    expect(screen.getAllByTestId("raid-card")[1].querySelector("img")?.getAttribute("src")).toBe(
+      "http://127.0.0.1:9/fl.jpg",
+    );
   });
 
   it.each([
@@ -94,9 +98,33 @@ describe("DungeonsRaidsTab", () => {
       <DungeonsRaidsTab
         mythicPlus={mplus({
           dungeons: [
-            { mapId: 1, mapName: "Stonecore", bestKeyLevel: 8, bestScore: 120, bestTimeMs: 1_234_567, timeLimitMs: 1_800_000, inTime: true },
-            { mapId: 2, mapName: "Vortex Pinnacle", bestKeyLevel: 11, bestScore: 180, bestTimeMs: 61_000, timeLimitMs: 0, inTime: true },
-            { mapId: 3, mapName: "Grim Batol", bestKeyLevel: 5, bestScore: 60, bestTimeMs: 0, timeLimitMs: 1_500_000, inTime: false },
+            {
+              mapId: 1,
+              mapName: "Stonecore",
+              bestKeyLevel: 8,
+              bestScore: 120,
+              bestTimeMs: 1_234_567,
+              timeLimitMs: 1_800_000,
+              inTime: true,
+            },
+            {
+              mapId: 2,
+              mapName: "Vortex Pinnacle",
+              bestKeyLevel: 11,
+              bestScore: 180,
+              bestTimeMs: 61_000,
+              timeLimitMs: 0,
+              inTime: true,
+            },
+            {
+              mapId: 3,
+              mapName: "Grim Batol",
+              bestKeyLevel: 5,
+              bestScore: 60,
+              bestTimeMs: 0,
+              timeLimitMs: 1_500_000,
+              inTime: false,
+            },
           ],
           history: [{ week: 1, highestKey: 3, runs: 2 }],
         })}
@@ -104,7 +132,11 @@ describe("DungeonsRaidsTab", () => {
       />,
     );
     const rows = screen.getAllByTestId("dungeon-row");
-    expect(rows.map((r) => r.textContent)).toEqual(["Vortex Pinnacle+111801:01", "Stonecore+812020:35 ✓", "Grim Batol+560—"]);
+    expect(rows.map((r) => r.textContent)).toEqual([
+      "Vortex Pinnacle+111801:01",
+      "Stonecore+812020:35 ✓",
+      "Grim Batol+560—",
+    ]);
     const times = screen.getAllByTestId("dungeon-time") as HTMLElement[];
     expect(times[0].style.color).toBe("rgb(34, 197, 94)");
     expect(times[2].style.color).toBe("rgb(249, 115, 22)");
@@ -117,7 +149,14 @@ describe("DungeonsRaidsTab", () => {
     useLocaleStore.setState({ locale });
     render(
       <DungeonsRaidsTab
-        mythicPlus={mplus({ dungeons: undefined, history: [{ week: 18, highestKey: 7, runs: 1 }, { week: 19, highestKey: 9, runs: 0 }, { week: 20, highestKey: 10, runs: 4 }] })}
+        mythicPlus={mplus({
+          dungeons: undefined,
+          history: [
+            { week: 18, highestKey: 7, runs: 1 },
+            { week: 19, highestKey: 9, runs: 0 },
+            { week: 20, highestKey: 10, runs: 4 },
+          ],
+        })}
         raidProgress={[]}
       />,
     );
@@ -125,13 +164,24 @@ describe("DungeonsRaidsTab", () => {
     expect(screen.getByTestId("tile-third-label").textContent).toBe(de ? "Erfasste Wochen" : "Tracked weeks");
     expect(screen.getByTestId("tile-third-value").textContent).toBe("3");
     expect(screen.getAllByTestId("week-row").map((r) => r.textContent)).toEqual(
-      de ? ["Woche 18+71 Run", "Woche 19+90 Runs", "Woche 20+104 Runs"] : ["Week 18+71 run", "Week 19+90 runs", "Week 20+104 runs"],
+      de
+        ? ["Woche 18+71 Run", "Woche 19+90 Runs", "Woche 20+104 Runs"]
+        : ["Week 18+71 run", "Week 19+90 runs", "Week 20+104 runs"],
     );
   });
 
   it("the Dungeons tile is fixed English", () => {
     useLocaleStore.setState({ locale: "de" });
-    render(<DungeonsRaidsTab mythicPlus={mplus({ dungeons: [{ mapId: 1, mapName: "X", bestKeyLevel: 2, bestScore: 1, bestTimeMs: 1, timeLimitMs: 0, inTime: false }] })} raidProgress={[]} />);
+    render(
+      <DungeonsRaidsTab
+        mythicPlus={mplus({
+          dungeons: [
+            { mapId: 1, mapName: "X", bestKeyLevel: 2, bestScore: 1, bestTimeMs: 1, timeLimitMs: 0, inTime: false },
+          ],
+        })}
+        raidProgress={[]}
+      />,
+    );
     expect(screen.getByTestId("tile-third-label").textContent).toBe("Dungeons");
   });
 });
@@ -185,7 +235,11 @@ describe("ReputationTab", () => {
       [-1, null, [2, 5]],
     ]);
     render(<ReputationTab reputations={[rep(1, 3, "Cataclysm"), rep(2), rep(3, 0, "")]} />);
-    expect(screen.getAllByTestId("reputation-group").map((g) => g.querySelector("h3")?.textContent)).toEqual(["Cataclysm", "Reputations", "Reputations"]);
+    expect(screen.getAllByTestId("reputation-group").map((g) => g.querySelector("h3")?.textContent)).toEqual([
+      "Cataclysm",
+      "Reputations",
+      "Reputations",
+    ]);
     const badge = screen.getAllByTestId("reputation-standing")[0] as HTMLElement;
     expect(badge.textContent).toBe("Honored");
     expect(badge.style.color).toBe("rgb(0, 204, 102)");

@@ -72,7 +72,10 @@ export function AffixesWidget() {
           )}
         </>
       )}
-      <Link to="/leaderboards/mythicplus?tab=affixes" className="mt-3 inline-block text-xs font-semibold text-amber-400 hover:text-amber-300">
+      <Link
+        to="/leaderboards/mythicplus?tab=affixes"
+        className="mt-3 inline-block text-xs font-semibold text-amber-400 hover:text-amber-300"
+      >
         {t("widget.fullRotation")}
       </Link>
     </WidgetCard>

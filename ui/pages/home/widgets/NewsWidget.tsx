@@ -33,7 +33,12 @@ export function NewsWidget({ className }: { className?: string }) {
                 className="flex w-full gap-3 rounded-lg border border-transparent p-2 text-left transition hover:border-amber-900/50 hover:bg-neutral-900/70"
               >
                 {entry.imageUrl && (
-                  <img src={entry.imageUrl} alt="" loading="lazy" className="h-14 w-20 shrink-0 rounded-md object-cover" />
+                  <img
+                    src={entry.imageUrl}
+                    alt=""
+                    loading="lazy"
+                    className="h-14 w-20 shrink-0 rounded-md object-cover"
+                  />
                 )}
                 <div className="min-w-0 flex-1">
                   <div className="flex items-center gap-2">
@@ -42,8 +47,12 @@ export function NewsWidget({ className }: { className?: string }) {
                         {t("widget.pinned")}
                       </span>
                     )}
-                    <span className="min-w-0 flex-1 truncate text-sm font-semibold text-neutral-100">{entry.title}</span>
-                    <span className="shrink-0 font-mono text-[11px] text-neutral-500">{String(entry.date ?? "").slice(0, 10)}</span>
+                    <span className="min-w-0 flex-1 truncate text-sm font-semibold text-neutral-100">
+                      {entry.title}
+                    </span>
+                    <span className="shrink-0 font-mono text-[11px] text-neutral-500">
+                      {String(entry.date ?? "").slice(0, 10)}
+                    </span>
                   </div>
                   <p className="mt-0.5 line-clamp-2 text-xs text-neutral-400">{stripHtml(entry.body)}</p>
                 </div>

@@ -25,7 +25,8 @@ export function ServerStatusWidget() {
       .catch(() => undefined);
   }, SERVER_STATUS_INTERVAL_MS);
 
-  const uptime = status && status.uptimeHours !== null && status.uptimeHours !== undefined ? formatUptime(status.uptimeHours) : "";
+  const uptime =
+    status && status.uptimeHours !== null && status.uptimeHours !== undefined ? formatUptime(status.uptimeHours) : "";
   const balance = status?.factionBalance;
 
   return (
@@ -47,7 +48,8 @@ export function ServerStatusWidget() {
           <div className="mt-3 grid grid-cols-2 gap-2 text-xs text-neutral-500">
             {isAdmin && (
               <div data-testid="status-population">
-                {t("widget.population")} <span className="font-mono text-neutral-300">{String(status.population ?? "")}</span>
+                {t("widget.population")}{" "}
+                <span className="font-mono text-neutral-300">{String(status.population ?? "")}</span>
               </div>
             )}
             {uptime !== "" && (

@@ -58,7 +58,9 @@ describe("formatTimeAgo", () => {
 describe("stripHtml", () => {
   it("gives the words on one line with single blanks and no markup", () => {
     expect(stripHtml("<p>Hello <b>4.3.4</b> world<br>\n<br>  again </p>")).toBe("Hello 4.3.4 world again");
-    expect(stripHtml("<p>First.</p><p>Second<br>line</p><ul><li>one</li><li>two</li></ul>")).toBe("First. Second line one two");
+    expect(stripHtml("<p>First.</p><p>Second<br>line</p><ul><li>one</li><li>two</li></ul>")).toBe(
+      "First. Second line one two",
+    );
     expect(stripHtml("plain &amp; simple")).toBe("plain & simple");
   });
 

@@ -46,6 +46,7 @@ export function stripHtml(html: string): string {
   const doc = new DOMParser().parseFromString(html, "text/html");
   for (const el of doc.querySelectorAll("script, style, template, noscript")) el.remove();
   // Paragraphs, list items and line breaks end a word even where the markup has no blank.
-  for (const el of doc.querySelectorAll("br, p, div, li, tr, td, th, h1, h2, h3, h4, h5, h6, blockquote, pre, hr")) el.after(" ");
+  for (const el of doc.querySelectorAll("br, p, div, li, tr, td, th, h1, h2, h3, h4, h5, h6, blockquote, pre, hr"))
+    el.after(" ");
   return (doc.body?.textContent ?? "").replace(/\s+/g, " ").trim();
 }

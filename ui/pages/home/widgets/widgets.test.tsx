@@ -100,7 +100,6 @@ describe("ServerStatusWidget", () => {
     expect(screen.getByAltText("Alliance").getAttribute("src")).toBe("/icons/faction/alliance.png");
     expect(screen.getByAltText("Horde").getAttribute("src")).toBe("/icons/faction/horde.png");
   });
-
 });
 
 describe("allianceShare", () => {
@@ -188,13 +187,21 @@ describe("AffixesWidget", () => {
   });
 
   it("draws known affixes in their pool colour and follows the language", async () => {
-    site({ "/launcher_api/mythic/affixes": { active_ids: [3, 7, 99], active_names: [null, null, "Mystery"], start_time: "2026-12-14 00:00:00" } });
+    site({
+      "/launcher_api/mythic/affixes": {
+        active_ids: [3, 7, 99],
+        active_names: [null, null, "Mystery"],
+        start_time: "2026-12-14 00:00:00",
+      },
+    });
     show(<AffixesWidget />);
     expect(screen.getByText("Loading…")).toBeTruthy();
     const rows = await screen.findAllByTestId("affix-row");
     expect(screen.getByTestId("affix-week").textContent).toBe("Week 51");
     expect(rows.map((r) => r.querySelector(".font-bold")?.textContent)).toEqual(["Raging", "Static Link", "Mystery"]);
-    expect(rows[0].querySelector("img")?.getAttribute("src")).toBe("https://wow.zamimg.com/images/wow/icons/large/ability_warrior_battleshout.jpg");
+    expect(rows[0].querySelector("img")?.getAttribute("src")).toBe(
+      "https://wow.zamimg.com/images/wow/icons/large/ability_warrior_battleshout.jpg",
+    );
     expect(rows[2].querySelector("img")).toBeNull();
     expect((rows[2].querySelector("[data-testid=affix-empty-icon]") as HTMLElement).style.borderColor).toBeTruthy();
     expect(screen.getByText("Full rotation →").getAttribute("href")).toBe("/leaderboards/mythicplus?tab=affixes");
@@ -236,17 +243,22 @@ describe("PulseWidget", () => {
     expect(lines[2].textContent).toBe("⚔Boss 2 · <Guild 2>1h");
     expect(screen.getByText("Full feed →").getAttribute("href")).toBe("/pulse");
   });
-
 });
 
 describe("TopGuildsWidget", () => {
   it("ranks the guilds in reply order", async () => {
-    site({ "/launcher_api/top-guilds": { guilds: [{ guildId: 4, name: "Ironclad", level: 25 }, { guildId: 9, name: "Dawnbreakers", level: 21 }] } });
+    site({
+      "/launcher_api/top-guilds": {
+        guilds: [
+          { guildId: 4, name: "Ironclad", level: 25 },
+          { guildId: 9, name: "Dawnbreakers", level: 21 },
+        ],
+      },
+    });
     show(<TopGuildsWidget />);
     const lines = await screen.findAllByTestId("guild-line");
     expect(lines.map((l) => l.textContent)).toEqual(["1.IroncladLv 25", "2.DawnbreakersLv 21"]);
   });
-
 });
 
 describe("a widget whose request fails", () => {
@@ -285,38 +297,41 @@ describe("the refreshing widgets", () => {
       (n: number) => `Boss ${n}`,
       "Quiet right now.",
     ],
-  ])("%s asks at once and every %i ms, handles a failed refresh, stops when it goes and drops a late reply", async (_n, interval, ui, path, reply, shown, afterFailure) => {
-    vi.useFakeTimers();
-    const late = deferred<unknown>();
-    let n = 0;
-    site({
-      [path]: () => {
-        n += 1;
-        if (n === 2) return Promise.reject("CMS returned 502: bad gateway");
-        return n === 4 ? late.promise : reply(n);
-      },
-    });
-    const view = show(ui());
-    await settle();
-    expect(screen.getByText(shown(1))).toBeTruthy();
-    await act(async () => vi.advanceTimersByTime(interval - 1));
-    expect(fetches(path)).toBe(1);
-    await act(async () => vi.advanceTimersByTime(1));
-    await settle();
-    expect(fetches(path)).toBe(2);
-    expect(screen.getByText(afterFailure)).toBeTruthy();
-    await act(async () => vi.advanceTimersByTime(interval));
-    await settle();
-    expect(screen.getByText(shown(3))).toBeTruthy();
-    await act(async () => vi.advanceTimersByTime(interval));
-    expect(fetches(path)).toBe(4);
-    view.unmount();
-    const errors = vi.spyOn(console, "error");
-    await act(async () => late.resolve(reply(4)));
-    await act(async () => vi.advanceTimersByTime(5 * interval));
-    expect(fetches(path)).toBe(4);
-    expect(errors).not.toHaveBeenCalled();
-  });
+  ])(
+    "%s asks at once and every %i ms, handles a failed refresh, stops when it goes and drops a late reply",
+    async (_n, interval, ui, path, reply, shown, afterFailure) => {
+      vi.useFakeTimers();
+      const late = deferred<unknown>();
+      let n = 0;
+      site({
+        [path]: () => {
+          n += 1;
+          if (n === 2) return Promise.reject("CMS returned 502: bad gateway");
+          return n === 4 ? late.promise : reply(n);
+        },
+      });
+      const view = show(ui());
+      await settle();
+      expect(screen.getByText(shown(1))).toBeTruthy();
+      await act(async () => vi.advanceTimersByTime(interval - 1));
+      expect(fetches(path)).toBe(1);
+      await act(async () => vi.advanceTimersByTime(1));
+      await settle();
+      expect(fetches(path)).toBe(2);
+      expect(screen.getByText(afterFailure)).toBeTruthy();
+      await act(async () => vi.advanceTimersByTime(interval));
+      await settle();
+      expect(screen.getByText(shown(3))).toBeTruthy();
+      await act(async () => vi.advanceTimersByTime(interval));
+      expect(fetches(path)).toBe(4);
+      view.unmount();
+      const errors = vi.spyOn(console, "error");
+      await act(async () => late.resolve(reply(4)));
+      await act(async () => vi.advanceTimersByTime(5 * interval));
+      expect(fetches(path)).toBe(4);
+      expect(errors).not.toHaveBeenCalled();
+    },
+  );
 });
 
 describe("HomeWidgets", () => {
@@ -343,8 +358,17 @@ describe("HomeWidgets", () => {
       expect(screen.getByTestId(id)).toBeTruthy();
     }
     await settle();
-    expect(bridge.callsOf("cms_fetch").map((c) => c.args.path).sort()).toEqual(
-      ["/launcher_api/mythic/affixes", "/launcher_api/news", "/launcher_api/pulse", "/launcher_api/server-status", "/launcher_api/top-guilds"],
-    );
+    expect(
+      bridge
+        .callsOf("cms_fetch")
+        .map((c) => c.args.path)
+        .sort(),
+    ).toEqual([
+      "/launcher_api/mythic/affixes",
+      "/launcher_api/news",
+      "/launcher_api/pulse",
+      "/launcher_api/server-status",
+      "/launcher_api/top-guilds",
+    ]);
   });
 });
