@@ -267,7 +267,10 @@ export async function startLauncher(options = {}) {
   }
   await driver.manage().setTimeouts({ script: 20000, pageLoad: 20000 });
   const app = new LauncherSession({ driver, driverProcess, display, keyring, home, env, driverLog });
-  if (options.waitForPage !== false) await app.waitForPage();
+  if (options.waitForPage !== false) {
+    await app.waitForPage();
+    await app.waitForFirstRoute();
+  }
   return app;
 }
 
@@ -286,6 +289,21 @@ export class LauncherSession {
   async waitForPage() {
     await waitFor("the launcher's page", () =>
       this.driver.executeScript("return document.readyState === 'complete' && !!window.brisvale"),
+    );
+  }
+
+  /**
+   * Waits until the page has drawn its first route and no session check is still running. The
+   * first route is a signed-in one whose check asks the native side for the session: a test that
+   * signs in natively before that check has finished could have its new session judged (and
+   * signed out) by a check against the page's own web site.
+   */
+  async waitForFirstRoute() {
+    await waitFor("the page's first route", () =>
+      this.driver.executeScript(
+        "const root = document.getElementById('root');" +
+          "return !!root && root.childElementCount > 0 && !document.querySelector('[data-session-check=\"pending\"]')",
+      ),
     );
   }
 

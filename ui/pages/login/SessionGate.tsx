@@ -65,7 +65,11 @@ export function SessionGate({ children }: { children: ReactNode }) {
   }, [username]);
 
   if (!gate.settled) {
-    return <div className="p-6 text-sm text-neutral-500">{t("session.checking")}</div>;
+    return (
+      <div className="p-6 text-sm text-neutral-500" data-session-check="pending">
+        {t("session.checking")}
+      </div>
+    );
   }
   if (!gate.allowed || !username) return <Navigate to="/login" replace />;
   return <>{children}</>;
