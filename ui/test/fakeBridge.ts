@@ -80,6 +80,11 @@ export class FakeBridge {
     return this.calls.filter((c) => c.command === command);
   }
 
+  /** The web API paths the page asked for (`cms_fetch`), in the order it asked. */
+  fetchedPaths(): string[] {
+    return this.callsOf("cms_fetch").map((c) => String(c.args.path));
+  }
+
   readonly api: BrisvaleBridge = {
     invoke: <T>(command: string, args?: Record<string, unknown> | ArrayBuffer | Uint8Array): Promise<T> => {
       const record = (args ?? {}) as Record<string, unknown>;

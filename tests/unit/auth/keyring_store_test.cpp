@@ -103,27 +103,28 @@ TEST_F(KeyringStore, DeletingWhenNothingIsStoredIsSilent) {
     EXPECT_FALSE(stored_cookie_readable());
 }
 
+// The schema the launcher wrote its credential with before origins were kept.
+const SecretSchema* schema_without_origin() {
+    static const SecretSchema schema = [] {
+        SecretSchema s{};
+        s.name = "com.brisvale.launcher.GenericCredential";
+        s.flags = SECRET_SCHEMA_NONE;
+        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[2] = {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return s;
+    }();
+    return &schema;
+}
+
 TEST_F(KeyringStore, ASecretThatIsNotTextReadsAsNoCookie) {
     // Written the way another program could: same item, bytes that are no UTF-8 text.
-    static const SecretSchema schema = {"com.brisvale.launcher.GenericCredential",
-                                        SECRET_SCHEMA_NONE,
-                                        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                         {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                        0,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr};
     const char bytes[] = "sid=\xFF\xFE";
     SecretValue* value = secret_value_new(bytes, sizeof bytes - 1, "text/plain");
     GError* error = nullptr;
-    gboolean ok =
-        secret_password_store_binary_sync(&schema, SECRET_COLLECTION_DEFAULT, "test", value, nullptr, &error, "service",
-                                          "com.brisvale.launcher", "account", "session-cookie", nullptr);
+    gboolean ok = secret_password_store_binary_sync(schema_without_origin(), SECRET_COLLECTION_DEFAULT, "test", value,
+                                                    nullptr, &error, "service", "com.brisvale.launcher", "account",
+                                                    "session-cookie", nullptr);
     secret_value_unref(value);
     ASSERT_TRUE(ok) << (error ? error->message : "");
     EXPECT_FALSE(stored_cookie_readable());
@@ -152,24 +153,6 @@ TEST_F(KeyringStore, CommandsStoringAtOnceLeaveTheLastCookieWrittenInOnePlace) {
     const std::string stored = stored_text();
     EXPECT_TRUE(stored == "<none>" || loaded_cookie() == stored)
         << "the credential store holds " << stored << " and the memory slot " << loaded_cookie();
-}
-
-// The schema the launcher wrote its credential with before origins were kept.
-const SecretSchema* schema_without_origin() {
-    static const SecretSchema schema = {"com.brisvale.launcher.GenericCredential",
-                                        SECRET_SCHEMA_NONE,
-                                        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                         {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                        0,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr};
-    return &schema;
 }
 
 // The origin attribute of every item of the credential, "<none>" for an item without one.

@@ -304,10 +304,7 @@ describe("equipment", () => {
     routes["/launcher_api/items/201"] = () => ({ iconUrl: null });
     renderArmory("/armory/Thalia");
     await settle();
-    const itemCalls = bridge
-      .callsOf("cms_fetch")
-      .map((c) => c.args.path)
-      .filter((p) => /items\/\d+$/.test(String(p)));
+    const itemCalls = bridge.fetchedPaths().filter((p) => /items\/\d+$/.test(String(p)));
     expect(itemCalls.sort()).toEqual([
       "/launcher_api/items/100",
       "/launcher_api/items/200",
@@ -399,7 +396,7 @@ describe("names and the search box", () => {
     fireEvent.click(screen.getByText("Go"));
     expect(screen.getByTestId("location").textContent).toBe("/armory/Zo%C3%AB%20Ash");
     await settle();
-    expect(bridge.callsOf("cms_fetch").map((c) => c.args.path)).toContain("/launcher_api/armory/Zo%C3%AB%20Ash");
+    expect(bridge.fetchedPaths()).toContain("/launcher_api/armory/Zo%C3%AB%20Ash");
   });
 
   it("a reply for a name no longer shown is dropped, and the tab survives a change of name", async () => {

@@ -163,12 +163,7 @@ describe("MythicPlusBoard", () => {
     const season = deferred<unknown>();
     site({ ...MPLUS, "/launcher_api/mythic/season": () => season.promise });
     show("/leaderboards/mythicplus");
-    expect(
-      bridge
-        .callsOf("cms_fetch")
-        .map((c) => c.args.path)
-        .sort(),
-    ).toEqual([
+    expect(bridge.fetchedPaths().sort()).toEqual([
       "/launcher_api/mythic/affixes",
       "/launcher_api/mythic/dungeons",
       "/launcher_api/mythic/leaderboard",

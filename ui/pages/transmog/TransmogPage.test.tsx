@@ -84,11 +84,7 @@ const typeText = async (text: string) => {
   fireEvent.change(screen.getByTestId("transmog-search"), { target: { value: text } });
   await settle();
 };
-const searchPaths = () =>
-  bridge
-    .callsOf("cms_fetch")
-    .filter((c) => String(c.args.path).startsWith("/launcher_api/items/search"))
-    .map((c) => c.args.path);
+const searchPaths = () => bridge.fetchedPaths().filter((path) => path.startsWith("/launcher_api/items/search"));
 
 describe("quality colours", () => {
   it.each([
@@ -285,11 +281,7 @@ describe("TransmogPage wishlist", () => {
     fireEvent.click(within(tier).getByText("Where?"));
     await settle();
     expect(screen.queryByTestId("item-sources")).toBeNull();
-    const sourceCalls = () =>
-      bridge
-        .callsOf("cms_fetch")
-        .filter((c) => String(c.args.path).endsWith("/sources"))
-        .map((c) => c.args.path);
+    const sourceCalls = () => bridge.fetchedPaths().filter((path) => path.endsWith("/sources"));
     expect(sourceCalls()).toEqual(["/launcher_api/items/78689/sources"]);
     fireEvent.click(within(tier).getByText("Where?"));
     await settle();

@@ -358,12 +358,7 @@ describe("HomeWidgets", () => {
       expect(screen.getByTestId(id)).toBeTruthy();
     }
     await settle();
-    expect(
-      bridge
-        .callsOf("cms_fetch")
-        .map((c) => c.args.path)
-        .sort(),
-    ).toEqual([
+    expect(bridge.fetchedPaths().sort()).toEqual([
       "/launcher_api/mythic/affixes",
       "/launcher_api/news",
       "/launcher_api/pulse",
