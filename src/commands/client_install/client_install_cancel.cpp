@@ -2,16 +2,15 @@
 
 namespace brisvale {
 
-std::atomic<bool>& client_install_cancel_flag() {
-    static std::atomic<bool> flag{false};
+CancelFlag& client_install_cancel_flag() {
+    static CancelFlag flag;
     return flag;
 }
 
 namespace client_install {
 
 CommandReply client_install_cancel_command(const CommandArgs&, AppHandle&) {
-    client_install_cancel_flag().store(true);
-    return Json(nullptr);
+    return client_install_cancel_flag().cancel_command();
 }
 
 }  // namespace client_install

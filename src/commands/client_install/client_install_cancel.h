@@ -1,13 +1,12 @@
 #pragma once
-#include <atomic>
-
 #include "lib/bridge/command_spec.h"
+#include "lib/cancel_flag.h"
 
 namespace brisvale {
 
 // The process-wide cancel flag of base-client installs: set by client_install_cancel, cleared
 // when an install starts, polled by its download and its extraction.
-std::atomic<bool>& client_install_cancel_flag();
+CancelFlag& client_install_cancel_flag();
 
 namespace client_install {
 

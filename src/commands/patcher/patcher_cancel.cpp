@@ -2,17 +2,14 @@
 
 namespace brisvale {
 
-std::atomic<bool>& patcher_cancel_flag() {
-    static std::atomic<bool> flag{false};
+CancelFlag& patcher_cancel_flag() {
+    static CancelFlag flag;
     return flag;
 }
 
 namespace patcher {
 
-CommandReply patcher_cancel_command(const CommandArgs&, AppHandle&) {
-    patcher_cancel_flag().store(true);
-    return Json(nullptr);
-}
+CommandReply patcher_cancel_command(const CommandArgs&, AppHandle&) { return patcher_cancel_flag().cancel_command(); }
 
 }  // namespace patcher
 }  // namespace brisvale

@@ -1,13 +1,12 @@
 #pragma once
-#include <atomic>
-
 #include "lib/bridge/command_spec.h"
+#include "lib/cancel_flag.h"
 
 namespace brisvale {
 
 // The process-wide cancel flag of patch runs: set by patcher_cancel, cleared when a run starts,
 // polled by the run's loops and its downloads.
-std::atomic<bool>& patcher_cancel_flag();
+CancelFlag& patcher_cancel_flag();
 
 namespace patcher {
 

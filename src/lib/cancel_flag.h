@@ -1,0 +1,28 @@
+#pragma once
+// The cancel request of one kind of long-running work, shared by the command that asks for it and
+// the threads that do the work.
+#include <atomic>
+
+#include "lib/bridge/command_spec.h"
+
+namespace brisvale {
+
+// A process-wide request to stop a family's long-running work (a base-client install, a patch
+// run). The family's cancel command sets it on the window thread; a new run clears it as it
+// starts, so that a cancel aimed at an earlier run does not stop it; the run's loops, workers and
+// transfers poll it and end with the family's "operation cancelled by user". Every read and write
+// is atomic, so any thread may use it.
+class CancelFlag {
+public:
+    bool load() const noexcept { return set_.load(); }
+    void store(bool set) noexcept { set_.store(set); }
+
+    // The whole of a cancel command: reads no argument, sets the flag and answers null; never
+    // fails, whether or not anything is running.
+    CommandReply cancel_command();
+
+private:
+    std::atomic<bool> set_{false};
+};
+
+}  // namespace brisvale
