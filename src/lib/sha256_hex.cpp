@@ -1,5 +1,7 @@
 #include "lib/sha256_hex.h"
 
+#include "lib/text/ascii.h"
+
 namespace brisvale {
 
 std::string sha256_hex(const Digest& digest) {
@@ -13,13 +15,6 @@ std::string sha256_hex(const Digest& digest) {
     return out;
 }
 
-bool digest_text_equal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
+bool digest_text_equal(std::string_view a, std::string_view b) { return ascii_iequal(a, b); }
 
 }  // namespace brisvale

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "lib/text/ascii.h"
 #include "lib/text/echo_cut.h"
 
 namespace brisvale::platform {
@@ -20,7 +21,7 @@ std::string url_scheme(std::string_view url) {
     std::string scheme;
     for (char c : url.substr(0, colon)) {
         if (!(is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.')) return {};
-        scheme.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        scheme.push_back(ascii_lower(c));
     }
     return scheme;
 }

@@ -3,6 +3,7 @@
 #include "commands/auth/session_cookie_store.h"
 #include "lib/json_strict/json_strict.h"
 #include "lib/text/echo_cut.h"
+#include "lib/text/utf8.h"
 
 namespace brisvale::auth {
 
@@ -76,7 +77,7 @@ Result<SortedJson, AuthError> fetch_cms(const CmsFetchRequest& call, const CmsLi
     }
 
     if (reply.body_error) return Err(AuthError::parse(*reply.body_error));
-    std::string text = utf8_lossy(reply.body);
+    std::string text = lossy_utf8(reply.body);
     if (reply.head.status < 200 || reply.head.status > 299) {
         return Err(AuthError::cms(static_cast<std::uint16_t>(reply.head.status), std::move(text)));
     }

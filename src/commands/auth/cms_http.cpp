@@ -2,24 +2,15 @@
 
 #include <curl/curl.h>
 
-#include <cctype>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "lib/text/ascii.h"
 #include "lib/text/echo_cut.h"
 
 namespace brisvale::auth {
 namespace {
-
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
-        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) return false;
-    }
-    return true;
-}
 
 std::string with_url(std::string_view kind_text, std::string_view url) {
     std::string out(kind_text);
@@ -59,8 +50,8 @@ std::optional<SiteOrigin> origin_of(std::string_view address) {
     }
     SiteOrigin parts{url_part(url.get(), CURLUPART_SCHEME), url_part(url.get(), CURLUPART_HOST),
                      url_part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT)};
-    for (auto& c : parts.scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (auto& c : parts.host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    parts.scheme = ascii_lower(parts.scheme);
+    parts.host = ascii_lower(parts.host);
     if (parts.host.empty()) return std::nullopt;
     return parts;
 }
@@ -100,7 +91,7 @@ std::string join_cms_url(std::string_view base, std::string_view path) {
 std::optional<SecretString> collect_cookie_pairs(const http::ResponseHead& head) {
     std::vector<std::pair<std::string, SecretString>> pairs;  // name, whole pair; first-seen order
     for (const auto& [name, value] : head.headers) {
-        if (!iequals(name, "set-cookie")) continue;
+        if (!ascii_iequal(name, "set-cookie")) continue;
         bool clean = true;
         for (unsigned char c : value) {
             if (c != 0x09 && (c < 0x20 || c > 0x7E)) {
@@ -143,60 +134,6 @@ std::optional<SecretString> site_cookie_pairs(const http::ResponseHead& head, st
     auto from = origin_of(head.final_url);
     if (!from || from->text() != site) return std::nullopt;
     return collect_cookie_pairs(head);
-}
-
-std::string utf8_lossy(std::string_view bytes) {
-    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    while (i < n) {
-        unsigned char c = byte(i);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c == 0xE0) {
-            len = 3, lo = 0xA0;
-        } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
-            len = 3;
-        } else if (c == 0xED) {
-            len = 3, hi = 0x9F;
-        } else if (c == 0xF0) {
-            len = 4, lo = 0x90;
-        } else if (c >= 0xF1 && c <= 0xF3) {
-            len = 4;
-        } else if (c == 0xF4) {
-            len = 4, hi = 0x8F;
-        }
-        if (len == 0) {
-            out += kReplacement;
-            ++i;
-            continue;
-        }
-        // Replace the longest start of a valid sequence with one U+FFFD.
-        std::size_t k = i + 1;
-        bool complete = false;
-        if (k < n && byte(k) >= lo && byte(k) <= hi) {
-            ++k;
-            while (k < i + len && k < n && byte(k) >= 0x80 && byte(k) <= 0xBF) ++k;
-            complete = (k == i + len);
-        }
-        if (complete) {
-            out.append(bytes.substr(i, len));
-        } else {
-            out += kReplacement;
-        }
-        i = k;
-    }
-    return out;
 }
 
 bool valid_header_value(std::string_view value) {

@@ -59,9 +59,6 @@ std::optional<SecretString> collect_cookie_pairs(const http::ResponseHead& head)
 // from any other origin (the end of a redirect to another host), whose cookies are not ours.
 std::optional<SecretString> site_cookie_pairs(const http::ResponseHead& head, std::string_view site);
 
-// Text of bytes read as UTF-8, each invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 // A value that may be sent in a header: tab, visible ASCII, space and bytes from 0x80 up.
 bool valid_header_value(std::string_view value);
 

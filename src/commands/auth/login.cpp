@@ -3,6 +3,7 @@
 #include "commands/auth/session_cookie_store.h"
 #include "lib/json_strict/json_strict.h"
 #include "lib/log/log.h"
+#include "lib/text/utf8.h"
 
 namespace brisvale::auth {
 namespace {
@@ -24,7 +25,7 @@ const js::RecordSpec<LoginPayload>& login_payload_spec() {
 bool is_success(long status) { return status >= 200 && status <= 299; }
 
 AuthError cms_error(const Exchange& reply) {
-    std::string text = reply.body_error ? std::string() : utf8_lossy(reply.body);
+    std::string text = reply.body_error ? std::string() : lossy_utf8(reply.body);
     return AuthError::cms(static_cast<std::uint16_t>(reply.head.status), std::move(text));
 }
 

@@ -2,6 +2,7 @@
 
 #include "commands/auth/session_cookie_store.h"
 #include "lib/json_strict/json_strict.h"
+#include "lib/text/utf8.h"
 
 namespace brisvale::auth {
 
@@ -56,12 +57,12 @@ Result<SortedJson, AuthError> fetch_me(const std::string& cms_base, const CmsLim
         return Err(AuthError::invalid_credentials());
     }
     if (reply.head.status < 200 || reply.head.status > 299) {
-        std::string text = reply.body_error ? std::string() : utf8_lossy(reply.body);
+        std::string text = reply.body_error ? std::string() : lossy_utf8(reply.body);
         return Err(AuthError::cms(static_cast<std::uint16_t>(reply.head.status), std::move(text)));
     }
     if (reply.body_error) return Err(AuthError::parse(*reply.body_error));
     // Unlike cms_fetch, the reader's own message is not passed on.
-    auto value = json_strict::parse_value(utf8_lossy(reply.body));
+    auto value = json_strict::parse_value(lossy_utf8(reply.body));
     if (!value) return Err(AuthError::parse(std::string(kDecodeBody)));
     return std::move(value).value();
 }

@@ -13,6 +13,7 @@
 #include "lib/json.h"
 #include "lib/json_strict/json_strict.h"
 #include "lib/os_error.h"
+#include "lib/text/ascii.h"
 
 namespace brisvale::patcher {
 namespace {
@@ -160,7 +161,7 @@ std::string lowercase_path(std::string_view path) {
     while (i < path.size()) {
         unsigned char c = static_cast<unsigned char>(path[i]);
         if (c < 0x80) {
-            out.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c));
+            out.push_back(ascii_lower(char(c)));
             ++i;
             continue;
         }

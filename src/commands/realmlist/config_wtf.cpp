@@ -15,6 +15,7 @@
 #include "lib/install_path.h"
 #include "lib/log/log.h"
 #include "lib/os_error.h"
+#include "lib/text/ascii.h"
 #include "lib/text/echo_cut.h"
 
 namespace brisvale::realmlist {
@@ -56,14 +57,7 @@ std::string_view without_leading_blanks(std::string_view content) {
 
 bool is_locale_setting(std::string_view content) {
     std::string_view rest = without_leading_blanks(content);
-    constexpr std::string_view prefix = "set locale ";
-    if (rest.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = rest[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
+    return ascii_istarts_with(rest, "set locale ");
 }
 
 RealmlistError write_failed(const std::string& shown_path, std::string_view why) {

@@ -3,18 +3,10 @@
 #include <vector>
 
 #include "commands/realmlist/white_space.h"
+#include "lib/text/ascii.h"
 
 namespace brisvale::realmlist {
 namespace {
-
-bool equals_ascii_ignore_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 // Lines split at line feeds, a carriage return before the feed belonging to the ending; a text
 // ending in a line feed has no empty line after it.
@@ -40,9 +32,9 @@ std::optional<std::string> parse_realmlist_server(std::string_view text) {
         std::string_view line = trim_white_space(raw);
         if (line.empty() || line.front() == '#') continue;
         auto words = split_white_space(line);
-        if (!equals_ascii_ignore_case(words[0], "set")) continue;
+        if (!ascii_iequal(words[0], "set")) continue;
         if (words.size() < 2) return std::nullopt;
-        if (!equals_ascii_ignore_case(words[1], "realmlist")) continue;
+        if (!ascii_iequal(words[1], "realmlist")) continue;
         if (words.size() < 3) return std::nullopt;
         return std::string(words[2]);
     }

@@ -5,11 +5,11 @@
 #include <string.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <memory>
 #include <mutex>
 
+#include "lib/text/ascii.h"
 #include "lib/text/echo_cut.h"
 
 namespace brisvale::http {
@@ -24,16 +24,6 @@ constexpr int kPollMs = 100;
 void global_init_once() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-bool starts_with_ci(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && iequals(text.substr(0, prefix.size()), prefix);
 }
 
 std::string_view trim(std::string_view s) {
@@ -121,7 +111,7 @@ struct Transfer {
     bool will_follow_redirect() const {
         if (!follow_redirects || head.status < 300 || head.status > 399) return false;
         for (const auto& [name, value] : head.headers) {
-            if (iequals(name, "Location") && !value.empty()) return true;
+            if (ascii_iequal(name, "Location") && !value.empty()) return true;
         }
         return false;
     }
@@ -147,7 +137,7 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     const size_t n = size * count;
     t->last_byte = Clock::now();
     std::string_view line(data, n);
-    if (starts_with_ci(line, "HTTP/")) {
+    if (ascii_istarts_with(line, "HTTP/")) {
         // A new status line: an interim (1xx) or redirect reply came before; only the last counts.
         t->head.headers.clear();
         t->head.status = 0;
@@ -242,7 +232,9 @@ TransferError map_curl_error(CURLcode code, const char* errbuf, CURL* easy, cons
     }
 }
 
-bool scheme_allowed(std::string_view url) { return starts_with_ci(url, "http://") || starts_with_ci(url, "https://"); }
+bool scheme_allowed(std::string_view url) {
+    return ascii_istarts_with(url, "http://") || ascii_istarts_with(url, "https://");
+}
 
 // Adds one line to the transfer's header list; false when curl has no memory for it.
 bool append_header(Transfer& t, const char* line) {
@@ -274,7 +266,7 @@ Status<TransferError> prepare_request(Transfer& t, const Request& request, const
     }
     if (!request.body && request.method == "POST" &&
         std::none_of(request.headers.begin(), request.headers.end(),
-                     [](const auto& h) { return h.first.size() == 12 && starts_with_ci(h.first, "Content-Type"); })) {
+                     [](const auto& h) { return ascii_iequal(h.first, "Content-Type"); })) {
         // curl would label an empty POST as a form; a request without a body names no type.
         append_header(t, "Content-Type:");
     }
@@ -386,7 +378,7 @@ Result<ResponseHead, TransferError> settle_reply(Transfer& t, std::optional<CURL
 
 std::optional<std::string> ResponseHead::header(std::string_view name) const {
     for (const auto& [k, v] : headers) {
-        if (iequals(k, name)) return v;
+        if (ascii_iequal(k, name)) return v;
     }
     return std::nullopt;
 }
@@ -394,7 +386,7 @@ std::optional<std::string> ResponseHead::header(std::string_view name) const {
 std::vector<std::string> ResponseHead::headers_named(std::string_view name) const {
     std::vector<std::string> out;
     for (const auto& [k, v] : headers) {
-        if (iequals(k, name)) out.push_back(v);
+        if (ascii_iequal(k, name)) out.push_back(v);
     }
     return out;
 }

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "lib/text/ascii.h"
+
 namespace brisvale::log {
 
 namespace {
 
 std::optional<int> parse_level(std::string_view s) {
-    std::string lower;
-    for (char c : s) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = ascii_lower(s);
     if (lower == "off" || lower == "0") return 0;
     if (lower == "error" || lower == "1") return 1;
     if (lower == "warn" || lower == "2") return 2;

@@ -68,20 +68,6 @@ TEST(CollectCookiePairs, MatchesTheHeaderNameInAnyCase) {
     EXPECT_EQ(got->view(), "a=1; b=2");
 }
 
-TEST(Utf8Lossy, ReplacesEachInvalidSequenceOnce) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"plain \xC3\xA4 text", "plain \xC3\xA4 text"},
-        {"a\xFF"
-         "b",
-         "a\xEF\xBF\xBD"
-         "b"},
-        {"\xE2\x82", "\xEF\xBF\xBD"},                              // truncated three-byte sequence: one mark
-        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate: each byte
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-    };
-    for (const auto& [in, out] : cases) EXPECT_EQ(utf8_lossy(in), out);
-}
-
 TEST(MethodToken, AcceptsTokensAndKeepsTheirCase) {
     for (const char* ok : {"GET", "get", "PATCH", "X-CUSTOM", "m!#$%&'*+-.^_`|~9"})
         EXPECT_TRUE(valid_method_token(ok)) << ok;
