@@ -1,5 +1,6 @@
-# The include check stops on each upward include, whatever its spelling, names every one, and
-# lets a folder through whose includes only look like the layers above.
+# The include check stops on each upward include, whatever its spelling and however its path
+# climbs, names every one, and lets a folder through whose includes only look like the layers
+# above or pass through them on the way back to their own.
 set(check ${CMAKE_CURRENT_LIST_DIR}/../../../cmake/CheckIncludes.cmake)
 
 execute_process(
@@ -12,7 +13,9 @@ endif()
 foreach(expected
         "quoted_platform.h: #include \"platform/application.h\""
         "spaced_angled_commands.cpp: #  include <commands/patcher/patch_run.h>"
-        "app_in_template.h.in: #include \"app/run.h\"")
+        "app_in_template.h.in: #include \"app/run.h\""
+        "text/climbs_out_to_platform.h: #include \"../../platform/credential_store.h\""
+        "dotted_through_own_layer.cpp: #include \"lib/../platform/render_mode.h\"")
   string(FIND "${output}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the check did not name ${expected}:\n${output}")

@@ -3,3 +3,5 @@
 #include "applications/list.h"
 #include <platforms/x.h>
 // #include "platform/application.h" stays a comment
+#include "platform/../lib/log/log.h"
+#include "../lib/text/ascii.h"

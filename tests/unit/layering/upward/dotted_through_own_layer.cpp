@@ -1,0 +1,1 @@
+#include "lib/../platform/render_mode.h"

@@ -1,0 +1,2 @@
+#pragma once
+#include "../../platform/credential_store.h"
