@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/addons/addons.h"
+#include "support/case_name.h"
 #include "support/names_in.h"
 #include "support/recording_app.h"
 #include "support/temp_dir.h"
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         ToggleCase{"already_enabled", {"Thing.toc"}, false, true, 0, {"Thing.toc"}},
         ToggleCase{"already_disabled", {"Thing.toc.disabled"}, true, false, 0, {"Thing.toc.disabled"}},
         ToggleCase{"no_toc_at_all", {"readme.txt"}, false, false, 0, {"readme.txt"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::RowName());
 
 TEST(Addons, ListSkipsLinksFilesAndKeepsListingOrder) {
     TempDir dir;

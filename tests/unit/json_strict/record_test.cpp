@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lib/json_strict/json_strict.h"
+#include "support/case_name.h"
 
 namespace brisvale::json_strict {
 namespace {
@@ -187,8 +188,7 @@ std::vector<RecordFault> manifest_faults() {
     return v;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ManifestFault, ::testing::ValuesIn(manifest_faults()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ManifestFault, ::testing::ValuesIn(manifest_faults()), test::RowName());
 
 // A record whose one field is optional, written as an object or an array of at most one value.
 struct FlagsRec {
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "duplicate field `disabled` at line 1 column 25"},
         FlagsCase{"top_level_null", "null", {}, "invalid type: null, expected struct FeaturesFile at line 1 column 4"},
         FlagsCase{"comma_after_last_field", R"([["a"],)", {}, "trailing characters at line 1 column 7"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::RowName());
 
 TEST(SetRecordLength, SingularElementWording) {
     struct One {

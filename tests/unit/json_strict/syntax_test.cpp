@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lib/json_strict/json_strict.h"
+#include "support/case_name.h"
 
 namespace brisvale::json_strict {
 namespace {
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"literal_misspelt", "nulL", "expected ident at line 1 column 4"},
         SyntaxCase{"single_quotes", "['a']", "expected value at line 1 column 2"},
         SyntaxCase{"fault_on_third_line", "{\n  \"a\": 1,\n  \"b\" 2\n}", "expected `:` at line 3 column 7"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::RowName());
 
 TEST(Depth, AllowsOneHundredTwentySevenLevels) {
     std::string doc = std::string(127, '[') + std::string(127, ']');

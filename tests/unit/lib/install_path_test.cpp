@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/install_path.h"
+#include "support/case_name.h"
 #include "support/temp_dir.h"
 
 namespace brisvale {
@@ -14,6 +15,7 @@ namespace fs = std::filesystem;
 using Kind = InstallPathError::Kind;
 
 struct JoinCase {
+    const char* name;
     const char* relative;
     const char* expected;  // relative to the canonical root; nullptr when an error is expected
     Kind error;
@@ -43,20 +45,31 @@ TEST_P(JoinUnderRoot, JoinsOrRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, JoinUnderRoot,
-    ::testing::Values(JoinCase{"Data/enGB/realmlist.wtf", "Data/enGB/realmlist.wtf", {}}, JoinCase{"", "", {}},
-                      JoinCase{"./a", "a", {}}, JoinCase{"a//b/", "a/b", {}}, JoinCase{"a\\b", "a/b", {}},
-                      JoinCase{"a/../b", "b", {}}, JoinCase{"a/./b/..", "a", {}}, JoinCase{"...", "...", {}},
-                      JoinCase{"../x", nullptr, Kind::Escapes}, JoinCase{"a/../../x", nullptr, Kind::Escapes},
-                      JoinCase{"..", nullptr, Kind::Escapes},
+    ::testing::Values(JoinCase{"plain", "Data/enGB/realmlist.wtf", "Data/enGB/realmlist.wtf", {}},
+                      JoinCase{"empty_is_the_root", "", "", {}}, JoinCase{"leading_dot", "./a", "a", {}},
+                      JoinCase{"doubled_and_trailing_slashes", "a//b/", "a/b", {}},
+                      JoinCase{"backslash_separates", "a\\b", "a/b", {}}, JoinCase{"climb_inside", "a/../b", "b", {}},
+                      JoinCase{"dot_and_climb_back", "a/./b/..", "a", {}},
+                      JoinCase{"three_dots_is_a_name", "...", "...", {}},
+                      JoinCase{"climbs_out", "../x", nullptr, Kind::Escapes},
+                      JoinCase{"climbs_out_after_descending", "a/../../x", nullptr, Kind::Escapes},
+                      JoinCase{"parent_alone", "..", nullptr, Kind::Escapes},
                       // Backslashes separate as slashes do, so they climb as slashes do.
-                      JoinCase{"a\\..\\b", "b", {}}, JoinCase{"..\\x", nullptr, Kind::Escapes},
-                      JoinCase{"a\\..\\..\\x", nullptr, Kind::Escapes}, JoinCase{"a/..\\..\\x", nullptr, Kind::Escapes},
-                      JoinCase{"a\\b\\..\\..\\..", nullptr, Kind::Escapes}, JoinCase{"a/C:/b", nullptr, Kind::Escapes},
-                      JoinCase{"a/c:x", nullptr, Kind::Escapes}, JoinCase{"C:\\x", nullptr, Kind::Absolute},
-                      JoinCase{"C:/x", nullptr, Kind::Absolute},
-                      JoinCase{"\\\\server\\share\\x", nullptr, Kind::Absolute},
-                      JoinCase{"//server/share", nullptr, Kind::Absolute}, JoinCase{"/etc/x", nullptr, Kind::Absolute},
-                      JoinCase{"\\x", nullptr, Kind::Absolute}, JoinCase{"C:x", nullptr, Kind::Absolute}));
+                      JoinCase{"backslash_climb_inside", "a\\..\\b", "b", {}},
+                      JoinCase{"backslash_climbs_out", "..\\x", nullptr, Kind::Escapes},
+                      JoinCase{"backslash_climbs_out_after_descending", "a\\..\\..\\x", nullptr, Kind::Escapes},
+                      JoinCase{"mixed_separators_climb_out", "a/..\\..\\x", nullptr, Kind::Escapes},
+                      JoinCase{"backslash_climbs_past_the_root", "a\\b\\..\\..\\..", nullptr, Kind::Escapes},
+                      JoinCase{"drive_inside", "a/C:/b", nullptr, Kind::Escapes},
+                      JoinCase{"drive_relative_inside", "a/c:x", nullptr, Kind::Escapes},
+                      JoinCase{"drive_backslash", "C:\\x", nullptr, Kind::Absolute},
+                      JoinCase{"drive_slash", "C:/x", nullptr, Kind::Absolute},
+                      JoinCase{"unc_backslash", "\\\\server\\share\\x", nullptr, Kind::Absolute},
+                      JoinCase{"unc_slash", "//server/share", nullptr, Kind::Absolute},
+                      JoinCase{"posix_absolute", "/etc/x", nullptr, Kind::Absolute},
+                      JoinCase{"backslash_rooted", "\\x", nullptr, Kind::Absolute},
+                      JoinCase{"drive_relative", "C:x", nullptr, Kind::Absolute}),
+    test::RowName());
 
 TEST(JoinUnderRootErrors, AbsoluteComesBeforeTheRootIsExamined) {
     for (const char* rel : {"C:\\x", "\\\\server\\share", "/etc/passwd"}) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lib/log/filter.h"
+#include "support/case_name.h"
 
 namespace brisvale::log {
 namespace {
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"blanks_and_empty_parts", " info , ,brisvale_launcher_lib = trace ", Level::Trace, kLib, true},
         FilterCase{"span_directive_matches_no_event", "info,brisvale_launcher_lib[run]=trace", Level::Debug, kLib,
                    false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::RowName());
 
 TEST(FilterParse, RefusesMalformedDirectives) {
     for (const char* bad : {"=info", "a=b=c", "target=", "tar get", "x[span", "info,é=debug"}) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lib/log/log_folder.h"
+#include "support/case_name.h"
 
 namespace brisvale::log {
 namespace {
@@ -38,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"empty_xdg_is_relative", {{"XDG_CONFIG_HOME", ""}, {"HOME", "/h"}}, "Brisvale/logs"},
         FolderCase{"empty_home", {{"HOME", ""}}, ".config/Brisvale/logs"},
         FolderCase{"relative_value_kept", {{"APPDATA", "rel/dir"}}, "rel/dir/Brisvale/logs"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::RowName());
 
 }  // namespace
 }  // namespace brisvale::log

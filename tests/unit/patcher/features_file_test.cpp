@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "support/temp_dir.h"
 
 namespace brisvale::patcher {
@@ -40,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"byte_order_mark", "\xEF\xBB\xBF{\"disabled\": [\"a\"]}", {}},
         ReadCase{"invalid_utf8_in_string", "{\"disabled\": [\"\xFF\"]}", {}},
         ReadCase{"kept_as_written", R"({"disabled": ["Data/X.MPQ", " a\\b "]})", {" a\\b ", "Data/X.MPQ"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::RowName());
 
 TEST(FeaturesFile, MissingFileOrFolderReadsEmpty) {
     TempDir dir;

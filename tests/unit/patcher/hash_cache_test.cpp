@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "patcher_fixtures.h"
+#include "support/case_name.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -69,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"negative_size", R"({"entries":{"a":{"mtime_ms":1,"size":-2,"sha256":"x"}}})", false},
         ReadCase{"cut_off", R"({"entries":{"a":{"mtime_ms":1,"si)", false},
         ReadCase{"trailing", R"({"entries":{}}x)", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::RowName());
 
 TEST(HashCacheFile, LaterDuplicateKeyWins) {
     auto map = parse_hash_cache(

@@ -4,6 +4,7 @@
 
 #include "commands/patcher/patch_error.h"
 #include "commands/patcher/patcher_http.h"
+#include "support/case_name.h"
 
 namespace brisvale::patcher {
 namespace {
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"second_value", R"({"expansion":"c","version":"1","files":[]} {})",
                 "trailing characters at line 1 column 44"},
         BadCase{"cut_off", R"({"expansion":"c","version":"1","fil)", "EOF while parsing a string at line 1 column 35"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::RowName());
 
 TEST(PatchErrorText, EveryVariantRendersItsFixedText) {
     EXPECT_EQ(PatchError::manifest_unreachable("HTTP 503 Service Unavailable").message(),

@@ -7,6 +7,7 @@
 #include "commands/patcher/hash_cache.h"
 #include "commands/patcher/patcher_commands.h"
 #include "patcher_fixtures.h"
+#include "support/case_name.h"
 #include "support/read_file.h"
 #include "support/recording_app.h"
 #include "support/temp_dir.h"
@@ -165,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "couldn't reach manifest server: HTTP 503 Service Unavailable"},
                       FailureCase{"malformed", Fault{}, R"({"expansion":"c","version":"1"})",
                                   "manifest is malformed: missing field `files` at line 1 column 31"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::RowName());
 
 // A manifest is a few megabytes; one of more than 64 MiB is refused as soon as that is known:
 // from its Content-Length before any byte of it is read, or, without one, once the bytes read go

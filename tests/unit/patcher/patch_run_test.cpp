@@ -10,6 +10,7 @@
 #include "commands/patcher/patcher_cancel.h"
 #include "commands/patcher/patcher_commands.h"
 #include "patcher_fixtures.h"
+#include "support/case_name.h"
 #include "support/noise.h"
 #include "support/read_file.h"
 #include "support/recording_app.h"
@@ -396,7 +397,7 @@ TEST_F(PatchRun, PathNamingTheInstallFolderItselfWritesNothingBesideIt) {
 INSTANTIATE_TEST_SUITE_P(Cases, PatchRunUnsafe,
                          ::testing::Values(UnsafeCase{"climbs_out", "../x"}, UnsafeCase{"posix_absolute", "/etc/x"},
                                            UnsafeCase{"drive_absolute", "C:\\x"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::RowName());
 
 TEST_F(PatchRun, RepairHashesAgainInsteadOfTrustingTheCache) {
     auto file = serve("a.mpq", "good bytes");

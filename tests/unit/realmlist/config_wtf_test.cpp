@@ -7,6 +7,7 @@
 
 #include "commands/realmlist/config_wtf.h"
 #include "commands/realmlist/realmlist_commands.h"
+#include "support/case_name.h"
 #include "support/recording_app.h"
 #include "support/temp_dir.h"
 
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"last_line_locale_without_ending", "a\nSET locale \"deDE\"", "zhTW", true, "a\nSET locale \"zhTW\""},
         EditCase{"lone_carriage_return_is_content", "a\rSET locale \"deDE\"\n", "enGB", true,
                  "a\rSET locale \"deDE\"\nSET locale \"enGB\"\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::RowName());
 
 TEST(ConfigWtf, LocaleCheckForTheLog) {
     auto check = find_locale_line("a\nb\n  SET locale \"enGB\"\r\nSET locale \"deDE\"\n");

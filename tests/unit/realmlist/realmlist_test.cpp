@@ -10,6 +10,7 @@
 #include "commands/realmlist/realmlist.h"
 #include "commands/realmlist/realmlist_commands.h"
 #include "commands/realmlist/realmlist_parse.h"
+#include "support/case_name.h"
 #include "support/file_size_limit.h"
 #include "support/names_in.h"
 #include "support/recording_app.h"
@@ -45,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"byte_order_mark_is_not_white_space", "\xEF\xBB\xBFset realmlist bom.example\n", std::nullopt},
         ParseCase{"unicode_white_space_separates", "set\xC2\xA0realmlist\xE3\x80\x80wide.example\n", "wide.example"},
         ParseCase{"setx_is_not_set", "setx realmlist a\nset realmlist b", "b"}, ParseCase{"empty", "", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::RowName());
 
 class Realmlist : public ::testing::Test {
 protected:

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/updater/semver.h"
+#include "support/case_name.h"
 
 namespace brisvale::updater {
 namespace {
@@ -20,14 +23,14 @@ TEST_P(SemverOrder, LowerSortsBeforeHigher) {
     EXPECT_GT(compare_semver(*b, *a), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Precedence, SemverOrder,
-                         ::testing::Values(OrderCase{"0.1.17", "0.1.18"}, OrderCase{"0.1.17", "0.2.0"},
-                                           OrderCase{"0.1.17", "1.0.0"}, OrderCase{"0.1.9", "0.1.17"},
-                                           OrderCase{"0.1.18-beta", "0.1.18"}, OrderCase{"0.1.17", "0.1.18-rc.1"},
-                                           OrderCase{"1.0.0-alpha", "1.0.0-alpha.1"},
-                                           OrderCase{"1.0.0-alpha.1", "1.0.0-alpha.beta"},
-                                           OrderCase{"1.0.0-beta.2", "1.0.0-beta.11"},
-                                           OrderCase{"1.0.0-beta.11", "1.0.0-rc.1"}));
+INSTANTIATE_TEST_SUITE_P(
+    Precedence, SemverOrder,
+    ::testing::Values(OrderCase{"0.1.17", "0.1.18"}, OrderCase{"0.1.17", "0.2.0"}, OrderCase{"0.1.17", "1.0.0"},
+                      OrderCase{"0.1.9", "0.1.17"}, OrderCase{"0.1.18-beta", "0.1.18"},
+                      OrderCase{"0.1.17", "0.1.18-rc.1"}, OrderCase{"1.0.0-alpha", "1.0.0-alpha.1"},
+                      OrderCase{"1.0.0-alpha.1", "1.0.0-alpha.beta"}, OrderCase{"1.0.0-beta.2", "1.0.0-beta.11"},
+                      OrderCase{"1.0.0-beta.11", "1.0.0-rc.1"}),
+    [](const auto& info) { return test::case_name(std::string(info.param.lower) + "_before_" + info.param.higher); });
 
 TEST(Semver, BuildMetadataAndLeadingVDoNotChangePrecedence) {
     auto plain = parse_semver("0.1.17");

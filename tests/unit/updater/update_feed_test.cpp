@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/updater/update_feed.h"
+#include "support/case_name.h"
 
 namespace brisvale::updater {
 namespace {
@@ -30,7 +31,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, FeedOffer,
                                            OfferCase{"1.0.0", true}, OfferCase{"v0.1.18", true},
                                            OfferCase{"0.1.17", false}, OfferCase{"0.1.16", false},
                                            OfferCase{"0.1.17-rc.1", false}, OfferCase{"0.1.18-beta.1", true},
-                                           OfferCase{"0.0.99", false}));
+                                           OfferCase{"0.0.99", false}),
+                         [](const auto& info) { return test::case_name(info.param.version); });
 
 TEST(UpdateFeed, OfferCarriesThePlatformEntryAndNotes) {
     auto result = read_update_feed(feed("0.1.18"), "0.1.17");
