@@ -18,8 +18,10 @@
 #include "commands/client_install/client_download.h"
 #include "commands/client_install/client_install_cancel.h"
 #include "commands/client_install/client_progress.h"
+#include "commands/client_install/entry_file.h"
 #include "commands/client_install/extract_progress.h"
 #include "commands/client_install/extract_workers.h"
+#include "commands/client_install/file_keys.h"
 #include "commands/client_install/free_space.h"
 #include "lib/install_path.h"
 #include "lib/os_error.h"
@@ -38,11 +40,23 @@ std::string lower_ascii(std::string_view s) {
     return out;
 }
 
+bool ends_with_staging_suffix(std::string_view part) {
+    return part.size() >= kStagingSuffix.size() &&
+           lower_ascii(part.substr(part.size() - kStagingSuffix.size())) == lower_ascii(kStagingSuffix);
+}
+
 // The install's own bookkeeping files: an archive entry of the same name would corrupt the running
-// extraction or make an unfinished one look finished.
+// extraction or make an unfinished one look finished. Names of staging files count among them: an
+// entry named like one could be taken for, or emptied as, another entry's unfinished file.
 bool is_control_file(std::string_view relative) {
     const std::string lower = lower_ascii(relative);
-    return lower == lower_ascii(kPartialFileName) || lower == lower_ascii(kExtractMarkerName);
+    if (lower == lower_ascii(kPartialFileName) || lower == lower_ascii(kExtractMarkerName)) return true;
+    for (std::size_t start = 0; start <= relative.size();) {
+        const std::size_t end = std::min(relative.find('/', start), relative.size());
+        if (ends_with_staging_suffix(relative.substr(start, end - start))) return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 Status<ClientInstallError> write_marker(const std::string& install_dir) {
@@ -70,14 +84,6 @@ struct EntryPlan {
     std::string target_error;  // when the join was refused
 };
 
-// Bytes that writing this file adds to the disk: a file it replaces gives its own space back.
-std::uint64_t growth(const std::filesystem::path& target, std::uint64_t size) {
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return size;
-    const auto existing = static_cast<std::uint64_t>(st.st_size);
-    return size > existing ? size - existing : 0;
-}
-
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
@@ -93,14 +99,20 @@ unsigned worker_count(const ExtractOptions& options, std::uint64_t bytes_total) 
     return static_cast<unsigned>(std::min<std::uint64_t>({cores, kMaxWorkers, by_size}));
 }
 
-// Does making folder `dir` go through a file that the current batch is still to write?
-bool crosses(const std::unordered_set<std::string>& planned_files, std::filesystem::path dir) {
-    for (;;) {
-        if (planned_files.count(dir.string())) return true;
+using PlannedFiles = std::unordered_set<FileKey, FileKeyHash>;
+
+// Does making folder `dir` (under `root`) go through a file that the current batch is still to
+// write, by any spelling?
+bool crosses(FileKeys& keys, const PlannedFiles& planned, std::filesystem::path dir,
+             const std::filesystem::path& root) {
+    if (planned.empty()) return false;
+    while (dir != root) {
+        if (planned.count(keys.of(dir))) return true;
         auto parent = dir.parent_path();
         if (parent == dir || parent.empty()) return false;
         dir = std::move(parent);
     }
+    return false;
 }
 
 }  // namespace
@@ -125,7 +137,7 @@ Status<ClientInstallError> extract_client_zip(AppHandle& app, const std::filesys
     // First pass: names, targets, the total and the room the files need, before anything is written.
     std::vector<EntryPlan> plans(count);
     std::uint64_t bytes_total = 0;
-    std::uint64_t bytes_needed = 0;
+    SpaceNeeds needs(install_dir);
     for (std::size_t i = 0; i < count; ++i) {
         EntryPlan& plan = plans[i];
         auto info = reader.entry(i);
@@ -144,22 +156,25 @@ Status<ClientInstallError> extract_client_zip(AppHandle& app, const std::filesys
             continue;
         }
         plan.target = std::move(target).value();
-        if (!plan.info->is_directory)
-            bytes_needed = saturating_add(bytes_needed, growth(*plan.target, plan.info->size));
+        if (!plan.info->is_directory) needs.add_file(write_path(*plan.target), plan.info->size);
     }
-    if (auto room = check_free_space(install_dir, bytes_needed); !room) return room;
+    const unsigned workers = worker_count(options, bytes_total);
+    if (auto room = needs.check(workers, options.free_space); !room) return room;
 
     SharedProgress progress(app, bytes_total, options.progress_interval);
-    const unsigned workers = worker_count(options, bytes_total);
     std::unordered_set<std::string> made_folders;
+    FileKeys keys;
+    // Where the joins lead; the walk of `crosses` stops there.
+    const std::filesystem::path root = canonical ? *canonical : std::filesystem::path(install_dir);
 
     // Entries go out in batches written in parallel. A batch ends before an entry that would
-    // meet a file of the batch (the same path twice, a folder where a file is to be written), so
-    // that such entries take effect in archive order: the later entry of a path wins.
+    // meet a file of the batch (the same file twice by any spelling, a folder where a file is to
+    // be written), so that such entries take effect in archive order: the later entry of a file
+    // wins. A file's staging file counts as part of it.
     std::size_t i = 0;
     for (;;) {
         std::vector<FileJob> batch;
-        std::unordered_set<std::string> planned_files;
+        PlannedFiles planned;
         std::optional<ClientInstallError> stop;  // the failure of entry i, after the batch
         for (; i < count; ++i) {
             if (cancelled()) return Err(install_error(Kind::CancelledByUser));
@@ -179,7 +194,7 @@ Status<ClientInstallError> extract_client_zip(AppHandle& app, const std::filesys
             const std::filesystem::path& target = *plan.target;
             const bool folder = plan.info->is_directory;
             const std::filesystem::path dir = folder ? target : target.parent_path();
-            if (crosses(planned_files, dir) || (!folder && planned_files.count(target.string()))) break;
+            if (crosses(keys, planned, dir, root)) break;
             if (!made_folders.count(dir.string())) {
                 std::error_code ec;
                 std::filesystem::create_directories(dir, ec);
@@ -190,7 +205,12 @@ Status<ClientInstallError> extract_client_zip(AppHandle& app, const std::filesys
                 made_folders.insert(dir.string());
             }
             if (folder) continue;
-            planned_files.insert(target.string());
+            const std::filesystem::path written = write_path(target);
+            FileKey file_key = keys.of(written);
+            FileKey staging_key = keys.of(staging_path(written));
+            if (planned.count(file_key) || planned.count(staging_key)) break;
+            planned.insert(std::move(file_key));
+            planned.insert(std::move(staging_key));
             batch.push_back(FileJob{i, *plan.relative, target, plan.info->size});
         }
         if (auto failed = write_file_entries(archive, reader, std::move(batch), progress, workers)) return Err(*failed);

@@ -7,6 +7,7 @@
 
 #include "commands/client_install/client_install_error.h"
 #include "commands/client_install/client_progress.h"
+#include "commands/client_install/free_space.h"
 #include "lib/bridge/app_handle.h"
 #include "lib/result.h"
 
@@ -20,6 +21,8 @@ struct ExtractOptions {
     unsigned workers = 0;
     // Least time between two "extracting" events.
     std::chrono::milliseconds progress_interval = kProgressInterval;
+    // The free space of each file system written to; empty reads the real figures.
+    FreeSpaceProbe free_space;
 };
 
 // Writes the marker, extracts `archive` into `install_dir`, then removes the marker and the
@@ -29,11 +32,13 @@ Status<ClientInstallError> extract_stage(AppHandle& app, const std::string& inst
                                          const std::filesystem::path& archive, const ExtractOptions& options = {});
 
 // Extracts every entry under `install_dir` through the install-path guard, with "extracting"
-// progress at most every 100 ms; refuses an archive whose content the file system has no room
-// for before anything is written. File entries are written by several threads at once, largest
-// first; entries naming the same path take effect in archive order. Every thread polls
+// progress at most every 100 ms; refuses an archive whose content the file systems it lands on
+// have no room for before anything is written. File entries are written by several threads at
+// once, largest first, each beside its target and put in place once complete; entries naming the
+// same file (by any spelling) take effect in archive order. Every thread polls
 // client_install_cancel_flag() before each entry and each 64 KiB block. The first failure in
-// archive order is the answer, and every entry before it has been written.
+// archive order is the answer, every entry before it has been written, and every other file is
+// as it was or complete.
 Status<ClientInstallError> extract_client_zip(AppHandle& app, const std::filesystem::path& archive,
                                               const std::string& install_dir, const ExtractOptions& options = {});
 

@@ -1,9 +1,13 @@
 #include "commands/client_install/entry_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <utility>
 
 #include "lib/os_error.h"
@@ -29,45 +33,76 @@ int reserve(int fd, std::uint64_t size) {
     return (e == ENOSPC || e == EDQUOT || e == EFBIG) ? e : 0;
 }
 
+int open_staging(const std::filesystem::path& staging) {
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(staging.c_str(), kFlags, 0644);
+    if (fd < 0 && errno == ELOOP) {
+        // A link where the staging file goes would send the data elsewhere and then itself be
+        // renamed over the target: the link goes, not what it leads to.
+        ::unlink(staging.c_str());
+        fd = ::open(staging.c_str(), kFlags, 0644);
+    }
+    return fd;
+}
+
 }  // namespace
 
-EntryFile::EntryFile(int fd, std::filesystem::path target, std::uint64_t reserved)
-    : fd_(fd), target_(std::move(target)), reserved_(reserved) {}
+std::filesystem::path write_path(const std::filesystem::path& target) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+    std::unique_ptr<char, decltype(&::free)> resolved(::realpath(target.c_str(), nullptr), &::free);
+    if (!resolved || ::stat(resolved.get(), &st) != 0 || !S_ISREG(st.st_mode)) return target;
+    return std::filesystem::path(resolved.get());
+}
+
+std::filesystem::path staging_path(const std::filesystem::path& path) {
+    std::string name = path.filename().string();
+    constexpr std::size_t kKeep = NAME_MAX - kStagingSuffix.size();
+    if (name.size() > kKeep) name.resize(kKeep);
+    name += kStagingSuffix;
+    return path.parent_path() / name;
+}
+
+EntryFile::EntryFile(int fd, std::filesystem::path target, std::filesystem::path final_path,
+                     std::filesystem::path staging, std::uint64_t declared)
+    : fd_(fd),
+      target_(std::move(target)),
+      final_path_(std::move(final_path)),
+      staging_(std::move(staging)),
+      declared_(declared) {}
 
 EntryFile::EntryFile(EntryFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       target_(std::move(other.target_)),
-      reserved_(other.reserved_),
+      final_path_(std::move(other.final_path_)),
+      staging_(std::exchange(other.staging_, {})),
+      declared_(other.declared_),
       written_(other.written_) {}
 
 Result<EntryFile, ClientInstallError> EntryFile::create(const std::filesystem::path& target,
                                                         std::uint64_t declared_size) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return Err(install_error(Kind::FilesystemError, "create " + target.string() + ": " + os_error_text(errno)));
-    }
-    EntryFile file(fd, target, declared_size);
-    if (const int e = reserve(fd, declared_size); e != 0) {
-        file.reserved_ = 0;  // nothing was reserved
-        return Err(file.write_error(e));
-    }
+    auto create_error = [&](int errnum) {
+        return install_error(Kind::FilesystemError, "create " + target.string() + ": " + os_error_text(errnum));
+    };
+    std::filesystem::path final_path = write_path(target);
+    // A folder in the way would only show at the rename, after the whole entry was written.
+    struct stat existing {};
+    const bool replaces = ::stat(final_path.c_str(), &existing) == 0;
+    if (replaces && S_ISDIR(existing.st_mode)) return Err(create_error(EISDIR));
+
+    std::filesystem::path staging = staging_path(final_path);
+    const int fd = open_staging(staging);
+    if (fd < 0) return Err(create_error(errno));
+    // The file it replaces keeps its permissions, as when it was overwritten in place.
+    if (replaces && S_ISREG(existing.st_mode)) ::fchmod(fd, existing.st_mode & 07777);
+    EntryFile file(fd, target, std::move(final_path), std::move(staging), declared_size);
+    if (const int e = reserve(fd, declared_size); e != 0) return Err(file.write_error(e));
     return file;
 }
 
 EntryFile::~EntryFile() {
-    if (fd_ < 0) return;
-    release_unwritten();
-    ::close(fd_);
-}
-
-void EntryFile::release_unwritten() {
-    if (reserved_ <= written_) return;
-    // Blocks reserved past the end stay taken until the file is truncated, also to the length it
-    // has (a hole cannot be punched past the end on ext4); give them back.
-    if (::ftruncate(fd_, static_cast<off_t>(written_)) != 0) {
-        // The file keeps its content either way; only the unused space stays held.
-    }
-    reserved_ = written_;
+    if (fd_ >= 0) ::close(fd_);
+    if (!staging_.empty()) ::unlink(staging_.c_str());
 }
 
 ClientInstallError EntryFile::write_error(int errnum) const {
@@ -92,10 +127,18 @@ Status<ClientInstallError> EntryFile::write(const char* data, std::size_t size) 
     return ok_unit;
 }
 
-Status<ClientInstallError> EntryFile::close() {
-    release_unwritten();
-    const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0) return Err(write_error(errno));
+Status<ClientInstallError> EntryFile::commit(const std::string& entry) {
+    if (written_ != declared_) {
+        // The reader checks the size of the entries it inflates itself; this holds for the rest.
+        return Err(install_error(Kind::ZipMalformed, "zip entry " + entry + " holds " + std::to_string(written_) +
+                                                         " bytes, not its declared size of " +
+                                                         std::to_string(declared_) + " bytes"));
+    }
+    if (::close(std::exchange(fd_, -1)) != 0) return Err(write_error(errno));
+    if (::rename(staging_.c_str(), final_path_.c_str()) != 0) {
+        return Err(install_error(Kind::FilesystemError, "create " + target_.string() + ": " + os_error_text(errno)));
+    }
+    staging_.clear();
     return ok_unit;
 }
 

@@ -20,6 +20,8 @@ using Kind = ClientInstallError::Kind;
 // a buffer that goes to the disk in writes of up to this size.
 constexpr std::size_t kWriteSize = 1 << 20;
 constexpr std::size_t kNoFailure = std::numeric_limits<std::size_t>::max();
+// The text of a failure that came with no memory left to describe it.
+constexpr const char* kUnrecordedFailure = "extract task panicked: out of memory while reporting a failure";
 
 ClientInstallError reader_error(const zip::ZipError& e) {
     if (e.os_errno) return install_error(Kind::FilesystemError, "open zip: " + e.message);
@@ -34,24 +36,35 @@ public:
                          [](const FileJob& a, const FileJob& b) { return a.size > b.size; });
     }
 
-    std::optional<ClientInstallError> run(const zip::ZipReader& reader, unsigned workers) {
+    std::optional<ClientInstallError> run(const zip::ZipReader& reader, unsigned workers,
+                                          const StartThread& start_thread) {
         workers = std::max(1u, std::min<unsigned>(workers, static_cast<unsigned>(jobs_.size())));
+        // Room for one failure per job up front: recording a failure then allocates nothing.
+        failures_.reserve(jobs_.size());
         std::vector<std::thread> threads;
-        for (unsigned i = 1; i < workers; ++i) {
-            try {
-                threads.emplace_back([this] { work(nullptr); });
-            } catch (const std::system_error&) {
-                break;  // no more threads to be had: the ones started carry the work
+        try {
+            threads.reserve(workers - 1);
+            for (unsigned i = 1; i < workers; ++i) {
+                auto loop = [this] { work(nullptr); };
+                threads.push_back(start_thread ? start_thread(loop) : std::thread(loop));
             }
+        } catch (...) {
+            // No more threads to be had (none left, no memory for one): the ones started carry
+            // the work. Leaving here instead would destroy threads still running.
         }
         work(&reader);
-        for (auto& t : threads) t.join();
+        for (auto& t : threads) {
+            if (t.joinable()) t.join();
+        }
 
         if (cancel_seen_.load()) return install_error(Kind::CancelledByUser);
         std::lock_guard lock(mutex_);
-        if (failures_.empty()) return std::nullopt;
         auto first = std::min_element(failures_.begin(), failures_.end(),
                                       [](const auto& a, const auto& b) { return a.first < b.first; });
+        const std::size_t unrecorded = unrecorded_failure_.load();
+        if (unrecorded != kNoFailure && (first == failures_.end() || unrecorded < first->first))
+            return install_error(Kind::FilesystemError, kUnrecordedFailure);
+        if (first == failures_.end()) return std::nullopt;
         return first->second;
     }
 
@@ -65,16 +78,42 @@ private:
     }
     bool overtaken(std::size_t index) const { return index > first_failure_.load(); }
 
-    void fail(std::size_t index, ClientInstallError error) {
-        std::lock_guard lock(mutex_);
-        failures_.emplace_back(index, std::move(error));
-        std::size_t seen = first_failure_.load();
-        while (index < seen && !first_failure_.compare_exchange_weak(seen, index)) {
+    static void lower_to(std::atomic<std::size_t>& slot, std::size_t index) noexcept {
+        std::size_t seen = slot.load();
+        while (index < seen && !slot.compare_exchange_weak(seen, index)) {
+        }
+    }
+
+    // Records the failure of job `index`. Allocates nothing (the room was reserved), so it
+    // cannot fail itself unless the lock does; then only the index is kept.
+    void fail(std::size_t index, ClientInstallError error) noexcept {
+        try {
+            std::lock_guard lock(mutex_);
+            if (failures_.size() < failures_.capacity()) {
+                failures_.emplace_back(index, std::move(error));
+            } else {
+                lower_to(unrecorded_failure_, index);
+            }
+        } catch (...) {
+            lower_to(unrecorded_failure_, index);
+        }
+        lower_to(first_failure_, index);
+    }
+
+    // A job ended by an exception (a failed allocation, a library fault): it fails like any other.
+    // Its text takes memory that may be the very thing missing; without it the job fails all the
+    // same, under a fixed text.
+    void fail_unexpectedly(std::size_t index, const char* what) noexcept {
+        try {
+            fail(index, install_error(Kind::FilesystemError, std::string("extract task panicked: ") + what));
+        } catch (...) {
+            lower_to(unrecorded_failure_, index);
+            lower_to(first_failure_, index);
         }
     }
 
     // One thread: takes jobs, largest first, until none is left or the extraction is cancelled.
-    void work(const zip::ZipReader* shared_reader) {
+    void work(const zip::ZipReader* shared_reader) noexcept {
         std::optional<zip::ZipReader> own_reader;
         std::unique_ptr<char[]> buffer;
         for (;;) {
@@ -96,10 +135,9 @@ private:
                 const zip::ZipReader& reader = shared_reader ? *shared_reader : *own_reader;
                 if (write_entry(job, reader, buffer.get()) == Outcome::Stopped && cancel_seen_.load()) return;
             } catch (const std::exception& e) {
-                // An unexpected failure (a failed allocation, a library fault) ends the extraction
-                // like a failed job.
-                fail(job.index,
-                     install_error(Kind::FilesystemError, std::string("extract task panicked: ") + e.what()));
+                fail_unexpectedly(job.index, e.what());
+            } catch (...) {
+                fail_unexpectedly(job.index, "unknown exception");
             }
         }
     }
@@ -139,8 +177,8 @@ private:
             if (filled + zip::kBlockSize > kWriteSize && !flush()) return Outcome::Failed;
         }
         if (filled > 0 && !flush()) return Outcome::Failed;
-        if (auto closed = file->close(); !closed) {
-            fail(job.index, closed.error());
+        if (auto placed = file->commit(job.relative); !placed) {
+            fail(job.index, placed.error());
             return Outcome::Failed;
         }
         return Outcome::Written;
@@ -151,6 +189,7 @@ private:
     SharedProgress& progress_;
     std::atomic<std::size_t> next_{0};
     std::atomic<std::size_t> first_failure_{kNoFailure};
+    std::atomic<std::size_t> unrecorded_failure_{kNoFailure};  // a failure whose text could not be kept
     std::atomic<bool> cancel_seen_{false};
     std::mutex mutex_;
     std::vector<std::pair<std::size_t, ClientInstallError>> failures_;
@@ -160,10 +199,10 @@ private:
 
 std::optional<ClientInstallError> write_file_entries(const std::filesystem::path& archive, const zip::ZipReader& reader,
                                                      std::vector<FileJob> jobs, SharedProgress& progress,
-                                                     unsigned workers) {
+                                                     unsigned workers, const StartThread& start_thread) {
     if (jobs.empty()) return std::nullopt;
     Pool pool(archive, std::move(jobs), progress);
-    return pool.run(reader, workers);
+    return pool.run(reader, workers, start_thread);
 }
 
 }  // namespace brisvale::client_install

@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/client_install/client_install_error.h"
@@ -23,14 +25,21 @@ struct FileJob {
     std::uint64_t size = 0;  // declared uncompressed size
 };
 
+// Starts one more writing thread running `work`. Tests stand in for std::thread's constructor to
+// make starting a thread fail.
+using StartThread = std::function<std::thread(std::function<void()> work)>;
+
 // Writes every job with up to `workers` threads (the calling thread is one of them and uses
-// `reader`). The cancel flag is read before each entry and each 64 KiB block by every thread.
-// Answers nothing when all were written; "operation cancelled by user" once any thread saw the
-// flag; otherwise the failure of the job earliest in the archive. After a failure, jobs later in
-// the archive are stopped or not started and earlier ones are finished, so that, as with one
-// thread, everything before the failing entry is written.
+// `reader`). A thread that cannot be started, for whatever reason, leaves its share to the
+// others. The cancel flag is read before each entry and each 64 KiB block by every thread.
+// Each file is written beside its target and put in place once complete (EntryFile), so a job
+// stopped part-way leaves its target as it was. Answers nothing when all were written;
+// "operation cancelled by user" once any thread saw the flag; otherwise the failure of the job
+// earliest in the archive. After a failure, jobs later in the archive are stopped or not started
+// and earlier ones are finished, so that, as with one thread, everything before the failing
+// entry is written. No exception leaves a thread: an unexpected one fails its job.
 std::optional<ClientInstallError> write_file_entries(const std::filesystem::path& archive, const zip::ZipReader& reader,
                                                      std::vector<FileJob> jobs, SharedProgress& progress,
-                                                     unsigned workers);
+                                                     unsigned workers, const StartThread& start_thread = {});
 
 }  // namespace brisvale::client_install

@@ -1,11 +1,27 @@
 #include "commands/client_install/free_space.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <limits>
 
 namespace brisvale::client_install {
+namespace {
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+std::optional<std::uint64_t> device_of(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_dev);
+}
+
+}  // namespace
 
 std::string size_text(std::uint64_t bytes) {
     if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
@@ -21,21 +37,81 @@ std::string size_text(std::uint64_t bytes) {
     return text;
 }
 
-Status<ClientInstallError> check_free_space(const std::string& folder, std::uint64_t needed) {
+std::optional<std::uint64_t> free_space_of(const std::string& folder) {
     struct statvfs fs {};
-    if (::statvfs(folder.c_str(), &fs) != 0) return ok_unit;
-    const std::uint64_t free = static_cast<std::uint64_t>(fs.f_bavail) * static_cast<std::uint64_t>(fs.f_frsize);
-    if (needed <= free) return ok_unit;
+    if (::statvfs(folder.c_str(), &fs) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(fs.f_bavail) * static_cast<std::uint64_t>(fs.f_frsize);
+}
+
+Status<ClientInstallError> check_free_space(const std::string& folder, std::uint64_t needed,
+                                            std::optional<std::uint64_t> free) {
+    if (!free || needed <= *free) return ok_unit;
     std::string needed_text = size_text(needed);
-    std::string free_text = size_text(free);
+    std::string free_text = size_text(*free);
     if (needed_text == free_text) {
         // Close enough to round alike: the exact counts show which is larger.
         needed_text = std::to_string(needed) + " bytes";
-        free_text = std::to_string(free) + " bytes";
+        free_text = std::to_string(*free) + " bytes";
     }
     return Err(
         install_error(ClientInstallError::Kind::FilesystemError,
                       "not enough free space in " + folder + ": " + needed_text + " needed, " + free_text + " free"));
+}
+
+Status<ClientInstallError> check_free_space(const std::string& folder, std::uint64_t needed) {
+    return check_free_space(folder, needed, free_space_of(folder));
+}
+
+SpaceNeeds::SpaceNeeds(std::string install_dir)
+    : install_dir_(std::move(install_dir)), install_device_(device_of(install_dir_)) {}
+
+const SpaceNeeds::Folder& SpaceNeeds::folder_of(const std::filesystem::path& folder) {
+    if (auto known = folders_.find(folder.string()); known != folders_.end()) return known->second;
+    Folder found;
+    if (auto device = device_of(folder)) {
+        found = Folder{*device, folder.string()};
+    } else if (auto parent = folder.parent_path(); !parent.empty() && parent != folder) {
+        found = folder_of(parent);
+    } else {
+        // Nothing above it can be read: count it with the install folder.
+        found = Folder{install_device_.value_or(0), install_dir_};
+    }
+    return folders_.emplace(folder.string(), std::move(found)).first->second;
+}
+
+void SpaceNeeds::add_file(const std::filesystem::path& path, std::uint64_t size) {
+    const Folder& folder = folder_of(path.parent_path());
+    auto fs = std::find_if(file_systems_.begin(), file_systems_.end(),
+                           [&](const FileSystem& f) { return f.device == folder.device; });
+    if (fs == file_systems_.end()) {
+        // The install folder's own file system is named by the install folder, as given.
+        const bool install = install_device_ && *install_device_ == folder.device;
+        fs = file_systems_.insert(file_systems_.end(),
+                                  FileSystem{folder.device, install ? install_dir_ : folder.existing, 0, {}});
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        // A file it replaces gives its own space back, once the new one is in place.
+        const auto existing = static_cast<std::uint64_t>(st.st_size);
+        fs->growth = saturating_add(fs->growth, size > existing ? size - existing : 0);
+        fs->kept.push_back(std::min(size, existing));
+    } else {
+        fs->growth = saturating_add(fs->growth, size);
+    }
+}
+
+Status<ClientInstallError> SpaceNeeds::check(unsigned writers, const FreeSpaceProbe& probe) const {
+    for (const FileSystem& fs : file_systems_) {
+        std::vector<std::uint64_t> kept = fs.kept;
+        const std::size_t at_once = std::min<std::size_t>(std::max(1u, writers), kept.size());
+        std::partial_sort(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(at_once), kept.end(),
+                          std::greater<>());
+        std::uint64_t needed = fs.growth;
+        for (std::size_t i = 0; i < at_once; ++i) needed = saturating_add(needed, kept[i]);
+        auto free = probe ? probe(fs.folder, fs.device) : free_space_of(fs.folder);
+        if (auto room = check_free_space(fs.folder, needed, free); !room) return room;
+    }
+    return ok_unit;
 }
 
 }  // namespace brisvale::client_install

@@ -1,16 +1,68 @@
 #pragma once
-// Whether the file system of the install folder has room for what an extraction will write.
+// Whether the file systems that an extraction writes to have room for it.
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "commands/client_install/client_install_error.h"
 #include "lib/result.h"
 
 namespace brisvale::client_install {
 
-// Fails with a filesystem error naming the space needed and free when `needed` bytes exceed what
-// the file system of `folder` offers an ordinary writer. A file system that cannot tell passes.
+// The bytes an ordinary writer may still use on the file system of `folder`, whose device number
+// is `device`; nothing when that cannot be told. free_space_of is the real one; tests stand in
+// for it to give each file system figures of their own.
+using FreeSpaceProbe = std::function<std::optional<std::uint64_t>(const std::string& folder, std::uint64_t device)>;
+std::optional<std::uint64_t> free_space_of(const std::string& folder);
+
+// Fails with a filesystem error naming the space needed and free when `needed` bytes exceed
+// `free`. A file system that cannot tell (no figure) passes.
+Status<ClientInstallError> check_free_space(const std::string& folder, std::uint64_t needed,
+                                            std::optional<std::uint64_t> free);
+// The same with the figure of `folder`'s own file system.
 Status<ClientInstallError> check_free_space(const std::string& folder, std::uint64_t needed);
+
+// What the files of one extraction need on each file system they land on. A file counts on the
+// file system of its folder, or of the nearest folder above it that exists already (a linked
+// folder leads to its own). Each file is written beside the file it replaces, which goes only
+// when the new one is complete, so the need is the growth of every file (its size, less the size
+// of the file it replaces) plus the old copies kept while their replacements are written: as many
+// as there are writing threads, the largest counted.
+class SpaceNeeds {
+public:
+    // `install_dir` names the install folder's own file system in the texts.
+    explicit SpaceNeeds(std::string install_dir);
+
+    // One file of `size` bytes written to `path`.
+    void add_file(const std::filesystem::path& path, std::uint64_t size);
+
+    // Checks every file system in the order the files first reached it, with `writers` files
+    // written at once; the first one short of room is the answer, its folder and figures in the
+    // text. Without a probe the real figures are read.
+    Status<ClientInstallError> check(unsigned writers, const FreeSpaceProbe& probe = {}) const;
+
+private:
+    struct FileSystem {
+        std::uint64_t device = 0;
+        std::string folder;  // a folder on it, for the text
+        std::uint64_t growth = 0;
+        std::vector<std::uint64_t> kept;  // old copies of the files replaced there
+    };
+    struct Folder {
+        std::uint64_t device = 0;
+        std::string existing;  // the folder itself, or the nearest one above it that exists
+    };
+    const Folder& folder_of(const std::filesystem::path& folder);
+
+    std::string install_dir_;
+    std::optional<std::uint64_t> install_device_;
+    std::unordered_map<std::string, Folder> folders_;
+    std::vector<FileSystem> file_systems_;
+};
 
 // A byte count for people: "812 bytes", "1.5 KiB", "15.2 GiB".
 std::string size_text(std::uint64_t bytes);

@@ -372,7 +372,9 @@ TEST_F(ClientInstall, UnsafeEntryNamesStopTheExtractionWithoutWritingOutside) {
                            "C:/evil.txt",
                            ".client-download.partial",
                            "./.brisvale-extract-incomplete",
-                           ".CLIENT-DOWNLOAD.PARTIAL"};
+                           ".CLIENT-DOWNLOAD.PARTIAL",
+                           "Data/common.MPQ.brisvale-extract",
+                           "Data/Sub.BRISVALE-EXTRACT/f.bin"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         TempDir fresh;
@@ -529,9 +531,19 @@ TEST_F(ClientInstall, AFailedEventDeliveryIsIgnored) {
 
 TEST_F(ClientInstall, ExistingFilesAreOverwritten) {
     dir_.write("install/Wow.exe", std::string(1'000'000, 'o'));
+    // What the user set up stays: a file made executable, a link that keeps a file elsewhere.
+    fs::permissions(install_ / "Wow.exe", fs::perms::owner_exec, fs::perm_options::add);
+    dir_.write("elsewhere/common.MPQ", "old");
+    fs::create_directories(install_ / "Data");
+    fs::create_symlink(dir_.path() / "elsewhere/common.MPQ", install_ / "Data/common.MPQ");
+
     auto done = install(std::nullopt);
+
     ASSERT_TRUE(done.ok()) << done.error().message();
     EXPECT_EQ(read("Wow.exe"), client_entries()[3].data);
+    EXPECT_NE(fs::status(install_ / "Wow.exe").permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_TRUE(fs::is_symlink(install_ / "Data/common.MPQ"));
+    EXPECT_EQ(sha256_of(dir_.read("elsewhere/common.MPQ")), sha256_of(client_entries()[1].data));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -14,11 +16,16 @@
 #include "commands/client_install/client_extract.h"
 #include "commands/client_install/client_install_cancel.h"
 #include "commands/client_install/client_present.h"
+#include "commands/client_install/entry_file.h"
 #include "commands/client_install/free_space.h"
 #include "support/file_size_limit.h"
+#include "support/names_in.h"
 #include "support/noise.h"
+#include "support/read_file.h"
 #include "support/recording_app.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "support/zip_maker.h"
 
 namespace brisvale::client_install {
@@ -192,16 +199,17 @@ TEST_F(ParallelExtract, EverythingBeforeAFailingEntryIsWritten) {
 }
 
 // Cancel reaches every thread within a block: with each of them part-way through an entry, they
-// all stop, the entries are left cut short, the marker stays and nothing lands outside.
+// all stop, the unfinished entries leave nothing behind (no target, no staging file), the marker
+// stays and nothing lands outside.
 TEST_F(ParallelExtract, CancelStopsEveryBusyThread) {
     constexpr unsigned kBusy = 4;
     constexpr std::size_t kSize = 8 << 20;
     std::vector<ZipEntry> entries;
     for (unsigned i = 0; i < kBusy; ++i) entries.push_back({"Data/big" + std::to_string(i) + ".MPQ", text(kSize, i)});
     entries.push_back({"Data/later.txt", text(1000, 99)});
-    auto size_of = [&](unsigned i) {
+    auto written_of = [&](unsigned i) {
         std::error_code ec;
-        auto size = fs::file_size(install_ / entries[i].name, ec);
+        auto size = fs::file_size(staging_path(install_ / entries[i].name), ec);
         return ec ? 0 : size;
     };
     // Events are sent under one lock: while this waits, each other thread stops at its next
@@ -209,16 +217,13 @@ TEST_F(ParallelExtract, CancelStopsEveryBusyThread) {
     bool all_busy = false;
     app_.on_event = [&](std::string_view, const Json& e) {
         if (e["phase"] != "extracting" || client_install_cancel_flag().load()) return;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            unsigned started = 0;
-            for (unsigned i = 0; i < kBusy; ++i) started += size_of(i) > 0 ? 1 : 0;
-            if (started == kBusy) {
-                all_busy = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        all_busy = test::wait_until(
+            [&] {
+                unsigned started = 0;
+                for (unsigned i = 0; i < kBusy; ++i) started += written_of(i) > 0 ? 1 : 0;
+                return started == kBusy;
+            },
+            std::chrono::seconds(30));
         client_install_cancel_flag().store(true);
     };
     ExtractOptions options = parallel();
@@ -231,14 +236,8 @@ TEST_F(ParallelExtract, CancelStopsEveryBusyThread) {
     EXPECT_TRUE(all_busy);
     for (unsigned i = 0; i < kBusy; ++i) {
         SCOPED_TRACE(entries[i].name);
-        const auto size = size_of(i);
-        EXPECT_GT(size, 0u);
-        EXPECT_LT(size, kSize) << "cut short";
-        EXPECT_EQ(read(entries[i].name), entries[i].data.substr(0, size));
-        struct stat st {};
-        ASSERT_EQ(::stat((install_ / entries[i].name).c_str(), &st), 0);
-        EXPECT_LE(static_cast<std::uint64_t>(st.st_blocks) * 512, size + (1u << 20))
-            << "the space held for the rest is given back";
+        EXPECT_FALSE(fs::exists(install_ / entries[i].name)) << "never finished, so never put in place";
+        EXPECT_FALSE(fs::exists(staging_path(install_ / entries[i].name))) << "its space is given back";
     }
     EXPECT_FALSE(fs::exists(install_ / "Data/later.txt"));
     EXPECT_TRUE(fs::exists(marker()));
@@ -266,10 +265,107 @@ TEST_F(ParallelExtract, ADiskFullPartWayIsReportedAndTheMarkerStays) {
               "filesystem error: write " + (install_ / "Data/big.MPQ").string() + ": File too large (os error 27)");
     EXPECT_TRUE(fs::exists(marker()));
     EXPECT_EQ(read("Data/small.txt"), "fits\n");
-    EXPECT_LE(fs::file_size(install_ / "Data/big.MPQ"), 256u * 1024);
+    EXPECT_FALSE(fs::exists(install_ / "Data/big.MPQ")) << "never put in place";
+    EXPECT_FALSE(fs::exists(staging_path(install_ / "Data/big.MPQ")));
     EXPECT_TRUE(fs::exists(install_ / kPartialFileName));
     EXPECT_FALSE(client_present(install_.string()));
 }
+
+// A file the archive replaces is either left as it was or written whole, whatever stops the
+// extraction while it is being written: a failure of an earlier entry or a cancel. Several
+// threads take the big entry first, so it is being written when the small one fails.
+struct OverAnExistingFile {
+    const char* label;
+    bool bad_crc;        // the small entry ahead of the big one fails its CRC check
+    bool cancel_in_big;  // cancel once the big entry has begun writing
+    const char* error;
+
+    friend void PrintTo(const OverAnExistingFile& c, std::ostream* os) { *os << c.label; }
+};
+
+class ExtractOverAnExistingFile : public ParallelExtract, public ::testing::WithParamInterface<OverAnExistingFile> {};
+
+TEST_P(ExtractOverAnExistingFile, LeavesItAsItWasOrComplete) {
+    const OverAnExistingFile& c = GetParam();
+    const std::string old_big = noise(20'000, 7);
+    dir_.write("install/Data/big.MPQ", old_big);
+    const std::string small = noise(100'000, 8);
+    // 32 MiB that deflate to little: the entry takes long enough to write that the small one
+    // fails first, without making the archive slow to build.
+    const std::string block = noise(4096, 9);
+    std::string big;
+    big.reserve(32 << 20);
+    while (big.size() < (32u << 20)) big += block;
+    std::string archive = make_zip({{"Data/a-small.bin", small, false}, {"Data/big.MPQ", big}});
+    if (c.bad_crc) archive = test::corrupt_stored_data(archive, small.substr(40'000, 64));
+    if (c.cancel_in_big) {
+        app_.on_event = [](std::string_view, const Json& e) {
+            if (e["currentFile"] == "Data/big.MPQ") client_install_cancel_flag().store(true);
+        };
+    }
+
+    auto done = extract(archive, parallel());
+
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error().message(), c.error);
+    const std::string now = read("Data/big.MPQ");
+    EXPECT_TRUE(now == old_big || now == big) << "Data/big.MPQ is cut: " << now.size() << " bytes";
+    if (fs::exists(install_ / "Data/a-small.bin")) {
+        EXPECT_FALSE(c.bad_crc) << "the failing entry is not written";
+        EXPECT_TRUE(read("Data/a-small.bin") == small) << "complete";
+    }
+    for (const auto& name : test::names_in(install_ / "Data"))
+        EXPECT_TRUE(name == "a-small.bin" || name == "big.MPQ") << name << " is left behind";
+    EXPECT_TRUE(fs::exists(marker()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FailureOrCancel, ExtractOverAnExistingFile,
+    ::testing::Values(OverAnExistingFile{"BadCrcInAnEarlierEntry", true, false, "zip is malformed: CRC error"},
+                      OverAnExistingFile{"CancelWhileItIsWritten", false, true, "operation cancelled by user"}),
+    [](const ::testing::TestParamInfo<OverAnExistingFile>& info) { return std::string(info.param.label); });
+
+// One file named through two spellings (here a linked folder inside the install) counts as one
+// path: the later entry wins, and a folder through it comes after the file, as for one spelling.
+class OneFileTwoSpellings : public ParallelExtract, public ::testing::WithParamInterface<unsigned> {
+protected:
+    OneFileTwoSpellings() {
+        fs::create_directories(install_ / "Data");
+        fs::create_directory_symlink("Data", install_ / "Alias");
+    }
+    ExtractOptions options() const {
+        ExtractOptions o = parallel();
+        o.workers = GetParam();
+        return o;
+    }
+};
+
+TEST_P(OneFileTwoSpellings, TheLaterEntryWins) {
+    // The later entry is the larger: taken first, it is overwritten unless the two are ordered.
+    const std::string early = text(100'000, 1);
+    const std::string late = text(300'000, 2);
+
+    auto done = extract(make_zip({{"Data/f.bin", early}, {"Alias/f.bin", late}}), options());
+
+    ASSERT_TRUE(done.ok()) << done.error().message();
+    EXPECT_TRUE(read("Data/f.bin") == late);
+}
+
+TEST_P(OneFileTwoSpellings, AFolderThroughTheFileFailsAfterTheFileIsWritten) {
+    const std::string early = text(100'000, 1);
+
+    auto done = extract(make_zip({{"Data/x", early}, {"Alias/x/y", text(300'000, 2)}}), options());
+
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error().message().rfind("filesystem error: mkdir " + (install_ / "Alias/x").string() + ": ", 0), 0u)
+        << done.error().message();
+    EXPECT_TRUE(read("Data/x") == early);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, OneFileTwoSpellings, ::testing::Values(1u, kWorkers),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                             return std::to_string(info.param) + (info.param == 1 ? "Worker" : "Workers");
+                         });
 
 std::uint64_t free_bytes(const fs::path& folder) {
     struct statvfs st {};
@@ -309,7 +405,97 @@ TEST_F(ParallelExtract, ContentThatCannotFitIsStoppedBeforeItFillsTheDisk) {
     ASSERT_FALSE(stopped.ok());
     EXPECT_EQ(stopped.error().message(),
               "zip is malformed: zip entry zeros.bin is larger than its declared size of 4096 bytes");
-    EXPECT_LE(fs::file_size(install_ / "zeros.bin"), 4096u);
+    EXPECT_FALSE(fs::exists(install_ / "zeros.bin")) << "never put in place";
+    EXPECT_FALSE(fs::exists(staging_path(install_ / "zeros.bin")));
+}
+
+// A file the archive replaces is written beside the old one, which goes once the new one is in
+// place: while the writing threads are busy, each may hold an old copy besides its new file.
+struct ReplacedCopies {
+    const char* label;
+    unsigned workers;
+    std::uint64_t free;
+    std::string error;  // "" when the archive fits
+
+    friend void PrintTo(const ReplacedCopies& c, std::ostream* os) { *os << c.label; }
+};
+
+class FreeSpaceForReplacedFiles : public ParallelExtract, public ::testing::WithParamInterface<ReplacedCopies> {};
+
+TEST_P(FreeSpaceForReplacedFiles, CountsTheOldCopiesHeldWhileTheirReplacementsAreWritten) {
+    const ReplacedCopies& c = GetParam();
+    dir_.write("install/Wow.exe", std::string(100'000, 'o'));
+    dir_.write("install/Data/a.MPQ", std::string(50'000, 'o'));
+    // Grows by 1,000 bytes: the new file; the replaced ones keep their sizes.
+    const std::vector<ZipEntry> entries{{"Wow.exe", noise(100'000, 1)},
+                                        {"Data/a.MPQ", noise(50'000, 2)},
+                                        {"Data/new.bin", noise(1'000, 3)}};
+    ExtractOptions options = parallel();
+    options.workers = c.workers;
+    options.free_space = [&](const std::string&, std::uint64_t) { return std::optional<std::uint64_t>(c.free); };
+
+    auto done = extract(make_zip(entries), options);
+
+    if (c.error.empty()) {
+        ASSERT_TRUE(done.ok()) << done.error().message();
+        for (const auto& e : entries) EXPECT_TRUE(read(e.name) == e.data) << e.name;
+    } else {
+        ASSERT_FALSE(done.ok());
+        EXPECT_EQ(done.error().message(),
+                  "filesystem error: not enough free space in " + install_.string() + ": " + c.error);
+        EXPECT_EQ(read("Wow.exe"), std::string(100'000, 'o')) << "nothing written";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Workers, FreeSpaceForReplacedFiles,
+    ::testing::Values(ReplacedCopies{"OneThreadHoldsTheLargestOldCopy", 1, 101'000, ""},
+                      ReplacedCopies{"OneThreadOneByteShort", 1, 100'999, "101000 bytes needed, 100999 bytes free"},
+                      ReplacedCopies{"TwoThreadsHoldBothOldCopies", 2, 151'000, ""},
+                      ReplacedCopies{"TwoThreadsOneByteShort", 2, 150'999, "151000 bytes needed, 150999 bytes free"}),
+    [](const ::testing::TestParamInfo<ReplacedCopies>& info) { return std::string(info.param.label); });
+
+// A folder of the install that leads to another file system (a linked Data folder on the
+// shared-memory file system) has room of its own: each file system that entries land on is
+// checked with its own figures, and named by a folder on it.
+TEST_F(ParallelExtract, EachFileSystemIsCheckedWithItsOwnFigures) {
+    std::optional<TempDir> shm;
+    {
+        ScopedEnv there("TMPDIR", "/dev/shm");
+        if (fs::is_directory("/dev/shm")) shm.emplace();
+    }
+    struct stat install_st {
+    }, shm_st{};
+    ASSERT_EQ(::stat(install_.c_str(), &install_st), 0);
+    if (!shm || ::stat(shm->path().c_str(), &shm_st) != 0 || shm_st.st_dev == install_st.st_dev)
+        GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+    fs::create_directories(shm->path() / "Data");
+    fs::create_directory_symlink(shm->path() / "Data", install_ / "Data");
+    const std::vector<ZipEntry> entries{{"Wow.exe", noise(3'000, 1)}, {"Data/common.MPQ", noise(50'000, 2)}};
+    std::map<std::uint64_t, std::uint64_t> free_on;
+    ExtractOptions options = parallel();
+    options.free_space = [&](const std::string&, std::uint64_t device) -> std::optional<std::uint64_t> {
+        auto found = free_on.find(device);
+        if (found == free_on.end()) return std::nullopt;
+        return found->second;
+    };
+
+    // Room for everything on the install folder's file system, but not where Data leads.
+    free_on = {{install_st.st_dev, 1'000'000}, {shm_st.st_dev, 20'000}};
+    auto refused = extract(make_zip(entries), options);
+
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message(), "filesystem error: not enough free space in " + (install_ / "Data").string() +
+                                             ": 48.8 KiB needed, 19.5 KiB free");
+    EXPECT_FALSE(fs::exists(install_ / "Wow.exe")) << "nothing written";
+
+    // Each has just the room for its own files.
+    free_on = {{install_st.st_dev, 3'000}, {shm_st.st_dev, 50'000}};
+    auto done = extract(make_zip(entries), options);
+
+    ASSERT_TRUE(done.ok()) << done.error().message();
+    EXPECT_TRUE(read("Wow.exe") == entries[0].data);
+    EXPECT_TRUE(test::read_file(shm->path() / "Data/common.MPQ") == entries[1].data);
 }
 
 TEST(FreeSpace, SizeTexts) {

@@ -1,0 +1,40 @@
+#include "commands/client_install/file_keys.h"
+
+#include <sys/stat.h>
+
+#include <functional>
+
+namespace brisvale::client_install {
+namespace {
+
+std::string lower_ascii(std::string s) {
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return s;
+}
+
+}  // namespace
+
+std::size_t FileKeyHash::operator()(const FileKey& key) const noexcept {
+    std::size_t h = std::hash<std::string>{}(key.name);
+    h ^= std::hash<std::uint64_t>{}(key.inode) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h ^= std::hash<std::uint64_t>{}(key.device) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+FileKey FileKeys::of(const std::filesystem::path& path) {
+    const std::string folder = path.parent_path().string();
+    auto known = folders_.find(folder);
+    if (known == folders_.end()) {
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0) return FileKey{0, 0, lower_ascii(path.string())};
+        known =
+            folders_
+                .emplace(folder, FolderId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)})
+                .first;
+    }
+    return FileKey{known->second.device, known->second.inode, lower_ascii(path.filename().string())};
+}
+
+}  // namespace brisvale::client_install
