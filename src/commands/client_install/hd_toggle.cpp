@@ -91,7 +91,9 @@ std::string HdToggleError::message() const {
 
 std::vector<fs::path> live_hd_patch_files(const fs::path& install_dir) {
     std::vector<fs::path> live;
-    for (const char* relative : {kHdPatchUpperPath, kHdPatchPath}) {
+    // The manifest's spelling first: switching off keeps the first copy of 1 MiB or more and drops
+    // the rest, and the copy a patch run fetched is the one whose digest the next check expects.
+    for (const char* relative : {kHdPatchPath, kHdPatchUpperPath}) {
         fs::path candidate = install_dir / relative;
         if (is_present_file(candidate)) live.push_back(candidate);
     }
@@ -123,6 +125,8 @@ std::vector<fs::path> live_hd_patch_files(const fs::path& install_dir) {
 std::optional<fs::path> find_hd_patch_file(const fs::path& install_dir) {
     auto live = live_hd_patch_files(install_dir);
     if (live.empty()) return std::nullopt;
+    const fs::path upper = install_dir / kHdPatchUpperPath;
+    if (std::find(live.begin(), live.end(), upper) != live.end()) return upper;
     return live.front();
 }
 

@@ -35,11 +35,12 @@ struct HdToggleError {
 
 // Every live copy of the patch. Where letter case matters (Linux) each spelling of the path is a
 // file of its own, and older launchers restored the patch as ".MPQ" beside the ".mpq" a patch run
-// fetched: the ".MPQ" spelling comes first, then ".mpq", then any other spelling of the whole
-// path (folders included) in name order.
+// fetched: the manifest's ".mpq" spelling comes first, then ".MPQ", then any other spelling of the
+// whole path (folders included) in name order.
 std::vector<std::filesystem::path> live_hd_patch_files(const std::filesystem::path& install_dir);
 
-// The first of live_hd_patch_files, if any.
+// The live copy the status looks at, if any: the ".MPQ" spelling, else the first of
+// live_hd_patch_files.
 std::optional<std::filesystem::path> find_hd_patch_file(const std::filesystem::path& install_dir);
 
 // `.brisvale-backup/Data/Cache/SoundCache-patch-15595.mpq` under the install folder.
@@ -54,7 +55,8 @@ bool reconcile_hd_patch(const std::filesystem::path& install_dir, std::set<std::
 WodHdStatus hd_patch_status(const std::filesystem::path& install_dir);
 
 // Switches the patch on or off and answers the status afterwards. Off takes every live copy
-// away (the first of 1 MiB or more into the backup, unless one is there already); on puts the
+// away (the first of 1 MiB or more in live_hd_patch_files' order, so the manifest's spelling
+// before an older one, into the backup, unless one is there already); on puts the
 // backup back under the manifest's spelling, kHdPatchPath, after removing every live copy, so
 // that exactly one copy is live and the next patch check finds it where the manifest says.
 Result<WodHdStatus, HdToggleError> wod_hd_set_enabled(const std::filesystem::path& install_dir, bool enabled);

@@ -10,7 +10,10 @@ namespace brisvale {
 // disk, then a rename puts that file in place and the folder is flushed. Until the rename the old
 // file stays whole, so a crash or a full disk never leaves it empty or cut short. The new file
 // keeps the old one's permission bits (0666 less the umask when there was none). On failure the
-// old file is as it was, no temporary file is left, and the errno says why.
+// old file is as it was, no temporary file is left, and the errno says why. When `path` is a
+// symbolic link, the file it leads to is replaced (its new file written beside it) and the link
+// stays; a link that leads to no file (dangling, or a loop) fails with ENOENT or ELOOP and
+// nothing is written.
 Status<int> replace_file_contents(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace brisvale

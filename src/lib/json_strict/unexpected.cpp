@@ -11,7 +11,7 @@
 
 namespace brisvale::json_strict::detail {
 
-std::string unexpected_string(std::string_view s) { return "string " + debug_quoted(cut_for_echo(s)); }
+std::string unexpected_string(std::string_view s) { return "string " + debug_quoted(cut_to_limit(s)); }
 
 std::string unexpected_unsigned(std::uint64_t v) { return fmt::format("integer `{}`", v); }
 std::string unexpected_signed(std::int64_t v) { return fmt::format("integer `{}`", v); }

@@ -21,12 +21,13 @@ struct Field {
     bool quoted;  // text values are written in double quotes with escapes; others bare
 };
 
-// A value given as text: written "quoted". Text and display values longer than kEchoLimit
-// characters are cut (cut_for_echo), so that a huge argument never becomes a huge log line.
+// A value given as text: written "quoted" (with escapes). Text and display values longer than
+// kEchoLimit characters are cut, so that a huge argument never becomes a huge log line.
 inline Field text(std::string name, std::string_view value) {
-    return Field{std::move(name), cut_for_echo(value), true};
+    return Field{std::move(name), cut_to_limit(value), true};
 }
-// A value given for display (paths shown with their display form, error texts): written bare.
+// A value given for display (paths shown with their display form, error texts): written bare, its
+// control characters escaped (cut_for_echo), so that the event stays one line.
 inline Field display(std::string name, std::string_view value) {
     return Field{std::move(name), cut_for_echo(value), false};
 }

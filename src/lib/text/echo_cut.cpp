@@ -23,15 +23,52 @@ std::size_t character_length(std::string_view text, std::size_t i) {
     return length;
 }
 
-}  // namespace
-
-std::string cut_for_echo(std::string_view text, std::size_t limit) {
+// Byte length of the first `limit` characters of `text`.
+std::size_t kept_length(std::string_view text, std::size_t limit) {
     std::size_t end = 0;
     for (std::size_t characters = 0; characters < limit && end < text.size(); ++characters) {
         end += character_length(text, end);
     }
+    return end;
+}
+
+std::string cut_marker(std::size_t whole) { return fmt::format("\u2026(cut, {} bytes)", whole); }
+
+// Control characters are single bytes below 0x80, which never occur inside a UTF-8 sequence, so
+// escaping byte by byte never breaks one.
+void append_escaped(std::string& out, std::string_view text) {
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (byte) {
+            case 0x00: out += "\\0"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (byte < 0x20 || byte == 0x7F) {
+                    out += fmt::format("\\u{{{:x}}}", byte);
+                } else {
+                    out += c;
+                }
+        }
+    }
+}
+
+}  // namespace
+
+std::string cut_to_limit(std::string_view text, std::size_t limit) {
+    const std::size_t end = kept_length(text, limit);
     if (end == text.size()) return std::string(text);
-    return fmt::format("{}\u2026(cut, {} bytes)", text.substr(0, end), text.size());
+    return std::string(text.substr(0, end)) + cut_marker(text.size());
+}
+
+std::string cut_for_echo(std::string_view text, std::size_t limit) {
+    const std::size_t end = kept_length(text, limit);
+    std::string out;
+    out.reserve(end);
+    append_escaped(out, text.substr(0, end));
+    if (end < text.size()) out += cut_marker(text.size());
+    return out;
 }
 
 }  // namespace brisvale

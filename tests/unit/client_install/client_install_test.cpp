@@ -275,9 +275,12 @@ TEST_F(ClientInstall, AFullDiskEndsTheDownloadAndKeepsWhatFitted) {
     EXPECT_FALSE(fs::exists(install_ / "Wow.exe"));
 }
 
+// The 404 carries a page of its own, as real servers send one: none of its bytes may count as
+// the archive's, so no download event is sent.
 TEST_F(ClientInstall, AnErrorStatusFailsAtOnceAndKeepsThePartial) {
     write_partial("abc");
-    mirror_.set_fault("client.zip", Fault{.status = 404});
+    mirror_.set_fault("client.zip", Fault{.status = 404,
+                                          .body_override = "<html><body>" + std::string(4096, 'n') + "</body></html>"});
 
     auto done = install(std::nullopt);
 

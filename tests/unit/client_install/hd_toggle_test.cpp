@@ -149,6 +149,26 @@ TEST_F(HdToggle, SwitchingOffTakesEverySpelling) {
     EXPECT_EQ(live_spellings(root()), std::vector<std::string>{kHdPatchPath});
 }
 
+// An older launcher's ".MPQ" copy beside the ".mpq" a patch run fetched: the manifest's copy is
+// the one kept through off and on, so the next check finds the bytes it lists and fetches nothing.
+TEST_F(HdToggle, OffAndOnKeepTheManifestSpellingsCopy) {
+    const std::string fetched = bytes(2 << 20, 'm');
+    dir_.write(kHdPatchUpperPath, bytes(3 << 20, 'u'));
+    dir_.write(kHdPatchPath, fetched);
+
+    auto off = wod_hd_set_enabled(root(), false);
+    ASSERT_TRUE(off.ok()) << off.error().message();
+    EXPECT_EQ(*off, WodHdStatus::Disabled);
+    EXPECT_TRUE(live_spellings(root()).empty());
+    EXPECT_EQ(test::sha256_of(dir_.read(kBackup)), test::sha256_of(fetched));
+
+    auto on = wod_hd_set_enabled(root(), true);
+    ASSERT_TRUE(on.ok()) << on.error().message();
+    EXPECT_EQ(*on, WodHdStatus::Enabled);
+    EXPECT_EQ(live_spellings(root()), std::vector<std::string>{kHdPatchPath});
+    EXPECT_EQ(test::sha256_of(dir_.read(kHdPatchPath)), test::sha256_of(fetched));
+}
+
 TEST_F(HdToggle, TheUpperCaseExtensionIsFoundFirst) {
     dir_.write(kHdPatchUpperPath, bytes(10));
     dir_.write(kHdPatchPath, bytes(20));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "lib/text/echo_cut.h"
@@ -40,6 +41,49 @@ TEST(CutForEcho, NeverSplitsASequenceAtTheCut) {
     EXPECT_EQ(cut_for_echo(text, 4), "abc\xF0\x9F\x98\x80\xE2\x80\xA6(cut, 8 bytes)");
     EXPECT_EQ(cut_for_echo(text, 3), "abc\xE2\x80\xA6(cut, 8 bytes)");
 }
+
+struct EscapeCase {
+    const char* label;
+    std::string in;
+    std::string out;
+};
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.label; }
+
+class CutForEchoEscapes : public ::testing::TestWithParam<EscapeCase> {};
+
+// Control characters come back as escapes, so that an echoed argument can neither end a log line
+// nor carry a NUL or a terminal sequence into an error text; everything else stays as it was.
+TEST_P(CutForEchoEscapes, ControlCharacters) { EXPECT_EQ(cut_for_echo(GetParam().in), GetParam().out); }
+
+const std::string kMarker = "\xE2\x80\xA6";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutForEchoEscapes,
+    ::testing::Values(EscapeCase{"nul", std::string("a\0b", 3), "a\\0b"},
+                      EscapeCase{"line_feed_and_carriage_return", "one\r\ntwo", "one\\r\\ntwo"},
+                      EscapeCase{"tab", "a\tb", "a\\tb"},
+                      EscapeCase{"escape_sequence", "\x1b[31mred\x1b[0m", "\\u{1b}[31mred\\u{1b}[0m"},
+                      EscapeCase{"other_c0_characters", "\x01\x1f", "\\u{1}\\u{1f}"},
+                      EscapeCase{"delete",
+                                 "a\x7f"
+                                 "b",
+                                 "a\\u{7f}b"},
+                      EscapeCase{"plain_text_unchanged", "C:\\Games\\W\xC3\xB6W \"x\" ~",
+                                 "C:\\Games\\W\xC3\xB6W \"x\" ~"},
+                      EscapeCase{"next_to_multi_byte_characters", "\xE2\x82\xAC\n\xF0\x9F\x98\x80",
+                                 "\xE2\x82\xAC\\n\xF0\x9F\x98\x80"},
+                      EscapeCase{"stray_bytes_kept_beside_an_escape", "\x80\x1b\xFF", "\x80\\u{1b}\xFF"},
+                      // The cut counts the argument's own characters; only the kept part is escaped, and the
+                      // marker gives the argument's whole length.
+                      EscapeCase{"cut_and_escaped_together", std::string(1023, 'a') + "\n" + std::string(10, '\0'),
+                                 std::string(1023, 'a') + "\\n" + kMarker + "(cut, 1034 bytes)"},
+                      EscapeCase{"only_controls_over_the_limit", std::string(1030, '\0'),
+                                 [] {
+                                     std::string out;
+                                     for (int i = 0; i < 1024; ++i) out += "\\0";
+                                     return out + kMarker + "(cut, 1030 bytes)";
+                                 }()}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace brisvale

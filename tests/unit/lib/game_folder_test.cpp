@@ -57,6 +57,12 @@ TEST(CanonicalInstallDir, FailureTextHoldsTheArgumentUnchanged) {
     auto nul = canonical_install_dir(std::string("a\0b", 3));
     ASSERT_FALSE(nul.ok());
     EXPECT_TRUE(nul.error().ends_with(": file name contained an unexpected NUL byte")) << nul.error();
+    // The refusal quotes the argument with its NUL escaped, never the raw byte.
+    EXPECT_EQ(nul.error(), "a\\0b: file name contained an unexpected NUL byte");
+    auto line_break = canonical_install_dir((dir.path() / "missing\nline").string());
+    ASSERT_FALSE(line_break.ok());
+    EXPECT_EQ(line_break.error(),
+              (dir.path() / "missing").string() + "\\nline: No such file or directory (os error 2)");
 }
 
 TEST(PathText, InvalidSequencesBecomeReplacementCharacters) {

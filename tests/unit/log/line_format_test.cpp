@@ -32,6 +32,16 @@ TEST(LineFormat, FieldKindsInEventOrder) {
               "install_dir=/games/wow files=3 ok=true path=\"a \\\"b\\\" c\\\\d\\ne\\tf\\u{1}\"\n");
 }
 
+// A value shown for display is written bare, so its control characters are escaped on the way
+// in; a text value is escaped once, by its quotes. Either way the event stays one line.
+TEST(LineFormat, ControlCharactersNeverBreakTheLine) {
+    std::vector<Field> fields{display("install_dir", std::string("/g\nFAKE LINE\x1b[0m\0", 17)),
+                              text("server", "a\nb\x7f")};
+    EXPECT_EQ(format_line(at(2027, 1, 2, 0, 0, 0, 7), Level::Info, "t", "m", fields),
+              "2027-01-02T00:00:00.000007Z  INFO t: m install_dir=/g\\nFAKE LINE\\u{1b}[0m\\0 "
+              "server=\"a\\nb\\u{7f}\"\n");
+}
+
 TEST(LineFormat, LevelsRightAligned) {
     EXPECT_EQ(level_text(Level::Error), "ERROR");
     EXPECT_EQ(level_text(Level::Warn), " WARN");

@@ -209,6 +209,12 @@ TEST_F(DownloadWorker, PartialFilesAndRangedReplies) {
         EXPECT_EQ(ranges(path), c.ranges);
         if (c.error.empty()) {
             EXPECT_TRUE(result.ok()) << result.error().error.message();
+            // A regular file of the listed size, an empty one included: a missing target reads
+            // back as no bytes and would pass the digest check of a file of size 0.
+            EXPECT_EQ(std::filesystem::symlink_status(target(path)).type(), std::filesystem::file_type::regular);
+            std::error_code ec;
+            EXPECT_EQ(std::filesystem::file_size(target(path), ec), c.file.size());
+            EXPECT_FALSE(ec) << ec.message();
             EXPECT_EQ(sha256_of(test::read_file(target(path))), sha256_of(c.file));
             EXPECT_EQ(progress->overall_bytes_done.load(), c.file.size());
         } else {

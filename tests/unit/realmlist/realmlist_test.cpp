@@ -204,6 +204,57 @@ TEST_F(Realmlist, WriteReplacesTheFileInOneStep) {
     EXPECT_EQ(test::names_in(dir_.path() / "Data" / "enGB"), (std::set<std::string>{"old-link", "realmlist.wtf"}));
 }
 
+// A realmlist.wtf the user made a link (here through a second link) stays a link: the file it
+// leads to is replaced, with its temporary file beside it.
+TEST_F(Realmlist, WriteGoesThroughALinkAndKeepsIt) {
+    locale("enGB");
+    dir_.write("shared/realmlist.wtf", "set realmlist old\n");
+    fs::create_symlink("realmlist.wtf", dir_.path() / "shared" / "current");
+    const auto link = dir_.path() / "Data" / "enGB" / "realmlist.wtf";
+    fs::create_symlink("../../shared/current", link);
+
+    auto info = realmlist_write(install(), "new.example");
+
+    ASSERT_TRUE(info.ok()) << info.error().message();
+    EXPECT_EQ(info->paths, std::vector<std::string>{file_of("enGB")});
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "../../shared/current");
+    EXPECT_TRUE(fs::is_symlink(dir_.path() / "shared" / "current"));
+    EXPECT_EQ(dir_.read("shared/realmlist.wtf"), "set realmlist new.example\n");
+    EXPECT_EQ(dir_.read("Data/enGB/realmlist.wtf"), "set realmlist new.example\n");
+    EXPECT_EQ(test::names_in(dir_.path() / "shared"), (std::set<std::string>{"current", "realmlist.wtf"}));
+    EXPECT_EQ(test::names_in(dir_.path() / "Data" / "enGB"), std::set<std::string>{"realmlist.wtf"});
+}
+
+// A link that leads nowhere is an error: no file appears at its end or in its place.
+TEST_F(Realmlist, WriteThroughADanglingOrLoopingLinkFails) {
+    struct Case {
+        const char* name;
+        const char* link_to;
+        const char* why;
+    } cases[] = {
+        {"dangling", "../../shared/missing.wtf", "No such file or directory (os error 2)"},
+        {"looping", "realmlist.wtf", "Too many levels of symbolic links (os error 40)"},
+    };
+    fs::create_directories(dir_.path() / "shared");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        locale("enGB");
+        const auto link = dir_.path() / "Data" / "enGB" / "realmlist.wtf";
+        fs::remove(link);
+        fs::create_symlink(c.link_to, link);
+
+        auto r = realmlist_write(install(), "new.example");
+
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().message(), "couldn't write realmlist.wtf: " + file_of("enGB") + ": " + c.why);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), c.link_to);
+        EXPECT_EQ(test::names_in(dir_.path() / "Data" / "enGB"), std::set<std::string>{"realmlist.wtf"});
+        EXPECT_TRUE(test::names_in(dir_.path() / "shared").empty());
+    }
+}
+
 TEST_F(Realmlist, AWriteThatRunsOutOfSpaceLeavesTheOldFileWhole) {
     locale("enGB", "set realmlist old\n");
     const std::string server(200, 's');

@@ -100,7 +100,7 @@ TEST_F(DownloadInstall, RefusalsLeaveTheTargetUntouched) {
              expected_comment},
         {"minisign's own comment", package_, signed_with("timestamp:1765000000\tfile:brisvale-launcher"), "0.1.18",
          std::nullopt,
-         "update is signed for another version: trusted comment \"timestamp:1765000000\tfile:brisvale-launcher\", " +
+         "update is signed for another version: trusted comment \"timestamp:1765000000\\tfile:brisvale-launcher\", " +
              expected_comment},
         {"a comment with a trailing blank", package_, signed_with("brisvale-launcher 0.1.18 linux-x86_64 "), "0.1.18",
          std::nullopt,
