@@ -1,7 +1,8 @@
 // The patcher through the window: a check, a run with its progress events, the folder byte for
 // byte afterwards, a cancel in the middle of a slow download, a second run refused while one
-// works on the same folder, and a manifest path that climbs out of the install folder. The
-// manifest and the files come from a loopback mirror.
+// works on the same folder, the other writing operations refused in and around that folder, and
+// a manifest path that climbs out of the install folder. The manifest and the files come from a
+// loopback mirror.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readdirSync, writeFileSync } from "node:fs";
@@ -202,6 +203,33 @@ test("a second run on a folder that a run is patching is refused at once", async
   assert.deepEqual(filesUnder(target), [slowFile.path]);
   // The folder is free again.
   assert.equal(await app.invoke("patcher_run", { installDir: target, manifestUrl: mirror.url("slow.json") }), null);
+});
+
+test("while a run patches a folder, a run around it, a client install and the HD switch there are refused", async () => {
+  const outer = path.join(work.dir, "nest");
+  const inner = path.join(outer, "inner");
+  const seenBefore = (await progress()).length;
+  const first = await startInPage(app, "patcher_run", { installDir: inner, manifestUrl: mirror.url("slow.json") });
+  await waitFor("bytes of the slow file", async () => {
+    const all = (await progress()).slice(seenBefore);
+    return all.some((e) => e.overallBytesDone > 0);
+  });
+  // The folder around the busy one holds the same files under longer names (inner/Data/slow.bin).
+  const refused = "a patch operation is already running for this install folder";
+  assert.equal(
+    await rejectionText(app.invoke("patcher_run", { installDir: outer, manifestUrl: mirror.url("slow.json") })),
+    refused,
+  );
+  assert.equal(
+    await rejectionText(app.invoke("client_install", { installDir: inner, zipUrl: mirror.url("client.zip") })),
+    refused,
+  );
+  assert.equal(await rejectionText(app.invoke("wod_hd_set_enabled", { installDir: inner, enabled: false })), refused);
+  assert.equal(await first.settled(), null, "the first run is still working");
+  assert.deepEqual(await first.result(30000), { ok: true, value: null });
+  // Only the first run wrote: no second copy, no archive, no switch recorded.
+  assert.equal(sha256File(path.join(inner, slowFile.path)), sha256(slowFile.bytes));
+  assert.deepEqual(filesUnder(outer), [`inner/${slowFile.path}`]);
 });
 
 test("a manifest path that climbs out of the install folder is refused and nothing is written outside", async () => {

@@ -4,12 +4,18 @@
 // client_install (task): installDir text, zipUrl text, expectedSha256 optional text -> null, or
 //   the ClientInstallError text ("install root does not exist: {}", "install path is unsafe: {}",
 //   "download failed: {}", "hash mismatch — server may be corrupt or zip URL is wrong",
-//   "zip is malformed: {}", "filesystem error: {}", "operation cancelled by user"). Sends
-//   `client:progress`.
+//   "zip is malformed: {}", "filesystem error: {}", "operation cancelled by user", or the
+//   holder's "… is already running for this install folder"). Sends `client:progress`.
 // client_present (immediate, window thread): installDir text -> true or false; never fails.
 // wod_hd_status (immediate): installDir text -> "enabled", "disabled" or "missing"; never fails.
+//   While another operation writes the folder it moves nothing and answers from the disk.
 // wod_hd_set_enabled (immediate): installDir text, enabled boolean -> the status after the switch,
-//   or "install folder not found or inaccessible", "io: {}", "json: {}".
+//   or "install folder not found or inaccessible", "io: {}", "json: {}", or the holder's
+//   "… is already running for this install folder".
+// The install, a patch run or repair and the HD switch hold their install folder (any spelling,
+// and the folders inside and around it) while they work: a second one is refused at once with
+// already_running_text of the holder ("a patch operation …", "a client install …", "an HD
+// switch … is already running for this install folder").
 // Only argument errors come before the handlers run, with the bridge's argument-error texts.
 #include "lib/bridge/command_spec.h"
 

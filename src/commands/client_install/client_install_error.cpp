@@ -11,6 +11,8 @@ std::string ClientInstallError::message() const {
         case Kind::ZipMalformed: return "zip is malformed: " + detail;
         case Kind::FilesystemError: return "filesystem error: " + detail;
         case Kind::CancelledByUser: return "operation cancelled by user";
+        // The holder's text from the one table of such refusals (never "cancel": it is shown).
+        case Kind::AlreadyRunning: return detail;
     }
     return "filesystem error: " + detail;
 }

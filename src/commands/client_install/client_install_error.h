@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "lib/install_folder_guard.h"
+
 namespace brisvale::client_install {
 
 // Why a base-client install failed. The text is what the user interface shows (and scans for
@@ -14,6 +16,7 @@ struct ClientInstallError {
         ZipMalformed,
         FilesystemError,
         CancelledByUser,
+        AlreadyRunning,  // carries already_running_text of the operation that holds the folder
     };
     Kind kind;
     std::string detail;
@@ -23,6 +26,11 @@ struct ClientInstallError {
 
 inline ClientInstallError install_error(ClientInstallError::Kind kind, std::string detail = {}) {
     return ClientInstallError{kind, std::move(detail)};
+}
+
+// Another operation writes the install folder; `holder` is its kind, which decides the words.
+inline ClientInstallError install_already_running(FolderWork holder) {
+    return ClientInstallError{ClientInstallError::Kind::AlreadyRunning, already_running_text(holder)};
 }
 
 }  // namespace brisvale::client_install

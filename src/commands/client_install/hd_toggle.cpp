@@ -85,6 +85,7 @@ std::string HdToggleError::message() const {
         case Kind::InstallNotFound: return "install folder not found or inaccessible";
         case Kind::Io: return "io: " + detail;
         case Kind::Json: return "json: " + detail;
+        case Kind::AlreadyRunning: return detail;
     }
     return "io: " + detail;
 }
@@ -173,6 +174,17 @@ WodHdStatus hd_patch_status(const fs::path& install_dir) {
         // The ".disabled" file is gone now; only the features file still says "switched off".
         // A failed write leaves the status as it is: this command has no failure of its own.
         (void)save_features(install_dir, disabled);
+    }
+    return status_from(install_dir, disabled);
+}
+
+WodHdStatus hd_patch_status_as_found(const fs::path& install_dir) {
+    if (!is_folder(install_dir)) return WodHdStatus::Missing;
+    auto disabled = patcher::read_features_file(install_dir);
+    // The older switched-off form says "off" as the list does; taking it over waits for a call
+    // that may move files.
+    for (const char* spelling : {kHdPatchUpperPath, kHdPatchPath}) {
+        if (is_present_file(install_dir / (std::string(spelling) + ".disabled"))) disabled.insert(lower_patch_path());
     }
     return status_from(install_dir, disabled);
 }

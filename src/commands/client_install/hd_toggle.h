@@ -25,11 +25,13 @@ enum class WodHdStatus { Enabled, Disabled, Missing };
 const char* wod_hd_status_text(WodHdStatus status);
 
 struct HdToggleError {
-    enum class Kind { InstallNotFound, Io, Json };
+    // AlreadyRunning carries already_running_text of the operation that holds the folder.
+    enum class Kind { InstallNotFound, Io, Json, AlreadyRunning };
     Kind kind;
     std::string detail;
 
-    // "install folder not found or inaccessible", "io: {}" or "json: {}".
+    // "install folder not found or inaccessible", "io: {}", "json: {}" or, for AlreadyRunning,
+    // the holder's text ("a patch operation is already running for this install folder", …).
     std::string message() const;
 };
 
@@ -53,6 +55,10 @@ bool reconcile_hd_patch(const std::filesystem::path& install_dir, std::set<std::
 // The current status. Never fails. When an older ".disabled" file is taken over, the choice is
 // saved in the features file, so that the next patch run does not fetch the patch again.
 WodHdStatus hd_patch_status(const std::filesystem::path& install_dir);
+
+// The status as the disk shows it, moving nothing: for while another operation writes the folder.
+// An older ".disabled" file counts as switched off without being taken over.
+WodHdStatus hd_patch_status_as_found(const std::filesystem::path& install_dir);
 
 // Switches the patch on or off and answers the status afterwards. Off takes every live copy
 // away (the first of 1 MiB or more in live_hd_patch_files' order, so the manifest's spelling

@@ -11,6 +11,7 @@
 #include "commands/patcher/file_digest.h"
 #include "commands/patcher/patcher_cancel.h"
 #include "commands/patcher/patcher_http.h"
+#include "lib/files/locked_file.h"
 #include "lib/http/content_range.h"
 #include "lib/os_error.h"
 #include "lib/sha256_hex.h"
@@ -21,18 +22,20 @@ namespace {
 constexpr std::size_t kWriteBufferSize = 1 << 17;
 
 // The partial file, written through one large buffer so that small network pieces do not each
-// cost a system call.
+// cost a system call. It writes through the descriptor the download holds locked, so the file
+// is emptied only by its one writer, never by an open.
 class PartialWriter {
 public:
-    PartialWriter() : buffer_(kWriteBufferSize) {}
+    explicit PartialWriter(int fd) : held_(fd), buffer_(kWriteBufferSize) {}
     ~PartialWriter() { close_quietly(); }
 
-    // Fails with the system error text.
-    Status<std::string> open(const std::filesystem::path& path, bool append) {
+    // Starts writing at the end of the file or, without `append`, into the emptied file. Fails
+    // with the system error text.
+    Status<std::string> open(bool append) {
         close_quietly();
-        int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-        fd_ = ::open(path.c_str(), flags, 0644);
-        if (fd_ < 0) return Err(os_error_text(errno));
+        if (!append && ::ftruncate(held_, 0) != 0) return Err(os_error_text(errno));
+        if (::lseek(held_, 0, append ? SEEK_END : SEEK_SET) < 0) return Err(os_error_text(errno));
+        fd_ = held_;
         used_ = 0;
         return ok_unit;
     }
@@ -56,9 +59,9 @@ public:
         return st;
     }
 
+    // Ends this round of writing; the descriptor stays open, and locked, with the download.
     Status<std::string> close() {
         auto st = flush();
-        if (fd_ >= 0 && ::close(fd_) != 0 && st.ok()) st = Err(os_error_text(errno));
         fd_ = -1;
         return st;
     }
@@ -66,7 +69,6 @@ public:
     void close_quietly() {
         if (fd_ < 0) return;
         (void)flush();
-        ::close(fd_);
         fd_ = -1;
     }
 
@@ -84,14 +86,18 @@ private:
         return ok_unit;
     }
 
-    int fd_ = -1;
+    const int held_;
+    int fd_ = -1;  // held_ while a round of writing is open, else -1
     std::vector<char> buffer_;
     std::size_t used_ = 0;
 };
 
-std::optional<std::uint64_t> file_length(const std::filesystem::path& path) {
+// Empties the held partial file; false, with errno set, when it cannot.
+bool empty_file(int fd) { return ::ftruncate(fd, 0) == 0; }
+
+std::optional<std::uint64_t> file_length(int fd) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    if (::fstat(fd, &st) != 0) return std::nullopt;
     return std::uint64_t(st.st_size);
 }
 
@@ -102,13 +108,12 @@ std::string size_text(std::uint64_t n) { return std::to_string(n); }
 
 class Attempt {
 public:
-    Attempt(const std::filesystem::path& partial, const ManifestFile& file, const DownloadContext& ctx,
-            std::vector<char>& buffer)
-        : partial_(partial), file_(file), ctx_(ctx), buffer_(buffer) {}
+    Attempt(const LockedFile& partial, const ManifestFile& file, const DownloadContext& ctx, std::vector<char>& buffer)
+        : partial_(partial.path()), held_(partial.fd()), file_(file), ctx_(ctx), buffer_(buffer), writer_(held_) {}
 
     // The digest of the partial file once the body has ended with exactly the manifest's size.
     Result<std::string, DownloadFailure> run() {
-        std::uint64_t existing = file_length(partial_).value_or(0);
+        std::uint64_t existing = file_length(held_).value_or(0);
         if (existing > 0 && existing < file_.size) {
             bool cancelled = false;
             bool stopped_by_run = false;
@@ -118,10 +123,10 @@ public:
             if (!read.value()) return Err(cancelled ? fail(PatchError::cancelled()) : stopped());
             count(existing);
         } else if (existing >= file_.size) {
-            std::error_code ignored;
-            std::filesystem::remove(partial_, ignored);
+            // Emptied rather than removed: the name stays with the file this download holds.
+            if (!empty_file(held_)) return Err(fail(PatchError::write_failed(os_error_text(errno))));
         }
-        std::uint64_t offset = file_length(partial_).value_or(0);
+        std::uint64_t offset = file_length(held_).value_or(0);
         length_ = offset;
 
         // A second request without Range when the server answers a ranged one with a piece
@@ -170,7 +175,7 @@ private:
         // Dropped at once, so that an attempt that ends before the new body arrives does not
         // leave bytes of another file to be continued. A failure here is met again, and
         // reported, when the new body opens the file.
-        if (::truncate(partial_.c_str(), 0) != 0) return;
+        if (!empty_file(held_)) return;
     }
 
     bool should_stop(bool& cancelled, bool& stopped_by_run) {
@@ -236,7 +241,7 @@ private:
                     return false;
                 }
             }
-            auto st = writer_.open(partial_, append);
+            auto st = writer_.open(append);
             if (!st) {
                 write_error = st.error();
                 return false;
@@ -280,8 +285,9 @@ private:
         }
         if (too_long) {
             writer_.close_quietly();
-            std::error_code ignored;
-            std::filesystem::remove(partial_, ignored);
+            // Nothing of it is kept; the emptied file goes when the download ends. Should emptying
+            // fail, the next attempt finds the file as long as the manifest's size and empties it.
+            (void)empty_file(held_);
             return Err(fail(PatchError::download_failed(file_.path, "size mismatch: more than the manifest's " +
                                                                         size_text(file_.size) + " bytes")));
         }
@@ -290,13 +296,14 @@ private:
         if (!result) return Err(fail(PatchError::download_failed(file_.path, result.error().message)));
         if (!writer_.is_open()) {
             // A reply with no body may end without the head callback having opened the file.
-            auto st = writer_.open(partial_, offset > 0);
+            auto st = writer_.open(offset > 0);
             if (!st) return Err(fail(PatchError::write_failed(st.error())));
         }
         return true;
     }
 
-    const std::filesystem::path& partial_;
+    const std::filesystem::path& partial_;  // names the held file; read back through it
+    const int held_;
     const ManifestFile& file_;
     const DownloadContext& ctx_;
     std::vector<char>& buffer_;
@@ -305,6 +312,44 @@ private:
     std::uint64_t counted_ = 0;
     std::uint64_t length_ = 0;  // bytes in the partial file that belong to this attempt's digest
 };
+
+// The download itself, with the partial file taken. A verified file is renamed over the target
+// with the partial still open, so that the file now at the target can be checked to be that very
+// file, of the verified size: a success never leaves another file in place.
+DownloadStatus download_held(LockedFile& partial, const std::filesystem::path& target, const ManifestFile& file,
+                             const DownloadContext& ctx) {
+    std::vector<char> buffer(kHashReadSize);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Attempt one(partial, file, ctx, buffer);
+        auto digest = one.run();
+        if (digest.ok()) {
+            if (digest_text_equal(digest.value(), file.sha256)) {
+                std::error_code ec;
+                std::filesystem::rename(partial.path(), target, ec);
+                if (ec) return Err(fail(PatchError::write_failed(os_error_text(ec))));
+                if (!partial.is_at(target, file.size)) {
+                    return Err(fail(PatchError::write_failed(target.string() + " changed while it was put in place")));
+                }
+                if (int e = partial.close(); e != 0) return Err(fail(PatchError::write_failed(os_error_text(e))));
+                return ok_unit;
+            }
+            one.roll_back();
+            if (attempt == 1) {
+                std::error_code ignored;
+                std::filesystem::remove(partial.path(), ignored);
+                return Err(fail(PatchError::hash_mismatch(file.path)));
+            }
+            // Emptied for the next attempt, which keeps the same file and its lock.
+            if (!empty_file(partial.fd())) return Err(fail(PatchError::write_failed(os_error_text(errno))));
+            continue;
+        }
+        DownloadFailure failure = std::move(digest).error();
+        if (failure.stopped_by_run || attempt == 1) return Err(std::move(failure));
+        // The partial file stays: the second attempt resumes from it.
+        one.roll_back();
+    }
+    return Err(fail(PatchError::hash_mismatch(file.path)));
+}
 
 }  // namespace
 
@@ -322,36 +367,27 @@ std::filesystem::path partial_path_for(const std::filesystem::path& target) {
 
 DownloadStatus download_patch_file(const std::filesystem::path& target, const ManifestFile& file,
                                    const DownloadContext& ctx) {
-    const auto partial = partial_path_for(target);
+    const auto partial_path = partial_path_for(target);
     if (target.has_parent_path()) {
         std::error_code ec;
         std::filesystem::create_directories(target.parent_path(), ec);
         if (ec) return Err(fail(PatchError::write_failed(os_error_text(ec))));
     }
-
-    std::vector<char> buffer(kHashReadSize);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        Attempt one(partial, file, ctx, buffer);
-        auto digest = one.run();
-        if (digest.ok()) {
-            if (digest_text_equal(digest.value(), file.sha256)) {
-                std::error_code ec;
-                std::filesystem::rename(partial, target, ec);
-                if (ec) return Err(fail(PatchError::write_failed(os_error_text(ec))));
-                return ok_unit;
-            }
-            std::error_code ignored;
-            std::filesystem::remove(partial, ignored);
-            one.roll_back();
-            if (attempt == 1) return Err(fail(PatchError::hash_mismatch(file.path)));
-            continue;
+    // One writer per partial file, however its path is spelt: a second writer's bytes would land
+    // among ours, and the digest we check would no longer be of the file we put in place. Taken
+    // before anything is read or changed, held until the file is in place or the download fails.
+    auto taken = LockedFile::take(partial_path);
+    if (!taken) {
+        if (taken.error().busy) {
+            return Err(
+                fail(PatchError::download_failed(file.path, "another download is writing " + partial_path.string())));
         }
-        DownloadFailure failure = std::move(digest).error();
-        if (failure.stopped_by_run || attempt == 1) return Err(std::move(failure));
-        // The partial file stays: the second attempt resumes from it.
-        one.roll_back();
+        return Err(fail(PatchError::write_failed(os_error_text(taken.error().errnum))));
     }
-    return Err(fail(PatchError::hash_mismatch(file.path)));
+    LockedFile& partial = taken.value();
+    auto result = download_held(partial, target, file, ctx);
+    if (!result.ok()) partial.remove_if_empty();
+    return result;
 }
 
 DownloadStatus patch_file_task(const ManifestFile& file, const std::filesystem::path& target,

@@ -51,6 +51,10 @@ std::filesystem::path partial_path_for(const std::filesystem::path& target);
 // partial's (then it is verified like a finished body); any other 416 starts the file from zero.
 // The patcher cancel flag and the run's stop are seen per received piece, while a partial file
 // is read back and, through the client's keep-going poll, while a reply stalls.
+// The partial file has one writer: it is locked (LockedFile) before anything reads or changes it,
+// through any spelling of its path and from any process, and a download that finds it held fails
+// at once with "another download is writing {partial file}", leaving it untouched. Success means
+// the file now at `target` is the one verified, of the manifest's size.
 DownloadStatus download_patch_file(const std::filesystem::path& target, const ManifestFile& file,
                                    const DownloadContext& ctx);
 

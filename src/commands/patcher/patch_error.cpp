@@ -14,8 +14,9 @@ std::string PatchError::message() const {
         case PatchErrorKind::InstallRootMissing: return "install root does not exist: " + first;
         case PatchErrorKind::CancelledByUser: return "operation cancelled by user";
         case PatchErrorKind::AlreadyRunning:
-            // Not a cancellation: the page must show it, so the text never says "cancel".
-            return "a patch operation is already running for this install folder";
+            // The holder's text from the one table of such refusals; none says "cancel", since
+            // the page must show it rather than take it for a quiet stop.
+            return first;
     }
     return {};
 }

@@ -3,6 +3,8 @@
 // what the page shows and matches on ("cancel" means a quiet stop), so they are fixed here.
 #include <string>
 
+#include "lib/install_folder_guard.h"
+
 namespace brisvale::patcher {
 
 enum class PatchErrorKind {
@@ -14,7 +16,8 @@ enum class PatchErrorKind {
     UnsafeInstallPath,    // "install path is unsafe: {}"
     InstallRootMissing,   // "install root does not exist: {}"
     CancelledByUser,      // "operation cancelled by user"
-    AlreadyRunning,       // "a patch operation is already running for this install folder"
+    AlreadyRunning,       // already_running_text of the holder, e.g. "a patch operation is already running for
+                          // this install folder"
 };
 
 struct PatchError {
@@ -40,7 +43,10 @@ struct PatchError {
         return {PatchErrorKind::InstallRootMissing, std::move(t), {}};
     }
     static PatchError cancelled() { return {PatchErrorKind::CancelledByUser, {}, {}}; }
-    static PatchError already_running() { return {PatchErrorKind::AlreadyRunning, {}, {}}; }
+    // Another operation writes the folder; `holder` is its kind, which decides the words.
+    static PatchError already_running(FolderWork holder = FolderWork::Patch) {
+        return {PatchErrorKind::AlreadyRunning, already_running_text(holder), {}};
+    }
 
     std::string message() const;
     bool operator==(const PatchError&) const = default;

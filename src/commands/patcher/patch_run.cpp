@@ -13,11 +13,11 @@
 #include "commands/patcher/download_worker.h"
 #include "commands/patcher/hash_cache.h"
 #include "commands/patcher/manifest.h"
-#include "commands/patcher/patch_folder_guard.h"
 #include "commands/patcher/patch_plan.h"
 #include "commands/patcher/patch_root.h"
 #include "commands/patcher/patcher_cancel.h"
 #include "commands/patcher/run_on_threads.h"
+#include "lib/install_folder_guard.h"
 #include "lib/install_path.h"
 #include "lib/log/log.h"
 #include "lib/os_error.h"
@@ -124,8 +124,12 @@ Status<PatchError> patch_core(const std::string& install_dir, const std::string&
     const std::filesystem::path& root = canonical.value();
     // Taken before the cancel flag is cleared: a refused run must not clear a cancel meant for
     // the run that holds the folder.
-    auto guard = PatchFolderGuard::claim(root);
-    if (!guard) return Err(PatchError::already_running());
+    auto guard = InstallFolderGuard::claim(root, FolderWork::Patch);
+    if (!guard) {
+        const auto& refusal = guard.error();
+        if (refusal.holder) return Err(PatchError::already_running(*refusal.holder));
+        return Err(PatchError::install_root_missing(os_error_text(refusal.errnum)));
+    }
     patcher_cancel_flag().store(false);
 
     auto source = open_patch_source(manifest_url, options);

@@ -11,9 +11,13 @@ namespace brisvale::patcher {
 //     "manifest_version"}. Creates the install folder; changes no client file; sends no event.
 CommandReply patcher_check_command(const CommandArgs& args, AppHandle& app);
 
-// patcher_run {installDir, manifestUrl, selectedLocale} -> null. Sends `patcher:progress`. While a
-// run or repair works on the same install folder (by any spelling of its path), answers "a patch
-// operation is already running for this install folder" at once and changes nothing.
+// patcher_run {installDir, manifestUrl, selectedLocale} -> null. Sends `patcher:progress`. While
+// another writing operation holds the install folder (by any spelling of its path), or a folder
+// inside or around it, answers at once and changes nothing: "a patch operation is already running
+// for this install folder", "a client install is already running for this install folder" or "an
+// HD switch is already running for this install folder", by what holds it. A file whose partial
+// download another run writes (in this process or another) fails with "download failed for
+// {path}: another download is writing {partial file}".
 CommandReply patcher_run_command(const CommandArgs& args, AppHandle& app);
 
 // patcher_repair: as patcher_run, but every present file of the right size is hashed again.

@@ -18,7 +18,12 @@ TEST(ClientInstallErrorText, EveryKindRendersItsFixedText) {
         {Kind::ZipMalformed, "zip is malformed: {x}"},
         {Kind::FilesystemError, "filesystem error: {x}"},
         {Kind::CancelledByUser, "operation cancelled by user"},
+        {Kind::AlreadyRunning, "{x}"},  // the holder's text, as carried
     });
+    EXPECT_EQ(install_already_running(FolderWork::Patch).message(),
+              "a patch operation is already running for this install folder");
+    EXPECT_EQ(install_already_running(FolderWork::ClientInstall).message(),
+              "a client install is already running for this install folder");
 }
 
 TEST(HdToggleErrorText, EveryKindRendersItsFixedText) {
@@ -27,6 +32,7 @@ TEST(HdToggleErrorText, EveryKindRendersItsFixedText) {
         {Kind::InstallNotFound, "install folder not found or inaccessible"},
         {Kind::Io, "io: {x}"},
         {Kind::Json, "json: {x}"},
+        {Kind::AlreadyRunning, "{x}"},  // the holder's text, as carried
     });
 }
 

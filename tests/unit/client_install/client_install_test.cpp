@@ -1,5 +1,9 @@
 #include "commands/client_install/client_install.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -299,6 +303,53 @@ TEST_F(ClientInstall, AHashMismatchDeletesTheDownload) {
         EXPECT_FALSE(fs::exists(partial()));
         EXPECT_FALSE(fs::exists(install_ / "Wow.exe"));
     }
+}
+
+// One install per folder, however it is spelt: while an install downloads, a second one in the
+// same folder, through a link to it or in a folder inside it is refused at once and asks the
+// server for nothing, and the first one ends as if it had been alone.
+TEST_F(ClientInstall, ASecondInstallOnTheFolderIsRefusedAtOnce) {
+    fs::create_directories(install_ / "inner");
+    fs::create_directory_symlink(install_, dir_.path() / "alias");
+    mirror_.set_fault("client.zip", Fault{.stall_after = 1000, .times = 1});
+    std::optional<Status<ClientInstallError>> first;
+    std::thread runner([&] { first = install(sha256_of(archive_)); });
+    const bool streaming = test::wait_until([&] {
+        std::error_code ec;
+        return fs::file_size(partial(), ec) == 1000u;
+    });
+    std::vector<std::string> answers;
+    for (const fs::path& folder : {install_, dir_.path() / "alias", install_ / "inner"}) {
+        auto second = client_install_body(app_, folder.string(), mirror_.url("client.zip"), std::nullopt, quick());
+        answers.push_back(second.ok() ? "ok" : second.error().message());
+    }
+    const auto asked = mirror_.requests_for("client.zip").size();
+    mirror_.release_stalls();
+    runner.join();
+
+    ASSERT_TRUE(streaming);
+    EXPECT_EQ(answers, std::vector<std::string>(3, "a client install is already running for this install folder"));
+    EXPECT_EQ(asked, 1u);
+    ASSERT_TRUE(first->ok()) << first->error().message();
+    EXPECT_FALSE(fs::exists(install_ / "inner" / kPartialFileName));
+    expect_client_files();
+}
+
+// An archive that another writer holds (another launcher, say) is neither continued nor emptied:
+// the install is refused and the file keeps its bytes.
+TEST_F(ClientInstall, AnArchiveThatAnotherWriterHoldsIsLeftAlone) {
+    write_partial(archive_.substr(0, 5000));
+    const int other = ::open(partial().c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+
+    auto done = install(sha256_of(archive_));
+    ::close(other);
+
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error().message(), "a client install is already running for this install folder");
+    EXPECT_TRUE(mirror_.requests().empty());
+    EXPECT_EQ(sha256_of(read(kPartialFileName)), sha256_of(archive_.substr(0, 5000)));
 }
 
 // The reply sends 1000 bytes and then nothing: a cancel given once those bytes are in the

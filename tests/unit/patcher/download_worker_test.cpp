@@ -229,6 +229,45 @@ TEST_F(DownloadWorker, PartialFilesAndRangedReplies) {
     }
 }
 
+// One partial file reached through two spellings of its folder (here a link to it): while one
+// download writes it, a second is refused at once, asks the mirror for nothing and leaves the
+// file alone; the first one puts the whole file in place.
+TEST_F(DownloadWorker, ASecondWriterOfOnePartialIsRefused) {
+    const auto real = dir.path() / "real";
+    const auto alias = dir.path() / "alias";
+    std::filesystem::create_directories(real);
+    std::filesystem::create_directory_symlink(real, alias);
+    const std::string bytes = noise(200000, 30);
+    const ManifestFile file = serve("z.MPQ", bytes);
+    Fault stall_once;
+    stall_once.stall_after = 50000;
+    stall_once.chunk_size = 50000;
+    stall_once.times = 1;
+    mirror.set_fault("z.MPQ", stall_once);
+    auto ctx = context();
+
+    std::optional<DownloadStatus> first;
+    std::thread worker([&] { first = download_patch_file(real / "z.MPQ", file, ctx); });
+    const bool streaming = test::wait_until([&] { return progress->file_bytes_done.load() == 50000u; });
+    const std::string partial_before = test::read_file(real / "z.MPQ.partial");
+    auto second = download_patch_file(alias / "z.MPQ", file, ctx);
+    const std::string partial_after = test::read_file(real / "z.MPQ.partial");
+    const auto asked = mirror.requests_for("z.MPQ").size();
+    mirror.release_stalls();
+    worker.join();
+
+    ASSERT_TRUE(streaming);
+    ASSERT_FALSE(second.ok());
+    EXPECT_EQ(second.error().error.message(),
+              "download failed for z.MPQ: another download is writing " + (alias / "z.MPQ.partial").string());
+    EXPECT_FALSE(second.error().stopped_by_run);
+    EXPECT_EQ(partial_after, partial_before);
+    EXPECT_EQ(asked, 1u);
+    ASSERT_TRUE(first->ok()) << first->error().error.message();
+    EXPECT_EQ(sha256_of(test::read_file(real / "z.MPQ")), sha256_of(bytes));
+    EXPECT_FALSE(std::filesystem::exists(real / "z.MPQ.partial"));
+}
+
 TEST_F(DownloadWorker, CutTwiceFailsAndKeepsThePartial) {
     auto bytes = noise(150000, 5);
     auto file = serve("e.bin", bytes);

@@ -107,6 +107,8 @@ TEST(PatchErrorText, EveryVariantRendersItsFixedText) {
     EXPECT_EQ(PatchError::install_root_missing("y").message(), "install root does not exist: y");
     EXPECT_EQ(PatchError::cancelled().message(), "operation cancelled by user");
     EXPECT_EQ(PatchError::already_running().message(), "a patch operation is already running for this install folder");
+    EXPECT_EQ(PatchError::already_running(FolderWork::HdSwitch).message(),
+              "an HD switch is already running for this install folder");
 }
 
 TEST(PatchErrorText, StatusLines) {

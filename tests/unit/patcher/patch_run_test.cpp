@@ -297,6 +297,65 @@ TEST_F(PatchRun, OneOperationPerInstallFolder) {
     EXPECT_EQ(sha256_of(test::read_file(install / "slow.bin")), slow.sha256);
 }
 
+// A folder and one inside it name the same files (sub/Data/z.MPQ and Data/z.MPQ): while a run
+// works on one of them, a run on the other is refused at once and fetches nothing, and the first
+// run's file arrives whole.
+struct NestedCase {
+    const char* name;
+    bool inner_first;
+};
+
+class PatchRunNested : public PatchRun, public ::testing::WithParamInterface<NestedCase> {};
+
+TEST_P(PatchRunNested, ARunInsideOrAroundABusyFolderIsRefused) {
+    const auto outer = dir.path() / "outer";
+    const auto inner = outer / "sub";
+    const std::string bytes = noise(300000, 31);
+    mirror.set_file("files/z.MPQ", bytes);
+    ManifestFile in_inner{"Data/z.MPQ", bytes.size(), sha256_of(bytes), mirror.url("files/z.MPQ"), "", ""};
+    ManifestFile in_outer = in_inner;
+    in_outer.path = "sub/Data/z.MPQ";
+    mirror.set_file("inner.json", manifest_json({in_inner}));
+    mirror.set_file("outer.json", manifest_json({in_outer}));
+    Fault stall_once;
+    stall_once.stall_after = 100000;
+    stall_once.chunk_size = 100000;
+    stall_once.times = 1;
+    mirror.set_fault("files/z.MPQ", stall_once);
+    auto run_on = [&](const std::filesystem::path& folder, const char* manifest) {
+        Json a = {{"installDir", folder.string()}, {"manifestUrl", mirror.url(manifest)}, {"selectedLocale", "enGB"}};
+        return patcher_run_command(CommandArgs("patcher_run", CommandPayload::json(a)), app);
+    };
+    const bool inner_first = GetParam().inner_first;
+    const char* second_manifest = inner_first ? "outer.json" : "inner.json";
+
+    std::optional<CommandReply> first;
+    std::thread runner([&] { first = inner_first ? run_on(inner, "inner.json") : run_on(outer, "outer.json"); });
+    const bool streaming = test::wait_until([&] {
+        for (const auto& e : app.events()) {
+            if (e.payload["overallBytesDone"] == 100000) return true;
+        }
+        return false;
+    });
+    auto second = inner_first ? run_on(outer, second_manifest) : run_on(inner, second_manifest);
+    const auto fetched_by_second = mirror.requests_for(second_manifest).size();
+    mirror.release_stalls();
+    runner.join();
+
+    ASSERT_TRUE(streaming);
+    ASSERT_FALSE(second.ok());
+    EXPECT_EQ(second.error(), "a patch operation is already running for this install folder");
+    EXPECT_EQ(fetched_by_second, 0u);
+    ASSERT_TRUE(first->ok()) << first->error();
+    EXPECT_EQ(sha256_of(test::read_file(inner / "Data/z.MPQ")), sha256_of(bytes));
+    EXPECT_FALSE(std::filesystem::exists(inner / "Data/z.MPQ.partial"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PatchRunNested,
+                         ::testing::Values(NestedCase{"inner_folder_first", true},
+                                           NestedCase{"outer_folder_first", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The folder is free again after a run that failed, whatever the failure.
 TEST_F(PatchRun, FailedRunsFreeTheirFolder) {
     Fault gone;

@@ -1,0 +1,57 @@
+#pragma once
+// A file that one writer at a time may change, by whatever path it is reached: another spelling
+// of its folder (a symbolic link, a bind mount, a folder and its subfolder) or another process.
+// The lock is an exclusive flock on the open file, so it follows the file itself, not the text of
+// its path; it is taken before anything changes the file, and nobody waits for it.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "lib/result.h"
+
+namespace brisvale {
+
+// Why a file could not be taken: another writer holds it, or the errno of the failed open.
+struct LockRefusal {
+    bool busy = false;
+    int errnum = 0;
+};
+
+class LockedFile {
+public:
+    // Opens `path` for writing, creating it (mode 0644 less the umask) when it is missing and
+    // never truncating it, and locks it without waiting. A writer that already holds it makes
+    // this a busy refusal, and the file is left exactly as it was. Only a file that `path` still
+    // names once the lock is held is answered: one the holder renamed or removed in the meantime
+    // is opened afresh. Where the file system has no locks at all, the file is answered unlocked.
+    static Result<LockedFile, LockRefusal> take(const std::filesystem::path& path);
+
+    ~LockedFile();  // closes it, which frees the lock
+    LockedFile(LockedFile&& other) noexcept;
+    LockedFile& operator=(LockedFile&& other) noexcept;
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+
+    // The open descriptor (write only), positioned at the start when taken.
+    int fd() const { return fd_; }
+    const std::filesystem::path& path() const { return path_; }
+
+    // Whether `other` names this very file now (same device and inode), with `size` bytes when
+    // one is given.
+    bool is_at(const std::filesystem::path& other, std::optional<std::uint64_t> size = std::nullopt) const;
+
+    // Removes the name it was taken by when that still names it and it is empty: a file nobody
+    // wrote a byte into is not worth keeping.
+    void remove_if_empty() const;
+
+    // Closes it now; the errno of a failed close (a write the file system could not keep), else 0.
+    int close();
+
+private:
+    LockedFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+
+    int fd_ = -1;
+    std::filesystem::path path_;
+};
+
+}  // namespace brisvale

@@ -1,0 +1,88 @@
+#include "lib/files/locked_file.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "support/read_file.h"
+#include "support/temp_dir.h"
+
+namespace brisvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two writers of one partial file through two paths (its folder and a link to it): the second is
+// refused without waiting and without changing a byte, until the first lets go.
+TEST(LockedFile, OneWriterThroughAnyPath) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "real");
+    fs::create_directory_symlink(dir.path() / "real", dir.path() / "alias");
+    const fs::path by_folder = dir.path() / "real/z.MPQ.partial";
+    const fs::path by_link = dir.path() / "alias/z.MPQ.partial";
+    dir.write("real/z.MPQ.partial", "bytes so far");
+
+    {
+        auto first = LockedFile::take(by_folder);
+        ASSERT_TRUE(first.ok());
+        auto second = LockedFile::take(by_link);
+        ASSERT_FALSE(second.ok());
+        EXPECT_TRUE(second.error().busy);
+        EXPECT_EQ(test::read_file(by_folder), "bytes so far");
+        EXPECT_TRUE(first.value().is_at(by_link, 12));
+        EXPECT_FALSE(first.value().is_at(by_link, 11));
+
+        // Another process meets the same lock.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto taken = LockedFile::take(by_link);
+            ::_exit(!taken.ok() && taken.error().busy ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    auto again = LockedFile::take(by_link);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(test::read_file(by_folder), "bytes so far");
+}
+
+// A holder that renamed its file into place still holds that file; the old name is free for a
+// new file, and an empty file that nobody wrote goes when it is let go.
+TEST(LockedFile, TheLockFollowsTheFileNotTheName) {
+    TempDir dir;
+    const fs::path partial = dir.path() / "a.partial";
+    const fs::path target = dir.path() / "a";
+    auto held = LockedFile::take(partial);
+    ASSERT_TRUE(held.ok());
+    ASSERT_EQ(::write(held.value().fd(), "abc", 3), 3);
+    fs::rename(partial, target);
+    EXPECT_TRUE(held.value().is_at(target, 3));
+    EXPECT_FALSE(held.value().is_at(partial));
+
+    auto fresh = LockedFile::take(partial);
+    ASSERT_TRUE(fresh.ok());
+    EXPECT_FALSE(fresh.value().is_at(target));
+    fresh.value().remove_if_empty();
+    EXPECT_FALSE(fs::exists(partial));
+    held.value().remove_if_empty();  // not empty, and no longer at its first name
+    EXPECT_EQ(test::read_file(target), "abc");
+    EXPECT_EQ(held.value().close(), 0);
+}
+
+TEST(LockedFile, AFileThatCannotBeOpenedGivesItsErrno) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "folder.partial");
+    auto taken = LockedFile::take(dir.path() / "folder.partial");
+    ASSERT_FALSE(taken.ok());
+    EXPECT_FALSE(taken.error().busy);
+    EXPECT_EQ(taken.error().errnum, EISDIR);
+}
+
+}  // namespace
+}  // namespace brisvale
