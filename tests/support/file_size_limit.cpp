@@ -7,6 +7,8 @@
 
 #include <exception>
 
+#include "lib/files/write_all.h"
+
 namespace brisvale::test {
 
 std::string run_with_file_size_limit(std::uint64_t limit, const std::function<std::string()>& body) {
@@ -28,14 +30,7 @@ std::string run_with_file_size_limit(std::uint64_t limit, const std::function<st
         } catch (const std::exception& e) {
             text += std::string("child threw: ") + e.what();
         }
-        const char* at = text.data();
-        std::size_t left = text.size();
-        while (left > 0) {
-            const ssize_t n = ::write(report[1], at, left);
-            if (n <= 0) break;
-            at += n;
-            left -= static_cast<std::size_t>(n);
-        }
+        (void)write_all(report[1], text.data(), text.size());
         ::_exit(0);
     }
     ::close(report[1]);

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "lib/files/temp_sibling.h"
+#include "lib/files/unique_fd.h"
+#include "lib/files/write_all.h"
 #include "lib/game_folder.h"
 #include "lib/install_path.h"
 #include "lib/os_error.h"
@@ -180,12 +182,9 @@ private:
 // archive it closes empty, so this one is written by hand.
 Status<BackupError> write_empty_archive(const fs::path& path) {
     static const unsigned char kEnd[22] = {0x50, 0x4B, 0x05, 0x06};
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return Err(io_error(errno));
-    bool ok = ::write(fd, kEnd, sizeof kEnd) == static_cast<ssize_t>(sizeof kEnd);
-    int err = errno;
-    ::close(fd);
-    if (!ok) return Err(io_error(err));
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd) return Err(io_error(errno));
+    if (auto w = write_all(fd.get(), kEnd, sizeof kEnd); !w) return Err(io_error(w.error().errnum));
     return ok_unit;
 }
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "lib/files/staged_files.h"
+#include "lib/files/unique_fd.h"
+#include "lib/files/write_all.h"
 #include "lib/game_folder.h"
 #include "lib/install_path.h"
 #include "lib/os_error.h"
@@ -28,28 +30,19 @@ bool is_wtf_name(std::string_view name) { return name == "WTF" || name.starts_wi
 // Copies the entry's data into the staged file `file` and flushes it to the disk; the reader
 // checks the entry's CRC once it has given the last byte.
 Status<BackupError> write_entry(zip::EntryReader& entry, const fs::path& file) {
-    int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) return Err(io_error(os_error_text(errno)));
-    auto fail = [&](BackupError e) -> Status<BackupError> {
-        ::close(fd);
-        return Err(std::move(e));
-    };
-
+    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (!fd) return Err(io_error(os_error_text(errno)));
     std::array<char, zip::kBlockSize> buffer;
     for (;;) {
         auto got = entry.read(buffer);
-        if (!got) return fail(io_error(got.error().message));
+        if (!got) return Err(io_error(got.error().message));
         if (got.value() == 0) break;
-        std::size_t done = 0;
-        while (done < got.value()) {
-            ssize_t n = ::write(fd, buffer.data() + done, got.value() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return fail(io_error(os_error_text(errno)));
-            done += static_cast<std::size_t>(n);
+        if (auto w = write_all(fd.get(), buffer.data(), got.value()); !w) {
+            return Err(io_error(os_error_text(w.error().errnum)));
         }
     }
-    if (::fsync(fd) != 0) return fail(io_error(os_error_text(errno)));
-    if (::close(fd) != 0) return Err(io_error(os_error_text(errno)));
+    if (::fsync(fd.get()) != 0) return Err(io_error(os_error_text(errno)));
+    if (const int e = fd.close(); e != 0) return Err(io_error(os_error_text(e)));
     return ok_unit;
 }
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -15,9 +14,12 @@
 #include "commands/client_install/client_progress.h"
 #include "commands/client_install/pipelined_sha256.h"
 #include "commands/patcher/patcher_http.h"
+#include "lib/files/unique_fd.h"
+#include "lib/files/write_all.h"
 #include "lib/http/content_range.h"
 #include "lib/http/http_client.h"
 #include "lib/os_error.h"
+#include "lib/text/parse_u64.h"
 
 namespace brisvale::client_install {
 namespace {
@@ -26,62 +28,16 @@ using Kind = ClientInstallError::Kind;
 
 bool cancelled() { return client_install_cancel_flag().load(); }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-    // Closes and answers the close error, if any (0 when fine).
-    int close() {
-        if (fd_ < 0) return 0;
-        int rc = ::close(fd_);
-        fd_ = -1;
-        return rc == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
-
 ClientInstallError fs_error(int e) { return install_error(Kind::FilesystemError, os_error_text(e)); }
 
 // Feeds what the partial file already holds into the digest, at the speed of the hash.
 Status<ClientInstallError> rehash_partial(const std::filesystem::path& partial, PipelinedSha256& sha) {
-    Fd fd(::open(partial.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return Err(fs_error(errno));
+    UniqueFd fd(::open(partial.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return Err(fs_error(errno));
     const int e = sha.update_from_file(fd.get(), [] { return !cancelled(); });
     if (e == ECANCELED) return Err(install_error(Kind::CancelledByUser));
     if (e != 0) return Err(fs_error(e));
     return ok_unit;
-}
-
-Status<ClientInstallError> write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Err(fs_error(errno));
-        }
-        if (n == 0) return Err(install_error(Kind::FilesystemError, "write zero"));
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return ok_unit;
-}
-
-std::optional<std::uint64_t> parse_u64(std::string_view text) {
-    std::uint64_t v = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || ptr != text.data() + text.size() || text.empty()) return std::nullopt;
-    return v;
 }
 
 // Sleeps `wait`, waking early (false) when the install is cancelled.
@@ -138,7 +94,7 @@ Result<AttemptOutcome, ClientInstallError> attempt(AppHandle& app, const http::C
     std::optional<ClientInstallError> fatal;
     std::optional<AttemptEnd> early_end;
     bool head_seen = false;
-    Fd file;
+    UniqueFd file;
 
     http::StreamCallbacks callbacks;
     callbacks.keep_going = [&] {
@@ -190,7 +146,7 @@ Result<AttemptOutcome, ClientInstallError> attempt(AppHandle& app, const http::C
             flags |= state.bytes_done > 0 ? O_APPEND : O_TRUNC;
         }
         file.reset(::open(partial.c_str(), flags, 0644));
-        if (file.get() < 0) {
+        if (!file) {
             fatal = fs_error(errno);
             return false;
         }
@@ -203,7 +159,8 @@ Result<AttemptOutcome, ClientInstallError> attempt(AppHandle& app, const http::C
         }
         state.sha.update(chunk.data(), chunk.size());
         if (auto w = write_all(file.get(), chunk.data(), chunk.size()); !w) {
-            fatal = w.error();
+            fatal = w.error().wrote_nothing ? install_error(Kind::FilesystemError, "write zero")
+                                            : fs_error(w.error().errnum);
             return false;
         }
         state.bytes_done += chunk.size();

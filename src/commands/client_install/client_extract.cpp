@@ -23,6 +23,8 @@
 #include "commands/client_install/extract_workers.h"
 #include "commands/client_install/file_keys.h"
 #include "commands/client_install/free_space.h"
+#include "lib/files/unique_fd.h"
+#include "lib/files/write_all.h"
 #include "lib/install_path.h"
 #include "lib/os_error.h"
 #include "lib/zip/zip_reader.h"
@@ -61,17 +63,15 @@ bool is_control_file(std::string_view relative) {
 
 Status<ClientInstallError> write_marker(const std::string& install_dir) {
     const std::filesystem::path marker = std::filesystem::path(install_dir) / kExtractMarkerName;
-    int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
+    UniqueFd fd(::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!fd)
         return Err(install_error(Kind::FilesystemError, "create " + marker.string() + ": " + os_error_text(errno)));
+    auto write_error = [&](int e) {
+        return install_error(Kind::FilesystemError, "write " + marker.string() + ": " + os_error_text(e));
+    };
     const std::string_view text = kExtractMarkerText;
-    ssize_t n = ::write(fd, text.data(), text.size());
-    int write_errno = errno;
-    int close_rc = ::close(fd);
-    if (n != static_cast<ssize_t>(text.size()) || close_rc != 0) {
-        int e = n < 0 ? write_errno : (close_rc != 0 ? errno : EIO);
-        return Err(install_error(Kind::FilesystemError, "write " + marker.string() + ": " + os_error_text(e)));
-    }
+    if (auto w = write_all(fd.get(), text.data(), text.size()); !w) return Err(write_error(w.error().errnum));
+    if (const int e = fd.close(); e != 0) return Err(write_error(e));
     return ok_unit;
 }
 

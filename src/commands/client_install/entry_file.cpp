@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "lib/files/write_all.h"
 #include "lib/os_error.h"
 
 namespace brisvale::client_install {
@@ -72,7 +73,7 @@ EntryFile::EntryFile(int fd, std::filesystem::path target, std::filesystem::path
       declared_(declared) {}
 
 EntryFile::EntryFile(EntryFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
+    : fd_(std::move(other.fd_)),
       target_(std::move(other.target_)),
       final_path_(std::move(other.final_path_)),
       staging_(std::exchange(other.staging_, {})),
@@ -101,7 +102,7 @@ Result<EntryFile, ClientInstallError> EntryFile::create(const std::filesystem::p
 }
 
 EntryFile::~EntryFile() {
-    if (fd_ >= 0) ::close(fd_);
+    fd_.reset();
     if (!staging_.empty()) ::unlink(staging_.c_str());
 }
 
@@ -110,20 +111,14 @@ ClientInstallError EntryFile::write_error(int errnum) const {
 }
 
 Status<ClientInstallError> EntryFile::write(const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd_, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Err(write_error(errno));
-        }
-        if (n == 0) {
+    if (auto w = write_all(fd_.get(), data, size); !w) {
+        if (w.error().wrote_nothing) {
             return Err(
                 install_error(Kind::FilesystemError, "write " + target_.string() + ": failed to write whole buffer"));
         }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        written_ += static_cast<std::uint64_t>(n);
+        return Err(write_error(w.error().errnum));
     }
+    written_ += size;
     return ok_unit;
 }
 
@@ -134,7 +129,7 @@ Status<ClientInstallError> EntryFile::commit(const std::string& entry) {
                                                          " bytes, not its declared size of " +
                                                          std::to_string(declared_) + " bytes"));
     }
-    if (::close(std::exchange(fd_, -1)) != 0) return Err(write_error(errno));
+    if (const int e = fd_.close(); e != 0) return Err(write_error(e));
     if (::rename(staging_.c_str(), final_path_.c_str()) != 0) {
         return Err(install_error(Kind::FilesystemError, "create " + target_.string() + ": " + os_error_text(errno)));
     }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "commands/client_install/client_install_error.h"
+#include "lib/files/unique_fd.h"
 #include "lib/result.h"
 
 namespace brisvale::client_install {
@@ -54,7 +55,7 @@ private:
               std::uint64_t declared);
     ClientInstallError write_error(int errnum) const;
 
-    int fd_;
+    UniqueFd fd_;
     std::filesystem::path target_;      // as the archive names it, for the texts
     std::filesystem::path final_path_;  // where the finished file goes
     std::filesystem::path staging_;     // empty once the file is in place

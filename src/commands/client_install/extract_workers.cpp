@@ -10,6 +10,7 @@
 
 #include "commands/client_install/client_install_cancel.h"
 #include "commands/client_install/entry_file.h"
+#include "lib/atomic_min.h"
 
 namespace brisvale::client_install {
 namespace {
@@ -78,12 +79,6 @@ private:
     }
     bool overtaken(std::size_t index) const { return index > first_failure_.load(); }
 
-    static void lower_to(std::atomic<std::size_t>& slot, std::size_t index) noexcept {
-        std::size_t seen = slot.load();
-        while (index < seen && !slot.compare_exchange_weak(seen, index)) {
-        }
-    }
-
     // Records the failure of job `index`. Allocates nothing (the room was reserved), so it
     // cannot fail itself unless the lock does; then only the index is kept.
     void fail(std::size_t index, ClientInstallError error) noexcept {
@@ -92,12 +87,12 @@ private:
             if (failures_.size() < failures_.capacity()) {
                 failures_.emplace_back(index, std::move(error));
             } else {
-                lower_to(unrecorded_failure_, index);
+                atomic_min(unrecorded_failure_, index);
             }
         } catch (...) {
-            lower_to(unrecorded_failure_, index);
+            atomic_min(unrecorded_failure_, index);
         }
-        lower_to(first_failure_, index);
+        atomic_min(first_failure_, index);
     }
 
     // A job ended by an exception (a failed allocation, a library fault): it fails like any other.
@@ -107,8 +102,8 @@ private:
         try {
             fail(index, install_error(Kind::FilesystemError, std::string("extract task panicked: ") + what));
         } catch (...) {
-            lower_to(unrecorded_failure_, index);
-            lower_to(first_failure_, index);
+            atomic_min(unrecorded_failure_, index);
+            atomic_min(first_failure_, index);
         }
     }
 

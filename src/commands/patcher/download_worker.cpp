@@ -11,7 +11,9 @@
 #include "commands/patcher/file_digest.h"
 #include "commands/patcher/patcher_cancel.h"
 #include "commands/patcher/patcher_http.h"
+#include "lib/atomic_min.h"
 #include "lib/files/locked_file.h"
+#include "lib/files/write_all.h"
 #include "lib/http/content_range.h"
 #include "lib/os_error.h"
 #include "lib/sha256_hex.h"
@@ -46,7 +48,7 @@ public:
             auto st = flush();
             if (!st) return st;
         }
-        if (piece.size() >= buffer_.size()) return write_all(piece.data(), piece.size());
+        if (piece.size() >= buffer_.size()) return write_through(piece.data(), piece.size());
         std::copy(piece.begin(), piece.end(), buffer_.begin() + std::ptrdiff_t(used_));
         used_ += piece.size();
         return ok_unit;
@@ -54,7 +56,7 @@ public:
 
     Status<std::string> flush() {
         if (used_ == 0) return ok_unit;
-        auto st = write_all(buffer_.data(), used_);
+        auto st = write_through(buffer_.data(), used_);
         used_ = 0;
         return st;
     }
@@ -73,16 +75,8 @@ public:
     }
 
 private:
-    Status<std::string> write_all(const char* data, std::size_t size) {
-        while (size > 0) {
-            ssize_t n = ::write(fd_, data, size);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return Err(os_error_text(errno));
-            }
-            data += n;
-            size -= std::size_t(n);
-        }
+    Status<std::string> write_through(const char* data, std::size_t size) {
+        if (auto w = write_all(fd_, data, size); !w) return Err(os_error_text(w.error().errnum));
         return ok_unit;
     }
 
@@ -353,11 +347,7 @@ DownloadStatus download_held(LockedFile& partial, const std::filesystem::path& t
 
 }  // namespace
 
-void RunControl::failed_at(std::size_t position) {
-    std::size_t seen = first_failed.load();
-    while (position < seen && !first_failed.compare_exchange_weak(seen, position)) {
-    }
-}
+void RunControl::failed_at(std::size_t position) { atomic_min(first_failed, position); }
 
 std::filesystem::path partial_path_for(const std::filesystem::path& target) {
     auto partial = target;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "lib/files/unique_fd.h"
 #include "lib/os_error.h"
 #include "lib/sha256_hex.h"
 
@@ -41,20 +42,6 @@ std::string Sha256::finish_hex() {
 
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 ssize_t read_some(int fd, char* data, std::size_t size) {
     for (;;) {
         ssize_t n = ::read(fd, data, size);
@@ -66,8 +53,8 @@ ssize_t read_some(int fd, char* data, std::size_t size) {
 }  // namespace
 
 Result<std::string, std::string> hash_file(const std::filesystem::path& path, std::span<char> buffer) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return Err("open " + path.string() + ": " + os_error_text(errno));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return Err("open " + path.string() + ": " + os_error_text(errno));
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     Sha256 sha;
     for (;;) {
@@ -81,8 +68,8 @@ Result<std::string, std::string> hash_file(const std::filesystem::path& path, st
 
 Result<bool, std::string> hash_prefix(const std::filesystem::path& path, std::uint64_t length, Sha256& sha,
                                       std::span<char> buffer, const std::function<bool()>& keep_going) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return Err(os_error_text(errno));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return Err(os_error_text(errno));
     std::uint64_t left = length;
     while (left > 0) {
         if (!keep_going()) return false;

@@ -13,6 +13,7 @@
 #include "commands/patcher/file_digest.h"
 #include "commands/patcher/patch_root.h"
 #include "commands/patcher/run_on_threads.h"
+#include "lib/atomic_min.h"
 #include "lib/install_path.h"
 #include "lib/log/log.h"
 #include "lib/os_error.h"
@@ -140,11 +141,7 @@ void run_hash_jobs(std::vector<HashJob>& jobs, unsigned threads) {
             std::size_t i = next.fetch_add(1);
             if (i >= jobs.size() || i > first_failure.load()) return;
             jobs[i].result = hash_file(jobs[i].target, buffer);
-            if (!jobs[i].result) {
-                std::size_t seen = first_failure.load();
-                while (i < seen && !first_failure.compare_exchange_weak(seen, i)) {
-                }
-            }
+            if (!jobs[i].result) atomic_min(first_failure, i);
         }
     });
 }

@@ -24,49 +24,31 @@ Result<LockedFile, LockRefusal> LockedFile::take(const std::filesystem::path& pa
     // writers keep coming, which counts as busy.
     for (int round = 0; round < 16; ++round) {
         // No O_TRUNC: the open must not change a file that another writer holds.
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) return Err(LockRefusal{false, errno});
+        UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        if (!fd) return Err(LockRefusal{false, errno});
         int rc;
         do {
-            rc = ::flock(fd, LOCK_EX | LOCK_NB);
+            rc = ::flock(fd.get(), LOCK_EX | LOCK_NB);
         } while (rc != 0 && errno == EINTR);
         if (rc != 0) {
             const int e = errno;
-            if (locks_unsupported(e)) return LockedFile(fd, path);
-            ::close(fd);
+            if (locks_unsupported(e)) return LockedFile(std::move(fd), path);
             if (e == EWOULDBLOCK) return Err(LockRefusal{true, 0});
             return Err(LockRefusal{false, e});
         }
         struct stat held {};
         struct stat named {};
-        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && same_file(held, named)) {
-            return LockedFile(fd, path);
+        if (::fstat(fd.get(), &held) == 0 && ::stat(path.c_str(), &named) == 0 && same_file(held, named)) {
+            return LockedFile(std::move(fd), path);
         }
-        ::close(fd);
     }
     return Err(LockRefusal{true, 0});
-}
-
-LockedFile::~LockedFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-LockedFile::LockedFile(LockedFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
-
-LockedFile& LockedFile::operator=(LockedFile&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = other.fd_;
-        path_ = std::move(other.path_);
-        other.fd_ = -1;
-    }
-    return *this;
 }
 
 bool LockedFile::is_at(const std::filesystem::path& other, std::optional<std::uint64_t> size) const {
     struct stat held {};
     struct stat named {};
-    if (fd_ < 0 || ::fstat(fd_, &held) != 0 || ::stat(other.c_str(), &named) != 0) return false;
+    if (!fd_ || ::fstat(fd_.get(), &held) != 0 || ::stat(other.c_str(), &named) != 0) return false;
     if (!same_file(held, named)) return false;
     return !size || std::uint64_t(named.st_size) == *size;
 }
@@ -75,11 +57,6 @@ void LockedFile::remove_if_empty() const {
     if (is_at(path_, 0)) ::unlink(path_.c_str());
 }
 
-int LockedFile::close() {
-    if (fd_ < 0) return 0;
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc == 0 ? 0 : errno;
-}
+int LockedFile::close() { return fd_.close(); }
 
 }  // namespace brisvale

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "lib/files/unique_fd.h"
 #include "lib/result.h"
 
 namespace brisvale {
@@ -26,14 +27,14 @@ public:
     // is opened afresh. Where the file system has no locks at all, the file is answered unlocked.
     static Result<LockedFile, LockRefusal> take(const std::filesystem::path& path);
 
-    ~LockedFile();  // closes it, which frees the lock
-    LockedFile(LockedFile&& other) noexcept;
-    LockedFile& operator=(LockedFile&& other) noexcept;
+    ~LockedFile() = default;  // closes it, which frees the lock
+    LockedFile(LockedFile&& other) noexcept = default;
+    LockedFile& operator=(LockedFile&& other) noexcept = default;
     LockedFile(const LockedFile&) = delete;
     LockedFile& operator=(const LockedFile&) = delete;
 
     // The open descriptor (write only), positioned at the start when taken.
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     const std::filesystem::path& path() const { return path_; }
 
     // Whether `other` names this very file now (same device and inode), with `size` bytes when
@@ -48,9 +49,9 @@ public:
     int close();
 
 private:
-    LockedFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+    LockedFile(UniqueFd fd, std::filesystem::path path) : fd_(std::move(fd)), path_(std::move(path)) {}
 
-    int fd_ = -1;
+    UniqueFd fd_;
     std::filesystem::path path_;
 };
 

@@ -8,20 +8,10 @@
 #include <cstdlib>
 
 #include "lib/files/temp_sibling.h"
+#include "lib/files/write_all.h"
 
 namespace brisvale {
 namespace {
-
-int write_all(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        done += static_cast<std::size_t>(n);
-    }
-    return 0;
-}
 
 // The file a write replaces: `path` itself, or the file at the end of the link when `path` is a
 // symbolic link, so that a link the user made stays a link. A link that leads to no file
@@ -56,7 +46,8 @@ Status<int> replace_file_contents(const std::filesystem::path& link_or_file, std
 
     int fd = ::open(tmp_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) return fail(errno);
-    int err = write_all(fd, bytes);
+    int err = 0;
+    if (auto w = write_all(fd, bytes.data(), bytes.size()); !w) err = w.error().errnum;
     if (!err && had_file && ::fchmod(fd, old.st_mode & 07777) != 0) err = errno;
     if (!err && ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && !err) err = errno;

@@ -1,16 +1,9 @@
 #include "lib/http/content_range.h"
 
-#include <charconv>
+#include "lib/text/parse_u64.h"
 
 namespace brisvale::http {
 namespace {
-
-std::optional<std::uint64_t> parse_u64(std::string_view text) {
-    std::uint64_t v = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
-    return v;
-}
 
 std::string_view skip_blanks(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);

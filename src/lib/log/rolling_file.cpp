@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "lib/files/write_all.h"
 #include "lib/os_error.h"
 #include "lib/text/utf8.h"
 
@@ -105,9 +106,7 @@ RollingFile::RollingFile(std::filesystem::path folder, std::filesystem::path pat
                          system_clock::time_point next_rotation)
     : folder_(std::move(folder)), path_(std::move(path)), fd_(fd), next_rotation_(next_rotation) {}
 
-RollingFile::~RollingFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
+RollingFile::~RollingFile() = default;
 
 Result<std::unique_ptr<RollingFile>, std::string> RollingFile::open(std::filesystem::path folder,
                                                                     system_clock::time_point now) {
@@ -126,25 +125,14 @@ void RollingFile::write(std::string_view line, system_clock::time_point now) {
         auto path = folder_ / log_file_name(now);
         auto fd = open_append(folder_, path);
         if (fd) {
-            ::close(fd_);
-            fd_ = *fd;
+            fd_.reset(*fd);
             path_ = std::move(path);
         } else {
             // Keep writing to the old day's file rather than losing lines.
             std::fprintf(stderr, "Couldn't create writer for logs: %s\n", fd.error().c_str());
         }
     }
-    const char* p = line.data();
-    std::size_t left = line.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd_, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    (void)write_all(fd_.get(), line.data(), line.size());
 }
 
 }  // namespace brisvale::log

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/files/unique_fd.h"
 #include "lib/result.h"
 
 namespace brisvale::log {
@@ -45,7 +46,7 @@ private:
 
     std::filesystem::path folder_;
     std::filesystem::path path_;
-    int fd_;
+    UniqueFd fd_;
     std::chrono::system_clock::time_point next_rotation_;
 };
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/files/unique_fd.h"
+#include "lib/files/write_all.h"
 #include "lib/os_error.h"
 
 namespace brisvale::updater {
@@ -20,22 +22,19 @@ class TempFile {
 public:
     TempFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     ~TempFile() {
-        if (fd_ >= 0) ::close(fd_);
+        fd_.reset();
         if (!path_.empty()) ::unlink(path_.c_str());
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     const std::string& path() const { return path_; }
-    int close() {
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
+    // 0, or the errno of a failed close.
+    int close() { return fd_.close(); }
     void release() { path_.clear(); }
 
 private:
-    int fd_;
+    UniqueFd fd_;
     std::string path_;
 };
 
@@ -70,16 +69,8 @@ Status<UpdateError> replace_executable(const std::filesystem::path& target, std:
     }
     TempFile temp(fd, std::string(name.data()));
 
-    const unsigned char* p = contents.data();
-    std::size_t left = contents.size();
-    while (left > 0) {
-        const ssize_t n = ::write(temp.fd(), p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Err(install_failed("cannot write " + temp.path() + ": " + os_error_text(errno)));
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
+    if (auto w = write_all(temp.fd(), contents.data(), contents.size()); !w) {
+        return Err(install_failed("cannot write " + temp.path() + ": " + os_error_text(w.error().errnum)));
     }
     if (::fchmod(temp.fd(), 0755) != 0) {
         return Err(install_failed("cannot make " + temp.path() + " executable: " + os_error_text(errno)));
@@ -87,8 +78,8 @@ Status<UpdateError> replace_executable(const std::filesystem::path& target, std:
     if (::fsync(temp.fd()) != 0) {
         return Err(install_failed("cannot flush " + temp.path() + ": " + os_error_text(errno)));
     }
-    if (temp.close() != 0) {
-        return Err(install_failed("cannot close " + temp.path() + ": " + os_error_text(errno)));
+    if (const int e = temp.close(); e != 0) {
+        return Err(install_failed("cannot close " + temp.path() + ": " + os_error_text(e)));
     }
     if (::rename(temp.path().c_str(), target.c_str()) != 0) {
         return Err(install_failed("cannot rename over " + target.string() + ": " + os_error_text(errno)));

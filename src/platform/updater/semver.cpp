@@ -1,7 +1,8 @@
 #include "platform/updater/semver.h"
 
 #include <algorithm>
-#include <charconv>
+
+#include "lib/text/parse_u64.h"
 
 namespace brisvale::updater {
 namespace {
@@ -17,11 +18,8 @@ bool is_identifier(std::string_view s) {
 }
 
 std::optional<std::uint64_t> number(std::string_view s) {
-    if (!is_digits(s) || (s.size() > 1 && s[0] == '0')) return std::nullopt;
-    std::uint64_t v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc{} || p != s.data() + s.size()) return std::nullopt;
-    return v;
+    if (s.size() > 1 && s[0] == '0') return std::nullopt;
+    return parse_u64(s);
 }
 
 std::vector<std::string_view> split(std::string_view s, char sep) {

@@ -7,6 +7,7 @@
 #include "lib/http/http_client.h"
 #include "lib/log/log.h"
 #include "lib/text/echo_cut.h"
+#include "lib/text/parse_u64.h"
 #include "platform/updater/minisign.h"
 #include "platform/updater/replace_executable.h"
 
@@ -68,13 +69,7 @@ Status<UpdateError> download_and_install(const UpdateOffer& offer, std::string_v
         status = head.status;
         if (status < 200 || status >= 300) return false;
         std::optional<std::uint64_t> length;
-        if (auto text = head.header("Content-Length")) {
-            try {
-                length = std::stoull(*text);
-            } catch (...) {
-                length.reset();
-            }
-        }
+        if (auto text = head.header("Content-Length")) length = parse_u64(*text);
         if (length && *length > kMaxPackageBytes) {
             too_large = true;
             return false;
