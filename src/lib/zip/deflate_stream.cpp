@@ -77,14 +77,10 @@ Result<std::size_t, ZipError> DeflateStream::read_isal(unsigned char* out, std::
     const std::uint32_t asked = st.avail_out;
     while (st.avail_out > 0 && st.block_state != ISAL_BLOCK_FINISH) {
         if (st.avail_in == 0 && !input_ended_) {
-            auto n = input_.read(scratch_->input.data(), scratch_->input.size());
+            auto n = refill_input();
             if (!n) return Err(n.error());
-            if (*n == 0) {
-                input_ended_ = true;
-            } else {
-                st.next_in = scratch_->input.data();
-                st.avail_in = static_cast<std::uint32_t>(*n);
-            }
+            st.next_in = scratch_->input.data();
+            st.avail_in = static_cast<std::uint32_t>(*n);
         }
         const std::uint32_t out_before = st.avail_out;
         const std::uint32_t in_before = st.avail_in;
@@ -97,6 +93,12 @@ Result<std::size_t, ZipError> DeflateStream::read_isal(unsigned char* out, std::
         }
     }
     return static_cast<std::size_t>(asked - st.avail_out);
+}
+
+Result<std::size_t, ZipError> DeflateStream::refill_input() {
+    auto n = input_.read(scratch_->input.data(), scratch_->input.size());
+    if (n && *n == 0) input_ended_ = true;
+    return n;
 }
 
 Status<ZipError> DeflateStream::switch_to_zlib() {
@@ -126,14 +128,10 @@ Result<std::size_t, ZipError> DeflateStream::read_zlib(unsigned char* out, std::
     bool stream_end = false;
     while (stream.avail_out > 0 && !stream_end) {
         if (stream.avail_in == 0 && !input_ended_) {
-            auto n = input_.read(scratch_->input.data(), scratch_->input.size());
+            auto n = refill_input();
             if (!n) return Err(n.error());
-            if (*n == 0) {
-                input_ended_ = true;
-            } else {
-                stream.next_in = scratch_->input.data();
-                stream.avail_in = static_cast<uInt>(*n);
-            }
+            stream.next_in = scratch_->input.data();
+            stream.avail_in = static_cast<uInt>(*n);
         }
         const int rc = ::inflate(&stream, Z_NO_FLUSH);
         if (rc == Z_STREAM_END) {

@@ -51,6 +51,9 @@ private:
     Result<std::size_t, ZipError> read_isal(unsigned char* out, std::size_t size);
     Result<std::size_t, ZipError> read_zlib(unsigned char* out, std::size_t size);
     Status<ZipError> switch_to_zlib();
+    // Reads the next piece of compressed input into the scratch buffer, which either decoder
+    // takes its input from: its length, 0 once the input has ended (input_ended_ then says so).
+    Result<std::size_t, ZipError> refill_input();
 
     struct Zlib;
     CompressedInput& input_;
