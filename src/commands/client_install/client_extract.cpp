@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <exception>
 #include <limits>
@@ -27,6 +26,7 @@
 #include "lib/files/write_all.h"
 #include "lib/install_path.h"
 #include "lib/os_error.h"
+#include "lib/text/ascii.h"
 #include "lib/zip/zip_reader.h"
 
 namespace brisvale::client_install {
@@ -36,23 +36,16 @@ using Kind = ClientInstallError::Kind;
 
 bool cancelled() { return client_install_cancel_flag().load(); }
 
-std::string lower_ascii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 bool ends_with_staging_suffix(std::string_view part) {
     return part.size() >= kStagingSuffix.size() &&
-           lower_ascii(part.substr(part.size() - kStagingSuffix.size())) == lower_ascii(kStagingSuffix);
+           ascii_iequal(part.substr(part.size() - kStagingSuffix.size()), kStagingSuffix);
 }
 
 // The install's own bookkeeping files: an archive entry of the same name would corrupt the running
 // extraction or make an unfinished one look finished. Names of staging files count among them: an
 // entry named like one could be taken for, or emptied as, another entry's unfinished file.
 bool is_control_file(std::string_view relative) {
-    const std::string lower = lower_ascii(relative);
-    if (lower == lower_ascii(kPartialFileName) || lower == lower_ascii(kExtractMarkerName)) return true;
+    if (ascii_iequal(relative, kPartialFileName) || ascii_iequal(relative, kExtractMarkerName)) return true;
     for (std::size_t start = 0; start <= relative.size();) {
         const std::size_t end = std::min(relative.find('/', start), relative.size());
         if (ends_with_staging_suffix(relative.substr(start, end - start))) return true;

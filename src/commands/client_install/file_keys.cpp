@@ -4,17 +4,9 @@
 
 #include <functional>
 
+#include "lib/text/ascii.h"
+
 namespace brisvale::client_install {
-namespace {
-
-std::string lower_ascii(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
-
-}  // namespace
 
 std::size_t FileKeyHash::operator()(const FileKey& key) const noexcept {
     std::size_t h = std::hash<std::string>{}(key.name);
@@ -28,13 +20,13 @@ FileKey FileKeys::of(const std::filesystem::path& path) {
     auto known = folders_.find(folder);
     if (known == folders_.end()) {
         struct stat st {};
-        if (::stat(folder.c_str(), &st) != 0) return FileKey{0, 0, lower_ascii(path.string())};
+        if (::stat(folder.c_str(), &st) != 0) return FileKey{0, 0, ascii_lower(path.string())};
         known =
             folders_
                 .emplace(folder, FolderId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)})
                 .first;
     }
-    return FileKey{known->second.device, known->second.inode, lower_ascii(path.filename().string())};
+    return FileKey{known->second.device, known->second.inode, ascii_lower(path.filename().string())};
 }
 
 }  // namespace brisvale::client_install
