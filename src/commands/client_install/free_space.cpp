@@ -23,7 +23,7 @@ std::optional<std::uint64_t> device_of(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::string size_text(std::uint64_t bytes) {
+std::string readable_size(std::uint64_t bytes) {
     if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
     static constexpr std::array<const char*, 6> kUnits{"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
     double value = static_cast<double>(bytes) / 1024.0;
@@ -46,8 +46,8 @@ std::optional<std::uint64_t> free_space_of(const std::string& folder) {
 Status<ClientInstallError> check_free_space(const std::string& folder, std::uint64_t needed,
                                             std::optional<std::uint64_t> free) {
     if (!free || needed <= *free) return ok_unit;
-    std::string needed_text = size_text(needed);
-    std::string free_text = size_text(*free);
+    std::string needed_text = readable_size(needed);
+    std::string free_text = readable_size(*free);
     if (needed_text == free_text) {
         // Close enough to round alike: the exact counts show which is larger.
         needed_text = std::to_string(needed) + " bytes";

@@ -65,6 +65,6 @@ private:
 };
 
 // A byte count for people: "812 bytes", "1.5 KiB", "15.2 GiB".
-std::string size_text(std::uint64_t bytes);
+std::string readable_size(std::uint64_t bytes);
 
 }  // namespace brisvale::client_install

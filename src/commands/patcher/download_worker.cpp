@@ -98,8 +98,6 @@ std::optional<std::uint64_t> file_length(int fd) {
 DownloadFailure fail(PatchError e) { return DownloadFailure{std::move(e), false}; }
 DownloadFailure stopped() { return DownloadFailure{PatchError::cancelled(), true}; }
 
-std::string size_text(std::uint64_t n) { return std::to_string(n); }
-
 class Attempt {
 public:
     Attempt(const LockedFile& partial, const ManifestFile& file, const DownloadContext& ctx, std::vector<char>& buffer)
@@ -137,9 +135,9 @@ public:
         if (length_ != file_.size) {
             // A body that ended early (a reply without a length) or a mirror file shorter than
             // the manifest says. The partial stays: the next attempt continues it.
-            return Err(
-                fail(PatchError::download_failed(file_.path, "size mismatch: got " + size_text(length_) +
-                                                                 " bytes, manifest says " + size_text(file_.size))));
+            return Err(fail(PatchError::download_failed(file_.path, "size mismatch: got " + std::to_string(length_) +
+                                                                        " bytes, manifest says " +
+                                                                        std::to_string(file_.size))));
         }
         return sha_.finish_hex();
     }
@@ -283,7 +281,7 @@ private:
             // fail, the next attempt finds the file as long as the manifest's size and empties it.
             (void)empty_file(held_);
             return Err(fail(PatchError::download_failed(file_.path, "size mismatch: more than the manifest's " +
-                                                                        size_text(file_.size) + " bytes")));
+                                                                        std::to_string(file_.size) + " bytes")));
         }
         if (complete) return true;
         if (restart) return false;

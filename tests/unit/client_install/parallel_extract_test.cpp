@@ -389,7 +389,7 @@ TEST_F(ParallelExtract, ContentThatCannotFitIsStoppedBeforeItFillsTheDisk) {
 
     ASSERT_FALSE(refused.ok());
     const std::string prefix = "filesystem error: not enough free space in " + install_.string() + ": " +
-                               size_text(count * declared) + " needed, ";
+                               readable_size(count * declared) + " needed, ";
     EXPECT_EQ(refused.error().message().rfind(prefix, 0), 0u) << refused.error().message();
     EXPECT_EQ(refused.error().message().substr(refused.error().message().size() - 5), " free");
     EXPECT_FALSE(fs::exists(install_ / "Data")) << "nothing written";
@@ -498,13 +498,13 @@ TEST_F(ParallelExtract, EachFileSystemIsCheckedWithItsOwnFigures) {
     EXPECT_TRUE(test::read_file(shm->path() / "Data/common.MPQ") == entries[1].data);
 }
 
-TEST(FreeSpace, SizeTexts) {
+TEST(FreeSpace, ReadableSizes) {
     const std::pair<std::uint64_t, const char*> cases[] = {
         {0, "0 bytes"},          {1, "1 byte"},       {1023, "1023 bytes"},
         {1024, "1.0 KiB"},       {1536, "1.5 KiB"},   {(15ull << 30) + (1ull << 29), "15.5 GiB"},
         {3ull << 40, "3.0 TiB"}, {~0ull, "16.0 EiB"},
     };
-    for (const auto& [bytes, text] : cases) EXPECT_EQ(size_text(bytes), text) << bytes;
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(readable_size(bytes), text) << bytes;
 }
 
 TEST(FreeSpace, WhatFitsPassesAndAFolderThatCannotTellPasses) {
