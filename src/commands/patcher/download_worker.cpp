@@ -182,7 +182,9 @@ private:
         return false;
     }
 
-    // One request. true: the body is in the partial file; false: start again without Range.
+    // One request. true: the partial file holds all the mirror gives (its body, or nothing more
+    // after a 416 at the partial's length), for run() to check against the manifest's size;
+    // false: start again without Range.
     Result<bool, DownloadFailure> fetch(std::uint64_t offset) {
         http::Request request;
         request.method = "GET";
@@ -191,7 +193,7 @@ private:
 
         long refused_status = 0;
         bool restart = false;
-        bool complete = false;
+        bool mirror_ends_at_partial = false;
         bool too_long = false;
         bool cancelled = false;
         bool stopped_by_run = false;
@@ -200,12 +202,15 @@ private:
         http::StreamCallbacks callbacks;
         callbacks.on_head = [&](const http::ResponseHead& head) {
             if (head.status == 416 && offset > 0) {
-                // Nothing after our end: the partial file is the whole file when the server's
-                // length is ours; otherwise it belongs to another file and is dropped.
+                // Nothing after our end. A server length equal to ours: the mirror's file ends
+                // where the partial does. A partial as long as the manifest's size was emptied
+                // before this request, so that file is shorter than the manifest says, and the
+                // size check fails the attempt without fetching the file again. Any other length:
+                // the partial belongs to another file and is dropped.
                 auto header = head.header("Content-Range");
                 auto range = header ? http::parse_content_range(*header) : std::nullopt;
                 if (range && range->complete_length == offset) {
-                    complete = true;
+                    mirror_ends_at_partial = true;
                 } else {
                     restart = true;
                 }
@@ -283,7 +288,7 @@ private:
             return Err(fail(PatchError::download_failed(file_.path, "size mismatch: more than the manifest's " +
                                                                         std::to_string(file_.size) + " bytes")));
         }
-        if (complete) return true;
+        if (mirror_ends_at_partial) return true;
         if (restart) return false;
         if (!result) return Err(fail(PatchError::download_failed(file_.path, result.error().message)));
         if (!writer_.is_open()) {

@@ -148,7 +148,7 @@ TEST_F(DownloadWorker, PartialFilesAndRangedReplies) {
          ""},
         // The mirror's file is complete at the partial's length, which is shorter than the
         // manifest says: a failed attempt (the partial stays for the next one), not a success.
-        {"a 416 saying the partial is complete is verified",
+        {"a 416 at the partial's length fails that attempt and the next continues the partial",
          bytes,
          bytes.substr(0, 30000),
          {Fault{.status = 416, .headers = {{"Content-Range", "bytes */30000"}}, .times = 1}},
