@@ -1,5 +1,6 @@
 #pragma once
-// Test content that does not compress and differs from seed to seed, the same on every run.
+// Test content, the same on every run and different from seed to seed: noise, which does not
+// compress, and lines of text, which do.
 #include <cstddef>
 #include <string>
 
@@ -7,5 +8,9 @@ namespace brisvale::test {
 
 // `size` bytes of a pseudo-random sequence started from `seed`.
 std::string noise(std::size_t size, unsigned seed = 1);
+
+// `size` bytes of numbered lines ("entry {seed} line {n}"), which deflate well but still take an
+// inflater some work.
+std::string compressible_text(std::size_t size, unsigned seed);
 
 }  // namespace brisvale::test

@@ -32,20 +32,12 @@ namespace brisvale::client_install {
 namespace {
 
 namespace fs = std::filesystem;
+using test::compressible_text;
 using test::declare_size;
 using test::make_zip;
 using test::noise;
 using test::RecordingApp;
 using test::ZipEntry;
-
-// Text that deflates well but still takes the inflater some work.
-std::string text(std::size_t size, unsigned seed) {
-    std::string s;
-    for (unsigned i = 0; s.size() < size; ++i)
-        s += "entry " + std::to_string(seed) + " line " + std::to_string(i * 7919 % 10007) + "\n";
-    s.resize(size);
-    return s;
-}
 
 constexpr unsigned kWorkers = 8;
 
@@ -86,13 +78,13 @@ TEST_F(ParallelExtract, ManyEntriesAreWrittenByteForByteAndTheProgressAddsUpOver
     std::uint64_t total = 0;
     for (unsigned i = 0; i < 200; ++i) {
         const std::size_t size = (i * 104'729) % 200'000;  // 0 to 200 KB, some empty
-        std::string data = i % 4 == 0 ? noise(size, i) : text(size, i);
+        std::string data = i % 4 == 0 ? noise(size, i) : compressible_text(size, i);
         const std::string name =
             "Data/part" + std::to_string(i % 7) + "/file" + std::to_string(i) + (i % 2 ? ".MPQ" : ".dbc");
         entries.push_back({name, std::move(data), i % 5 != 0});
     }
     for (unsigned i = 0; i < 4; ++i)
-        entries.push_back({"Data/big" + std::to_string(i) + ".MPQ", text(2 << 20, 1000 + i)});
+        entries.push_back({"Data/big" + std::to_string(i) + ".MPQ", compressible_text(2 << 20, 1000 + i)});
     for (const auto& e : entries) total += e.data.size();
 
     auto done = extract(make_zip(entries), parallel());
@@ -135,17 +127,18 @@ TEST_F(ParallelExtract, EntriesThatMeetTakeEffectInArchiveOrder) {
         std::string error;  // "" for success
         std::vector<std::pair<std::string, std::string>> files;
     };
-    const std::string early = text(2 << 20, 1);
-    const std::string late = text(300'000, 2);
+    const std::string early = compressible_text(2 << 20, 1);
+    const std::string late = compressible_text(300'000, 2);
     std::vector<ZipEntry> filler;
-    for (unsigned i = 0; i < 20; ++i) filler.push_back({"Data/f" + std::to_string(i), text(200'000, 10 + i)});
+    for (unsigned i = 0; i < 20; ++i)
+        filler.push_back({"Data/f" + std::to_string(i), compressible_text(200'000, 10 + i)});
     auto with_filler = [&](std::vector<ZipEntry> head) {
         head.insert(head.begin() + 1, filler.begin(), filler.end());
         return head;
     };
     const Case cases[] = {
         {"one path three times: the last entry wins",
-         with_filler({{"Wow.exe", early}, {"Wow.exe", text(100, 3)}, {"Wow.exe", late}}),
+         with_filler({{"Wow.exe", early}, {"Wow.exe", compressible_text(100, 3)}, {"Wow.exe", late}}),
          "",
          {{"Wow.exe", late}}},
         {"the earlier entry is the smaller one",
@@ -184,9 +177,11 @@ TEST_F(ParallelExtract, EntriesThatMeetTakeEffectInArchiveOrder) {
 // although the failing entry, the largest, is the first one taken.
 TEST_F(ParallelExtract, EverythingBeforeAFailingEntryIsWritten) {
     std::vector<ZipEntry> entries;
-    for (unsigned i = 0; i < 40; ++i) entries.push_back({"Data/before" + std::to_string(i), text(256 * 1024, i)});
-    entries.push_back({"Data/broken.bin", text(4 << 20, 9)});
-    for (unsigned i = 0; i < 40; ++i) entries.push_back({"Data/after" + std::to_string(i), text(256 * 1024, 50 + i)});
+    for (unsigned i = 0; i < 40; ++i)
+        entries.push_back({"Data/before" + std::to_string(i), compressible_text(256 * 1024, i)});
+    entries.push_back({"Data/broken.bin", compressible_text(4 << 20, 9)});
+    for (unsigned i = 0; i < 40; ++i)
+        entries.push_back({"Data/after" + std::to_string(i), compressible_text(256 * 1024, 50 + i)});
     // Corrupt near its start: the largest entry, taken first, fails at once.
     const std::string archive = test::corrupt_entry_data(make_zip(entries), "Data/broken.bin", 200);
 
@@ -205,8 +200,9 @@ TEST_F(ParallelExtract, CancelStopsEveryBusyThread) {
     constexpr unsigned kBusy = 4;
     constexpr std::size_t kSize = 8 << 20;
     std::vector<ZipEntry> entries;
-    for (unsigned i = 0; i < kBusy; ++i) entries.push_back({"Data/big" + std::to_string(i) + ".MPQ", text(kSize, i)});
-    entries.push_back({"Data/later.txt", text(1000, 99)});
+    for (unsigned i = 0; i < kBusy; ++i)
+        entries.push_back({"Data/big" + std::to_string(i) + ".MPQ", compressible_text(kSize, i)});
+    entries.push_back({"Data/later.txt", compressible_text(1000, 99)});
     auto written_of = [&](unsigned i) {
         std::error_code ec;
         auto size = fs::file_size(staging_path(install_ / entries[i].name), ec);
@@ -342,8 +338,8 @@ protected:
 
 TEST_P(OneFileTwoSpellings, TheLaterEntryWins) {
     // The later entry is the larger: taken first, it is overwritten unless the two are ordered.
-    const std::string early = text(100'000, 1);
-    const std::string late = text(300'000, 2);
+    const std::string early = compressible_text(100'000, 1);
+    const std::string late = compressible_text(300'000, 2);
 
     auto done = extract(make_zip({{"Data/f.bin", early}, {"Alias/f.bin", late}}), options());
 
@@ -352,9 +348,9 @@ TEST_P(OneFileTwoSpellings, TheLaterEntryWins) {
 }
 
 TEST_P(OneFileTwoSpellings, AFolderThroughTheFileFailsAfterTheFileIsWritten) {
-    const std::string early = text(100'000, 1);
+    const std::string early = compressible_text(100'000, 1);
 
-    auto done = extract(make_zip({{"Data/x", early}, {"Alias/x/y", text(300'000, 2)}}), options());
+    auto done = extract(make_zip({{"Data/x", early}, {"Alias/x/y", compressible_text(300'000, 2)}}), options());
 
     ASSERT_FALSE(done.ok());
     EXPECT_EQ(done.error().message().rfind("filesystem error: mkdir " + (install_ / "Alias/x").string() + ": ", 0), 0u)

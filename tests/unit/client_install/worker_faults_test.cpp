@@ -12,6 +12,7 @@
 #include "commands/client_install/entry_file.h"
 #include "commands/client_install/extract_progress.h"
 #include "commands/client_install/extract_workers.h"
+#include "support/noise.h"
 #include "support/recording_app.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -40,6 +41,7 @@ namespace brisvale::client_install {
 namespace {
 
 namespace fs = std::filesystem;
+using test::compressible_text;
 using test::make_zip;
 using test::ZipEntry;
 
@@ -54,20 +56,13 @@ public:
     static unsigned refused() { return g_refused.load(); }
 };
 
-std::string text(std::size_t size, unsigned seed) {
-    std::string s;
-    for (unsigned i = 0; s.size() < size; ++i)
-        s += "entry " + std::to_string(seed) + " line " + std::to_string(i * 7919 % 10007) + "\n";
-    s.resize(size);
-    return s;
-}
-
 class WorkerFaults : public ::testing::Test {
 protected:
     // Four files of 2 MiB, in archive order from the largest, so that job k is entry k.
     WorkerFaults() {
         fs::create_directories(install_);
-        for (unsigned i = 0; i < 4; ++i) entries_.push_back({"file" + std::to_string(i), text((2 << 20) - i, i)});
+        for (unsigned i = 0; i < 4; ++i)
+            entries_.push_back({"file" + std::to_string(i), compressible_text((2 << 20) - i, i)});
         archive_ = dir_.write("client.zip", make_zip(entries_));
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             jobs_.push_back(FileJob{i, entries_[i].name, install_ / entries_[i].name, entries_[i].data.size()});
