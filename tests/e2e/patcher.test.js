@@ -70,6 +70,18 @@ after(async () => {
 const install = () => path.join(work.dir, "client");
 const planned = published.filter((f) => f.locale !== "deDE");
 
+// Starts a run of the slow manifest in `installDir` and waits until bytes of the slow file arrive:
+// the run, and how many progress events came before it.
+async function startSlowRun(installDir) {
+  const seenBefore = (await progress()).length;
+  const run = await startInPage(app, "patcher_run", { installDir, manifestUrl: mirror.url("slow.json") });
+  await waitFor("bytes of the slow file", async () => {
+    const all = (await progress()).slice(seenBefore);
+    return all.some((e) => e.overallBytesDone > 0);
+  });
+  return { run, seenBefore };
+}
+
 test("a check counts what a run would download, replace, keep and delete", async () => {
   // One file already right, one of the right size with other bytes, a retired file present.
   put(install(), published[0].path, published[0].bytes);
@@ -157,13 +169,8 @@ test("a second check finds nothing to download", async () => {
 
 test("a cancel during a download ends the run as cancelled", async () => {
   const target = path.join(work.dir, "cancelled");
-  const seenBefore = (await progress()).length;
-  const run = await startInPage(app, "patcher_run", { installDir: target, manifestUrl: mirror.url("slow.json") });
   // Cancel once bytes of the slow file are arriving.
-  await waitFor("bytes of the slow file", async () => {
-    const all = (await progress()).slice(seenBefore);
-    return all.some((e) => e.overallBytesDone > 0);
-  });
+  const { run, seenBefore } = await startSlowRun(target);
   assert.equal(await app.invoke("patcher_cancel"), null);
   const answer = await run.result();
   assert.deepEqual(answer, { ok: false, error: "operation cancelled by user", type: "string" });
@@ -181,12 +188,7 @@ test("a cancel during a download ends the run as cancelled", async () => {
 
 test("a second run on a folder that a run is patching is refused at once", async () => {
   const target = path.join(work.dir, "busy");
-  const seenBefore = (await progress()).length;
-  const first = await startInPage(app, "patcher_run", { installDir: target, manifestUrl: mirror.url("slow.json") });
-  await waitFor("bytes of the slow file", async () => {
-    const all = (await progress()).slice(seenBefore);
-    return all.some((e) => e.overallBytesDone > 0);
-  });
+  const { run: first } = await startSlowRun(target);
   const refused = "a patch operation is already running for this install folder";
   assert.equal(
     await rejectionText(app.invoke("patcher_run", { installDir: target, manifestUrl: mirror.url("slow.json") })),
@@ -208,12 +210,7 @@ test("a second run on a folder that a run is patching is refused at once", async
 test("while a run patches a folder, a run around it, a client install and the HD switch there are refused", async () => {
   const outer = path.join(work.dir, "nest");
   const inner = path.join(outer, "inner");
-  const seenBefore = (await progress()).length;
-  const first = await startInPage(app, "patcher_run", { installDir: inner, manifestUrl: mirror.url("slow.json") });
-  await waitFor("bytes of the slow file", async () => {
-    const all = (await progress()).slice(seenBefore);
-    return all.some((e) => e.overallBytesDone > 0);
-  });
+  const { run: first } = await startSlowRun(inner);
   // The folder around the busy one holds the same files under longer names (inner/Data/slow.bin).
   const refused = "a patch operation is already running for this install folder";
   assert.equal(
