@@ -2,14 +2,13 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 #include <utility>
 
+#include "lib/files/link_target.h"
 #include "lib/files/write_all.h"
 #include "lib/os_error.h"
 
@@ -49,11 +48,10 @@ int open_staging(const std::filesystem::path& staging) {
 }  // namespace
 
 std::filesystem::path write_path(const std::filesystem::path& target) {
+    auto behind = file_behind_link(target);
     struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
-    std::unique_ptr<char, decltype(&::free)> resolved(::realpath(target.c_str(), nullptr), &::free);
-    if (!resolved || ::stat(resolved.get(), &st) != 0 || !S_ISREG(st.st_mode)) return target;
-    return std::filesystem::path(resolved.get());
+    if (!behind || ::stat(behind.value().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return target;
+    return std::move(behind).value();
 }
 
 std::filesystem::path staging_path(const std::filesystem::path& path) {

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "commands/realmlist/text_file.h"
+#include "lib/files/link_target.h"
 #include "lib/files/temp_sibling.h"
 #include "lib/game_folder.h"
 #include "lib/install_path.h"
@@ -171,7 +172,11 @@ Result<bool, RealmlistError> config_wtf_set_locale(std::string_view install_dir,
 
     // The old file stays whole until the new text is complete on disk; the rename then swaps
     // them in one step, so a crash or a full disk never leaves the client without its settings.
-    std::filesystem::path tmp = config;
+    // A Config.wtf the player made a link stays a link: the file it leads to is replaced.
+    auto behind = file_behind_link(config);
+    if (!behind) return Err(write_failed(shown, os_error_text(behind.error())));
+    const std::filesystem::path& replaced = behind.value();
+    std::filesystem::path tmp = replaced;
     tmp += ".brisvale-tmp";
     ::unlink(tmp.c_str());  // a stale one, possibly a link, is never written through
     auto written = write_file_bytes(tmp, edit.new_text, /*flush=*/true, static_cast<int>(st.st_mode & 07777));
@@ -179,14 +184,14 @@ Result<bool, RealmlistError> config_wtf_set_locale(std::string_view install_dir,
         ::unlink(tmp.c_str());
         return Err(write_failed(shown, written.error()));
     }
-    if (::rename(tmp.c_str(), config.c_str()) != 0) {
+    if (::rename(tmp.c_str(), replaced.c_str()) != 0) {
         std::string why = os_error_text(errno);
         log::error(kRealmlistTarget, "Config.wtf locale write: rename failed",
                    {log::display("path", shown), log::display("tmp_path", path_text(tmp)), log::display("error", why)});
         ::unlink(tmp.c_str());
         return Err(write_failed(shown, why));
     }
-    sync_folder(config.parent_path());
+    sync_folder(replaced.parent_path());
 
     auto on_disk = read_utf8_file(config);
     if (!on_disk) {

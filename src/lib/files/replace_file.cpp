@@ -5,31 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
+#include "lib/files/link_target.h"
 #include "lib/files/temp_sibling.h"
 #include "lib/files/write_all.h"
 
 namespace brisvale {
-namespace {
-
-// The file a write replaces: `path` itself, or the file at the end of the link when `path` is a
-// symbolic link, so that a link the user made stays a link. A link that leads to no file
-// (dangling, or a loop) is an error, not a new file in the link's place or at its end.
-Result<std::filesystem::path, int> replaced_file(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) return Err(errno);
-    std::filesystem::path target(resolved);
-    std::free(resolved);
-    return target;
-}
-
-}  // namespace
 
 Status<int> replace_file_contents(const std::filesystem::path& link_or_file, std::string_view bytes) {
-    auto resolved = replaced_file(link_or_file);
+    // A link the user made stays a link: the file it leads to is the one replaced.
+    auto resolved = file_behind_link(link_or_file);
     if (!resolved) return Err(resolved.error());
     const std::filesystem::path& path = resolved.value();
 

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "commands/realmlist/config_wtf.h"
 #include "commands/realmlist/realmlist_commands.h"
 #include "support/case_name.h"
+#include "support/names_in.h"
 #include "support/recording_app.h"
 #include "support/temp_dir.h"
 
@@ -139,6 +141,26 @@ TEST(ConfigWtf, KeepsTheFileModeAndLeavesNoTemporaryFile) {
     EXPECT_EQ(dir.read("WTF/Config.wtf"), "SET locale \"ruRU\"\n");
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_FALSE(fs::exists(dir.path() / "WTF" / "Config.wtf.brisvale-tmp"));
+}
+
+// A Config.wtf the player made a link (one settings file shared by two installs) stays a link:
+// the file it leads to gets the new text, and the temporary file lies beside that file.
+TEST(ConfigWtf, WriteGoesThroughALinkAndKeepsIt) {
+    TempDir dir;
+    dir.write("shared/Config-main.wtf", "SET locale \"deDE\"\n");
+    fs::create_directories(dir.path() / "WTF");
+    const auto link = dir.path() / "WTF" / "Config.wtf";
+    fs::create_symlink("../shared/Config-main.wtf", link);
+
+    auto r = config_wtf_set_locale(dir.path().string(), "frFR");
+
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_TRUE(r.value());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "../shared/Config-main.wtf");
+    EXPECT_EQ(dir.read("shared/Config-main.wtf"), "SET locale \"frFR\"\n");
+    EXPECT_EQ(test::names_in(dir.path() / "shared"), std::set<std::string>{"Config-main.wtf"});
+    EXPECT_EQ(test::names_in(dir.path() / "WTF"), std::set<std::string>{"Config.wtf"});
 }
 
 TEST(ConfigWtf, CommandAnswersABoolean) {
