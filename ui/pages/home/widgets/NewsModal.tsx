@@ -1,6 +1,7 @@
 import { useEffect } from "react";
 import { createPortal } from "react-dom";
 import type { NewsEntry } from "../../../api/cmsTypes";
+import { PictureOr } from "../../common/PictureOr";
 import { SafeHtml } from "../../common/SafeHtml";
 
 interface Props {
@@ -46,7 +47,7 @@ export function NewsModal({ entry, onClose }: Props) {
             Close (Esc)
           </button>
         </div>
-        {entry.imageUrl && <img src={entry.imageUrl} alt={entry.title} className="mb-4 w-full rounded-lg" />}
+        <PictureOr src={entry.imageUrl} fallback={null} alt={entry.title} className="mb-4 w-full rounded-lg" />
         <SafeHtml html={entry.body} className="news-body text-sm text-neutral-200" />
       </div>
     </div>,
