@@ -62,12 +62,21 @@ async function checkBlurBehind(app, t, { name, overlay, open, close, region, blu
   );
   assert.deepEqual(
     await underOverlay(app, overlay),
-    { mark: blur === 12 ? "md" : "sm", filter: `blur(${blur}px)`, backdrop: true, overlayInPage: false },
+    {
+      mark: blur === 12 ? "md" : "sm",
+      filter: `blur(${blur}px)`,
+      backdrop: true,
+      overlayInPage: false,
+    },
     `the ${name}: the page under it is blurred, the overlay itself is not`,
   );
   await close();
   await waitFor(`the ${name} to close`, async () => !(await exists(app, overlay)));
-  assert.equal(await app.driver.executeScript("return document.documentElement.dataset.overlay ?? null"), null);
+  assert.deepEqual(
+    await underOverlay(app, overlay),
+    { mark: null, filter: "none", backdrop: false, overlayInPage: false },
+    `the ${name} closed: the page is painted as before`,
+  );
 }
 
 /** The header's links: text the overlays centred in the window leave free. */
@@ -84,6 +93,10 @@ test("painted without compositing, the page under an open overlay is blurred", a
   try {
     await openTestUi(app, { cmsBase: site.origin, realmlistHost: "127.0.0.1" });
     assert.equal(await app.driver.executeScript("return document.documentElement.dataset.paint"), "software");
+    // In a focused window the forge glow pulses: a screenshot waits for the window's next
+    // repaint, which a page that holds still entirely never sends.
+    await app.call("__test.focusWindow");
+    await waitFor("the window's focus", () => app.driver.executeScript("return document.hasFocus()"));
 
     // The language picker over the sign-in page (a first run): its box takes the middle of the
     // window; at the left the window's backdrop shows (stars over mountains).
