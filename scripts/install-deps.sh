@@ -20,6 +20,9 @@ APT_PACKAGES=(
   libfmt-dev libsecret-1-dev libsodium-dev libbrotli-dev zlib1g-dev libisal-dev libgtest-dev libgmock-dev
   xvfb xauth x11-utils webkit2gtk-driver gnome-keyring dbus dbus-x11 minisign
   curl zip unzip fonts-noto-color-emoji clang-format
+  # Mesa's software GL: WebKit's compositor runs on it without a GPU, as the end-to-end test of
+  # the look with compositing (WEBKIT_FORCE_COMPOSITING_MODE) has it run.
+  libgl1-mesa-dri
 )
 # Only the benchmarks use these: nginx serves their files, bsdtar (libarchive-tools) and the
 # openssl tool are what they are measured against, python3 makes their data, xdotool focuses,

@@ -128,8 +128,9 @@ public:
         g_signal_connect(content, ("script-message-with-reply-received::" + handler).c_str(),
                          G_CALLBACK(on_script_message), this);
         const bool gpu = has_gpu_render_node();
-        const auto script_text =
-            page_script(token_, options_.automation, paint_mode(gpu, g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE")));
+        const PaintMode paint =
+            paint_mode(gpu, g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE"), g_getenv("WEBKIT_FORCE_COMPOSITING_MODE"));
+        const auto script_text = page_script(token_, options_.automation, paint);
         WebKitUserScript* script =
             webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -139,9 +140,11 @@ public:
         WebKitSettings* settings = webkit_settings_new();
         webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
         webkit_settings_set_enable_developer_extras(settings, options_.automation);
-        if (!gpu) {
+        if (!gpu && paint == PaintMode::software) {
             webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
             log::info(log::kLibTarget, "no GPU render node: the page is painted without compositing");
+        } else if (!gpu) {
+            log::info(log::kLibTarget, "no GPU render node, but WEBKIT_FORCE_COMPOSITING_MODE keeps compositing on");
         }
 
         view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",

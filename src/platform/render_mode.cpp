@@ -23,8 +23,15 @@ bool has_gpu_render_node(const std::filesystem::path& dri_folder) {
     return false;
 }
 
-PaintMode paint_mode(bool gpu, const char* disable_compositing) {
-    if (disable_compositing != nullptr && std::string_view(disable_compositing) != "0") return PaintMode::software;
+namespace {
+
+bool set_and_not_zero(const char* value) { return value != nullptr && std::string_view(value) != "0"; }
+
+}  // namespace
+
+PaintMode paint_mode(bool gpu, const char* disable_compositing, const char* force_compositing) {
+    if (set_and_not_zero(disable_compositing)) return PaintMode::software;
+    if (set_and_not_zero(force_compositing)) return PaintMode::composited;
     return gpu ? PaintMode::composited : PaintMode::software;
 }
 

@@ -16,8 +16,10 @@ bool has_gpu_render_node(const std::filesystem::path& dri_folder = "/dev/dri");
 enum class PaintMode { composited, software };
 
 // How WebKit paints the page, given whether there is a GPU (without one the host turns
-// compositing off) and the value of WEBKIT_DISABLE_COMPOSITING_MODE (null when unset), with which
-// WebKit turns compositing off itself.
-PaintMode paint_mode(bool gpu, const char* disable_compositing);
+// compositing off) and the values of WEBKIT_DISABLE_COMPOSITING_MODE and
+// WEBKIT_FORCE_COMPOSITING_MODE (null when unset), read as WebKit reads them: any value but "0"
+// counts; the first turns compositing off everywhere, else the second keeps it on without a GPU
+// (its GL then runs on Mesa's software renderer, the look a player with a GPU gets).
+PaintMode paint_mode(bool gpu, const char* disable_compositing, const char* force_compositing);
 
 }  // namespace brisvale::platform

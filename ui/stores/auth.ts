@@ -9,6 +9,12 @@ export interface AuthState {
   has2fa: boolean;
   isAdmin: boolean;
   pendingToken: string | null;
+  /**
+   * Which sign-in this is: every sign-in (begun or finished) and every sign-out counts it up. An
+   * answer about the account (is it an administrator?) belongs to the session it was asked in;
+   * the same name signing in again is another session, whose own check answers for it.
+   */
+  session: number;
   setAuthed: (info: { username: string; displayName?: string | null; has2fa?: boolean | null }) => void;
   setAdmin: (isAdmin: boolean) => void;
   setPending: (token: string | null, username: string) => void;
@@ -26,17 +32,23 @@ const initial = {
 
 export const useAuthStore = create<AuthState>()((set) => ({
   ...initial,
-  // Another account starts without the administrator flag until its own check answers.
+  session: 0,
+  // A sign-in starts a session without the administrator flag, whoever held the last one: only
+  // this session's own check may grant it.
   setAuthed: ({ username, displayName, has2fa }) =>
     set((s) => ({
       username,
       displayName: displayName ?? username,
       has2fa: has2fa ?? false,
       pendingToken: null,
-      isAdmin: s.username === username ? s.isAdmin : false,
+      isAdmin: false,
+      session: s.session + 1,
     })),
   setAdmin: (isAdmin) => set({ isAdmin }),
-  setPending: (pendingToken, username) => set({ pendingToken, username }),
+  // A second-factor sign-in begins (or is given up): the account on show is no longer the one
+  // signed in, so its flag goes with it.
+  setPending: (pendingToken, username) =>
+    set((s) => ({ pendingToken, username, isAdmin: false, session: s.session + 1 })),
   update2fa: (has2fa) => set({ has2fa }),
-  clear: () => set({ ...initial }),
+  clear: () => set((s) => ({ ...initial, session: s.session + 1 })),
 }));

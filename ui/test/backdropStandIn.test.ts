@@ -107,6 +107,24 @@ describe("the stand-in for backdrop blurs", () => {
     expect(offenders).toEqual([]);
   });
 
+  it("draws every overlay over the whole window through Overlay, which blurs the page under it as its own layer would", () => {
+    const overlays: string[] = [];
+    const mismatched: string[] = [];
+    for (const [path, text] of Object.entries(sources)) {
+      for (const classes of blurredClassLists(text)) {
+        if (!classes.includes("fixed") || !classes.includes("inset-0")) continue;
+        overlays.push(path);
+        const size = classes.find((c) => c.startsWith("backdrop-blur"))?.replace(/^backdrop-blur-?/, "") || "sm";
+        if (!text.includes(`<Overlay blur="${size}">`)) mismatched.push(`${path}: backdrop-blur-${size}`);
+      }
+    }
+    expect(overlays.length).toBeGreaterThanOrEqual(4);
+    expect(mismatched).toEqual([]);
+    // The style sheet blurs the page under an open overlay when there is no backdrop-filter.
+    expect(styles).toMatch(/:root\[data-paint="software"\]\[data-overlay\]\s*\{/);
+    expect(styles).toMatch(/&\[data-overlay="md"\][^{]*\{\s*filter: blur\(12px\)/);
+  });
+
   it("covers the style sheet's own classes that blur their backdrop", () => {
     const applied = appliedBlurClasses(styles);
     expect(applied).toContain("panel");

@@ -58,9 +58,31 @@ TEST(RenderMode, PaintModeFollowsTheGpuUnlessWebKitIsToldToTurnCompositingOff) {
         {true, "0", PaintMode::composited},     {false, "0", PaintMode::software},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(paint_mode(c.gpu, c.disable_compositing), c.expected)
+        EXPECT_EQ(paint_mode(c.gpu, c.disable_compositing, nullptr), c.expected)
             << "gpu " << c.gpu << ", WEBKIT_DISABLE_COMPOSITING_MODE "
             << (c.disable_compositing ? c.disable_compositing : "unset");
+    }
+}
+
+TEST(RenderMode, ForcedCompositingKeepsItOnWithoutAGpuUnlessWebKitIsToldToTurnItOff) {
+    struct Case {
+        bool gpu;
+        const char* disable_compositing;
+        const char* force_compositing;
+        PaintMode expected;
+    };
+    const Case cases[] = {
+        {false, nullptr, "1", PaintMode::composited},   {false, nullptr, "", PaintMode::composited},
+        {false, nullptr, "yes", PaintMode::composited}, {true, nullptr, "1", PaintMode::composited},
+        {false, nullptr, "0", PaintMode::software},     {true, nullptr, "0", PaintMode::composited},
+        {false, "0", "1", PaintMode::composited},       {false, "1", "1", PaintMode::software},
+        {true, "1", "1", PaintMode::software},          {false, "", "1", PaintMode::software},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(paint_mode(c.gpu, c.disable_compositing, c.force_compositing), c.expected)
+            << "gpu " << c.gpu << ", WEBKIT_DISABLE_COMPOSITING_MODE "
+            << (c.disable_compositing ? c.disable_compositing : "unset") << ", WEBKIT_FORCE_COMPOSITING_MODE "
+            << (c.force_compositing ? c.force_compositing : "unset");
     }
 }
 

@@ -142,6 +142,19 @@ describe("ArmoryPage views", () => {
     );
   });
 
+  it("a total's game icon that fails to load is hidden; the total stays", async () => {
+    routes["/launcher_api/armory/Thalia"] = () => profile();
+    renderArmory("/armory/Thalia");
+    await settle();
+    const total = screen.getByTestId("total-honor");
+    act(() => {
+      fireEvent.error(total.querySelector("img")!);
+    });
+    expect(total.querySelector("img")).toBeNull();
+    expect(screen.getByTestId("total-honor-value").textContent).toBe("1,234,567");
+    expect(screen.getByTestId("total-hks").querySelector("img")).not.toBeNull();
+  });
+
   it.each([
     {
       race: 2,

@@ -17,6 +17,7 @@ import {
   racePortraitUrl,
 } from "../../game/pictures";
 import { EquipmentSlot } from "./EquipmentSlot";
+import { PictureOr } from "../common/PictureOr";
 import { FallbackImage } from "./FallbackImage";
 import { formatCount, formatPlayedTime } from "./format";
 import { CrossedSwordsIcon } from "./icons";
@@ -74,7 +75,7 @@ function TotalCard({
 }) {
   return (
     <div className="flex items-center gap-3 rounded-lg border border-neutral-800 bg-black/30 p-3" data-testid={testId}>
-      {icon ? <img src={icon} alt="" className="h-9 w-9 rounded" /> : null}
+      <PictureOr src={icon} fallback={null} alt="" className="h-9 w-9 rounded" />
       <div>
         <div className="text-[11px] uppercase tracking-wider text-neutral-400">{label}</div>
         <div className="font-semibold text-neutral-100" data-testid={`${testId}-value`}>

@@ -66,11 +66,13 @@ export function AppLayout({ children }: { children: ReactNode }) {
   return (
     <div className="flex h-full flex-col">
       <header className="flex shrink-0 flex-wrap items-center gap-x-3 gap-y-2 border-b border-amber-600/30 bg-[#1c1a17]/85 px-4 py-2.5 backdrop-blur-md">
+        {/* Decoded before it is first drawn, so its glow is drawn whole (see the sign-in page). */}
         <img
           src="/logo.png"
           alt="Brisvale"
           width={48}
           height={48}
+          decoding="sync"
           className="h-12 w-12 drop-shadow-[0_0_14px_rgba(232,176,32,0.5)]"
         />
         <nav className="flex flex-wrap items-center gap-0.5" aria-label="Main">

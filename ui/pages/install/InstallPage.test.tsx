@@ -275,3 +275,42 @@ describe("an answer for a folder that is no longer the chosen one", () => {
     expect(button("Check").disabled).toBe(false);
   });
 });
+
+describe("a stale answer takes the old folder's figures with it", () => {
+  it.each([
+    [
+      "a check (the old folder's run progress on show)",
+      "Check",
+      (d: ReturnType<typeof deferred<unknown>>) => d.resolve(null),
+    ],
+    [
+      "a run that finishes (its summary and progress on show)",
+      "Start install",
+      (d: ReturnType<typeof deferred<unknown>>) => d.resolve(null),
+    ],
+    [
+      "a repair that fails (its summary and progress on show)",
+      "Repair",
+      (d: ReturnType<typeof deferred<unknown>>) => d.reject("i/o error: gone"),
+    ],
+  ])("%s: nothing of the old folder stays under the new one", async (_n, action, settle) => {
+    renderPage(<InstallPage />, "/install");
+    await waitFor(() => expect(bridge.listenerCount("patcher:progress")).toBe(1));
+    // The old folder's figures: a check's summary and a run's progress.
+    await click("Check");
+    expect(screen.getByTestId("install-summary").textContent).toContain("Manifest 15595-3");
+    act(() => bridge.emit("patcher:progress", progress({ currentFile: "old-folder.MPQ" })));
+    const pending = deferred<unknown>();
+    for (const command of ["patcher_check", "patcher_run", "patcher_repair"] as const)
+      bridge.handle(command, () => pending.promise as never);
+    await click(action);
+    if (action !== "Check") act(() => bridge.emit("patcher:progress", progress({ currentFile: "old-folder-2.MPQ" })));
+
+    act(() => useLauncherSettings.getState().setInstallDir("/games/other"));
+    await act(async () => settle(pending));
+    expect(phase()).toBe("idle");
+    expect(screen.queryByTestId("install-summary")).toBeNull();
+    expect(screen.queryByTestId("install-progress")).toBeNull();
+    expect(usePatcherStore.getState()).toMatchObject({ summary: null, progress: null });
+  });
+});

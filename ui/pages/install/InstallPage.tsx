@@ -37,11 +37,12 @@ export default function InstallPage() {
   /**
    * Applies the answer of an operation on `folder` only while that folder is still the chosen
    * one (the settings page can pick another meanwhile); otherwise the page shows nothing of it
-   * and returns to idle.
+   * and starts over as a folder pick does: a summary or progress still on show belongs to the
+   * old folder and would read as the new one's.
    */
   const answerFor = (folder: string, apply: () => void) => {
     if (useLauncherSettings.getState().installDir === folder) apply();
-    else store().setPhase("idle");
+    else store().reset();
   };
 
   const pick = async () => {

@@ -6,6 +6,7 @@ import { AffixPools, UNKNOWN_AFFIX_COLOR, findAffix, localizeAffix } from "../..
 import { gameIconUrl } from "../../game/pictures";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useLiveEffect } from "../common/useLiveEffect";
+import { PictureOr } from "../common/PictureOr";
 import { useLocaleStore } from "../../stores/locale";
 import { AffixRotationView } from "./AffixRotationView";
 import { dungeonImageUrl, formatTimeLimit } from "./dungeons";
@@ -52,7 +53,7 @@ function AffixChip({ entry, locale }: { entry: AffixRotation["rotation"][number]
       className="inline-flex items-center gap-1.5 rounded-full border px-2.5 py-1 text-xs font-semibold"
       style={{ borderColor: `${color}60`, backgroundColor: `${color}14`, color }}
     >
-      {affix && <img src={gameIconUrl(affix.iconName)} alt="" className="h-4 w-4 rounded-sm" />}
+      {affix && <PictureOr src={gameIconUrl(affix.iconName)} fallback={null} alt="" className="h-4 w-4 rounded-sm" />}
       {shown ? shown.name : entry.name}
     </span>
   );
@@ -60,22 +61,19 @@ function AffixChip({ entry, locale }: { entry: AffixRotation["rotation"][number]
 
 function DungeonCard({ dungeon }: { dungeon: MythicDungeon }) {
   const t = useTranslate();
-  const [failed, setFailed] = useState(false);
   const src = dungeonImageUrl(dungeon.name);
   return (
     <div
       data-testid="dungeon-card"
       className="group overflow-hidden rounded-xl border border-neutral-800 bg-neutral-950/70"
     >
-      {src && !failed && (
-        <img
-          src={src}
-          alt=""
-          data-testid="dungeon-map"
-          onError={() => setFailed(true)}
-          className="h-32 w-full object-cover opacity-70 transition-opacity group-hover:opacity-100"
-        />
-      )}
+      <PictureOr
+        src={src}
+        fallback={null}
+        alt=""
+        testId="dungeon-map"
+        className="h-32 w-full object-cover opacity-70 transition-opacity group-hover:opacity-100"
+      />
       <div className="p-4">
         <div className="font-semibold text-neutral-100">{dungeon.name}</div>
         <div className="mt-1 text-xs text-neutral-400">

@@ -4,6 +4,7 @@ import { classTextColor } from "../../game/gameTables";
 import { classBadgeUrl, classIconUrl, gameIconUrl } from "../../game/pictures";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useLiveEffect } from "../common/useLiveEffect";
+import { PictureOr } from "../common/PictureOr";
 import { isWinningRate, PVP_BRACKETS, teamRecord } from "./pvp";
 
 interface ArenaMember {
@@ -72,7 +73,7 @@ export default function PvpBoard() {
                 : "text-neutral-400 ring-1 ring-neutral-800 hover:text-neutral-200"
             }`}
           >
-            <img src={gameIconUrl(b.icon)} alt="" className="h-5 w-5 rounded-sm" />
+            <PictureOr src={gameIconUrl(b.icon)} fallback={null} alt="" className="h-5 w-5 rounded-sm" />
             {t(b.labelKey)}
             {b.kind === "placeholder" && (
               <span className="rounded-full bg-neutral-800 px-1.5 py-px text-[10px] uppercase tracking-wider text-neutral-400">

@@ -281,6 +281,51 @@ describe("MythicPlusBoard", () => {
   });
 });
 
+describe("a game icon that fails to load is hidden; what it labels stays", () => {
+  const fail = (img: Element | null | undefined) =>
+    act(() => {
+      fireEvent.error(img!);
+    });
+
+  it("the week's affix chips", async () => {
+    site(MPLUS);
+    show("/leaderboards/mythicplus");
+    await settle();
+    const chip = screen.getAllByTestId("affix-chip")[0];
+    fail(chip.querySelector("img"));
+    expect(chip.querySelector("img")).toBeNull();
+    expect(chip.textContent).toBe("Raging");
+  });
+
+  it("the affix icons of the rotation and the library keep their tinted square", async () => {
+    site(MPLUS);
+    show("/leaderboards/mythicplus?tab=affixes");
+    await settle();
+    const card = screen.getByTestId("pool-card-low");
+    fail(card.querySelector("img"));
+    expect(card.querySelector("img")).toBeNull();
+    expect((within(card).getByTestId("affix-icon") as HTMLElement).style.backgroundColor).toBeTruthy();
+    expect(card.textContent).toContain("Raging");
+    fireEvent.click(screen.getByTestId("affix-library-toggle"));
+    const libraryCard = screen.getAllByTestId("library-card")[0];
+    fail(libraryCard.querySelector("img"));
+    expect(libraryCard.querySelector("img")).toBeNull();
+    expect(within(libraryCard).getByTestId("affix-icon")).toBeTruthy();
+    expect(screen.getAllByTestId("library-card")[1].querySelector("img")).not.toBeNull();
+  });
+
+  it("the arena bracket buttons", async () => {
+    site({ "/launcher_api/arena/2v2/leaderboard": { teams: [] } });
+    show("/leaderboards/pvp");
+    await settle();
+    const bracket = screen.getByTestId("bracket-2v2");
+    fail(bracket.querySelector("img"));
+    expect(bracket.querySelector("img")).toBeNull();
+    expect(bracket.textContent).toBe("Arena 2v2");
+    expect(screen.getByTestId("bracket-3v3").querySelector("img")).not.toBeNull();
+  });
+});
+
 describe("PvpBoard", () => {
   const team = (name: string) => ({
     teamId: name,

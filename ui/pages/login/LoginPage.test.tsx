@@ -143,17 +143,31 @@ describe("LoginPage", () => {
 
   it.each([
     ["another account", "bram", false],
+    ["another account", "bram", true],
+    ["the same account again", "ayla", false],
     ["the same account again", "ayla", true],
-  ])("signing in as %s (%s) over an administrator's session keeps the flag: %s", async (_n, name, keeps) => {
-    useAuthStore.getState().setAuthed({ username: "ayla" });
-    useAuthStore.getState().setAdmin(true);
-    bridge.handle("auth_login", () => ({ kind: "ok", username: name }));
-    bridge.handle("cms_fetch", () => ({ username: name }));
-    renderPage(<LoginPage />, "/login");
-    fillAndSubmit(name, "pw");
-    await waitFor(() => expect(screen.getByTestId("location").textContent).toBe("/home"));
-    expect(useAuthStore.getState()).toMatchObject({ username: name, isAdmin: keeps });
-  });
+  ])(
+    "%s (%s) signing in over an administrator's session starts without the flag (second factor: %s)",
+    async (_n, name, secondFactor) => {
+      useAuthStore.getState().setAuthed({ username: "ayla" });
+      useAuthStore.getState().setAdmin(true);
+      bridge.handle("auth_login", () =>
+        secondFactor ? { kind: "needs2fa", pending_token: "tok" } : { kind: "ok", username: name },
+      );
+      bridge.handle("auth_login_2fa", () => ({ kind: "ok", username: name }));
+      bridge.handle("cms_fetch", () => ({ username: name }));
+      renderPage(<LoginPage />, "/login");
+      fillAndSubmit(name, "pw");
+      if (secondFactor) {
+        fireEvent.change(await screen.findByLabelText("Authenticator code"), { target: { value: "246810" } });
+        // The flag is gone as soon as another sign-in begins, not only once it ends.
+        expect(useAuthStore.getState()).toMatchObject({ username: name, pendingToken: "tok", isAdmin: false });
+        fireEvent.submit(screen.getByTestId("code-form"));
+      }
+      await waitFor(() => expect(screen.getByTestId("location").textContent).toBe("/home"));
+      expect(useAuthStore.getState()).toMatchObject({ username: name, pendingToken: null, isAdmin: false });
+    },
+  );
 });
 
 describe("stripErrorPrefix", () => {

@@ -85,7 +85,15 @@ export default function LoginPage() {
     <div className="flex min-h-full items-center justify-center p-6" data-testid="login-page">
       <div className="w-full max-w-sm">
         <div className="mb-8 flex flex-col items-center text-center">
-          <img src="/logo.png" alt="Brisvale" className="h-28 w-28 drop-shadow-[0_0_24px_rgba(232,176,32,0.45)]" />
+          {/* Decoded before it is first drawn: with compositing, the repaint that a decode finished
+              later asks for covers only the picture's box, so the glow outside it would stay as
+              drawn without the picture (cut off square) until the window is resized. */}
+          <img
+            src="/logo.png"
+            alt="Brisvale"
+            decoding="sync"
+            className="h-28 w-28 drop-shadow-[0_0_24px_rgba(232,176,32,0.45)]"
+          />
           <p className="mt-4 text-sm uppercase tracking-[0.3em] text-neutral-400">Sign in to continue</p>
         </div>
 

@@ -200,4 +200,74 @@ describe("SessionGate", () => {
     expect(useAuthStore.getState()).toMatchObject({ username: "bram", isAdmin: false });
     expect(screen.queryByText("Admin")).toBeNull();
   });
+
+  /** An account that signs in and out through the header and the sign-in form; the web API answers admin/me from the list. */
+  function accountSite(adminAnswers: Array<Promise<{ isAdmin: boolean }>>) {
+    let account: string | null = "ayla";
+    bridge.handle("auth_has_token", () => account !== null);
+    bridge.handle("auth_logout", () => {
+      account = null;
+      return null;
+    });
+    bridge.handle("auth_login", (args) => {
+      account = args.username;
+      return { kind: "ok", username: args.username };
+    });
+    site({
+      "/launcher_api/me": () => (account ? { username: account } : Promise.reject("CMS returned 401: {}")),
+      "/launcher_api/admin/me": () => adminAnswers.shift(),
+      "/launcher_api/expansions": { expansions: [] },
+    });
+    return () => trail().filter((c) => c === "cms /launcher_api/admin/me").length;
+  }
+
+  async function signOutAndInAgain(name: string) {
+    await act(async () => screen.getByTestId("sign-out").click());
+    await screen.findByTestId("login-page");
+    fireEvent.change(screen.getByLabelText("Username"), { target: { value: name } });
+    fireEvent.change(screen.getByLabelText("Password"), { target: { value: "pw" } });
+    await act(async () => fireEvent.submit(screen.getByTestId("login-form")));
+  }
+
+  it.each([
+    ["before the new session's own answer", false],
+    ["after the new session's own answer", true],
+  ])(
+    "an administrator answer of the same account's earlier session that lands %s is dropped",
+    async (_when, afterNewAnswer) => {
+      // The account's second check of its first session still waits for admin/me when it signs
+      // out; it signs in again and is no administrator any more.
+      const late = deferred<{ isAdmin: boolean }>();
+      const fresh = deferred<{ isAdmin: boolean }>();
+      const adminCalls = accountSite([Promise.resolve({ isAdmin: true }), late.promise, fresh.promise]);
+      renderApp("/home");
+      await screen.findByTestId("home-page");
+      await waitFor(() => expect(adminCalls()).toBe(2));
+      expect(screen.getByText("Admin")).toBeTruthy();
+
+      await signOutAndInAgain("ayla");
+      await waitFor(() => expect(adminCalls()).toBe(3));
+      const answers = afterNewAnswer ? [fresh, late] : [late, fresh];
+      await act(async () => answers[0].resolve({ isAdmin: answers[0] === late }));
+      expect(useAuthStore.getState()).toMatchObject({ username: "ayla", isAdmin: false });
+      await act(async () => answers[1].resolve({ isAdmin: answers[1] === late }));
+      await screen.findByTestId("home-page");
+      expect(useAuthStore.getState()).toMatchObject({ username: "ayla", isAdmin: false });
+      expect(screen.queryByText("Admin")).toBeNull();
+    },
+  );
+
+  it("an administrator who signs in again gets the flag back from the new session's own check", async () => {
+    const adminCalls = accountSite(
+      [{ isAdmin: true }, { isAdmin: true }, { isAdmin: true }].map((a) => Promise.resolve(a)),
+    );
+    renderApp("/home");
+    await screen.findByText("Admin");
+    await waitFor(() => expect(adminCalls()).toBe(2));
+    await signOutAndInAgain("ayla");
+    await screen.findByTestId("home-page");
+    await waitFor(() => expect(adminCalls()).toBe(3));
+    await screen.findByText("Admin");
+    expect(useAuthStore.getState()).toMatchObject({ username: "ayla", isAdmin: true });
+  });
 });

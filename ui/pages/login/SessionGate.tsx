@@ -35,11 +35,11 @@ export async function checkSession(): Promise<boolean> {
         return false;
       }
     }
-    // The answer belongs to the account signed in now; after a sign-out (or another account's
-    // sign-in) it says nothing about whoever is signed in when it arrives.
-    const account = useAuthStore.getState().username;
+    // The answer belongs to the session signed in now; after a sign-out or another sign-in (the
+    // same account's included) it says nothing about whoever is signed in when it arrives.
+    const session = useAuthStore.getState().session;
     const setAdminIfStillSignedIn = (isAdmin: boolean) => {
-      if (useAuthStore.getState().username === account) useAuthStore.getState().setAdmin(isAdmin);
+      if (useAuthStore.getState().session === session) useAuthStore.getState().setAdmin(isAdmin);
     };
     try {
       const admin = await cmsApi.adminMe();

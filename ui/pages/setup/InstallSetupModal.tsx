@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { pickFolder } from "../../api/facilities";
 import { useTranslate } from "../../i18n/useTranslate";
+import { Overlay } from "../common/Overlay";
 import { checkInstallPath } from "./checkInstallPath";
 
 type Step = "welcome" | "picking-have" | "picking-install";
@@ -39,79 +40,81 @@ export function InstallSetupModal({ onPicked, onClose }: Props) {
   const pickingKey = step === "picking-have" ? "pickHave" : "pickInstall";
 
   return (
-    <div
-      className="fixed inset-0 z-50 flex items-center justify-center bg-black/75 p-6 backdrop-blur-sm"
-      onClick={(e) => {
-        if (e.target === e.currentTarget) onClose();
-      }}
-      data-testid="install-setup-overlay"
-    >
+    <Overlay blur="sm">
       <div
-        role="dialog"
-        aria-modal="true"
-        className="w-full max-w-2xl rounded-2xl border border-amber-700/40 bg-stone-950/95 p-8 shadow-[0_0_60px_rgba(232,90,24,0.15)]"
+        className="fixed inset-0 z-50 flex items-center justify-center bg-black/75 p-6 backdrop-blur-sm"
+        onClick={(e) => {
+          if (e.target === e.currentTarget) onClose();
+        }}
+        data-testid="install-setup-overlay"
       >
-        {step === "welcome" ? (
-          <>
-            <h2 className="font-display text-2xl font-semibold text-amber-300">{t("installSetup.welcome.title")}</h2>
-            <p className="mt-2 text-sm text-neutral-300">{t("installSetup.welcome.subtitle")}</p>
-            <div className="mt-6 grid gap-4 sm:grid-cols-2">
-              <ChoiceCard
-                icon="📁"
-                title={t("installSetup.welcome.haveTitle")}
-                blurb={t("installSetup.welcome.haveBlurb")}
-                onClick={() => choose("have")}
-              />
-              <ChoiceCard
-                icon="⬇️"
-                title={t("installSetup.welcome.installTitle")}
-                blurb={t("installSetup.welcome.installBlurb")}
-                onClick={() => choose("install")}
-              />
-            </div>
-          </>
-        ) : (
-          <>
-            <h2 className="font-display text-xl font-semibold text-amber-300">
-              {t(`installSetup.${pickingKey}.title`)}
-            </h2>
-            <p className="mt-2 text-sm text-neutral-300">{t(`installSetup.${pickingKey}.helper`)}</p>
-            {error && (
-              <div
-                role="alert"
-                className="mt-4 rounded-lg border border-red-800/70 bg-red-950/60 p-3 text-sm text-red-200"
-              >
-                {error}
+        <div
+          role="dialog"
+          aria-modal="true"
+          className="w-full max-w-2xl rounded-2xl border border-amber-700/40 bg-stone-950/95 p-8 shadow-[0_0_60px_rgba(232,90,24,0.15)]"
+        >
+          {step === "welcome" ? (
+            <>
+              <h2 className="font-display text-2xl font-semibold text-amber-300">{t("installSetup.welcome.title")}</h2>
+              <p className="mt-2 text-sm text-neutral-300">{t("installSetup.welcome.subtitle")}</p>
+              <div className="mt-6 grid gap-4 sm:grid-cols-2">
+                <ChoiceCard
+                  icon="📁"
+                  title={t("installSetup.welcome.haveTitle")}
+                  blurb={t("installSetup.welcome.haveBlurb")}
+                  onClick={() => choose("have")}
+                />
+                <ChoiceCard
+                  icon="⬇️"
+                  title={t("installSetup.welcome.installTitle")}
+                  blurb={t("installSetup.welcome.installBlurb")}
+                  onClick={() => choose("install")}
+                />
               </div>
-            )}
-            <div className="mt-5 flex flex-wrap gap-3">
-              <button
-                type="button"
-                className="btn-primary"
-                onClick={() => void pick(step === "picking-have" ? "have" : "install")}
-              >
-                {t("installSetup.pickAgain")}
-              </button>
-              <button
-                type="button"
-                className="btn-secondary"
-                onClick={() => {
-                  setStep("welcome");
-                  setError(null);
-                }}
-              >
-                {t("installSetup.back")}
-              </button>
-            </div>
-          </>
-        )}
-        <div className="mt-8 flex justify-end border-t border-neutral-800 pt-4">
-          <button type="button" className="btn-ghost" onClick={onClose}>
-            {t("installSetup.cancel")}
-          </button>
+            </>
+          ) : (
+            <>
+              <h2 className="font-display text-xl font-semibold text-amber-300">
+                {t(`installSetup.${pickingKey}.title`)}
+              </h2>
+              <p className="mt-2 text-sm text-neutral-300">{t(`installSetup.${pickingKey}.helper`)}</p>
+              {error && (
+                <div
+                  role="alert"
+                  className="mt-4 rounded-lg border border-red-800/70 bg-red-950/60 p-3 text-sm text-red-200"
+                >
+                  {error}
+                </div>
+              )}
+              <div className="mt-5 flex flex-wrap gap-3">
+                <button
+                  type="button"
+                  className="btn-primary"
+                  onClick={() => void pick(step === "picking-have" ? "have" : "install")}
+                >
+                  {t("installSetup.pickAgain")}
+                </button>
+                <button
+                  type="button"
+                  className="btn-secondary"
+                  onClick={() => {
+                    setStep("welcome");
+                    setError(null);
+                  }}
+                >
+                  {t("installSetup.back")}
+                </button>
+              </div>
+            </>
+          )}
+          <div className="mt-8 flex justify-end border-t border-neutral-800 pt-4">
+            <button type="button" className="btn-ghost" onClick={onClose}>
+              {t("installSetup.cancel")}
+            </button>
+          </div>
         </div>
       </div>
-    </div>
+    </Overlay>
   );
 }
 

@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { cmsApi } from "../../api/cms";
+import { Overlay } from "../common/Overlay";
 import { PictureOr } from "../common/PictureOr";
 import { useIsShown } from "../common/useLiveEffect";
 import {
@@ -50,109 +51,111 @@ export function PurchaseDialog({ item, characters, onClose, onResult }: Props) {
   };
 
   return (
-    <div
-      className="fixed inset-0 z-50 flex items-center justify-center bg-black/70 p-4 backdrop-blur-sm"
-      onClick={onClose}
-      data-testid="purchase-overlay"
-    >
+    <Overlay blur="sm">
       <div
-        className="w-full max-w-md space-y-4 rounded-xl border border-neutral-700 bg-stone-950 p-5 shadow-2xl"
-        onClick={(e) => e.stopPropagation()}
-        role="dialog"
-        aria-modal="true"
-        data-testid="purchase-dialog"
+        className="fixed inset-0 z-50 flex items-center justify-center bg-black/70 p-4 backdrop-blur-sm"
+        onClick={onClose}
+        data-testid="purchase-overlay"
       >
-        <div className="flex items-center gap-3">
-          <PictureOr
-            src={item.imageUrl}
-            fallback={null}
-            alt=""
-            className="h-12 w-12 rounded-md border border-neutral-700 object-cover"
-            testId="purchase-image"
-          />
-          <div className="min-w-0">
-            <div className="font-bold text-neutral-100">{item.name}</div>
-            {item.description ? <p className="line-clamp-2 text-xs text-neutral-400">{item.description}</p> : null}
-          </div>
-        </div>
-
-        {characters.length === 0 ? (
-          <p
-            className="rounded-lg border border-amber-600/60 bg-amber-500/10 p-3 text-sm text-amber-200"
-            data-testid="purchase-no-characters"
-          >
-            No characters found on your account. Create a character before buying shop items.
-          </p>
-        ) : (
-          <div className="space-y-3">
-            <label className="block space-y-1 text-sm">
-              <span className="text-neutral-300">Send to</span>
-              <select
-                className="field w-full"
-                value={character}
-                onChange={(e) => setCharacter(e.target.value)}
-                data-testid="purchase-character"
-              >
-                {characters.map((c) => (
-                  <option key={String(c.id)} value={c.name}>
-                    {`${c.name} — Lv ${c.level} ${c.className}`}
-                  </option>
-                ))}
-              </select>
-            </label>
-            {offered.length === 2 ? (
-              <div className="space-y-1 text-sm" data-testid="purchase-pay-with">
-                <span className="text-neutral-300">Pay with</span>
-                <div className="flex gap-2">
-                  {offered.map((c) => (
-                    <button
-                      key={c}
-                      type="button"
-                      onClick={() => setCurrency(c)}
-                      aria-pressed={c === currency}
-                      className={
-                        c === currency
-                          ? "flex-1 rounded-lg border border-amber-400 bg-amber-500/20 px-3 py-2 font-semibold text-amber-200"
-                          : "flex-1 rounded-lg border border-neutral-700 bg-neutral-900 px-3 py-2 text-neutral-300"
-                      }
-                      data-testid={`purchase-pay-${c}`}
-                    >
-                      {priceOf(item, c)} {unitOf(c)}
-                    </button>
-                  ))}
-                </div>
-              </div>
-            ) : null}
-            <div
-              className="space-y-1 rounded-lg border border-neutral-800 bg-black/30 p-3 text-xs text-neutral-300"
-              data-testid="purchase-info"
-            >
-              <p>
-                {item.requiresScript
-                  ? `This is a server-script service (e.g. name / faction / race change). It will be applied to ${character} immediately and may require the character to log out before it takes effect.`
-                  : `Item is mailed to ${character} in-game.`}{" "}
-                {`You'll be charged ${price} ${unit} only on successful delivery.`}
-              </p>
-              {item.requireOffline ? <p>{`Note: ${character} must be offline before this can be applied.`}</p> : null}
+        <div
+          className="w-full max-w-md space-y-4 rounded-xl border border-neutral-700 bg-stone-950 p-5 shadow-2xl"
+          onClick={(e) => e.stopPropagation()}
+          role="dialog"
+          aria-modal="true"
+          data-testid="purchase-dialog"
+        >
+          <div className="flex items-center gap-3">
+            <PictureOr
+              src={item.imageUrl}
+              fallback={null}
+              alt=""
+              className="h-12 w-12 rounded-md border border-neutral-700 object-cover"
+              testId="purchase-image"
+            />
+            <div className="min-w-0">
+              <div className="font-bold text-neutral-100">{item.name}</div>
+              {item.description ? <p className="line-clamp-2 text-xs text-neutral-400">{item.description}</p> : null}
             </div>
           </div>
-        )}
 
-        <div className="flex justify-end gap-2">
-          <button type="button" className="btn-ghost" onClick={onClose}>
-            Cancel
-          </button>
-          <button
-            type="button"
-            className="btn-primary"
-            onClick={confirm}
-            disabled={sending || !character || characters.length === 0}
-            data-testid="purchase-confirm"
-          >
-            {sending ? "Sending…" : `Confirm — ${price} ${unit}`}
-          </button>
+          {characters.length === 0 ? (
+            <p
+              className="rounded-lg border border-amber-600/60 bg-amber-500/10 p-3 text-sm text-amber-200"
+              data-testid="purchase-no-characters"
+            >
+              No characters found on your account. Create a character before buying shop items.
+            </p>
+          ) : (
+            <div className="space-y-3">
+              <label className="block space-y-1 text-sm">
+                <span className="text-neutral-300">Send to</span>
+                <select
+                  className="field w-full"
+                  value={character}
+                  onChange={(e) => setCharacter(e.target.value)}
+                  data-testid="purchase-character"
+                >
+                  {characters.map((c) => (
+                    <option key={String(c.id)} value={c.name}>
+                      {`${c.name} — Lv ${c.level} ${c.className}`}
+                    </option>
+                  ))}
+                </select>
+              </label>
+              {offered.length === 2 ? (
+                <div className="space-y-1 text-sm" data-testid="purchase-pay-with">
+                  <span className="text-neutral-300">Pay with</span>
+                  <div className="flex gap-2">
+                    {offered.map((c) => (
+                      <button
+                        key={c}
+                        type="button"
+                        onClick={() => setCurrency(c)}
+                        aria-pressed={c === currency}
+                        className={
+                          c === currency
+                            ? "flex-1 rounded-lg border border-amber-400 bg-amber-500/20 px-3 py-2 font-semibold text-amber-200"
+                            : "flex-1 rounded-lg border border-neutral-700 bg-neutral-900 px-3 py-2 text-neutral-300"
+                        }
+                        data-testid={`purchase-pay-${c}`}
+                      >
+                        {priceOf(item, c)} {unitOf(c)}
+                      </button>
+                    ))}
+                  </div>
+                </div>
+              ) : null}
+              <div
+                className="space-y-1 rounded-lg border border-neutral-800 bg-black/30 p-3 text-xs text-neutral-300"
+                data-testid="purchase-info"
+              >
+                <p>
+                  {item.requiresScript
+                    ? `This is a server-script service (e.g. name / faction / race change). It will be applied to ${character} immediately and may require the character to log out before it takes effect.`
+                    : `Item is mailed to ${character} in-game.`}{" "}
+                  {`You'll be charged ${price} ${unit} only on successful delivery.`}
+                </p>
+                {item.requireOffline ? <p>{`Note: ${character} must be offline before this can be applied.`}</p> : null}
+              </div>
+            </div>
+          )}
+
+          <div className="flex justify-end gap-2">
+            <button type="button" className="btn-ghost" onClick={onClose}>
+              Cancel
+            </button>
+            <button
+              type="button"
+              className="btn-primary"
+              onClick={confirm}
+              disabled={sending || !character || characters.length === 0}
+              data-testid="purchase-confirm"
+            >
+              {sending ? "Sending…" : `Confirm — ${price} ${unit}`}
+            </button>
+          </div>
         </div>
       </div>
-    </div>
+    </Overlay>
   );
 }

@@ -90,6 +90,17 @@ describe("VotePage", () => {
     expect(within(screen.getByTestId("vote-site-2")).queryByTestId("vote-site-initials")).toBeNull();
   });
 
+  it("a site picture that fails to load gives way to the box of its first two letters", async () => {
+    await renderVote();
+    const site = screen.getByTestId("vote-site-2");
+    act(() => {
+      fireEvent.error(site.querySelector("img")!);
+    });
+    expect(site.querySelector("img")).toBeNull();
+    expect(within(site).getByTestId("vote-site-initials").textContent).toBe("GA");
+    expect(site.textContent).toContain("Gamesites");
+  });
+
   it("no sites: the box naming the table, also in German", async () => {
     routes["/launcher_api/vote-sites"] = () => ({ sites: [] });
     useLocaleStore.setState({ locale: "de" });

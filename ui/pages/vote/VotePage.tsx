@@ -4,6 +4,7 @@ import type { AccountPoints } from "../../api/cmsTypes";
 import { openExternal } from "../../api/facilities";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useIsShown } from "../common/useLiveEffect";
+import { PictureOr } from "../common/PictureOr";
 import { StatCard } from "./StatCard";
 import { VOTE_SITES_TABLE, voteMessage, type VoteRecordResult } from "./voteTexts";
 
@@ -108,18 +109,21 @@ export default function VotePage() {
               className="flex items-center gap-4 rounded-xl border border-neutral-800/80 bg-stone-950/70 p-4"
               data-testid={`vote-site-${site.id}`}
             >
-              {site.imageUrl ? (
-                <img src={site.imageUrl} alt="" className="h-12 w-12 rounded-md object-cover" />
-              ) : (
-                <div
-                  className="flex h-12 w-12 items-center justify-center rounded-md border border-neutral-700 bg-neutral-900 font-bold text-amber-200"
-                  data-testid="vote-site-initials"
-                >
-                  {String(site.name ?? "")
-                    .slice(0, 2)
-                    .toUpperCase()}
-                </div>
-              )}
+              <PictureOr
+                src={site.imageUrl}
+                fallback={
+                  <div
+                    className="flex h-12 w-12 items-center justify-center rounded-md border border-neutral-700 bg-neutral-900 font-bold text-amber-200"
+                    data-testid="vote-site-initials"
+                  >
+                    {String(site.name ?? "")
+                      .slice(0, 2)
+                      .toUpperCase()}
+                  </div>
+                }
+                alt=""
+                className="h-12 w-12 rounded-md object-cover"
+              />
               <div className="min-w-0 flex-1">
                 <div className="font-bold text-neutral-100">{site.name}</div>
                 <div className="text-xs text-neutral-400">

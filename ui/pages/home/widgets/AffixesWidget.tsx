@@ -5,6 +5,7 @@ import type { AffixRotation } from "../../../api/cmsTypes";
 import { AffixPools, UNKNOWN_AFFIX_COLOR, affixIconUrl, findAffix, localizeAffix } from "../../../game/affixes";
 import { useTranslate } from "../../../i18n/useTranslate";
 import { useLocaleStore } from "../../../stores/locale";
+import { PictureOr } from "../../common/PictureOr";
 import { useLoad } from "../../common/usePageLoad";
 import { WidgetCard } from "./WidgetCard";
 
@@ -45,20 +46,19 @@ export function AffixesWidget() {
                     className="relative flex items-center gap-3 overflow-hidden rounded-lg bg-neutral-900/60 py-2 pl-3 pr-2"
                   >
                     <span className="absolute inset-y-0 left-0 w-0.5" style={{ backgroundColor: color }} />
-                    {affix ? (
-                      <img
-                        src={affixIconUrl(affix)}
-                        alt=""
-                        className="h-9 w-9 shrink-0 rounded-md border"
-                        style={{ borderColor: `${color}40` }}
-                      />
-                    ) : (
-                      <span
-                        data-testid="affix-empty-icon"
-                        className="h-9 w-9 shrink-0 rounded-md border"
-                        style={{ borderColor: `${color}40`, backgroundColor: `${color}15` }}
-                      />
-                    )}
+                    <PictureOr
+                      src={affix ? affixIconUrl(affix) : null}
+                      fallback={
+                        <span
+                          data-testid="affix-empty-icon"
+                          className="h-9 w-9 shrink-0 rounded-md border"
+                          style={{ borderColor: `${color}40`, backgroundColor: `${color}15` }}
+                        />
+                      }
+                      alt=""
+                      className="h-9 w-9 shrink-0 rounded-md border"
+                      style={{ borderColor: `${color}40` }}
+                    />
                     <div className="min-w-0 flex-1">
                       <div className="truncate text-sm font-bold" style={{ color }}>
                         {shown?.name ?? entry.name}

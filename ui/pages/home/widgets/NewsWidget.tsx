@@ -2,6 +2,7 @@ import { useCallback, useState } from "react";
 import { cmsApi } from "../../../api/cms";
 import type { NewsEntry } from "../../../api/cmsTypes";
 import { useTranslate } from "../../../i18n/useTranslate";
+import { PictureOr } from "../../common/PictureOr";
 import { stripHtml } from "./format";
 import { NewsModal } from "./NewsModal";
 import { useLoad } from "../../common/usePageLoad";
@@ -32,14 +33,13 @@ export function NewsWidget({ className }: { className?: string }) {
                 onClick={() => setOpen(entry)}
                 className="flex w-full gap-3 rounded-lg border border-transparent p-2 text-left transition hover:border-amber-900/50 hover:bg-neutral-900/70"
               >
-                {entry.imageUrl && (
-                  <img
-                    src={entry.imageUrl}
-                    alt=""
-                    loading="lazy"
-                    className="h-14 w-20 shrink-0 rounded-md object-cover"
-                  />
-                )}
+                <PictureOr
+                  src={entry.imageUrl}
+                  fallback={null}
+                  alt=""
+                  loading="lazy"
+                  className="h-14 w-20 shrink-0 rounded-md object-cover"
+                />
                 <div className="min-w-0 flex-1">
                   <div className="flex items-center gap-2">
                     {entry.pinned && (

@@ -222,6 +222,49 @@ describe("AffixesWidget", () => {
   });
 });
 
+describe("a remote picture that fails to load gives way to its stand-in", () => {
+  it("the news thumbnail: the entry stays, drawn as one without a picture", async () => {
+    site({ "/launcher_api/news": { news: news(2) } });
+    show(<NewsWidget />);
+    const entries = await screen.findAllByTestId("news-entry");
+    act(() => {
+      fireEvent.error(entries[1].querySelector("img")!);
+    });
+    expect(entries[1].querySelector("img")).toBeNull();
+    expect(entries[1].textContent).toContain("Entry 2");
+    expect(entries[1].textContent).toContain("Body 2");
+  });
+
+  it("the news reader's banner: the entry reads on without it", async () => {
+    site({ "/launcher_api/news": { news: news(2) } });
+    show(<NewsWidget />);
+    fireEvent.click((await screen.findAllByTestId("news-entry"))[1]);
+    const modal = screen.getByTestId("news-modal");
+    const banner = within(modal).getByAltText("Entry 2");
+    act(() => {
+      fireEvent.error(banner);
+    });
+    expect(modal.querySelector("img")).toBeNull();
+    expect(modal.querySelector(".news-body")?.textContent).toBe("Body 2");
+  });
+
+  it("the affix icon: the tinted box an unknown affix shows", async () => {
+    site({ "/launcher_api/mythic/affixes": { active_ids: [3, 7, 13] } });
+    show(<AffixesWidget />);
+    const rows = await screen.findAllByTestId("affix-row");
+    expect(rows[0].querySelector("[data-testid=affix-empty-icon]")).toBeNull();
+    act(() => {
+      fireEvent.error(rows[0].querySelector("img")!);
+    });
+    expect(rows[0].querySelector("img")).toBeNull();
+    const box = rows[0].querySelector("[data-testid=affix-empty-icon]") as HTMLElement;
+    expect(box.style.borderColor).toBeTruthy();
+    expect(box.style.backgroundColor).toBeTruthy();
+    expect(rows[0].textContent).toContain("Raging");
+    expect(rows[1].querySelector("img")).not.toBeNull();
+  });
+});
+
 const PULSE = "/launcher_api/pulse";
 
 describe("PulseWidget", () => {
