@@ -47,15 +47,14 @@ TEST_P(FileBehindLink, FollowsTheWholeChainOrSaysWhyNot) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FileBehindLink,
-    ::testing::Values(LinkCase{"no_file_is_its_own_answer", nullptr, "asked"},
-                      LinkCase{"a_link_to_a_file", "file", "file"},
-                      LinkCase{"a_chain_of_links_through_a_folder", "sub/to-file", "sub/file"},
-                      LinkCase{"a_link_to_a_folder_is_resolved_too", "sub", "sub"},
-                      LinkCase{"a_dangling_link", "missing", nullptr, ENOENT},
-                      LinkCase{"a_loop", "loop-a", nullptr, ELOOP}),
-    test::RowName{});
+INSTANTIATE_TEST_SUITE_P(Cases, FileBehindLink,
+                         ::testing::Values(LinkCase{"no_file_is_its_own_answer", nullptr, "asked"},
+                                           LinkCase{"a_link_to_a_file", "file", "file"},
+                                           LinkCase{"a_chain_of_links_through_a_folder", "sub/to-file", "sub/file"},
+                                           LinkCase{"a_link_to_a_folder_is_resolved_too", "sub", "sub"},
+                                           LinkCase{"a_dangling_link", "missing", nullptr, ENOENT},
+                                           LinkCase{"a_loop", "loop-a", nullptr, ELOOP}),
+                         test::RowName{});
 
 TEST(FileBehindLink, APlainFileIsItsOwnAnswer) {
     TempDir dir;
