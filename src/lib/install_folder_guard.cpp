@@ -8,19 +8,15 @@
 #include <system_error>
 #include <vector>
 
+#include "lib/files/file_id.h"
+
 namespace brisvale {
 namespace {
-
-struct FolderId {
-    dev_t dev;
-    ino_t ino;
-    bool operator==(const FolderId&) const = default;
-};
 
 struct Held {
     std::uint64_t ticket;
     FolderWork work;
-    std::vector<FolderId> lineage;  // the folder itself first, then each folder around it up to "/"
+    std::vector<FileId> lineage;  // the folder itself first, then each folder around it up to "/"
 };
 
 // The folders being written now.
@@ -35,22 +31,22 @@ HeldFolders& held_folders() {
     return instance;
 }
 
-bool contains(const std::vector<FolderId>& ids, const FolderId& id) {
+bool contains(const std::vector<FileId>& ids, const FileId& id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 // The folder and every folder around it, by identity. The parents are those of the resolved
 // path: the folders the files below it really sit in.
-Result<std::vector<FolderId>, int> lineage_of(const std::filesystem::path& folder) {
+Result<std::vector<FileId>, int> lineage_of(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::path at = std::filesystem::canonical(folder, ec);
     if (ec) return Err(ec.value() != 0 ? ec.value() : ENOENT);
-    std::vector<FolderId> lineage;
+    std::vector<FileId> lineage;
     for (;;) {
         struct stat st {};
         if (::stat(at.c_str(), &st) != 0) return Err(errno);
         if (lineage.empty() && !S_ISDIR(st.st_mode)) return Err(ENOTDIR);
-        lineage.push_back(FolderId{st.st_dev, st.st_ino});
+        lineage.push_back(file_id_of(st));
         if (!at.has_relative_path()) break;
         at = at.parent_path();
     }
@@ -73,7 +69,7 @@ Result<InstallFolderGuard, FolderClaimRefusal> InstallFolderGuard::claim(const s
                                                                          FolderWork work) {
     auto lineage = lineage_of(folder);
     if (!lineage) return Err(FolderClaimRefusal{std::nullopt, lineage.error()});
-    const FolderId self = lineage.value().front();
+    const FileId self = lineage.value().front();
 
     auto& h = held_folders();
     std::lock_guard hold(h.lock);

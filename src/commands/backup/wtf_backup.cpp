@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/files/file_id.h"
 #include "lib/files/temp_sibling.h"
 #include "lib/files/unique_fd.h"
 #include "lib/files/write_all.h"
@@ -28,8 +29,6 @@ constexpr zip_uint16_t kDosDate1980 = 0x0021;  // 1980-01-01
 constexpr zip_uint16_t kDosTimeMidnight = 0;
 constexpr zip_uint32_t kFolderMode = 040755;
 constexpr zip_uint32_t kFileMode = 0100644;
-
-using FileId = std::pair<dev_t, ino_t>;
 
 BackupError io_error(int err) { return BackupError{BackupErrorKind::Io, os_error_text(err)}; }
 
@@ -118,7 +117,7 @@ public:
             return visit_contents(path);
         }
         // Only regular files are packed: reading a pipe or a device would hang or never end.
-        if (!S_ISREG(st.st_mode) || skip_.contains(FileId{st.st_dev, st.st_ino})) return ok_unit;
+        if (!S_ISREG(st.st_mode) || skip_.contains(file_id_of(st))) return ok_unit;
         return pack_file(path, st);
     }
 
@@ -130,7 +129,7 @@ public:
         if (::lstat(wtf.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return visit(wtf);
         if (::stat(wtf.c_str(), &st) != 0) return ok_unit;
         if (S_ISDIR(st.st_mode)) return visit_contents(wtf);
-        if (!S_ISREG(st.st_mode) || skip_.contains(FileId{st.st_dev, st.st_ino})) return ok_unit;
+        if (!S_ISREG(st.st_mode) || skip_.contains(file_id_of(st))) return ok_unit;
         return pack_file(wtf, st);
     }
 
@@ -186,12 +185,6 @@ Status<BackupError> write_empty_archive(const fs::path& path) {
     if (!fd) return Err(io_error(errno));
     if (auto w = write_all(fd.get(), kEnd, sizeof kEnd); !w) return Err(io_error(w.error().errnum));
     return ok_unit;
-}
-
-std::optional<FileId> file_id(const fs::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return FileId{st.st_dev, st.st_ino};
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
-#include <limits>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -26,6 +25,7 @@
 #include "lib/files/write_all.h"
 #include "lib/install_path.h"
 #include "lib/os_error.h"
+#include "lib/saturating_add.h"
 #include "lib/text/ascii.h"
 #include "lib/zip/zip_reader.h"
 
@@ -74,12 +74,9 @@ struct EntryPlan {
     std::string info_error;               // when there is no info
     std::optional<std::string> relative;  // absent: unsafe name
     std::optional<std::filesystem::path> target;
-    std::string target_error;  // when the join was refused
+    std::filesystem::path write_to;  // where a file entry's data go (write_path of the target)
+    std::string target_error;        // when the join was refused
 };
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
 
 // The threads worth starting: one per core, but no more than one per 8 MiB of content, since a
 // small archive is written before a thread and its reader of the archive would be ready.
@@ -149,7 +146,10 @@ Status<ClientInstallError> extract_client_zip(AppHandle& app, const std::filesys
             continue;
         }
         plan.target = std::move(target).value();
-        if (!plan.info->is_directory) needs.add_file(write_path(*plan.target), plan.info->size);
+        if (!plan.info->is_directory) {
+            plan.write_to = write_path(*plan.target);
+            needs.add_file(plan.write_to, plan.info->size);
+        }
     }
     const unsigned workers = worker_count(options, bytes_total);
     if (auto room = needs.check(workers, options.free_space); !room) return room;
@@ -198,13 +198,12 @@ Status<ClientInstallError> extract_client_zip(AppHandle& app, const std::filesys
                 made_folders.insert(dir.string());
             }
             if (folder) continue;
-            const std::filesystem::path written = write_path(target);
-            FileKey file_key = keys.of(written);
-            FileKey staging_key = keys.of(staging_path(written));
+            FileKey file_key = keys.of(plan.write_to);
+            FileKey staging_key = keys.of(staging_path(plan.write_to));
             if (planned.count(file_key) || planned.count(staging_key)) break;
             planned.insert(std::move(file_key));
             planned.insert(std::move(staging_key));
-            batch.push_back(FileJob{i, *plan.relative, target, plan.info->size});
+            batch.push_back(FileJob{i, *plan.relative, target, plan.write_to, plan.info->size});
         }
         if (auto failed = write_file_entries(archive, reader, std::move(batch), progress, workers)) return Err(*failed);
         if (stop) return Err(*stop);

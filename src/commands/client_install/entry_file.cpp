@@ -79,11 +79,11 @@ EntryFile::EntryFile(EntryFile&& other) noexcept
       written_(other.written_) {}
 
 Result<EntryFile, ClientInstallError> EntryFile::create(const std::filesystem::path& target,
-                                                        std::uint64_t declared_size) {
+                                                        std::filesystem::path write_to, std::uint64_t declared_size) {
     auto create_error = [&](int errnum) {
         return install_error(Kind::FilesystemError, "create " + target.string() + ": " + os_error_text(errnum));
     };
-    std::filesystem::path final_path = write_path(target);
+    std::filesystem::path final_path = std::move(write_to);
     // A folder in the way would only show at the rename, after the whole entry was written.
     struct stat existing {};
     const bool replaces = ::stat(final_path.c_str(), &existing) == 0;

@@ -31,12 +31,13 @@ std::filesystem::path staging_path(const std::filesystem::path& path);
 
 class EntryFile {
 public:
-    // Creates (or empties) the staging file of `target`, with the target's permissions when it
-    // replaces a file. A target that is a folder fails here with the "create" text, before
-    // anything is written. The reservation keeps the file's size at what has been written, and a
-    // disk too full for the entry fails here with the "write" text of a full disk.
+    // Creates (or empties) the staging file of `target` beside `write_to` (its write_path, where
+    // the finished file goes), with the target's permissions when it replaces a file. A target
+    // that is a folder fails here with the "create" text, before anything is written. The
+    // reservation keeps the file's size at what has been written, and a disk too full for the
+    // entry fails here with the "write" text of a full disk.
     static Result<EntryFile, ClientInstallError> create(const std::filesystem::path& target,
-                                                        std::uint64_t declared_size);
+                                                        std::filesystem::path write_to, std::uint64_t declared_size);
 
     EntryFile(EntryFile&& other) noexcept;
     EntryFile& operator=(EntryFile&&) = delete;

@@ -143,7 +143,7 @@ private:
             fail(job.index, install_error(Kind::ZipMalformed, entry.error().message));
             return Outcome::Failed;
         }
-        auto file = EntryFile::create(job.target, job.size);
+        auto file = EntryFile::create(job.target, job.write_to, job.size);
         if (!file) {
             fail(job.index, file.error());
             return Outcome::Failed;

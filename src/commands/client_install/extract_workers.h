@@ -22,7 +22,8 @@ struct FileJob {
     std::size_t index = 0;  // position in the central directory
     std::string relative;   // safe relative name, forward slashes
     std::filesystem::path target;
-    std::uint64_t size = 0;  // declared uncompressed size
+    std::filesystem::path write_to;  // where its data go: the target, or the file a link target leads to
+    std::uint64_t size = 0;          // declared uncompressed size
 };
 
 // Starts one more writing thread running `work`. Tests stand in for std::thread's constructor to

@@ -1,7 +1,5 @@
 #include "commands/client_install/file_keys.h"
 
-#include <sys/stat.h>
-
 #include <functional>
 
 #include "lib/text/ascii.h"
@@ -19,12 +17,9 @@ FileKey FileKeys::of(const std::filesystem::path& path) {
     const std::string folder = path.parent_path().string();
     auto known = folders_.find(folder);
     if (known == folders_.end()) {
-        struct stat st {};
-        if (::stat(folder.c_str(), &st) != 0) return FileKey{0, 0, ascii_lower(path.string())};
-        known =
-            folders_
-                .emplace(folder, FolderId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)})
-                .first;
+        const auto id = file_id(path.parent_path());
+        if (!id) return FileKey{0, 0, ascii_lower(path.string())};
+        known = folders_.emplace(folder, *id).first;
     }
     return FileKey{known->second.device, known->second.inode, ascii_lower(path.filename().string())};
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "lib/files/file_id.h"
+
 namespace brisvale::client_install {
 
 // A file named by its folder's device and inode and its name in ASCII lower case. Names that
@@ -30,11 +32,7 @@ public:
     FileKey of(const std::filesystem::path& path);
 
 private:
-    struct FolderId {
-        std::uint64_t device;
-        std::uint64_t inode;
-    };
-    std::unordered_map<std::string, FolderId> folders_;
+    std::unordered_map<std::string, FileId> folders_;
 };
 
 }  // namespace brisvale::client_install

@@ -6,19 +6,17 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <limits>
+
+#include "lib/files/file_id.h"
+#include "lib/saturating_add.h"
 
 namespace brisvale::client_install {
 namespace {
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
-
 std::optional<std::uint64_t> device_of(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return static_cast<std::uint64_t>(st.st_dev);
+    const auto id = file_id(path);
+    if (!id) return std::nullopt;
+    return id->device;
 }
 
 }  // namespace

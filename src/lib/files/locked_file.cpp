@@ -7,14 +7,14 @@
 
 #include <cerrno>
 
+#include "lib/files/file_id.h"
+
 namespace brisvale {
 namespace {
 
 // A file system without locks: the writers in this process are still kept apart by the install
 // folder's guard, and refusing every download there would be worse than going on unlocked.
 bool locks_unsupported(int e) { return e == ENOLCK || e == EOPNOTSUPP || e == ENOSYS; }
-
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
 
@@ -36,20 +36,16 @@ Result<LockedFile, LockRefusal> LockedFile::take(const std::filesystem::path& pa
             if (e == EWOULDBLOCK) return Err(LockRefusal{true, 0});
             return Err(LockRefusal{false, e});
         }
-        struct stat held {};
-        struct stat named {};
-        if (::fstat(fd.get(), &held) == 0 && ::stat(path.c_str(), &named) == 0 && same_file(held, named)) {
-            return LockedFile(std::move(fd), path);
-        }
+        const auto held = file_id(fd.get());
+        if (held && held == file_id(path)) return LockedFile(std::move(fd), path);
     }
     return Err(LockRefusal{true, 0});
 }
 
 bool LockedFile::is_at(const std::filesystem::path& other, std::optional<std::uint64_t> size) const {
-    struct stat held {};
+    if (!fd_) return false;
     struct stat named {};
-    if (!fd_ || ::fstat(fd_.get(), &held) != 0 || ::stat(other.c_str(), &named) != 0) return false;
-    if (!same_file(held, named)) return false;
+    if (::stat(other.c_str(), &named) != 0 || file_id(fd_.get()) != file_id_of(named)) return false;
     return !size || std::uint64_t(named.st_size) == *size;
 }
 

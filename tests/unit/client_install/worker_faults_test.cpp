@@ -65,7 +65,8 @@ protected:
             entries_.push_back({"file" + std::to_string(i), compressible_text((2 << 20) - i, i)});
         archive_ = dir_.write("client.zip", make_zip(entries_));
         for (std::size_t i = 0; i < entries_.size(); ++i) {
-            jobs_.push_back(FileJob{i, entries_[i].name, install_ / entries_[i].name, entries_[i].data.size()});
+            const fs::path target = install_ / entries_[i].name;
+            jobs_.push_back(FileJob{i, entries_[i].name, target, target, entries_[i].data.size()});
             total_ += entries_[i].data.size();
         }
     }
