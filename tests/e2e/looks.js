@@ -4,15 +4,14 @@ import assert from "node:assert/strict";
 
 import { readPng } from "./png.js";
 import { sleep, waitFor } from "./harness.js";
+import { painted } from "./page.js";
 
 /** The brightness of one pixel (Rec. 601 weights), 0 to 255. */
 export const luma = ([r, g, b]) => 0.299 * r + 0.587 * g + 0.114 * b;
 
 /** The pixels the window shows now (a screenshot once the page has painted its latest state). */
 export async function windowPixels(app) {
-  await app.driver.executeAsyncScript(
-    "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));",
-  );
+  await painted(app);
   return readPng(Buffer.from(await app.driver.takeScreenshot(), "base64"));
 }
 

@@ -20,11 +20,15 @@ export const picturesLoaded = (app, css) =>
     css,
   );
 
-/** A screenshot once the page has painted its latest state. */
-export async function shot(app, name) {
-  await app.driver.executeAsyncScript(
+/** Resolves once the page has drawn its latest state: two animation frames from now. */
+export const painted = (app) =>
+  app.driver.executeAsyncScript(
     "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));",
   );
+
+/** A screenshot once the page has painted its latest state. */
+export async function shot(app, name) {
+  await painted(app);
   await sleep(300);
   return app.screenshot(name);
 }

@@ -156,28 +156,12 @@ describe("SessionGate", () => {
     ["after the next account's own check", true],
   ])("an administrator answer of a signed-out account that lands %s is dropped", async (_when, afterNextCheck) => {
     // Account A is an administrator; its second gate check still waits for admin/me when A signs out.
-    let account: string | null = "ayla";
     const late = deferred<{ isAdmin: boolean }>();
-    const adminAnswers: Array<Promise<{ isAdmin: boolean }>> = [
+    const adminCalls = accountSite([
       Promise.resolve({ isAdmin: true }),
       late.promise,
       Promise.resolve({ isAdmin: false }),
-    ];
-    bridge.handle("auth_has_token", () => account !== null);
-    bridge.handle("auth_logout", () => {
-      account = null;
-      return null;
-    });
-    bridge.handle("auth_login", (args) => {
-      account = args.username;
-      return { kind: "ok", username: args.username };
-    });
-    site({
-      "/launcher_api/me": () => (account ? { username: account } : Promise.reject("CMS returned 401: {}")),
-      "/launcher_api/admin/me": () => adminAnswers.shift(),
-      "/launcher_api/expansions": { expansions: [] },
-    });
-    const adminCalls = () => trail().filter((c) => c === "cms /launcher_api/admin/me").length;
+    ]);
     renderApp("/home");
     await screen.findByTestId("home-page");
     await waitFor(() => expect(adminCalls()).toBe(2));
