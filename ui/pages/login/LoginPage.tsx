@@ -29,13 +29,19 @@ export default function LoginPage() {
     (showCodeForm ? codeField : userField).current?.focus();
   }, [showCodeForm]);
 
-  const finish = async (name: string) => {
+  /** Whether the sign-in begun in `session` is still the one on show (Start over gives it up). */
+  const stillOn = (session: number) => useAuthStore.getState().session === session;
+
+  const finish = async (name: string, session: number) => {
+    let info: { username: string; displayName?: string | null; has2fa?: boolean | null };
     try {
       const me = await cmsApi.me();
-      useAuthStore.getState().setAuthed({ username: me.username, displayName: me.displayName, has2fa: me.has2fa });
+      info = { username: me.username, displayName: me.displayName, has2fa: me.has2fa };
     } catch {
-      useAuthStore.getState().setAuthed({ username: name });
+      info = { username: name };
     }
+    if (!stillOn(session)) return;
+    useAuthStore.getState().setAuthed(info);
     navigate("/home", { replace: true });
   };
 
@@ -43,13 +49,14 @@ export default function LoginPage() {
     e.preventDefault();
     setBusy(true);
     setError(null);
+    const session = useAuthStore.getState().session;
     try {
       const trimmed = username.trim();
       const result = await authLogin(trimmed, password, remember);
       if (result.kind === "needs2fa") {
         useAuthStore.getState().setPending(result.pendingToken, trimmed);
       } else {
-        await finish(result.username);
+        await finish(result.username, session);
       }
     } catch (err) {
       setError(stripErrorPrefix(err));
@@ -60,25 +67,29 @@ export default function LoginPage() {
 
   const verify = async (e: FormEvent) => {
     e.preventDefault();
-    const token = useAuthStore.getState().pendingToken;
+    const { pendingToken: token, session } = useAuthStore.getState();
     if (!token) return;
     setBusy(true);
     setError(null);
+    // A reply that lands after Start over answers a sign-in the player gave up: it neither
+    // signs in nor shows an error on the sign-in form.
     try {
       const name = useAuthStore.getState().username ?? username.trim();
       const result = await authLogin2fa(token, code.trim(), name, remember);
-      if (result.kind === "ok") await finish(result.username);
+      if (!stillOn(session)) return;
+      if (result.kind === "ok") await finish(result.username, session);
       else setError("Unexpected 2FA response.");
     } catch (err) {
-      setError(stripErrorPrefix(err));
+      if (stillOn(session)) setError(stripErrorPrefix(err));
     } finally {
-      setBusy(false);
+      if (stillOn(session)) setBusy(false);
     }
   };
 
   const startOver = () => {
     useAuthStore.getState().setPending(null, "");
     setCode("");
+    setBusy(false);
   };
 
   return (
