@@ -115,7 +115,7 @@ describe("the stand-in for backdrop blurs", () => {
         if (!classes.includes("fixed") || !classes.includes("inset-0")) continue;
         overlays.push(path);
         const size = classes.find((c) => c.startsWith("backdrop-blur"))?.replace(/^backdrop-blur-?/, "") || "sm";
-        if (!text.includes(`<Overlay blur="${size}">`)) mismatched.push(`${path}: backdrop-blur-${size}`);
+        if (!new RegExp(`<Overlay blur="${size}"[\\s>]`).test(text)) mismatched.push(`${path}: backdrop-blur-${size}`);
       }
     }
     expect(overlays.length).toBeGreaterThanOrEqual(4);

@@ -135,6 +135,28 @@ describe("language picker", () => {
   });
 });
 
+describe("language picker and the keyboard", () => {
+  it("holds the focus over the sign-in page, stays on Escape and hands the focus to the username field", async () => {
+    useLocaleStore.setState({ hasChosen: false, locale: "en" });
+    render(
+      <MemoryRouter initialEntries={["/login"]}>
+        <AppRoot />
+      </MemoryRouter>,
+    );
+    const page = await screen.findByTestId("login-page");
+    const picker = screen.getByTestId("language-picker");
+    await act(async () => {});
+    expect(picker.contains(document.activeElement)).toBe(true);
+    expect(page.closest("[inert]")).not.toBeNull();
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    expect(screen.getByTestId("language-picker")).toBeTruthy();
+
+    fireEvent.click(screen.getByText("Continue"));
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByLabelText("Username")));
+    expect(page.closest("[inert]")).toBeNull();
+  });
+});
+
 describe("language picker after resetChoice", () => {
   it("comes back over the page with English preselected whatever the language is", async () => {
     useLocaleStore.setState({ hasChosen: true, locale: "de" });

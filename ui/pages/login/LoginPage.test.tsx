@@ -83,7 +83,7 @@ describe("LoginPage", () => {
     ["the code check fails", "code", false],
     ["the account request that finishes the sign-in answers", "me", true],
   ])("Start over drops a second-factor reply that lands after it: %s", async (_when, late, succeeds) => {
-    const code = deferred<{ kind: string; username: string }>();
+    const code = deferred<{ kind: "ok"; username: string }>();
     const me = deferred<{ username: string }>();
     bridge.handle("auth_login", () => ({ kind: "needs2fa", pending_token: "tok" }));
     bridge.handle("auth_login_2fa", () => (late === "code" ? code.promise : { kind: "ok", username: "ayla" }));

@@ -3,6 +3,7 @@ import { useNavigate } from "react-router-dom";
 import { authLogin, authLogin2fa, cmsApi } from "../../api/cms";
 import { appConfig } from "../../config";
 import { useTranslate } from "../../i18n/useTranslate";
+import { overlayOpen, useOverlayOpen } from "../common/Overlay";
 import { useAuthStore } from "../../stores/auth";
 import { stripErrorPrefix } from "./stripErrorPrefix";
 
@@ -25,9 +26,12 @@ export default function LoginPage() {
   const codeField = useRef<HTMLInputElement>(null);
   const showCodeForm = typeof pendingToken === "string" && pendingToken !== "";
 
+  // The form's first field takes the keyboard when the form shows, or once an overlay over the
+  // page (the first start's language picker) has gone.
+  const covered = useOverlayOpen();
   useEffect(() => {
-    (showCodeForm ? codeField : userField).current?.focus();
-  }, [showCodeForm]);
+    if (!overlayOpen()) (showCodeForm ? codeField : userField).current?.focus();
+  }, [showCodeForm, covered]);
 
   /** Whether the sign-in begun in `session` is still the one on show (Start over gives it up). */
   const stillOn = (session: number) => useAuthStore.getState().session === session;
