@@ -1,5 +1,5 @@
 import { fireEvent, render, screen } from "@testing-library/react";
-import { useState } from "react";
+import { StrictMode, useState } from "react";
 import { describe, expect, it, vi } from "vitest";
 import { InstallSetupModal } from "../setup/InstallSetupModal";
 import { NewsModal } from "../home/widgets/NewsModal";
@@ -87,7 +87,12 @@ const pageRoot = () => screen.getByTestId("page").parentElement!;
 
 describe("Overlay and the keyboard", () => {
   it("takes the focus into its dialog with the page beneath inert, and gives both back on close", () => {
-    render(<PageWithDialog closable={false} />);
+    // In strict mode, as the launcher mounts its pages: effects run twice.
+    render(
+      <StrictMode>
+        <PageWithDialog closable={false} />
+      </StrictMode>,
+    );
     const opener = screen.getByText("Open");
     opener.focus();
     fireEvent.click(opener);
