@@ -109,6 +109,18 @@ describe("LoginPage", () => {
     expect(screen.getByRole("button", { name: "Sign in" })).toBeTruthy();
   });
 
+  it("a 401 to the account request that finishes a second-factor sign-in still signs in under its name", async () => {
+    bridge.handle("auth_login", () => ({ kind: "needs2fa", pending_token: "tok" }));
+    bridge.handle("auth_login_2fa", () => ({ kind: "ok", username: "ayla" }));
+    bridge.handle("cms_fetch", () => Promise.reject("CMS returned 401: {}"));
+    renderPage(<LoginPage />, "/login");
+    fillAndSubmit("ayla", "pw");
+    fireEvent.change(await screen.findByLabelText("Authenticator code"), { target: { value: "123456" } });
+    fireEvent.submit(screen.getByTestId("code-form"));
+    await waitFor(() => expect(screen.getByTestId("location").textContent).toBe("/home"));
+    expect(useAuthStore.getState()).toMatchObject({ username: "ayla", pendingToken: null });
+  });
+
   it("shows an unexpected second-factor answer", async () => {
     useAuthStore.getState().setPending("tok", "ayla");
     bridge.handle("auth_login_2fa", () => ({ kind: "needs2fa", pending_token: "again" }));

@@ -33,10 +33,11 @@ export default function LoginPage() {
     if (!overlayOpen()) (showCodeForm ? codeField : userField).current?.focus();
   }, [showCodeForm, covered]);
 
-  /** Whether the sign-in begun in `session` is still the one on show (Start over gives it up). */
-  const stillOn = (session: number) => useAuthStore.getState().session === session;
+  // Counts the second-factor sign-ins given up with Start over: a reply that lands afterwards
+  // answers a sign-in the player left, and neither signs in nor shows an error on the form.
+  const givenUp = useRef(0);
 
-  const finish = async (name: string, session: number) => {
+  const finish = async (name: string, stillOn: () => boolean = () => true) => {
     let info: { username: string; displayName?: string | null; has2fa?: boolean | null };
     try {
       const me = await cmsApi.me();
@@ -44,7 +45,7 @@ export default function LoginPage() {
     } catch {
       info = { username: name };
     }
-    if (!stillOn(session)) return;
+    if (!stillOn()) return;
     useAuthStore.getState().setAuthed(info);
     navigate("/home", { replace: true });
   };
@@ -53,14 +54,13 @@ export default function LoginPage() {
     e.preventDefault();
     setBusy(true);
     setError(null);
-    const session = useAuthStore.getState().session;
     try {
       const trimmed = username.trim();
       const result = await authLogin(trimmed, password, remember);
       if (result.kind === "needs2fa") {
         useAuthStore.getState().setPending(result.pendingToken, trimmed);
       } else {
-        await finish(result.username, session);
+        await finish(result.username);
       }
     } catch (err) {
       setError(stripErrorPrefix(err));
@@ -71,26 +71,27 @@ export default function LoginPage() {
 
   const verify = async (e: FormEvent) => {
     e.preventDefault();
-    const { pendingToken: token, session } = useAuthStore.getState();
+    const token = useAuthStore.getState().pendingToken;
     if (!token) return;
     setBusy(true);
     setError(null);
-    // A reply that lands after Start over answers a sign-in the player gave up: it neither
-    // signs in nor shows an error on the sign-in form.
+    const asked = givenUp.current;
+    const stillOn = () => givenUp.current === asked;
     try {
       const name = useAuthStore.getState().username ?? username.trim();
       const result = await authLogin2fa(token, code.trim(), name, remember);
-      if (!stillOn(session)) return;
-      if (result.kind === "ok") await finish(result.username, session);
+      if (!stillOn()) return;
+      if (result.kind === "ok") await finish(result.username, stillOn);
       else setError("Unexpected 2FA response.");
     } catch (err) {
-      if (stillOn(session)) setError(stripErrorPrefix(err));
+      if (stillOn()) setError(stripErrorPrefix(err));
     } finally {
-      if (stillOn(session)) setBusy(false);
+      if (stillOn()) setBusy(false);
     }
   };
 
   const startOver = () => {
+    givenUp.current++;
     useAuthStore.getState().setPending(null, "");
     setCode("");
     setBusy(false);
