@@ -116,15 +116,19 @@ describe("RenderErrorBoundary", () => {
   });
 });
 
+/** The whole interface at the sign-in page, language picker included. */
+const renderSignInPage = () =>
+  render(
+    <MemoryRouter initialEntries={["/login"]}>
+      <AppRoot />
+    </MemoryRouter>,
+  );
+
 describe("language picker", () => {
   it("covers the sign-in page on a first start and switches every text on Continue", async () => {
     useLocaleStore.setState({ hasChosen: false, locale: "en" });
     window.localStorage.clear();
-    render(
-      <MemoryRouter initialEntries={["/login"]}>
-        <AppRoot />
-      </MemoryRouter>,
-    );
+    renderSignInPage();
     expect(screen.getByTestId("language-picker")).toBeTruthy();
     await screen.findByTestId("login-page");
     fireEvent.click(screen.getByText("Deutsch"));
@@ -138,11 +142,7 @@ describe("language picker", () => {
 describe("language picker and the keyboard", () => {
   it("holds the focus over the sign-in page, stays on Escape and hands the focus to the username field", async () => {
     useLocaleStore.setState({ hasChosen: false, locale: "en" });
-    render(
-      <MemoryRouter initialEntries={["/login"]}>
-        <AppRoot />
-      </MemoryRouter>,
-    );
+    renderSignInPage();
     const page = await screen.findByTestId("login-page");
     const picker = screen.getByTestId("language-picker");
     await act(async () => {});
@@ -160,11 +160,7 @@ describe("language picker and the keyboard", () => {
 describe("language picker after resetChoice", () => {
   it("comes back over the page with English preselected whatever the language is", async () => {
     useLocaleStore.setState({ hasChosen: true, locale: "de" });
-    render(
-      <MemoryRouter initialEntries={["/login"]}>
-        <AppRoot />
-      </MemoryRouter>,
-    );
+    renderSignInPage();
     await screen.findByTestId("login-page");
     expect(screen.queryByTestId("language-picker")).toBeNull();
     act(() => useLocaleStore.getState().resetChoice());
