@@ -21,7 +21,7 @@ function pastQuote(source: string, at: number): number {
  * named "PictureOr". A tag ends at the first `>` outside quotes and braces, so arrows and markup
  * inside attribute values stay part of it.
  */
-export function openingTags(source: string): Array<{ name: string; tag: string }> {
+function openingTags(source: string): Array<{ name: string; tag: string }> {
   const tags: Array<{ name: string; tag: string }> = [];
   for (const start of source.matchAll(/<([A-Za-z][\w.]*)(?=[\s/>])/g)) {
     const from = start.index ?? 0;
@@ -56,7 +56,7 @@ function components(source: string): Array<{ name: string; body: string }> {
  * The elements that draw a picture: `img`, and every component that draws one of them (PictureOr,
  * FallbackImage and whatever wraps those), found over and over until no new one turns up.
  */
-export function pictureElements(texts: readonly string[]): Set<string> {
+function pictureElements(texts: readonly string[]): Set<string> {
   const found = new Set(["img"]);
   const all = texts.flatMap(components);
   for (let grown = true; grown;) {
