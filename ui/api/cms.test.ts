@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { appConfig } from "../config";
 import { useAuthStore } from "../stores/auth";
-import { installFakeBridge, type FakeBridge } from "../test/fakeBridge";
+import { deferred, installFakeBridge, type FakeBridge } from "../test/fakeBridge";
 import {
   authLogin,
   authLogin2fa,
@@ -48,6 +48,18 @@ describe("cmsRequest", () => {
     expect(caught).toBe(text);
     expect(isSessionEndingError(text)).toBe(ends);
     expect(useAuthStore.getState().username).toBe(ends ? null : "ayla");
+  });
+
+  it("a 401 answering a request of an earlier session leaves the next account signed in", async () => {
+    signedIn();
+    const late = deferred<never>();
+    bridge.handle("cms_fetch", () => late.promise);
+    const request = cmsRequest("GET", "/launcher_api/account/points").catch((e) => e);
+    useAuthStore.getState().clear();
+    useAuthStore.getState().setAuthed({ username: "bram" });
+    late.reject("CMS returned 401: {}");
+    expect(await request).toBe("CMS returned 401: {}");
+    expect(useAuthStore.getState().username).toBe("bram");
   });
 });
 

@@ -19,10 +19,12 @@ export function isSessionEndingError(error: unknown): boolean {
 
 /**
  * Sends one web API request through the native gateway. On failure a session-ending error clears
- * the account state (the session gate then shows the sign-in page); the very same error value is
- * thrown on in every case.
+ * the account state (the session gate then shows the sign-in page), as long as the session it was
+ * sent in is still the current one: an ended session says nothing about the account signed in
+ * since. The very same error value is thrown on in every case.
  */
 export async function cmsRequest<T = unknown>(method: HttpMethod, path: string, body?: JsonValue): Promise<T> {
+  const session = useAuthStore.getState().session;
   try {
     const result = await invokeCommand("cms_fetch", {
       cmsBase: appConfig.cmsBase,
@@ -32,7 +34,7 @@ export async function cmsRequest<T = unknown>(method: HttpMethod, path: string, 
     });
     return result as T;
   } catch (error) {
-    if (isSessionEndingError(error)) useAuthStore.getState().clear();
+    if (isSessionEndingError(error) && useAuthStore.getState().session === session) useAuthStore.getState().clear();
     throw error;
   }
 }

@@ -11,8 +11,10 @@ export interface AuthState {
   pendingToken: string | null;
   /**
    * Which sign-in this is: every sign-in (begun or finished) and every sign-out counts it up. An
-   * answer about the account (is it an administrator?) belongs to the session it was asked in;
-   * the same name signing in again is another session, whose own check answers for it.
+   * answer about the account (who is it, is it an administrator, has its session ended?) belongs
+   * to the session it was asked in; the same name signing in again is another session, whose own
+   * check answers for it. Clearing a store that holds no account signs nobody out and counts
+   * nothing, so the answers of the signed-out state's own check still apply after it.
    */
   session: number;
   setAuthed: (info: { username: string; displayName?: string | null; has2fa?: boolean | null }) => void;
@@ -29,6 +31,9 @@ const initial = {
   isAdmin: false,
   pendingToken: null,
 };
+
+const holdsNothing = (s: AuthState) =>
+  (Object.keys(initial) as Array<keyof typeof initial>).every((k) => s[k] === initial[k]);
 
 export const useAuthStore = create<AuthState>()((set) => ({
   ...initial,
@@ -50,5 +55,5 @@ export const useAuthStore = create<AuthState>()((set) => ({
   setPending: (pendingToken, username) =>
     set((s) => ({ pendingToken, username, isAdmin: false, session: s.session + 1 })),
   update2fa: (has2fa) => set({ has2fa }),
-  clear: () => set((s) => ({ ...initial, session: s.session + 1 })),
+  clear: () => set((s) => (holdsNothing(s) ? {} : { ...initial, session: s.session + 1 })),
 }));

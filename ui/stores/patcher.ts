@@ -4,6 +4,7 @@
 import { create } from "zustand";
 import type { PatchProgress, PatchSummary } from "../api/types";
 import { appConfig } from "../config";
+import { useLauncherSettings } from "./launcherSettings";
 
 export type PatcherPhase = "idle" | "checking" | "ready" | "running" | "paused" | "done" | "error";
 
@@ -36,3 +37,10 @@ export const usePatcherStore = create<PatcherState>()((set) => ({
   setLocaleDirty: (localeDirty) => set({ localeDirty }),
   reset: () => set({ phase: "idle", summary: null, progress: null, errorMessage: null }),
 }));
+
+// The phase, summary, progress and error describe one install folder. Whoever changes the folder
+// (the settings page, the first-run set-up), the install page starts over as after its own folder
+// pick: the old folder's figures would otherwise read as the new one's.
+useLauncherSettings.subscribe((now, before) => {
+  if (now.installDir !== before.installDir) usePatcherStore.getState().reset();
+});

@@ -23,22 +23,61 @@ function standInClasses(css: string): string[] {
   return rule[1].split(",").map((s) => s.trim().replace(/^\./, ""));
 }
 
-/** Each class string (the quoted text around a backdrop blur) in a source: its classes. */
-function blurredClassLists(source: string): string[][] {
-  const lists: string[][] = [];
+/** Each class string (the quoted text around a backdrop blur) in a source: where it is and its classes. */
+function blurredClassListsAt(source: string): Array<{ at: number; classes: string[] }> {
+  const lists: Array<{ at: number; classes: string[] }> = [];
   for (const match of source.matchAll(BLUR)) {
     const at = match.index ?? 0;
     const open = Math.max(source.lastIndexOf('"', at), source.lastIndexOf("'", at), source.lastIndexOf("`", at));
     const quote = source[open];
     const close = source.indexOf(quote, at);
-    lists.push(
-      source
+    lists.push({
+      at,
+      classes: source
         .slice(open + 1, close === -1 ? undefined : close)
         .split(/\s+/)
         .filter(Boolean),
-    );
+    });
   }
   return lists;
+}
+
+const blurredClassLists = (source: string): string[][] => blurredClassListsAt(source).map((l) => l.classes);
+
+/** The `<Overlay blur="…">` elements of a source: the blur each asks for, where it opens and where it closes. */
+function overlayElements(source: string): Array<{ blur: string; from: number; to: number }> {
+  const elements: Array<{ blur: string; from: number; to: number }> = [];
+  const open: Array<{ blur: string; from: number }> = [];
+  for (const m of source.matchAll(/<Overlay\b(?:[^>]*?\bblur="(\w+)")?[^>]*>|<\/Overlay>/g)) {
+    const at = m.index ?? 0;
+    if (m[0].startsWith("</")) {
+      const top = open.pop();
+      if (top) elements.push({ ...top, to: at });
+    } else open.push({ blur: m[1] ?? "", from: at });
+  }
+  return elements;
+}
+
+/**
+ * The window-covering blurred layers (fixed, inset-0) of a source that are not each drawn in an
+ * `<Overlay>` of their own asking for their blur: one Overlay serves one layer.
+ */
+function layersOutsideOverlay(source: string): string[] {
+  const overlays = overlayElements(source);
+  const used = new Set<number>();
+  const wrong: string[] = [];
+  for (const { at, classes } of blurredClassListsAt(source)) {
+    if (!classes.includes("fixed") || !classes.includes("inset-0")) continue;
+    const size = classes.find((c) => c.startsWith("backdrop-blur"))?.replace(/^backdrop-blur-?/, "") || "sm";
+    // The innermost Overlay around the layer.
+    const around = overlays
+      .map((o, k) => ({ ...o, k }))
+      .filter((o) => o.from < at && at < o.to)
+      .sort((a, b) => b.from - a.from)[0];
+    if (!around || around.blur !== size || used.has(around.k)) wrong.push(`backdrop-blur-${size}`);
+    else used.add(around.k);
+  }
+  return wrong;
 }
 
 /** Component classes of the style sheet that apply a backdrop blur, e.g. "panel". */
@@ -107,18 +146,33 @@ describe("the stand-in for backdrop blurs", () => {
     expect(offenders).toEqual([]);
   });
 
+  it("finds a window-covering blurred layer that is not the one layer of an Overlay asking for its blur", () => {
+    const layer = (blur: string) => `<div className="fixed inset-0 bg-black/70 backdrop-blur${blur}" />`;
+    expect(layersOutsideOverlay(`<Overlay blur="sm">${layer("-sm")}</Overlay>`)).toEqual([]);
+    expect(layersOutsideOverlay(`<Overlay blur="md" onClose={close}>\n  ${layer("-md")}\n</Overlay>`)).toEqual([]);
+    expect(layersOutsideOverlay(`<Overlay blur="sm">${layer("")}</Overlay>`)).toEqual([]);
+    expect(layersOutsideOverlay(`<div>${layer("-sm")}</div>`)).toEqual(["backdrop-blur-sm"]);
+    expect(layersOutsideOverlay(`<Overlay blur="sm">${layer("-md")}</Overlay>`)).toEqual(["backdrop-blur-md"]);
+    // A second layer in the same file: beside the Overlay, or inside it with the first.
+    expect(layersOutsideOverlay(`<Overlay blur="sm">${layer("-sm")}</Overlay>\n${layer("-sm")}`)).toEqual([
+      "backdrop-blur-sm",
+    ]);
+    expect(layersOutsideOverlay(`<Overlay blur="sm">${layer("-sm")}${layer("-sm")}</Overlay>`)).toEqual([
+      "backdrop-blur-sm",
+    ]);
+    expect(
+      layersOutsideOverlay(`<Overlay blur="sm">${layer("-sm")}</Overlay><Overlay blur="md">${layer("-md")}</Overlay>`),
+    ).toEqual([]);
+  });
+
   it("draws every overlay over the whole window through Overlay, which blurs the page under it as its own layer would", () => {
-    const overlays: string[] = [];
+    let overlays = 0;
     const mismatched: string[] = [];
     for (const [path, text] of Object.entries(sources)) {
-      for (const classes of blurredClassLists(text)) {
-        if (!classes.includes("fixed") || !classes.includes("inset-0")) continue;
-        overlays.push(path);
-        const size = classes.find((c) => c.startsWith("backdrop-blur"))?.replace(/^backdrop-blur-?/, "") || "sm";
-        if (!text.includes(`<Overlay blur="${size}">`)) mismatched.push(`${path}: backdrop-blur-${size}`);
-      }
+      overlays += blurredClassLists(text).filter((c) => c.includes("fixed") && c.includes("inset-0")).length;
+      mismatched.push(...layersOutsideOverlay(text).map((blur) => `${path}: ${blur}`));
     }
-    expect(overlays.length).toBeGreaterThanOrEqual(4);
+    expect(overlays).toBeGreaterThanOrEqual(4);
     expect(mismatched).toEqual([]);
     // The style sheet blurs the page under an open overlay when there is no backdrop-filter.
     expect(styles).toMatch(/:root\[data-paint="software"\]\[data-overlay\]\s*\{/);

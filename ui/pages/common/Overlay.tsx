@@ -1,4 +1,4 @@
-import { useLayoutEffect, type ReactNode } from "react";
+import { useLayoutEffect, useRef, useSyncExternalStore, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 
 /** How strongly an overlay blurs the page under it: the size of the blur its own layer asks for. */
@@ -12,14 +12,75 @@ function markRoot() {
   else root.dataset.overlay = open.includes("md") ? "md" : "sm";
 }
 
+/** The open overlays' layers, the one on top last: only that one takes the keyboard. */
+const layers: HTMLElement[] = [];
+/** The body's children made inert by an overlay (never one that was inert already). */
+const madeInert = new Set<Element>();
+const watchers = new Set<() => void>();
+
+/** Everything in the body but the top layer is inert while a layer is open: neither Tab nor a click reaches it. */
+function settleInert() {
+  const top = layers.at(-1);
+  for (const el of [...madeInert]) {
+    if (el === top || !top || !el.isConnected) {
+      el.removeAttribute("inert");
+      madeInert.delete(el);
+    }
+  }
+  if (!top) return;
+  for (const child of Array.from(document.body.children)) {
+    if (child === top || child.hasAttribute("inert")) continue;
+    child.setAttribute("inert", "");
+    madeInert.add(child);
+  }
+}
+
+const FOCUSABLE =
+  'button:not([disabled]), [href], input:not([disabled]):not([type="hidden"]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
+
+/** Gives the focus to the layer's first control, else to its dialog box itself. */
+function focusInto(layer: HTMLElement) {
+  const first = layer.querySelector<HTMLElement>(FOCUSABLE);
+  if (first) {
+    first.focus();
+    return;
+  }
+  const box = layer.querySelector<HTMLElement>('[role="dialog"]') ?? layer;
+  if (!box.hasAttribute("tabindex")) box.tabIndex = -1;
+  box.focus();
+}
+
+function subscribe(watch: () => void) {
+  watchers.add(watch);
+  return () => watchers.delete(watch);
+}
+
+/** Whether an overlay covers the page now. */
+export const overlayOpen = () => layers.length > 0;
+
+/**
+ * Whether an overlay covers the page; the component draws again when that changes. A page that
+ * puts the focus somewhere when it shows does so again once the overlay over it has gone (read
+ * `overlayOpen()` at the moment of focusing: an overlay opened in the same commit counts too).
+ */
+export const useOverlayOpen = () => useSyncExternalStore(subscribe, overlayOpen);
+
 /**
  * A modal overlay over the whole window (its child is the fixed, tinted layer that blurs its
  * backdrop). It is drawn into the body, outside the page it covers, and marks the document root
  * `data-overlay` while it is open: painted without compositing WebKit draws no backdrop-filter,
  * so `styles.css` then blurs the page under it with a plain filter, as strongly as `blur` says.
  * The mark is set before the overlay's first paint, so the page never shows sharp behind it.
+ *
+ * It takes the keyboard while it is the top one: the focus moves into it when it opens, the rest
+ * of the window is inert, Escape calls `onClose` (an overlay without one stays), and on close the
+ * focus goes back to where it was when it opened, unless the page has moved it meanwhile.
  */
-export function Overlay({ blur, children }: { blur: OverlayBlur; children: ReactNode }) {
+export function Overlay({ blur, onClose, children }: { blur: OverlayBlur; onClose?: () => void; children: ReactNode }) {
+  const layer = useRef<HTMLDivElement>(null);
+  const close = useRef(onClose);
+  close.current = onClose;
+
   useLayoutEffect(() => {
     open.push(blur);
     markRoot();
@@ -28,5 +89,35 @@ export function Overlay({ blur, children }: { blur: OverlayBlur; children: React
       markRoot();
     };
   }, [blur]);
-  return createPortal(children, document.body);
+
+  useLayoutEffect(() => {
+    const el = layer.current!;
+    const before = document.activeElement;
+    layers.push(el);
+    settleInert();
+    focusInto(el);
+    for (const watch of watchers) watch();
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "Escape" || layers.at(-1) !== el || !close.current) return;
+      e.preventDefault();
+      close.current();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => {
+      window.removeEventListener("keydown", onKey);
+      layers.splice(layers.indexOf(el), 1);
+      settleInert();
+      const now = document.activeElement;
+      const focusLost = !now || now === document.body || el.contains(now);
+      if (focusLost && before instanceof HTMLElement && before !== document.body && before.isConnected) before.focus();
+      for (const watch of watchers) watch();
+    };
+  }, []);
+
+  return createPortal(
+    <div ref={layer} data-overlay-layer="">
+      {children}
+    </div>,
+    document.body,
+  );
 }

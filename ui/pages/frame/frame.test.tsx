@@ -116,15 +116,19 @@ describe("RenderErrorBoundary", () => {
   });
 });
 
+/** The whole interface at the sign-in page, language picker included. */
+const renderSignInPage = () =>
+  render(
+    <MemoryRouter initialEntries={["/login"]}>
+      <AppRoot />
+    </MemoryRouter>,
+  );
+
 describe("language picker", () => {
   it("covers the sign-in page on a first start and switches every text on Continue", async () => {
     useLocaleStore.setState({ hasChosen: false, locale: "en" });
     window.localStorage.clear();
-    render(
-      <MemoryRouter initialEntries={["/login"]}>
-        <AppRoot />
-      </MemoryRouter>,
-    );
+    renderSignInPage();
     expect(screen.getByTestId("language-picker")).toBeTruthy();
     await screen.findByTestId("login-page");
     fireEvent.click(screen.getByText("Deutsch"));
@@ -135,14 +139,28 @@ describe("language picker", () => {
   });
 });
 
+describe("language picker and the keyboard", () => {
+  it("holds the focus over the sign-in page, stays on Escape and hands the focus to the username field", async () => {
+    useLocaleStore.setState({ hasChosen: false, locale: "en" });
+    renderSignInPage();
+    const page = await screen.findByTestId("login-page");
+    const picker = screen.getByTestId("language-picker");
+    await act(async () => {});
+    expect(picker.contains(document.activeElement)).toBe(true);
+    expect(page.closest("[inert]")).not.toBeNull();
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    expect(screen.getByTestId("language-picker")).toBeTruthy();
+
+    fireEvent.click(screen.getByText("Continue"));
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByLabelText("Username")));
+    expect(page.closest("[inert]")).toBeNull();
+  });
+});
+
 describe("language picker after resetChoice", () => {
   it("comes back over the page with English preselected whatever the language is", async () => {
     useLocaleStore.setState({ hasChosen: true, locale: "de" });
-    render(
-      <MemoryRouter initialEntries={["/login"]}>
-        <AppRoot />
-      </MemoryRouter>,
-    );
+    renderSignInPage();
     await screen.findByTestId("login-page");
     expect(screen.queryByTestId("language-picker")).toBeNull();
     act(() => useLocaleStore.getState().resetChoice());

@@ -6,6 +6,7 @@ import { useLauncherSettings } from "../../stores/launcherSettings";
 import { usePatcherStore } from "../../stores/patcher";
 import { deferred, installFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 import { renderPage } from "../../test/render";
+import SettingsPage from "../settings/SettingsPage";
 import InstallPage from "./InstallPage";
 
 let bridge: FakeBridge;
@@ -312,5 +313,40 @@ describe("a stale answer takes the old folder's figures with it", () => {
     expect(screen.queryByTestId("install-summary")).toBeNull();
     expect(screen.queryByTestId("install-progress")).toBeNull();
     expect(usePatcherStore.getState()).toMatchObject({ summary: null, progress: null });
+  });
+});
+
+describe("another folder chosen on the settings page", () => {
+  it.each([
+    ["a finished run (summary, progress, done notice)", ["Check", "Start install"]],
+    ["a failed check (error)", ["Check"]],
+  ])("starts the page over after %s", async (name, actions) => {
+    if (name.includes("failed"))
+      bridge.handle("patcher_check", () => Promise.reject("couldn't reach manifest: refused"));
+    bridge.handle("cms_fetch", () => ({ sessions: [] }));
+    bridge.handle("wod_hd_status", () => "enabled");
+    usePatcherStore.getState().setLocaleDirty(true);
+    const install = renderPage(<InstallPage />, "/install");
+    await waitFor(() => expect(bridge.listenerCount("patcher:progress")).toBe(1));
+    for (const action of actions) await click(action);
+    act(() => bridge.emit("patcher:progress", progress({ status: "done" })));
+    expect(phase()).toBe(name.includes("failed") ? "error" : "done");
+    install.unmount();
+    const localeDirty = usePatcherStore.getState().localeDirty;
+
+    const settings = renderPage(<SettingsPage />, "/settings");
+    bridge.answerDialogs("/games/other");
+    await click("Pick folder");
+    expect(useLauncherSettings.getState().installDir).toBe("/games/other");
+    settings.unmount();
+
+    renderPage(<InstallPage />, "/install");
+    expect(phase()).toBe("idle");
+    expect((screen.getByLabelText("Install folder") as HTMLInputElement).value).toBe("/games/other");
+    for (const part of ["install-summary", "install-progress", "install-error", "install-complete"])
+      expect(screen.queryByTestId(part), part).toBeNull();
+    // A client language still to be applied is applied to the new folder now.
+    expect(usePatcherStore.getState().localeDirty).toBe(localeDirty);
+    expect(!!screen.queryByTestId("locale-dirty")).toBe(localeDirty);
   });
 });

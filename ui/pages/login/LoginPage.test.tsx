@@ -78,6 +78,49 @@ describe("LoginPage", () => {
     expect(useAuthStore.getState().pendingToken).toBeNull();
   });
 
+  it.each([
+    ["the code check signs in", "code", true],
+    ["the code check fails", "code", false],
+    ["the account request that finishes the sign-in answers", "me", true],
+  ])("Start over drops a second-factor reply that lands after it: %s", async (_when, late, succeeds) => {
+    const code = deferred<{ kind: "ok"; username: string }>();
+    const me = deferred<{ username: string }>();
+    bridge.handle("auth_login", () => ({ kind: "needs2fa", pending_token: "tok" }));
+    bridge.handle("auth_login_2fa", () => (late === "code" ? code.promise : { kind: "ok", username: "ayla" }));
+    bridge.handle("cms_fetch", () => me.promise);
+    renderPage(<LoginPage />, "/login");
+    fillAndSubmit("ayla", "pw");
+    fireEvent.change(await screen.findByLabelText("Authenticator code"), { target: { value: "123456" } });
+    fireEvent.submit(screen.getByTestId("code-form"));
+    await waitFor(() => expect(bridge.callNames()).toContain(late === "code" ? "auth_login_2fa" : "cms_fetch"));
+    fireEvent.click(screen.getByText("Start over"));
+    await screen.findByTestId("login-form");
+
+    await act(async () => {
+      if (late === "me") me.resolve({ username: "ayla" });
+      else if (succeeds) code.resolve({ kind: "ok", username: "ayla" });
+      else code.reject("2FA code required or invalid");
+    });
+    await act(async () => {});
+    expect(screen.getByTestId("location").textContent).toBe("/login");
+    expect(useAuthStore.getState()).toMatchObject({ username: "", pendingToken: null, displayName: null });
+    expect(screen.getByTestId("login-form")).toBeTruthy();
+    expect(screen.queryByTestId("login-error")).toBeNull();
+    expect(screen.getByRole("button", { name: "Sign in" })).toBeTruthy();
+  });
+
+  it("a 401 to the account request that finishes a second-factor sign-in still signs in under its name", async () => {
+    bridge.handle("auth_login", () => ({ kind: "needs2fa", pending_token: "tok" }));
+    bridge.handle("auth_login_2fa", () => ({ kind: "ok", username: "ayla" }));
+    bridge.handle("cms_fetch", () => Promise.reject("CMS returned 401: {}"));
+    renderPage(<LoginPage />, "/login");
+    fillAndSubmit("ayla", "pw");
+    fireEvent.change(await screen.findByLabelText("Authenticator code"), { target: { value: "123456" } });
+    fireEvent.submit(screen.getByTestId("code-form"));
+    await waitFor(() => expect(screen.getByTestId("location").textContent).toBe("/home"));
+    expect(useAuthStore.getState()).toMatchObject({ username: "ayla", pendingToken: null });
+  });
+
   it("shows an unexpected second-factor answer", async () => {
     useAuthStore.getState().setPending("tok", "ayla");
     bridge.handle("auth_login_2fa", () => ({ kind: "needs2fa", pending_token: "again" }));

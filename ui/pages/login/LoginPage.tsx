@@ -3,6 +3,7 @@ import { useNavigate } from "react-router-dom";
 import { authLogin, authLogin2fa, cmsApi } from "../../api/cms";
 import { appConfig } from "../../config";
 import { useTranslate } from "../../i18n/useTranslate";
+import { overlayOpen, useOverlayOpen } from "../common/Overlay";
 import { useAuthStore } from "../../stores/auth";
 import { stripErrorPrefix } from "./stripErrorPrefix";
 
@@ -25,17 +26,27 @@ export default function LoginPage() {
   const codeField = useRef<HTMLInputElement>(null);
   const showCodeForm = typeof pendingToken === "string" && pendingToken !== "";
 
+  // The form's first field takes the keyboard when the form shows, or once an overlay over the
+  // page (the first start's language picker) has gone.
+  const covered = useOverlayOpen();
   useEffect(() => {
-    (showCodeForm ? codeField : userField).current?.focus();
-  }, [showCodeForm]);
+    if (!overlayOpen()) (showCodeForm ? codeField : userField).current?.focus();
+  }, [showCodeForm, covered]);
 
-  const finish = async (name: string) => {
+  // Counts the second-factor sign-ins given up with Start over: a reply that lands afterwards
+  // answers a sign-in the player left, and neither signs in nor shows an error on the form.
+  const givenUp = useRef(0);
+
+  const finish = async (name: string, stillOn: () => boolean = () => true) => {
+    let info: { username: string; displayName?: string | null; has2fa?: boolean | null };
     try {
       const me = await cmsApi.me();
-      useAuthStore.getState().setAuthed({ username: me.username, displayName: me.displayName, has2fa: me.has2fa });
+      info = { username: me.username, displayName: me.displayName, has2fa: me.has2fa };
     } catch {
-      useAuthStore.getState().setAuthed({ username: name });
+      info = { username: name };
     }
+    if (!stillOn()) return;
+    useAuthStore.getState().setAuthed(info);
     navigate("/home", { replace: true });
   };
 
@@ -64,21 +75,26 @@ export default function LoginPage() {
     if (!token) return;
     setBusy(true);
     setError(null);
+    const asked = givenUp.current;
+    const stillOn = () => givenUp.current === asked;
     try {
       const name = useAuthStore.getState().username ?? username.trim();
       const result = await authLogin2fa(token, code.trim(), name, remember);
-      if (result.kind === "ok") await finish(result.username);
+      if (!stillOn()) return;
+      if (result.kind === "ok") await finish(result.username, stillOn);
       else setError("Unexpected 2FA response.");
     } catch (err) {
-      setError(stripErrorPrefix(err));
+      if (stillOn()) setError(stripErrorPrefix(err));
     } finally {
-      setBusy(false);
+      if (stillOn()) setBusy(false);
     }
   };
 
   const startOver = () => {
+    givenUp.current++;
     useAuthStore.getState().setPending(null, "");
     setCode("");
+    setBusy(false);
   };
 
   return (

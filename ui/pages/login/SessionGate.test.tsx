@@ -241,6 +241,51 @@ describe("SessionGate", () => {
     },
   );
 
+  it.each([
+    ["fails with a 401", () => Promise.reject("CMS returned 401: {}")],
+    ["fails without reaching the site", () => Promise.reject("couldn't reach CMS: reset")],
+    ["answers with the account signed out", () => Promise.resolve({ username: "ayla" })],
+  ])(
+    "the check after a sign-out whose account request %s when the next account is signed in leaves that account be",
+    async (_how, answer) => {
+      // The native sign-out fails, so the check after it still finds a cookie and asks who it is;
+      // that request is still out when bram signs in.
+      const late = deferred<{ username: string }>();
+      const meAnswers: Array<() => Promise<{ username: string }>> = [
+        () => Promise.resolve({ username: "ayla" }),
+        () => late.promise,
+        () => Promise.resolve({ username: "bram", displayName: "Bram" }),
+      ];
+      bridge.handle("auth_has_token", () => true);
+      bridge.handle("auth_logout", () => Promise.reject("credential store error: locked"));
+      bridge.handle("auth_login", (args) => ({ kind: "ok", username: args.username }));
+      site({
+        "/launcher_api/me": () => meAnswers.shift()!(),
+        "/launcher_api/admin/me": { isAdmin: false },
+        "/launcher_api/expansions": { expansions: [] },
+      });
+      const meCalls = () => trail().filter((c) => c === "cms /launcher_api/me").length;
+      renderApp("/home");
+      await screen.findByTestId("home-page");
+      await act(async () => screen.getByTestId("sign-out").click());
+      await screen.findByTestId("login-page");
+      await waitFor(() => expect(meCalls()).toBe(2));
+
+      fireEvent.change(screen.getByLabelText("Username"), { target: { value: "bram" } });
+      fireEvent.change(screen.getByLabelText("Password"), { target: { value: "pw" } });
+      await act(async () => fireEvent.submit(screen.getByTestId("login-form")));
+      await screen.findByTestId("home-page");
+      const signOuts = bridge.callsOf("auth_logout").length;
+
+      await act(async () => answer().then(late.resolve, late.reject));
+      await act(async () => {});
+      expect(bridge.callsOf("auth_logout").length).toBe(signOuts);
+      expect(useAuthStore.getState()).toMatchObject({ username: "bram", displayName: "Bram" });
+      expect(screen.getByTestId("home-page")).toBeTruthy();
+      expect(screen.getByTestId("location").textContent).toBe("/home");
+    },
+  );
+
   it("an administrator who signs in again gets the flag back from the new session's own check", async () => {
     const adminCalls = accountSite(
       [{ isAdmin: true }, { isAdmin: true }, { isAdmin: true }].map((a) => Promise.resolve(a)),

@@ -12,43 +12,56 @@ interface GateState {
 /**
  * One check of the stored session: is there a cookie, whose account is it, is it an
  * administrator. A failed account request signs out natively so a dead cookie does not linger.
+ *
+ * Every answer acts only for the session the check was asked in: once another sign-in or a
+ * sign-out has happened, the cookie it finds, the account it names or its failure belong to a
+ * session that is over, and signing out or signing in on their word would act on the next
+ * account. Such a check ends with no verdict (null); the change of session started a check of
+ * its own.
  */
-export async function checkSession(): Promise<boolean> {
+export async function checkSession(): Promise<boolean | null> {
   const auth = useAuthStore.getState();
+  const usernameAtStart = auth.username;
+  let session = auth.session;
+  const stillAsked = () => useAuthStore.getState().session === session;
   try {
-    const usernameAtStart = auth.username;
-    if (!(await hasSessionToken())) {
+    const hasToken = await hasSessionToken();
+    if (!stillAsked()) return null;
+    if (!hasToken) {
       useAuthStore.getState().clear();
       return false;
     }
     if (!usernameAtStart) {
+      let me: Awaited<ReturnType<typeof cmsApi.me>>;
       try {
-        const me = await cmsApi.me();
-        useAuthStore.getState().setAuthed({ username: me.username, displayName: me.displayName, has2fa: me.has2fa });
+        me = await cmsApi.me();
       } catch {
+        if (!stillAsked()) return null;
         try {
           await authLogout();
         } catch {
           // The cookie may already be gone; the page is signed out either way.
         }
+        if (!stillAsked()) return null;
         useAuthStore.getState().clear();
         return false;
       }
+      if (!stillAsked()) return null;
+      useAuthStore.getState().setAuthed({ username: me.username, displayName: me.displayName, has2fa: me.has2fa });
+      // From here on the check answers for the session it has just begun.
+      session = useAuthStore.getState().session;
     }
-    // The answer belongs to the session signed in now; after a sign-out or another sign-in (the
-    // same account's included) it says nothing about whoever is signed in when it arrives.
-    const session = useAuthStore.getState().session;
-    const setAdminIfStillSignedIn = (isAdmin: boolean) => {
-      if (useAuthStore.getState().session === session) useAuthStore.getState().setAdmin(isAdmin);
-    };
+    let isAdmin = false;
     try {
-      const admin = await cmsApi.adminMe();
-      setAdminIfStillSignedIn(admin?.isAdmin === true);
+      isAdmin = (await cmsApi.adminMe())?.isAdmin === true;
     } catch {
-      setAdminIfStillSignedIn(false);
+      // No answer grants nothing.
     }
+    if (!stillAsked()) return null;
+    useAuthStore.getState().setAdmin(isAdmin);
     return true;
   } catch {
+    if (!stillAsked()) return null;
     useAuthStore.getState().clear();
     return false;
   }
@@ -57,12 +70,17 @@ export async function checkSession(): Promise<boolean> {
 export function SessionGate({ children }: { children: ReactNode }) {
   const t = useTranslate();
   const username = useAuthStore((s) => s.username);
+  const session = useAuthStore((s) => s.session);
   const [gate, setGate] = useState<GateState>({ settled: false, allowed: false });
 
-  // Checks are never cancelled: the last one to finish decides, even after the gate is gone.
+  // Checks are never cancelled: of those that answer for the current session, the last one to
+  // finish decides, even after the gate is gone. A new session (a sign-in under the same name
+  // too) is checked anew.
   useEffect(() => {
-    void checkSession().then((allowed) => setGate({ settled: true, allowed }));
-  }, [username]);
+    void checkSession().then((allowed) => {
+      if (allowed !== null) setGate({ settled: true, allowed });
+    });
+  }, [username, session]);
 
   if (!gate.settled) {
     return (

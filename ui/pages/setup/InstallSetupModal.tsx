@@ -40,7 +40,7 @@ export function InstallSetupModal({ onPicked, onClose }: Props) {
   const pickingKey = step === "picking-have" ? "pickHave" : "pickInstall";
 
   return (
-    <Overlay blur="sm">
+    <Overlay blur="sm" onClose={onClose}>
       <div
         className="fixed inset-0 z-50 flex items-center justify-center bg-black/75 p-6 backdrop-blur-sm"
         onClick={(e) => {

@@ -51,7 +51,7 @@ export function PurchaseDialog({ item, characters, onClose, onResult }: Props) {
   };
 
   return (
-    <Overlay blur="sm">
+    <Overlay blur="sm" onClose={onClose}>
       <div
         className="fixed inset-0 z-50 flex items-center justify-center bg-black/70 p-4 backdrop-blur-sm"
         onClick={onClose}

@@ -1,4 +1,3 @@
-import { useEffect } from "react";
 import type { NewsEntry } from "../../../api/cmsTypes";
 import { Overlay } from "../../common/Overlay";
 import { PictureOr } from "../../common/PictureOr";
@@ -11,17 +10,9 @@ interface Props {
 
 /** The news reader: the whole entry over a blurred backdrop; Escape, the button or the backdrop close it. */
 export function NewsModal({ entry, onClose }: Props) {
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") onClose();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [onClose]);
-
   // Drawn into the body: a blurred card around it would otherwise become the frame of "fixed".
   return (
-    <Overlay blur="sm">
+    <Overlay blur="sm" onClose={onClose}>
       <div
         data-testid="news-backdrop"
         className="fixed inset-0 z-50 flex items-center justify-center bg-black/70 p-4 backdrop-blur-sm"
