@@ -48,7 +48,7 @@ export default function ChangelogPage() {
           {t("changelog.empty")}
         </div>
       ) : (
-        <div ref={view.listRef} className="space-y-5" style={{ paddingTop: view.before, paddingBottom: view.after }}>
+        <div ref={view.listRef} className="space-y-5" style={view.padding}>
           {view.shown.map(({ index, key }) => {
             const entry = entries[index];
             return (

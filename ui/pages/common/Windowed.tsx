@@ -18,12 +18,7 @@ export function WindowedGrid<T>({ items, columns, rowEstimate, gap, render, test
   const rows = useMemo(() => rowsOf(items, perRow), [items, perRow]);
   const view = useListWindow<HTMLDivElement>(rows.length, rowEstimate, gap);
   return (
-    <div
-      ref={view.listRef}
-      className="flex flex-col"
-      style={{ gap, paddingTop: view.before, paddingBottom: view.after }}
-      data-testid={testId}
-    >
+    <div ref={view.listRef} className="flex flex-col" style={{ ...view.padding, gap }} data-testid={testId}>
       {view.shown.map(({ index, key }) => (
         <div
           key={key}

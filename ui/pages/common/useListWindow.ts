@@ -4,7 +4,7 @@
 // Short lists are drawn whole, as they always were.
 
 import { measureElement, useVirtualizer } from "@tanstack/react-virtual";
-import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from "react";
 
 /** Entries drawn beyond each edge of the visible part, so a short scroll never shows a gap. */
 const OVERSCAN = 6;
@@ -34,6 +34,8 @@ export interface ListWindow<E extends HTMLElement> {
   /** Room, in pixels, of the entries not drawn before and after the drawn ones. */
   before: number;
   after: number;
+  /** That room as the list element's padding (for lists whose entries are its children). */
+  padding: CSSProperties;
   /** Goes on each drawn entry's element (with `data-index`), which is measured as it is drawn. */
   measure: (el: Element | null) => void;
 }
@@ -73,16 +75,19 @@ export function useListWindow<E extends HTMLElement>(count: number, estimate: nu
 
   if (!windowed) {
     const shown = Array.from({ length: count }, (_, index) => ({ index, key: index }));
-    return { listRef, shown, before: 0, after: 0, measure: noMeasure };
+    return { listRef, shown, before: 0, after: 0, padding: {}, measure: noMeasure };
   }
   const items = virtualizer.getVirtualItems();
   const first = items[0];
   const last = items[items.length - 1];
+  const before = first ? first.start - scrollMargin : 0;
+  const after = last ? Math.max(0, virtualizer.getTotalSize() - (last.end - scrollMargin)) : 0;
   return {
     listRef,
     shown: items.map((v) => ({ index: v.index, key: v.index })),
-    before: first ? first.start - scrollMargin : 0,
-    after: last ? Math.max(0, virtualizer.getTotalSize() - (last.end - scrollMargin)) : 0,
+    before,
+    after,
+    padding: { paddingTop: before, paddingBottom: after },
     measure: virtualizer.measureElement,
   };
 }

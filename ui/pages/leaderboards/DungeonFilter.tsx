@@ -56,11 +56,7 @@ export function DungeonFilter({
   const view = useListWindow<HTMLDivElement>(lines.length, 26, 8);
   return (
     <div ref={box} className={long ? "max-h-28 overflow-y-auto" : undefined} data-testid="dungeon-filter">
-      <div
-        ref={view.listRef}
-        className="flex flex-col gap-2"
-        style={{ paddingTop: view.before, paddingBottom: view.after }}
-      >
+      <div ref={view.listRef} className="flex flex-col gap-2" style={view.padding}>
         {view.shown.map(({ index, key }) => (
           <div key={key} data-index={index} ref={view.measure} className="flex flex-wrap gap-2">
             {lines[index].map((chip) => (

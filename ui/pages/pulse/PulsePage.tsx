@@ -51,7 +51,7 @@ export default function PulsePage() {
           {t("pulse.empty")}
         </div>
       ) : (
-        <ul ref={view.listRef} className="space-y-2" style={{ paddingTop: view.before, paddingBottom: view.after }}>
+        <ul ref={view.listRef} className="space-y-2" style={view.padding}>
           {view.shown.map(({ index, key }) => (
             <PulseEventRow key={key} index={index} measure={view.measure} event={events[index]} />
           ))}

@@ -141,11 +141,7 @@ export function DungeonsRaidsTab({
           )}
         </div>
         {byScore.length > 0 ? (
-          <ul
-            ref={dungeonRows.listRef}
-            className="space-y-1"
-            style={{ paddingTop: dungeonRows.before, paddingBottom: dungeonRows.after }}
-          >
+          <ul ref={dungeonRows.listRef} className="space-y-1" style={dungeonRows.padding}>
             {dungeonRows.shown.map(({ index, key }) => {
               const d = byScore[index];
               return (

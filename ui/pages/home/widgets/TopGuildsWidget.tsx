@@ -25,11 +25,7 @@ export function TopGuildsWidget() {
       ) : (
         // Every guild is listed; a long list scrolls inside the card instead of stretching the page.
         <div className="max-h-80 overflow-y-auto" data-testid="guild-list">
-          <ol
-            ref={view.listRef}
-            className="divide-y divide-neutral-800/70"
-            style={{ paddingTop: view.before, paddingBottom: view.after }}
-          >
+          <ol ref={view.listRef} className="divide-y divide-neutral-800/70" style={view.padding}>
             {view.shown.map(({ index: i, key }) => {
               const guild = guilds[i];
               return (
