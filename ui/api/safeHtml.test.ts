@@ -1,7 +1,8 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { installFakeBridge, type FakeBridge } from "../test/fakeBridge";
 import { appConfig } from "../config";
-import { externalLinkTarget, htmlToText, openLinkOutside, sanitizeHtml } from "./safeHtml";
+import styles from "../styles.css?raw";
+import { SERVER_HTML_CLASSES, externalLinkTarget, htmlToText, openLinkOutside, sanitizeHtml } from "./safeHtml";
 
 let bridge: FakeBridge;
 beforeEach(() => {
@@ -47,6 +48,35 @@ describe("sanitizeHtml keeps formatting and links", () => {
   it("gives the empty text for nothing", () => {
     expect(sanitizeHtml(null)).toBe("");
     expect(sanitizeHtml(undefined)).toBe("");
+  });
+});
+
+describe("class names of web-site HTML", () => {
+  it.each([
+    [
+      "the launcher's layout classes on a link",
+      '<a href="https://x.example/" class="fixed inset-0 z-50 bg-neutral-950">Session expired</a>',
+      '<a href="https://x.example/">Session expired</a>',
+    ],
+    [
+      "a transparent cover",
+      '<a href="https://x.example/" class="fixed inset-0 z-50 opacity-0">x</a>',
+      '<a href="https://x.example/">x</a>',
+    ],
+    [
+      "a tooltip colour beside a layout class",
+      '<span class="absolute q4 top-0">Epic</span>',
+      '<span class="q4">Epic</span>',
+    ],
+    ["tooltip classes only", '<div class="whtt-extra indent">x</div>', '<div class="whtt-extra indent">x</div>'],
+    ["a news-body lookalike", '<p class="news-body">x</p>', "<p>x</p>"],
+  ])("%s", (_name, html, kept) => {
+    expect(sanitizeHtml(html)).toBe(kept);
+  });
+
+  it("keeps exactly the class names the style sheet gives item tooltips", () => {
+    const styled = new Set([...styles.matchAll(/\.wh-tooltip \.([\w-]+)/g)].map((m) => m[1]));
+    expect([...SERVER_HTML_CLASSES].sort()).toEqual([...styled].sort());
   });
 });
 

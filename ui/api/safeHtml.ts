@@ -26,10 +26,42 @@ const FORBID_TAGS = [
 ];
 const FORBID_ATTR = ["style", "formaction", "action", "srcdoc", "ping"];
 
-/** Sanitised markup: formatting, pictures and links stay; anything that runs or reshapes the page goes. */
+/**
+ * The only class names web-site HTML keeps: those the style sheet gives item tooltips (quality and
+ * class colours, money, sockets). Any other name would reach the launcher's own utility classes
+ * (`fixed inset-0 z-50` lays a link over the whole window).
+ */
+export const SERVER_HTML_CLASSES: ReadonlySet<string> = new Set([
+  "q",
+  ...["q0", "q1", "q2", "q3", "q4", "q5", "q6", "q7", "q8", "q10"],
+  ...["c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8", "c9", "c11"],
+  "indent",
+  "whtt-extra",
+  "whtt-sellprice",
+  "moneygold",
+  "moneysilver",
+  "moneycopper",
+  "socket-meta",
+  "socket-red",
+  "socket-yellow",
+  "socket-blue",
+]);
+
+const purifier = DOMPurify(window);
+purifier.addHook("uponSanitizeAttribute", (_node, data) => {
+  if (data.attrName !== "class") return;
+  const kept = data.attrValue.split(/\s+/).filter((name) => SERVER_HTML_CLASSES.has(name));
+  if (kept.length > 0) data.attrValue = kept.join(" ");
+  else data.keepAttr = false;
+});
+
+/**
+ * Sanitised markup: formatting, pictures and links stay; anything that runs or reshapes the page
+ * goes, class names included unless the tooltip style names them.
+ */
 export function sanitizeHtml(html: string | null | undefined): string {
   if (!html) return "";
-  return DOMPurify.sanitize(html, {
+  return purifier.sanitize(html, {
     FORBID_TAGS,
     FORBID_ATTR,
     ALLOW_DATA_ATTR: false,

@@ -1,4 +1,5 @@
 // GET /images/mythic/map/{slug}.jpg: the map picture of a configured dungeon (drawn, PNG), or 404.
+// `data.mythic.maps`, when given, names the only dungeons that have a picture.
 // The file name sorts before images.mjs, so this pattern is tried first.
 import { sendJson } from "../lib/site.mjs";
 import { sendLandscape } from "../lib/pictures.mjs";
@@ -15,7 +16,8 @@ function slugOf(name) {
 
 export function handle(req, res, ctx, params) {
   const slug = params.file.replace(/\.jpg$/, "");
-  const known = (ctx.data.mythic?.dungeons ?? []).some((d) => slugOf(d.name) === slug);
+  const names = ctx.data.mythic?.maps ?? (ctx.data.mythic?.dungeons ?? []).map((d) => d.name);
+  const known = names.some((name) => slugOf(name) === slug);
   if (!known) return sendJson(res, 404, { error: "not_found" });
   return sendLandscape(res, `map:${slug}`);
 }

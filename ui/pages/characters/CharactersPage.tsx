@@ -2,6 +2,7 @@ import { useState } from "react";
 import { cmsApi } from "../../api/cms";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useLoad } from "../common/usePageLoad";
+import { WindowedGrid } from "../common/Windowed";
 import { CharacterCard } from "./CharacterCard";
 import { groupByRealm, sortByLastPlayed, summaryPlural, type CharacterCardData } from "./characterList";
 
@@ -39,11 +40,19 @@ export default function CharactersPage() {
         {groupByRealm(characters).map((group) => (
           <section key={group.realm} className="space-y-3" data-testid="realm-section">
             <h2 className="text-xs font-semibold uppercase tracking-[0.2em] text-amber-300/80">{group.realm}</h2>
-            <div className="grid grid-cols-1 gap-3 sm:grid-cols-2 lg:grid-cols-3">
-              {group.characters.map((c) => (
-                <CharacterCard key={String(c.id)} character={c} />
-              ))}
-            </div>
+            <WindowedGrid
+              items={group.characters}
+              columns={[
+                1,
+                [
+                  [640, 2],
+                  [1024, 3],
+                ],
+              ]}
+              rowEstimate={92}
+              gap={12}
+              render={(c) => <CharacterCard key={String(c.id)} character={c} />}
+            />
           </section>
         ))}
       </>

@@ -7,8 +7,11 @@ import { gameIconUrl } from "../../game/pictures";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useLiveEffect } from "../common/useLiveEffect";
 import { PictureOr } from "../common/PictureOr";
+import { useListWindow } from "../common/useListWindow";
+import { SpacerRow, WindowedGrid } from "../common/Windowed";
 import { useLocaleStore } from "../../stores/locale";
 import { AffixRotationView } from "./AffixRotationView";
+import { DungeonFilter } from "./DungeonFilter";
 import { dungeonImageUrl, formatTimeLimit } from "./dungeons";
 import { GroupCell, type RunMember } from "./GroupCell";
 import { MPLUS_TABS, parseMplusTab, queryForTab, type MplusTab } from "./mplusTab";
@@ -125,6 +128,7 @@ export default function MythicPlusBoard() {
   };
 
   const shownRuns = filter === "all" ? runs : runs.filter((r) => r.mapId === filter);
+  const runRows = useListWindow<HTMLTableSectionElement>(shownRuns.length, 41);
 
   return (
     <div className="space-y-5" data-testid="mplus-board" data-tab={tab}>
@@ -183,26 +187,14 @@ export default function MythicPlusBoard() {
       {tab === "leaderboard" && (
         <div className="space-y-4">
           {dungeons.length > 0 && (
-            <div className="flex flex-wrap gap-2" data-testid="dungeon-filter">
-              {[
-                { value: "all" as const, label: t("mplus.allDungeons") },
+            <DungeonFilter
+              chips={[
+                { value: "all", label: t("mplus.allDungeons") },
                 ...dungeons.map((d) => ({ value: d.mapId, label: d.name })),
-              ].map((chip) => (
-                <button
-                  key={String(chip.value)}
-                  type="button"
-                  aria-pressed={filter === chip.value}
-                  onClick={() => setFilter(chip.value)}
-                  className={`rounded-full border px-3 py-1 text-xs font-semibold transition ${
-                    filter === chip.value
-                      ? "border-amber-400/60 bg-amber-500/15 text-amber-200"
-                      : "border-neutral-800 text-neutral-400 hover:text-neutral-200"
-                  }`}
-                >
-                  {chip.label}
-                </button>
-              ))}
-            </div>
+              ]}
+              filter={filter}
+              onChoose={setFilter}
+            />
           )}
           {shownRuns.length === 0 ? (
             <div className="rounded-xl border border-dashed border-neutral-700 p-8 text-center text-sm text-neutral-500">
@@ -221,26 +213,31 @@ export default function MythicPlusBoard() {
                     <th className="px-3 py-2 text-right">{t("mplus.col.score")}</th>
                   </tr>
                 </thead>
-                <tbody className="divide-y divide-neutral-800/70">
-                  {shownRuns.map((run, i) => (
-                    <tr key={i} data-testid="run-row">
-                      <td className="px-3 py-2 text-neutral-500">{i + 1}</td>
-                      <td className="px-3 py-2 text-neutral-100">{run.dungeon}</td>
-                      <td className="px-3 py-2">
-                        <GroupCell members={run.members} leader={run.guid} />
-                      </td>
-                      <td className="px-3 py-2">
-                        <span className="rounded-md bg-amber-500/15 px-1.5 py-0.5 font-mono text-xs font-semibold text-amber-300">{`+${run.keyLevel}`}</span>
-                      </td>
-                      <td
-                        className={`px-3 py-2 font-mono ${run.inTime ? "text-emerald-400" : "text-red-400"}`}
-                        data-testid="run-timer"
-                      >
-                        {run.inTime ? run.timer : `${run.timer} ⌚`}
-                      </td>
-                      <td className="px-3 py-2 text-right font-mono text-neutral-100">{run.score}</td>
-                    </tr>
-                  ))}
+                <tbody className="divide-y divide-neutral-800/70" ref={runRows.listRef}>
+                  <SpacerRow height={runRows.before} columns={6} />
+                  {runRows.shown.map(({ index: i, key }) => {
+                    const run = shownRuns[i];
+                    return (
+                      <tr key={key} data-index={i} ref={runRows.measure} data-testid="run-row">
+                        <td className="px-3 py-2 text-neutral-500">{i + 1}</td>
+                        <td className="px-3 py-2 text-neutral-100">{run.dungeon}</td>
+                        <td className="px-3 py-2">
+                          <GroupCell members={run.members} leader={run.guid} />
+                        </td>
+                        <td className="px-3 py-2">
+                          <span className="rounded-md bg-amber-500/15 px-1.5 py-0.5 font-mono text-xs font-semibold text-amber-300">{`+${run.keyLevel}`}</span>
+                        </td>
+                        <td
+                          className={`px-3 py-2 font-mono ${run.inTime ? "text-emerald-400" : "text-red-400"}`}
+                          data-testid="run-timer"
+                        >
+                          {run.inTime ? run.timer : `${run.timer} ⌚`}
+                        </td>
+                        <td className="px-3 py-2 text-right font-mono text-neutral-100">{run.score}</td>
+                      </tr>
+                    );
+                  })}
+                  <SpacerRow height={runRows.after} columns={6} />
                 </tbody>
               </table>
             </div>
@@ -254,11 +251,19 @@ export default function MythicPlusBoard() {
         (dungeons.length === 0 ? (
           <p className="text-sm text-neutral-500">{t("mplus.noDungeons")}</p>
         ) : (
-          <div className="grid gap-4 md:grid-cols-2 lg:grid-cols-3">
-            {dungeons.map((d) => (
-              <DungeonCard key={d.mapId} dungeon={d} />
-            ))}
-          </div>
+          <WindowedGrid
+            items={dungeons}
+            columns={[
+              1,
+              [
+                [768, 2],
+                [1024, 3],
+              ],
+            ]}
+            rowEstimate={190}
+            gap={16}
+            render={(d, i) => <DungeonCard key={`${d.mapId}-${i}`} dungeon={d} />}
+          />
         ))}
     </div>
   );

@@ -3,8 +3,15 @@ import { formatAgo } from "./formatAgo";
 
 const text = (value: unknown): string => (typeof value === "string" ? value : "");
 
+interface Props {
+  event: PulseEvent;
+  /** The row's place in the feed and the measuring hook of a windowed list. */
+  index?: number;
+  measure?: (el: Element | null) => void;
+}
+
 /** One feed row: a boss kill, or a guild's founding for any other kind. */
-export function PulseEventRow({ event }: { event: PulseEvent }) {
+export function PulseEventRow({ event, index, measure }: Props) {
   const bossKill = event.kind === "boss_kill";
   let second: string;
   if (bossKill) {
@@ -19,6 +26,8 @@ export function PulseEventRow({ event }: { event: PulseEvent }) {
   }
   return (
     <li
+      ref={measure}
+      data-index={index}
       data-testid="pulse-row"
       className="flex items-center gap-4 rounded-xl border border-neutral-800 bg-neutral-950/60 px-4 py-3"
     >

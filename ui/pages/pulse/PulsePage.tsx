@@ -3,6 +3,7 @@ import { cmsApi } from "../../api/cms";
 import type { PulseEvent } from "../../api/cmsTypes";
 import { useTranslate } from "../../i18n/useTranslate";
 import { usePolling } from "../common/usePolling";
+import { useListWindow } from "../common/useListWindow";
 import { PulseEventRow } from "./PulseEventRow";
 
 export const PULSE_PAGE_INTERVAL_MS = 60_000;
@@ -12,6 +13,7 @@ export default function PulsePage() {
   const t = useTranslate();
   const [events, setEvents] = useState<PulseEvent[] | null>(null);
   const [error, setError] = useState<string | null>(null);
+  const view = useListWindow<HTMLUListElement>(events?.length ?? 0, 66, 8);
 
   usePolling((isLive) => {
     cmsApi
@@ -49,9 +51,9 @@ export default function PulsePage() {
           {t("pulse.empty")}
         </div>
       ) : (
-        <ul className="space-y-2">
-          {events.map((event, i) => (
-            <PulseEventRow key={i} event={event} />
+        <ul ref={view.listRef} className="space-y-2" style={view.padding}>
+          {view.shown.map(({ index, key }) => (
+            <PulseEventRow key={key} index={index} measure={view.measure} event={events[index]} />
           ))}
         </ul>
       )}

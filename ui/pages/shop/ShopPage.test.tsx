@@ -95,10 +95,10 @@ describe("ShopPage", () => {
     expect(screen.queryByTestId("shop-item-2")).not.toBeNull();
     expect(screen.queryByTestId("shop-item-3")).toBeNull();
     fireEvent.click(pill("Empty"));
-    expect(screen.getByTestId("shop-grid").children).toHaveLength(0);
+    expect(within(screen.getByTestId("shop-grid")).queryAllByTestId(/^shop-item-\d+$/)).toHaveLength(0);
     expect(screen.queryByTestId("shop-empty")).toBeNull();
     fireEvent.click(pill("All"));
-    expect(screen.getByTestId("shop-grid").children).toHaveLength(3);
+    expect(within(screen.getByTestId("shop-grid")).queryAllByTestId(/^shop-item-\d+$/)).toHaveLength(3);
   });
 
   it.each([

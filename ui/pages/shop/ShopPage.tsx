@@ -2,6 +2,7 @@ import { useState } from "react";
 import { cmsApi } from "../../api/cms";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useLoad, usePageLoad } from "../common/usePageLoad";
+import { WindowedGrid } from "../common/Windowed";
 import { CategoryPill } from "./CategoryPill";
 import { PurchaseDialog } from "./PurchaseDialog";
 import { ShopItemCard } from "./ShopItemCard";
@@ -65,8 +66,19 @@ export default function ShopPage() {
           {t("shop.empty")}
         </div>
       ) : (
-        <div className="grid grid-cols-1 gap-3 md:grid-cols-2 lg:grid-cols-3" data-testid="shop-grid">
-          {shown.map((item, i) => (
+        <WindowedGrid
+          items={shown}
+          columns={[
+            1,
+            [
+              [768, 2],
+              [1024, 3],
+            ],
+          ]}
+          rowEstimate={120}
+          gap={12}
+          testId="shop-grid"
+          render={(item, i) => (
             <ShopItemCard
               key={`${item.id}-${i}`}
               item={item}
@@ -74,8 +86,8 @@ export default function ShopPage() {
               buyLabel={t("shop.buy")}
               tooltipAllowed={buying === null}
             />
-          ))}
-        </div>
+          )}
+        />
       )}
       {buying ? (
         <PurchaseDialog

@@ -1,7 +1,10 @@
+import { useMemo } from "react";
 import { useTranslate } from "../../../i18n/useTranslate";
 import { formatRunTime } from "../format";
 import type { MythicPlusProfile, RaidProgressEntry } from "../profile";
 import { SectionHeading } from "../SectionHeading";
+import { useListWindow } from "../../common/useListWindow";
+import { WindowedGrid } from "../../common/Windowed";
 
 const GOLD = "#d4a017";
 
@@ -98,7 +101,8 @@ export function DungeonsRaidsTab({
   const t = useTranslate();
   const dungeons = mythicPlus.dungeons ?? [];
   const history = mythicPlus.history;
-  const byScore = [...dungeons].sort((a, b) => (b.bestScore ?? 0) - (a.bestScore ?? 0));
+  const byScore = useMemo(() => [...dungeons].sort((a, b) => (b.bestScore ?? 0) - (a.bestScore ?? 0)), [dungeons]);
+  const dungeonRows = useListWindow<HTMLUListElement>(byScore.length, 36, 4);
   return (
     <div className="space-y-8">
       <section>
@@ -106,11 +110,20 @@ export function DungeonsRaidsTab({
         {raidProgress.length === 0 ? (
           <p className="text-center text-sm text-neutral-500">{t("armory.noRaids")}</p>
         ) : (
-          <div className="grid grid-cols-1 gap-3 sm:grid-cols-2 lg:grid-cols-3 xl:grid-cols-4">
-            {raidProgress.map((raid, i) => (
-              <RaidCard key={`${raid.raidName}-${i}`} raid={raid} />
-            ))}
-          </div>
+          <WindowedGrid
+            items={raidProgress}
+            columns={[
+              1,
+              [
+                [640, 2],
+                [1024, 3],
+                [1280, 4],
+              ],
+            ]}
+            rowEstimate={236}
+            gap={12}
+            render={(raid, i) => <RaidCard key={`${raid.raidName}-${i}`} raid={raid} />}
+          />
         )}
       </section>
       <section>
@@ -128,28 +141,33 @@ export function DungeonsRaidsTab({
           )}
         </div>
         {byScore.length > 0 ? (
-          <ul className="space-y-1">
-            {byScore.map((d, i) => (
-              <li
-                key={`${d.mapId}-${i}`}
-                className="flex items-center gap-3 rounded bg-black/30 px-3 py-2 text-sm"
-                data-testid="dungeon-row"
-              >
-                <span className="min-w-0 flex-1 truncate text-neutral-100">{d.mapName}</span>
-                <span className="font-semibold" style={{ color: GOLD }}>
-                  +{d.bestKeyLevel}
-                </span>
-                <span className="w-14 text-right text-neutral-300">{d.bestScore}</span>
-                <span
-                  className="w-20 text-right"
-                  style={{ color: d.inTime ? "#22c55e" : "#f97316" }}
-                  data-testid="dungeon-time"
+          <ul ref={dungeonRows.listRef} className="space-y-1" style={dungeonRows.padding}>
+            {dungeonRows.shown.map(({ index, key }) => {
+              const d = byScore[index];
+              return (
+                <li
+                  key={key}
+                  data-index={index}
+                  ref={dungeonRows.measure}
+                  className="flex items-center gap-3 rounded bg-black/30 px-3 py-2 text-sm"
+                  data-testid="dungeon-row"
                 >
-                  {formatRunTime(d.bestTimeMs)}
-                  {d.timeLimitMs > 0 && d.inTime ? " ✓" : ""}
-                </span>
-              </li>
-            ))}
+                  <span className="min-w-0 flex-1 truncate text-neutral-100">{d.mapName}</span>
+                  <span className="font-semibold" style={{ color: GOLD }}>
+                    +{d.bestKeyLevel}
+                  </span>
+                  <span className="w-14 text-right text-neutral-300">{d.bestScore}</span>
+                  <span
+                    className="w-20 text-right"
+                    style={{ color: d.inTime ? "#22c55e" : "#f97316" }}
+                    data-testid="dungeon-time"
+                  >
+                    {formatRunTime(d.bestTimeMs)}
+                    {d.timeLimitMs > 0 && d.inTime ? " ✓" : ""}
+                  </span>
+                </li>
+              );
+            })}
           </ul>
         ) : history.length > 0 ? (
           <ul className="space-y-1">
