@@ -30,9 +30,8 @@ void* operator new(std::size_t size) {
     const Refuse mode = g_refuse.load();
     if (mode != Refuse::Nowhere) {
         const bool that_thread = std::this_thread::get_id() == g_that_thread;
-        const bool refuse = mode == Refuse::EverywhereButThatThread
-                                ? !that_thread
-                                : that_thread && g_allowance.fetch_sub(1) <= 0;
+        const bool refuse =
+            mode == Refuse::EverywhereButThatThread ? !that_thread : that_thread && g_allowance.fetch_sub(1) <= 0;
         if (refuse) {
             g_refused.fetch_add(1);
             throw std::bad_alloc();
@@ -131,8 +130,8 @@ class DownloadLanes : public ::testing::Test {
 protected:
     DownloadLanes() {
         for (int i = 0; i < 6; ++i) {
-            plan_.push_back(PlanEntry{ManifestFile{"Data/file" + std::to_string(i), 1, "", "", "", ""},
-                                      PatchAction::Download});
+            plan_.push_back(
+                PlanEntry{ManifestFile{"Data/file" + std::to_string(i), 1, "", "", "", ""}, PatchAction::Download});
         }
     }
 
