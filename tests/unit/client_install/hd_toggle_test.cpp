@@ -7,8 +7,11 @@
 
 #include "commands/patcher/patch_plan.h"
 
+#include "commands/client_install/client_install_commands.h"
 #include "commands/patcher/features_file.h"
 #include "support/digest.h"
+#include "support/folder_holder.h"
+#include "support/recording_app.h"
 #include "support/temp_dir.h"
 
 namespace brisvale::client_install {
@@ -265,6 +268,39 @@ TEST_F(HdToggle, AFailedMoveIsAnIoError) {
     EXPECT_EQ(off.error().message().rfind("io: ", 0), 0u) << off.error().message();
     EXPECT_TRUE(has(kHdPatchPath));
     EXPECT_FALSE(has(".brisvale-features.json"));
+}
+
+// Another launcher runs a patch on the folder: the switch is refused with the run's words and
+// moves nothing, the status still answers, and once that launcher is gone (killed, here) the
+// switch goes through.
+TEST_F(HdToggle, ASwitchWhileAnotherLauncherPatchesTheFolderIsRefused) {
+    dir_.write(kHdPatchPath, bytes(2 << 20));
+    test::SilentApp app;
+    auto command = [&](const char* name, Json payload) {
+        CommandArgs args(name, CommandPayload::json(std::move(payload)));
+        return std::string_view(name) == "wod_hd_status" ? wod_hd_status_command(args, app)
+                                                         : wod_hd_set_enabled_command(args, app);
+    };
+    const Json off = {{"installDir", root().string()}, {"enabled", false}};
+    test::FolderHolder patching(root(), "patch");
+    ASSERT_EQ(patching.outcome(), "held");
+
+    auto refused = command("wod_hd_set_enabled", off);
+    auto status = command("wod_hd_status", {{"installDir", root().string()}});
+
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "a patch operation is already running for this install folder");
+    EXPECT_TRUE(has(kHdPatchPath));
+    EXPECT_FALSE(has(kBackup));
+    EXPECT_FALSE(has(".brisvale-features.json"));
+    ASSERT_TRUE(status.ok()) << status.error();
+    EXPECT_EQ(status.value(), Json("enabled"));
+
+    patching.kill();
+    auto switched = command("wod_hd_set_enabled", off);
+    ASSERT_TRUE(switched.ok()) << switched.error();
+    EXPECT_EQ(switched.value(), Json("disabled"));
+    EXPECT_TRUE(has(kBackup));
 }
 
 }  // namespace
