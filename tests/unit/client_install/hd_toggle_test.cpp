@@ -2,17 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 #include "commands/patcher/patch_plan.h"
 
 #include "commands/client_install/client_install_commands.h"
 #include "commands/patcher/features_file.h"
+#include "commands/patcher/patcher_commands.h"
 #include "support/digest.h"
 #include "support/folder_holder.h"
+#include "support/noise.h"
+#include "support/read_file.h"
 #include "support/recording_app.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/test_mirror.h"
+#include "support/wait.h"
 
 namespace brisvale::client_install {
 namespace {
@@ -301,6 +314,62 @@ TEST_F(HdToggle, ASwitchWhileAnotherLauncherPatchesTheFolderIsRefused) {
     ASSERT_TRUE(switched.ok()) << switched.error();
     EXPECT_EQ(switched.value(), Json("disabled"));
     EXPECT_TRUE(has(kBackup));
+}
+
+// A status read holds the folder for as long as it reads; a patch run that starts meanwhile waits
+// for it instead of failing with "an HD switch is already running". The features file is a pipe
+// here, so that the status is held inside its read until the test lets it go.
+TEST_F(HdToggle, AStatusReadNeverFailsAPatchRun) {
+    TempDir home;
+    ScopedEnv appdata("APPDATA", home.path().string());
+    ScopedEnv home_env("HOME", home.path().string());
+    test::RecordingApp app;
+    test::TestMirror mirror;
+    const std::string bytes = test::noise(20000, 42);
+    mirror.set_file("files/a.bin", bytes);
+    const Json file = {{"path", "a.bin"},
+                       {"size", bytes.size()},
+                       {"sha256", test::sha256_of(bytes)},
+                       {"url", mirror.url("files/a.bin")},
+                       {"category", ""},
+                       {"locale", ""}};
+    mirror.set_file("manifest.json", Json{{"expansion", "cata"},
+                                          {"version", "1"},
+                                          {"files", Json::array({file})},
+                                          {"deletions", Json::array()}}
+                                         .dump());
+    const fs::path features = root() / ".brisvale-features.json";
+    ASSERT_EQ(::mkfifo(features.c_str(), 0600), 0);
+
+    std::optional<CommandReply> status;
+    std::thread reader([&] {
+        status =
+            wod_hd_status_command(CommandArgs("wod_hd_status", CommandPayload::json({{"installDir", root()}})), app);
+    });
+    // The status has opened the features file: it holds the folder and waits for the file's text.
+    int writer = -1;
+    const bool reading = test::wait_until([&] {
+        writer = ::open(features.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return writer >= 0;
+    });
+    fs::remove(features);
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (writer >= 0) ::close(writer);
+    });
+    auto run =
+        patcher::patcher_run_command(CommandArgs("patcher_run",
+                                                 CommandPayload::json({{"installDir", root()},
+                                                                       {"manifestUrl", mirror.url("manifest.json")}})),
+                                     app);
+    release.join();
+    reader.join();
+
+    ASSERT_TRUE(reading);
+    ASSERT_TRUE(status->ok()) << status->error();
+    EXPECT_EQ(status->value(), Json("missing"));
+    ASSERT_TRUE(run.ok()) << run.error();
+    EXPECT_EQ(test::sha256_of(test::read_file(root() / "a.bin")), test::sha256_of(bytes));
 }
 
 }  // namespace
