@@ -1,5 +1,6 @@
 #include "lib/install_folder_guard.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 
 #include "support/case_name.h"
 #include "support/folder_holder.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -207,6 +209,30 @@ TEST(InstallFolderGuard, AMomentaryHdHoldIsWaitedFor) {
     }
 }
 
+// The locks lie in the user's runtime folder, in folders of the user alone, where every launcher
+// of the user finds them. One that others could write is not used: the private folder under /tmp
+// takes its place.
+TEST(InstallFolderGuard, TheLocksLieInTheUsersRuntimeFolder) {
+    TempDir runtime;
+    TempDir dir;
+    ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().string());
+    const fs::path locks = runtime.path() / "com.brisvale.launcher" / "install-folders";
+    {
+        auto held = InstallFolderGuard::claim(dir.path(), FolderWork::Patch);
+        ASSERT_TRUE(held.ok());
+        EXPECT_EQ(fs::status(locks.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_EQ(fs::status(locks).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_FALSE(fs::is_empty(locks));
+        EXPECT_EQ(test::claim_from_another_process(dir.path(), "install"), "refused patch");
+    }
+    fs::remove_all(locks);
+    fs::permissions(locks.parent_path(), fs::perms::all);
+    auto held = InstallFolderGuard::claim(dir.path(), FolderWork::Patch);
+    ASSERT_TRUE(held.ok());
+    EXPECT_FALSE(fs::exists(locks));
+    EXPECT_EQ(test::claim_from_another_process(dir.path(), "install"), "refused patch");
+}
+
 TEST(InstallFolderGuard, AFolderThatCannotBeLookedAtIsNotClaimed) {
     TempDir dir;
     dir.write("file", "not a folder");
@@ -217,6 +243,20 @@ TEST(InstallFolderGuard, AFolderThatCannotBeLookedAtIsNotClaimed) {
     auto file = InstallFolderGuard::claim(dir.path() / "file", FolderWork::Patch);
     ASSERT_FALSE(file.ok());
     EXPECT_EQ(file.error().errnum, ENOTDIR);
+}
+
+// In a user namespace of its own, the process keeps its user and group (without a mapping it
+// could create no file, the guard's lock files included).
+bool map_own_ids(uid_t uid, gid_t gid) {
+    auto put = [](const char* file, const std::string& text) {
+        const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+        return ::close(fd) == 0 && written;
+    };
+    return put("/proc/self/setgroups", "deny") &&
+           put("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") &&
+           put("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
 }
 
 // A bind mount is a second spelling that no resolving of links makes the same text. It needs a
@@ -230,10 +270,13 @@ TEST(InstallFolderGuard, ABindMountOfAHeldFolderIsTheSameFolder) {
     fs::create_directories(mounted);
 
     enum Outcome { kRefused = 0, kAllowed = 1, kNoMount = 2 };
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const bool own_namespace = ::unshare(CLONE_NEWNS) == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
+        const bool own_namespace =
+            ::unshare(CLONE_NEWNS) == 0 || (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && map_own_ids(uid, gid));
         if (!own_namespace || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount(real.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0) {
             ::_exit(kNoMount);
