@@ -26,6 +26,7 @@
 #include "support/temp_dir.h"
 #include "support/test_mirror.h"
 #include "support/wait.h"
+#include "unit/patcher/patcher_fixtures.h"
 
 namespace brisvale::client_install {
 namespace {
@@ -327,17 +328,8 @@ TEST_F(HdToggle, AStatusReadNeverFailsAPatchRun) {
     test::TestMirror mirror;
     const std::string bytes = test::noise(20000, 42);
     mirror.set_file("files/a.bin", bytes);
-    const Json file = {{"path", "a.bin"},
-                       {"size", bytes.size()},
-                       {"sha256", test::sha256_of(bytes)},
-                       {"url", mirror.url("files/a.bin")},
-                       {"category", ""},
-                       {"locale", ""}};
-    mirror.set_file("manifest.json", Json{{"expansion", "cata"},
-                                          {"version", "1"},
-                                          {"files", Json::array({file})},
-                                          {"deletions", Json::array()}}
-                                         .dump());
+    const patcher::ManifestFile file{"a.bin", bytes.size(), test::sha256_of(bytes), mirror.url("files/a.bin"), "", ""};
+    mirror.set_file("manifest.json", patcher::testing::manifest_json({file}));
     const fs::path features = root() / ".brisvale-features.json";
     ASSERT_EQ(::mkfifo(features.c_str(), 0600), 0);
 
