@@ -12,7 +12,9 @@
 // The holds are locks on small files in the user's runtime folder (XDG_RUNTIME_DIR, else a
 // private folder under /tmp), one per folder, named by its device and inode. They belong to the
 // open files, so they end with the guard or with the process, however it ends: a launcher that
-// was killed leaves no folder held.
+// was killed leaves no folder held. The files themselves stay (empty, one per folder ever held
+// and per folder around it): removing one that another launcher has just opened would let two
+// holders lock two files of one name. The runtime folder is emptied when the user logs out.
 //
 // The HD switch, and the HD status, which may take an older switched-off file over, run on the
 // window's thread and hold a folder for a moment only. A claim that meets one of them waits for
