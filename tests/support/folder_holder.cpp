@@ -39,6 +39,8 @@ FolderHolder::FolderHolder(const std::filesystem::path& folder, const std::strin
     to_child_ = to_child[1];
     if (spawned != 0) {
         ::close(from_child[0]);
+        ::close(to_child_);
+        to_child_ = -1;
         pid_ = -1;
         throw std::runtime_error("could not start " + program);
     }
