@@ -375,6 +375,10 @@ DownloadStatus download_patch_file(const std::filesystem::path& target, const Ma
             return Err(
                 fail(PatchError::download_failed(file.path, "another download is writing " + partial_path.string())));
         }
+        if (taken.error().link) {
+            return Err(fail(PatchError::write_failed(partial_path.string() +
+                                                     " is a symbolic link, which a download never writes through")));
+        }
         return Err(fail(PatchError::write_failed(os_error_text(taken.error().errnum))));
     }
     LockedFile& partial = taken.value();

@@ -16,8 +16,10 @@ inline constexpr unsigned kDownloadLanes = 3;
 
 // patch_core: the whole run. Resolves the install folder once, then holds it for the whole run
 // (InstallFolderGuard): while it does, a run or repair, a client install or an HD switch on the
-// same folder, or on one inside or around it, is refused at once; a folder that another of them
-// holds answers AlreadyRunning with the holder's words. Only then clears the patcher cancel flag. Errors up to and including the plan end the run before
+// same folder, or on one inside or around it, in this launcher or another, is refused at once; a
+// folder that another of them holds answers AlreadyRunning with the holder's words (a momentary
+// HD switch or status is waited for instead). Only then clears the patcher cancel flag. Errors up
+// to and including the plan end the run before
 // any event; later ones set the final phase ("cancelled" or "error") before the ticker's last
 // event. Once one download fails the others are stopped and waited for, so nothing writes into
 // the folder after the answer; the earliest failure in plan order is the answer.

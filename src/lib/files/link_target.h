@@ -10,8 +10,10 @@
 namespace brisvale {
 
 // `path` itself when it is not a symbolic link (or does not exist); otherwise the resolved path
-// at the end of the link chain. A link that leads nowhere (dangling, or a loop) answers the errno
-// of the failed resolution (ENOENT, ELOOP), so that the caller decides whether that is an error.
+// at the end of the link chain. When the chain ends in a name that no file has yet, in a folder
+// that exists, that name in the resolved folder is the answer: a writer creates the file there,
+// and the link stays. A link that leads nowhere (into a missing folder, through a file, or a loop)
+// answers the errno of the failed resolution (ENOENT, ENOTDIR, ELOOP).
 Result<std::filesystem::path, int> file_behind_link(const std::filesystem::path& path);
 
 }  // namespace brisvale

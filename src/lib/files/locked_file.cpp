@@ -16,6 +16,16 @@ namespace {
 // folder's guard, and refusing every download there would be worse than going on unlocked.
 bool locks_unsupported(int e) { return e == ENOLCK || e == EOPNOTSUPP || e == ENOSYS; }
 
+// Whether `path` itself (not a link there) names the open file, and its status when it does.
+bool named_here(int fd, const std::filesystem::path& path, struct stat* named_out = nullptr) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
+    const auto held = file_id(fd);
+    if (!held || *held != file_id_of(named)) return false;
+    if (named_out) *named_out = named;
+    return true;
+}
+
 }  // namespace
 
 Result<LockedFile, LockRefusal> LockedFile::take(const std::filesystem::path& path) {
@@ -23,9 +33,16 @@ Result<LockedFile, LockRefusal> LockedFile::take(const std::filesystem::path& pa
     // the name then leads to another file, and it is opened again. A few rounds suffice unless
     // writers keep coming, which counts as busy.
     for (int round = 0; round < 16; ++round) {
-        // No O_TRUNC: the open must not change a file that another writer holds.
-        UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-        if (!fd) return Err(LockRefusal{false, errno});
+        // No O_TRUNC: the open must not change a file that another writer holds. No link is
+        // followed: its bytes would land wherever it leads, and the caller's rename would put
+        // the link itself in place of the file it verified.
+        UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (!fd) {
+            const int e = errno;
+            struct stat named {};
+            const bool link = e == ELOOP && ::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode);
+            return Err(LockRefusal{false, e, link});
+        }
         int rc;
         do {
             rc = ::flock(fd.get(), LOCK_EX | LOCK_NB);
@@ -36,16 +53,14 @@ Result<LockedFile, LockRefusal> LockedFile::take(const std::filesystem::path& pa
             if (e == EWOULDBLOCK) return Err(LockRefusal{true, 0});
             return Err(LockRefusal{false, e});
         }
-        const auto held = file_id(fd.get());
-        if (held && held == file_id(path)) return LockedFile(std::move(fd), path);
+        if (named_here(fd.get(), path)) return LockedFile(std::move(fd), path);
     }
     return Err(LockRefusal{true, 0});
 }
 
 bool LockedFile::is_at(const std::filesystem::path& other, std::optional<std::uint64_t> size) const {
-    if (!fd_) return false;
     struct stat named {};
-    if (::stat(other.c_str(), &named) != 0 || file_id(fd_.get()) != file_id_of(named)) return false;
+    if (!fd_ || !named_here(fd_.get(), other, &named)) return false;
     return !size || std::uint64_t(named.st_size) == *size;
 }
 

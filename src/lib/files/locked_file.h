@@ -12,17 +12,20 @@
 
 namespace brisvale {
 
-// Why a file could not be taken: another writer holds it, or the errno of the failed open.
+// Why a file could not be taken: another writer holds it, the name is a symbolic link (errnum
+// ELOOP), or the errno of the failed open.
 struct LockRefusal {
     bool busy = false;
     int errnum = 0;
+    bool link = false;
 };
 
 class LockedFile {
 public:
     // Opens `path` for writing, creating it (mode 0644 less the umask) when it is missing and
     // never truncating it, and locks it without waiting. A writer that already holds it makes
-    // this a busy refusal, and the file is left exactly as it was. Only a file that `path` still
+    // this a busy refusal, and the file is left exactly as it was. A symbolic link at `path` is
+    // never followed: that is a link refusal, and what it leads to is left alone. Only a file that `path` still
     // names once the lock is held is answered: one the holder renamed or removed in the meantime
     // is opened afresh. Where the file system has no locks at all, the file is answered unlocked.
     static Result<LockedFile, LockRefusal> take(const std::filesystem::path& path);
@@ -37,8 +40,8 @@ public:
     int fd() const { return fd_.get(); }
     const std::filesystem::path& path() const { return path_; }
 
-    // Whether `other` names this very file now (same device and inode), with `size` bytes when
-    // one is given.
+    // Whether `other` names this very file now (same device and inode; a link there does not),
+    // with `size` bytes when one is given.
     bool is_at(const std::filesystem::path& other, std::optional<std::uint64_t> size = std::nullopt) const;
 
     // Removes the name it was taken by when that still names it and it is empty: a file nobody

@@ -12,7 +12,8 @@ namespace brisvale {
 // keeps the old one's permission bits (0666 less the umask when there was none). On failure the
 // old file is as it was, no temporary file is left, and the errno says why. When `path` is a
 // symbolic link, the file it leads to is replaced (its new file written beside it) and the link
-// stays; a link that leads to no file (dangling, or a loop) fails with ENOENT or ELOOP and
+// stays; a link to a name that no file has yet, in a folder that exists, gets that file created.
+// A link that leads nowhere (into a missing folder, or a loop) fails with ENOENT or ELOOP and
 // nothing is written.
 Status<int> replace_file_contents(const std::filesystem::path& path, std::string_view bytes);
 

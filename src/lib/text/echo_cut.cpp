@@ -34,11 +34,13 @@ std::size_t kept_length(std::string_view text, std::size_t limit) {
 
 std::string cut_marker(std::size_t whole) { return fmt::format("\u2026(cut, {} bytes)", whole); }
 
-// Control characters are single bytes below 0x80, which never occur inside a UTF-8 sequence, so
-// escaping byte by byte never breaks one.
+// C0 controls and DEL are single bytes below 0x80, which never occur inside a UTF-8 sequence;
+// the C1 controls (U+0080 to U+009F: NEL, CSI, …) are the two-byte sequences 0xC2 0x80 to
+// 0xC2 0x9F. Escaping those and nothing else never breaks a sequence; a stray 0x80 to 0x9F byte
+// is no character at all and stays as it was, as debug_quoted keeps it.
 void append_escaped(std::string& out, std::string_view text) {
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
         switch (byte) {
             case 0x00: out += "\\0"; break;
             case '\t': out += "\\t"; break;
@@ -47,8 +49,12 @@ void append_escaped(std::string& out, std::string_view text) {
             default:
                 if (byte < 0x20 || byte == 0x7F) {
                     out += fmt::format("\\u{{{:x}}}", byte);
+                } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                           static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+                    out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(text[i + 1]));
+                    ++i;
                 } else {
-                    out += c;
+                    out += text[i];
                 }
         }
     }

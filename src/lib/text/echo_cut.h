@@ -19,9 +19,10 @@ inline constexpr std::size_t kEchoLimit = 1024;
 // texts that are then written with debug_quoted, which escapes them itself.
 std::string cut_to_limit(std::string_view text, std::size_t limit = kEchoLimit);
 
-// cut_to_limit, with each control character of the kept part (U+0000 to U+001F and U+007F)
-// written as an escape: \0, \t, \n, \r, else \u{hex} (\u{1b}, \u{7f}), as debug_quoted writes
-// them. Every other byte, a stray one included, stays as it was, so valid UTF-8 stays valid.
+// cut_to_limit, with each control character of the kept part (U+0000 to U+001F, U+007F and
+// U+0080 to U+009F) written as an escape: \0, \t, \n, \r, else \u{hex} (\u{1b}, \u{7f},
+// \u{85}), as debug_quoted writes them. Every other byte, a stray one included, stays as it was,
+// so valid UTF-8 stays valid.
 std::string cut_for_echo(std::string_view text, std::size_t limit = kEchoLimit);
 
 }  // namespace brisvale

@@ -2,14 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 #include "commands/patcher/patch_plan.h"
 
+#include "commands/client_install/client_install_commands.h"
 #include "commands/patcher/features_file.h"
+#include "commands/patcher/patcher_commands.h"
 #include "support/digest.h"
+#include "support/folder_holder.h"
+#include "support/noise.h"
+#include "support/read_file.h"
+#include "support/recording_app.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/test_mirror.h"
+#include "support/wait.h"
+#include "unit/patcher/patcher_fixtures.h"
 
 namespace brisvale::client_install {
 namespace {
@@ -265,6 +282,86 @@ TEST_F(HdToggle, AFailedMoveIsAnIoError) {
     EXPECT_EQ(off.error().message().rfind("io: ", 0), 0u) << off.error().message();
     EXPECT_TRUE(has(kHdPatchPath));
     EXPECT_FALSE(has(".brisvale-features.json"));
+}
+
+// Another launcher runs a patch on the folder: the switch is refused with the run's words and
+// moves nothing, the status still answers, and once that launcher is gone (killed, here) the
+// switch goes through.
+TEST_F(HdToggle, ASwitchWhileAnotherLauncherPatchesTheFolderIsRefused) {
+    dir_.write(kHdPatchPath, bytes(2 << 20));
+    test::SilentApp app;
+    auto command = [&](const char* name, Json payload) {
+        CommandArgs args(name, CommandPayload::json(std::move(payload)));
+        return std::string_view(name) == "wod_hd_status" ? wod_hd_status_command(args, app)
+                                                         : wod_hd_set_enabled_command(args, app);
+    };
+    const Json off = {{"installDir", root().string()}, {"enabled", false}};
+    test::FolderHolder patching(root(), "patch");
+    ASSERT_EQ(patching.outcome(), "held");
+
+    auto refused = command("wod_hd_set_enabled", off);
+    auto status = command("wod_hd_status", {{"installDir", root().string()}});
+
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "a patch operation is already running for this install folder");
+    EXPECT_TRUE(has(kHdPatchPath));
+    EXPECT_FALSE(has(kBackup));
+    EXPECT_FALSE(has(".brisvale-features.json"));
+    ASSERT_TRUE(status.ok()) << status.error();
+    EXPECT_EQ(status.value(), Json("enabled"));
+
+    patching.kill();
+    auto switched = command("wod_hd_set_enabled", off);
+    ASSERT_TRUE(switched.ok()) << switched.error();
+    EXPECT_EQ(switched.value(), Json("disabled"));
+    EXPECT_TRUE(has(kBackup));
+}
+
+// A status read holds the folder for as long as it reads; a patch run that starts meanwhile waits
+// for it instead of failing with "an HD switch is already running". The features file is a pipe
+// here, so that the status is held inside its read until the test lets it go.
+TEST_F(HdToggle, AStatusReadNeverFailsAPatchRun) {
+    TempDir home;
+    ScopedEnv appdata("APPDATA", home.path().string());
+    ScopedEnv home_env("HOME", home.path().string());
+    test::RecordingApp app;
+    test::TestMirror mirror;
+    const std::string bytes = test::noise(20000, 42);
+    mirror.set_file("files/a.bin", bytes);
+    const patcher::ManifestFile file{"a.bin", bytes.size(), test::sha256_of(bytes), mirror.url("files/a.bin"), "", ""};
+    mirror.set_file("manifest.json", patcher::testing::manifest_json({file}));
+    const fs::path features = root() / ".brisvale-features.json";
+    ASSERT_EQ(::mkfifo(features.c_str(), 0600), 0);
+
+    std::optional<CommandReply> status;
+    std::thread reader([&] {
+        status =
+            wod_hd_status_command(CommandArgs("wod_hd_status", CommandPayload::json({{"installDir", root()}})), app);
+    });
+    // The status has opened the features file: it holds the folder and waits for the file's text.
+    int writer = -1;
+    const bool reading = test::wait_until([&] {
+        writer = ::open(features.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return writer >= 0;
+    });
+    fs::remove(features);
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (writer >= 0) ::close(writer);
+    });
+    auto run =
+        patcher::patcher_run_command(CommandArgs("patcher_run",
+                                                 CommandPayload::json({{"installDir", root()},
+                                                                       {"manifestUrl", mirror.url("manifest.json")}})),
+                                     app);
+    release.join();
+    reader.join();
+
+    ASSERT_TRUE(reading);
+    ASSERT_TRUE(status->ok()) << status->error();
+    EXPECT_EQ(status->value(), Json("missing"));
+    ASSERT_TRUE(run.ok()) << run.error();
+    EXPECT_EQ(test::sha256_of(test::read_file(root() / "a.bin")), test::sha256_of(bytes));
 }
 
 }  // namespace

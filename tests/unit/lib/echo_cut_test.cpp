@@ -68,6 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  "a\x7f"
                                  "b",
                                  "a\\u{7f}b"},
+                      // U+0080 to U+009F: NEL ends a line for some readers, CSI starts a terminal sequence.
+                      EscapeCase{"c1_controls",
+                                 "a\xC2\x85"
+                                 "b\xC2\x9B"
+                                 "31m\xC2\x80\xC2\x9F",
+                                 "a\\u{85}b\\u{9b}31m\\u{80}\\u{9f}"},
+                      EscapeCase{"just_past_the_c1_controls_unchanged", "\xC2\xA0\xC2\xA9", "\xC2\xA0\xC2\xA9"},
+                      EscapeCase{"c1_bytes_outside_a_sequence_unchanged", "\x85\x9B", "\x85\x9B"},
                       EscapeCase{"plain_text_unchanged", "C:\\Games\\W\xC3\xB6W \"x\" ~",
                                  "C:\\Games\\W\xC3\xB6W \"x\" ~"},
                       EscapeCase{"next_to_multi_byte_characters", "\xE2\x82\xAC\n\xF0\x9F\x98\x80",

@@ -1,5 +1,6 @@
 #include "lib/install_folder_guard.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -7,11 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
+#include "support/case_name.h"
+#include "support/folder_holder.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace brisvale {
 namespace {
@@ -85,7 +93,7 @@ TEST(InstallFolderGuard, TheHolderDecidesTheWordsOfTheRefusal) {
     for (FolderWork holder : {FolderWork::Patch, FolderWork::ClientInstall, FolderWork::HdSwitch}) {
         auto held = InstallFolderGuard::claim(dir.path(), holder);
         ASSERT_TRUE(held.ok());
-        auto refused = InstallFolderGuard::claim(dir.path(), FolderWork::Patch);
+        auto refused = InstallFolderGuard::claim(dir.path(), FolderWork::Patch, std::chrono::milliseconds(0));
         ASSERT_FALSE(refused.ok());
         EXPECT_EQ(refused.error().holder, holder);
     }
@@ -94,6 +102,135 @@ TEST(InstallFolderGuard, TheHolderDecidesTheWordsOfTheRefusal) {
     EXPECT_STREQ(already_running_text(FolderWork::ClientInstall),
                  "a client install is already running for this install folder");
     EXPECT_STREQ(already_running_text(FolderWork::HdSwitch), "an HD switch is already running for this install folder");
+}
+
+// Two launchers: the same refusals as within one, whichever of them holds the folder. Here the
+// test holds a folder for a patch run and another process claims one for an install, or the
+// other process holds one for an install and the test claims one for a patch run.
+struct ProcessCase {
+    const char* name;
+    const char* held;     // under the test's folder
+    const char* claimed;  // under the test's folder
+    bool other_holds;
+    bool refused;
+};
+
+class InstallFolderClaimsAcrossProcesses : public ::testing::TestWithParam<ProcessCase> {};
+
+TEST_P(InstallFolderClaimsAcrossProcesses, SecondClaim) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "x/sub");
+    fs::create_directories(dir.path() / "y");
+    fs::create_directory_symlink(dir.path() / "x", dir.path() / "link-to-x");
+    const ProcessCase& c = GetParam();
+
+    if (c.other_holds) {
+        test::FolderHolder other(dir.path() / c.held, "install");
+        ASSERT_EQ(other.outcome(), "held");
+        auto second = InstallFolderGuard::claim(dir.path() / c.claimed, FolderWork::Patch);
+        EXPECT_EQ(!second.ok(), c.refused);
+        if (!second.ok()) {
+            EXPECT_EQ(second.error().holder, FolderWork::ClientInstall);
+            EXPECT_EQ(second.error().errnum, 0);
+        }
+    } else {
+        auto held = InstallFolderGuard::claim(dir.path() / c.held, FolderWork::Patch);
+        ASSERT_TRUE(held.ok());
+        EXPECT_EQ(test::claim_from_another_process(dir.path() / c.claimed, "install"),
+                  c.refused ? "refused patch" : "held");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InstallFolderClaimsAcrossProcesses,
+                         ::testing::Values(ProcessCase{"same_folder", "x", "x", false, true},
+                                           ProcessCase{"through_a_link", "x", "link-to-x", false, true},
+                                           ProcessCase{"folder_inside", "x", "x/sub", false, true},
+                                           ProcessCase{"folder_around", "x/sub", "x", false, true},
+                                           ProcessCase{"folder_beside", "x", "y", false, false},
+                                           ProcessCase{"other_holds_same_folder", "x", "x", true, true},
+                                           ProcessCase{"other_holds_through_a_link", "link-to-x", "x", true, true},
+                                           ProcessCase{"other_holds_folder_around", "x", "x/sub", true, true},
+                                           ProcessCase{"other_holds_folder_inside", "x/sub", "link-to-x", true, true},
+                                           ProcessCase{"other_holds_folder_beside", "y", "x", true, false}),
+                         test::RowName{});
+
+// Another launcher's hold names its kind, and ends with its process, also when that process is
+// killed without a chance to let go.
+TEST(InstallFolderGuard, AnotherProcessNamesItsWorkAndItsHoldEndsWithIt) {
+    TempDir dir;
+    const struct {
+        const char* word;
+        FolderWork work;
+    } kinds[] = {{"patch", FolderWork::Patch}, {"install", FolderWork::ClientInstall}, {"hd", FolderWork::HdSwitch}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.word);
+        test::FolderHolder other(dir.path(), kind.word);
+        ASSERT_EQ(other.outcome(), "held");
+        auto refused = InstallFolderGuard::claim(dir.path(), FolderWork::Patch, std::chrono::milliseconds(0));
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().holder, kind.work);
+        other.kill();
+        EXPECT_TRUE(InstallFolderGuard::claim(dir.path(), FolderWork::Patch).ok());
+    }
+}
+
+// The HD switch and the HD status hold a folder for a moment on the window's thread: a claim
+// that meets such a hold, in this launcher or another, waits for it to end instead of being
+// refused; only a hold longer than the wait is refused, with the switch's words.
+TEST(InstallFolderGuard, AMomentaryHdHoldIsWaitedFor) {
+    TempDir dir;
+    using std::chrono::milliseconds;
+    {
+        std::atomic<bool> holding{false};
+        std::thread status([&] {
+            auto held = InstallFolderGuard::claim(dir.path(), FolderWork::HdSwitch);
+            holding.store(held.ok());
+            std::this_thread::sleep_for(milliseconds(150));
+        });
+        ASSERT_TRUE(test::wait_until([&] { return holding.load(); }));
+        auto run = InstallFolderGuard::claim(dir.path(), FolderWork::Patch);
+        status.join();
+        EXPECT_TRUE(run.ok()) << "refused for a switch in this launcher";
+    }
+    {
+        test::FolderHolder other(dir.path(), "hd", milliseconds(150));
+        ASSERT_EQ(other.outcome(), "held");
+        auto install = InstallFolderGuard::claim(dir.path(), FolderWork::ClientInstall);
+        EXPECT_TRUE(install.ok()) << "refused for a switch in another launcher";
+    }
+    {
+        test::FolderHolder other(dir.path(), "hd");
+        ASSERT_EQ(other.outcome(), "held");
+        const auto start = std::chrono::steady_clock::now();
+        auto run = InstallFolderGuard::claim(dir.path(), FolderWork::Patch, milliseconds(100));
+        ASSERT_FALSE(run.ok());
+        EXPECT_EQ(run.error().holder, FolderWork::HdSwitch);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(100));
+    }
+}
+
+// The locks lie in the user's runtime folder, in folders of the user alone, where every launcher
+// of the user finds them. One that others could write is not used: the private folder under /tmp
+// takes its place.
+TEST(InstallFolderGuard, TheLocksLieInTheUsersRuntimeFolder) {
+    TempDir runtime;
+    TempDir dir;
+    ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().string());
+    const fs::path locks = runtime.path() / "com.brisvale.launcher" / "install-folders";
+    {
+        auto held = InstallFolderGuard::claim(dir.path(), FolderWork::Patch);
+        ASSERT_TRUE(held.ok());
+        EXPECT_EQ(fs::status(locks.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_EQ(fs::status(locks).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_FALSE(fs::is_empty(locks));
+        EXPECT_EQ(test::claim_from_another_process(dir.path(), "install"), "refused patch");
+    }
+    fs::remove_all(locks);
+    fs::permissions(locks.parent_path(), fs::perms::all);
+    auto held = InstallFolderGuard::claim(dir.path(), FolderWork::Patch);
+    ASSERT_TRUE(held.ok());
+    EXPECT_FALSE(fs::exists(locks));
+    EXPECT_EQ(test::claim_from_another_process(dir.path(), "install"), "refused patch");
 }
 
 TEST(InstallFolderGuard, AFolderThatCannotBeLookedAtIsNotClaimed) {
@@ -108,6 +245,20 @@ TEST(InstallFolderGuard, AFolderThatCannotBeLookedAtIsNotClaimed) {
     EXPECT_EQ(file.error().errnum, ENOTDIR);
 }
 
+// In a user namespace of its own, the process keeps its user and group (without a mapping it
+// could create no file, the guard's lock files included).
+bool map_own_ids(uid_t uid, gid_t gid) {
+    auto put = [](const char* file, const std::string& text) {
+        const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+        return ::close(fd) == 0 && written;
+    };
+    return put("/proc/self/setgroups", "deny") &&
+           put("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") &&
+           put("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+}
+
 // A bind mount is a second spelling that no resolving of links makes the same text. It needs a
 // mount namespace of its own (root, or an unprivileged user namespace), made in a child process
 // so that the test's own view of the file system stays as it is.
@@ -119,10 +270,13 @@ TEST(InstallFolderGuard, ABindMountOfAHeldFolderIsTheSameFolder) {
     fs::create_directories(mounted);
 
     enum Outcome { kRefused = 0, kAllowed = 1, kNoMount = 2 };
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const bool own_namespace = ::unshare(CLONE_NEWNS) == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
+        const bool own_namespace =
+            ::unshare(CLONE_NEWNS) == 0 || (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && map_own_ids(uid, gid));
         if (!own_namespace || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount(real.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0) {
             ::_exit(kNoMount);

@@ -23,13 +23,15 @@ struct LinkCase {
 
 class FileBehindLink : public ::testing::TestWithParam<LinkCase> {};
 
-// The folder holds "file" and "sub/file", and "loop-a" and "loop-b" that lead to each other.
+// The folder holds "file" and "sub/file", "sub/to-nothing" that leads to "sub/none", which does
+// not exist, and "loop-a" and "loop-b" that lead to each other.
 TEST_P(FileBehindLink, FollowsTheWholeChainOrSaysWhyNot) {
     const LinkCase& c = GetParam();
     TempDir dir;
     dir.write("file", "x");
     dir.write("sub/file", "y");
     fs::create_symlink("file", dir.path() / "sub" / "to-file");
+    fs::create_symlink("none", dir.path() / "sub" / "to-nothing");
     fs::create_symlink("loop-b", dir.path() / "loop-a");
     fs::create_symlink("loop-a", dir.path() / "loop-b");
     const fs::path asked = dir.path() / "asked";
@@ -52,7 +54,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileBehindLink,
                                            LinkCase{"a_link_to_a_file", "file", "file"},
                                            LinkCase{"a_chain_of_links_through_a_folder", "sub/to-file", "sub/file"},
                                            LinkCase{"a_link_to_a_folder_is_resolved_too", "sub", "sub"},
-                                           LinkCase{"a_dangling_link", "missing", nullptr, ENOENT},
+                                           // A writer creates the file where the link leads.
+                                           LinkCase{"a_dangling_link", "missing", "missing"},
+                                           LinkCase{"a_chain_ending_in_no_file", "sub/to-nothing", "sub/none"},
+                                           LinkCase{"a_link_into_a_missing_folder", "none/missing", nullptr, ENOENT},
+                                           LinkCase{"a_link_through_a_file", "file/missing", nullptr, ENOTDIR},
                                            LinkCase{"a_loop", "loop-a", nullptr, ELOOP}),
                          test::RowName{});
 

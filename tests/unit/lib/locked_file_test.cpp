@@ -75,6 +75,48 @@ TEST(LockedFile, TheLockFollowsTheFileNotTheName) {
     EXPECT_EQ(held.value().close(), 0);
 }
 
+// A symbolic link at the name is never followed: what it leads to is neither created, changed
+// nor locked, and the refusal says it met a link.
+TEST(LockedFile, ALinkAtTheNameIsNeverFollowed) {
+    struct Case {
+        const char* name;
+        bool destination_exists;
+    } cases[] = {{"link_to_a_file", true}, {"dangling_link", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path destination = dir.path() / "elsewhere";
+        if (c.destination_exists) dir.write("elsewhere", "not a download");
+        const fs::path partial = dir.path() / "z.MPQ.partial";
+        fs::create_symlink(destination, partial);
+
+        auto taken = LockedFile::take(partial);
+
+        ASSERT_FALSE(taken.ok());
+        EXPECT_FALSE(taken.error().busy);
+        EXPECT_TRUE(taken.error().link);
+        EXPECT_EQ(taken.error().errnum, ELOOP);
+        EXPECT_TRUE(fs::is_symlink(partial));
+        EXPECT_EQ(fs::exists(destination), c.destination_exists);
+        if (c.destination_exists) {
+            EXPECT_EQ(test::read_file(destination), "not a download");
+            auto destination_free = LockedFile::take(destination);
+            EXPECT_TRUE(destination_free.ok());
+        }
+    }
+}
+
+// A name that leads to the held file through a link is not the held file's own name.
+TEST(LockedFile, ALinkToTheHeldFileIsNotWhereItIs) {
+    TempDir dir;
+    const fs::path partial = dir.path() / "a.partial";
+    auto held = LockedFile::take(partial);
+    ASSERT_TRUE(held.ok());
+    fs::create_symlink(partial, dir.path() / "a");
+    EXPECT_TRUE(held.value().is_at(partial, 0));
+    EXPECT_FALSE(held.value().is_at(dir.path() / "a"));
+}
+
 TEST(LockedFile, AFileThatCannotBeOpenedGivesItsErrno) {
     TempDir dir;
     fs::create_directories(dir.path() / "folder.partial");

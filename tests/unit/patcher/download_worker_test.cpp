@@ -268,6 +268,39 @@ TEST_F(DownloadWorker, ASecondWriterOfOnePartialIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(real / "z.MPQ.partial"));
 }
 
+// A partial file that is a symbolic link (to a file elsewhere, or to nothing) is not written
+// through and not put in place: the download fails, saying so, before it asks the mirror, and
+// leaves the link and what it leads to as they were.
+TEST_F(DownloadWorker, APartialThatIsALinkIsNeverFollowed) {
+    struct Case {
+        const char* name;
+        bool destination_exists;
+    } cases[] = {{"link_to_a_file", true}, {"dangling_link", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string("Data/") + c.name + ".MPQ";
+        const auto file = serve(path, noise(5000, 32));
+        const auto destination = dir.path() / (std::string(c.name) + "-elsewhere");
+        if (c.destination_exists) dir.write(destination.filename().string(), "kept as it is");
+        std::filesystem::create_directories(target(path).parent_path());
+        const auto partial = partial_path_for(target(path));
+        std::filesystem::create_symlink(destination, partial);
+
+        auto result = download_patch_file(target(path), file, context());
+
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().error.message(), "couldn't write to install folder: " + partial.string() +
+                                                      " is a symbolic link, which a download never writes through");
+        EXPECT_TRUE(mirror.requests_for(path).empty());
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target(path))));
+        EXPECT_TRUE(std::filesystem::is_symlink(partial));
+        EXPECT_EQ(std::filesystem::exists(destination), c.destination_exists);
+        if (c.destination_exists) {
+            EXPECT_EQ(test::read_file(destination), "kept as it is");
+        }
+    }
+}
+
 TEST_F(DownloadWorker, CutTwiceFailsAndKeepsThePartial) {
     auto bytes = noise(150000, 5);
     auto file = serve("e.bin", bytes);

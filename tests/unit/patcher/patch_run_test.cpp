@@ -11,6 +11,7 @@
 #include "commands/patcher/patcher_commands.h"
 #include "patcher_fixtures.h"
 #include "support/case_name.h"
+#include "support/folder_holder.h"
 #include "support/noise.h"
 #include "support/read_file.h"
 #include "support/recording_app.h"
@@ -355,6 +356,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, PatchRunNested,
                          ::testing::Values(NestedCase{"inner_folder_first", true},
                                            NestedCase{"outer_folder_first", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Another launcher holds the folder, or one around it: the run is refused with the holder's words
+// before it fetches anything. An HD switch or status of a moment there is waited for instead, and
+// the run goes through.
+struct OtherLauncherCase {
+    const char* name;
+    const char* held;  // under the test's folder
+    const char* work;
+    std::optional<std::chrono::milliseconds> hold_for;
+    const char* refusal;  // nullptr: the run goes through
+};
+
+class PatchRunBesideAnotherLauncher : public PatchRun, public ::testing::WithParamInterface<OtherLauncherCase> {};
+
+TEST_P(PatchRunBesideAnotherLauncher, MeetsItsHold) {
+    const OtherLauncherCase& c = GetParam();
+    const std::string bytes = noise(20000, 41);
+    publish({serve("a.bin", bytes)});
+    std::filesystem::create_directories(install);
+    test::FolderHolder other(dir.path() / c.held, c.work, c.hold_for);
+    ASSERT_EQ(other.outcome(), "held");
+
+    auto reply = run();
+
+    if (c.refusal) {
+        ASSERT_FALSE(reply.ok());
+        EXPECT_EQ(reply.error(), c.refusal);
+        EXPECT_TRUE(mirror.requests().empty());
+        EXPECT_FALSE(std::filesystem::exists(install / "a.bin"));
+    } else {
+        ASSERT_TRUE(reply.ok()) << reply.error();
+        EXPECT_EQ(sha256_of(test::read_file(install / "a.bin")), sha256_of(bytes));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PatchRunBesideAnotherLauncher,
+    ::testing::Values(OtherLauncherCase{"install_in_the_folder", "install", "install", std::nullopt,
+                                        "a client install is already running for this install folder"},
+                      OtherLauncherCase{"patch_run_around_it", ".", "patch", std::nullopt,
+                                        "a patch operation is already running for this install folder"},
+                      OtherLauncherCase{"hd_switch_of_a_moment", "install", "hd", std::chrono::milliseconds(200),
+                                        nullptr}),
+    test::RowName{});
 
 // The folder is free again after a run that failed, whatever the failure.
 TEST_F(PatchRun, FailedRunsFreeTheirFolder) {

@@ -163,6 +163,24 @@ TEST(ConfigWtf, WriteGoesThroughALinkAndKeepsIt) {
     EXPECT_EQ(test::names_in(dir.path() / "WTF"), std::set<std::string>{"Config.wtf"});
 }
 
+// A Config.wtf that is a link to no file is a missing Config.wtf: nothing to change, nothing is
+// created at either end, and the link stays.
+TEST(ConfigWtf, ALinkToNoFileIsAMissingFile) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "shared");
+    fs::create_directories(dir.path() / "WTF");
+    const auto link = dir.path() / "WTF" / "Config.wtf";
+    fs::create_symlink("../shared/Config-main.wtf", link);
+
+    auto r = config_wtf_set_locale(dir.path().string(), "frFR");
+
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_FALSE(r.value());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_empty(dir.path() / "shared"));
+    EXPECT_EQ(test::names_in(dir.path() / "WTF"), std::set<std::string>{"Config.wtf"});
+}
+
 TEST(ConfigWtf, CommandAnswersABoolean) {
     TempDir dir;
     dir.write("WTF/Config.wtf", "SET locale \"deDE\"\n");

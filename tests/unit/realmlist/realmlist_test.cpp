@@ -226,19 +226,27 @@ TEST_F(Realmlist, WriteGoesThroughALinkAndKeepsIt) {
     EXPECT_EQ(test::names_in(dir_.path() / "Data" / "enGB"), std::set<std::string>{"realmlist.wtf"});
 }
 
-// A link that leads nowhere is an error: no file appears at its end or in its place.
-TEST_F(Realmlist, WriteThroughADanglingOrLoopingLinkFails) {
+// A link to a file that does not exist yet, in a folder that does, is a missing file: it is
+// created where the link leads, and the link stays. A link whose folder is missing, or that loops,
+// leads nowhere: an error, and no file appears at its end or in its place.
+TEST_F(Realmlist, WriteThroughALinkToNoFile) {
     struct Case {
         const char* name;
         const char* link_to;
-        const char* why;
+        const char* created;  // under the test's folder; nullptr: the write fails
+        const char* why = "";
     } cases[] = {
-        {"dangling", "../../shared/missing.wtf", "No such file or directory (os error 2)"},
-        {"looping", "realmlist.wtf", "Too many levels of symbolic links (os error 40)"},
+        {"dangling_into_a_folder", "../../shared/missing.wtf", "shared/missing.wtf"},
+        {"dangling_through_a_second_link", "../../shared/to-missing", "shared/missing.wtf"},
+        {"dangling_into_a_missing_folder", "../../nowhere/missing.wtf", nullptr,
+         "No such file or directory (os error 2)"},
+        {"looping", "realmlist.wtf", nullptr, "Too many levels of symbolic links (os error 40)"},
     };
-    fs::create_directories(dir_.path() / "shared");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        fs::remove_all(dir_.path() / "shared");
+        fs::create_directories(dir_.path() / "shared");
+        fs::create_symlink("missing.wtf", dir_.path() / "shared" / "to-missing");
         locale("enGB");
         const auto link = dir_.path() / "Data" / "enGB" / "realmlist.wtf";
         fs::remove(link);
@@ -246,12 +254,21 @@ TEST_F(Realmlist, WriteThroughADanglingOrLoopingLinkFails) {
 
         auto r = realmlist_write(install(), "new.example");
 
-        ASSERT_FALSE(r.ok());
-        EXPECT_EQ(r.error().message(), "couldn't write realmlist.wtf: " + file_of("enGB") + ": " + c.why);
         EXPECT_TRUE(fs::is_symlink(link));
         EXPECT_EQ(fs::read_symlink(link), c.link_to);
         EXPECT_EQ(test::names_in(dir_.path() / "Data" / "enGB"), std::set<std::string>{"realmlist.wtf"});
-        EXPECT_TRUE(test::names_in(dir_.path() / "shared").empty());
+        if (c.created) {
+            ASSERT_TRUE(r.ok()) << r.error().message();
+            EXPECT_EQ(r->paths, std::vector<std::string>{file_of("enGB")});
+            EXPECT_EQ(dir_.read(c.created), "set realmlist new.example\n");
+            EXPECT_EQ(dir_.read("Data/enGB/realmlist.wtf"), "set realmlist new.example\n");
+            EXPECT_EQ(test::names_in(dir_.path() / "shared"), (std::set<std::string>{"missing.wtf", "to-missing"}));
+        } else {
+            ASSERT_FALSE(r.ok());
+            EXPECT_EQ(r.error().message(), "couldn't write realmlist.wtf: " + file_of("enGB") + ": " + c.why);
+            EXPECT_EQ(test::names_in(dir_.path() / "shared"), std::set<std::string>{"to-missing"});
+            EXPECT_FALSE(fs::exists(dir_.path() / "nowhere"));
+        }
     }
 }
 

@@ -1,0 +1,80 @@
+#include "support/folder_holder.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <vector>
+
+extern char** environ;
+
+namespace brisvale::test {
+
+FolderHolder::FolderHolder(const std::filesystem::path& folder, const std::string& work,
+                           std::optional<std::chrono::milliseconds> hold_for) {
+    int to_child[2];
+    int from_child[2];
+    if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, to_child[0], STDIN_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, from_child[1], STDOUT_FILENO);
+    const std::string program = BRISVALE_FOLDER_HOLDER;
+    const std::string folder_text = folder.string();
+    const std::string hold_text = hold_for ? std::to_string(hold_for->count()) : std::string();
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(folder_text.c_str()),
+                            const_cast<char*>(work.c_str())};
+    if (hold_for) argv.push_back(const_cast<char*>(hold_text.c_str()));
+    argv.push_back(nullptr);
+    const int spawned = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    to_child_ = to_child[1];
+    if (spawned != 0) {
+        ::close(from_child[0]);
+        ::close(to_child_);
+        to_child_ = -1;
+        pid_ = -1;
+        throw std::runtime_error("could not start " + program);
+    }
+    char c;
+    while (::read(from_child[0], &c, 1) == 1 && c != '\n') outcome_ += c;
+    ::close(from_child[0]);
+    if (outcome_.empty()) outcome_ = "no answer";
+}
+
+FolderHolder::~FolderHolder() { kill(); }
+
+void FolderHolder::release() {
+    if (to_child_ >= 0) ::close(to_child_);
+    to_child_ = -1;
+    wait();
+}
+
+void FolderHolder::kill() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    release();
+}
+
+void FolderHolder::wait() {
+    if (pid_ <= 0) return;
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+}
+
+std::string claim_from_another_process(const std::filesystem::path& folder, const std::string& work) {
+    FolderHolder claim(folder, work);
+    claim.release();
+    return claim.outcome();
+}
+
+}  // namespace brisvale::test
