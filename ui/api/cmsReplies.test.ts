@@ -317,10 +317,13 @@ describe("cmsApi reads each reply by its shape", () => {
     expect(read[c.text!]).toBeUndefined();
   });
 
-  it.each(withNumber.map((c) => [c.name, c] as const))("%s: a number sent as text reads as that number", async (_n, c) => {
-    const read = await roundTrip(c, { ...c.sample, [c.number!]: ` ${String(c.sample[c.number!])}` });
-    expect(read[c.number!]).toBe(c.sample[c.number!]);
-  });
+  it.each(withNumber.map((c) => [c.name, c] as const))(
+    "%s: a number sent as text reads as that number",
+    async (_n, c) => {
+      const read = await roundTrip(c, { ...c.sample, [c.number!]: ` ${String(c.sample[c.number!])}` });
+      expect(read[c.number!]).toBe(c.sample[c.number!]);
+    },
+  );
 
   it.each(withFlag.map((c) => [c.name, c] as const))('%s: only true is true ("true" is not)', async (_n, c) => {
     expect((await roundTrip(c, { ...c.sample, [c.flag!]: "true" }))[c.flag!]).toBe(false);

@@ -3,7 +3,19 @@
 // for how an odd value reads.
 
 import * as v from "valibot";
-import { flag, key, list, num, numOr, numOrNull, optionalList, optionalRecord, record, shownText, text } from "./replyFields";
+import {
+  flag,
+  key,
+  list,
+  num,
+  numOr,
+  numOrNull,
+  optionalList,
+  optionalRecord,
+  record,
+  shownText,
+  text,
+} from "./replyFields";
 
 export const NewsEntry = record({
   id: key(),
