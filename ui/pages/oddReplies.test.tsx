@@ -2,11 +2,12 @@
 // number goes) as the pages show them: the value, the page's fallback or nothing, never the
 // words "undefined", "NaN" or "[object Object]".
 
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { MemoryRouter, Route, Routes } from "react-router-dom";
-import { beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, type FakeBridge } from "../test/fakeBridge";
-import { renderPage } from "../test/render";
+import { useAuthStore } from "../stores/auth";
+import { renderApp, renderPage } from "../test/render";
 import ArmoryPage from "./armory/ArmoryPage";
 import { PointsPill } from "./frame/Pills";
 import PulsePage from "./pulse/PulsePage";
@@ -16,6 +17,7 @@ import VotePage from "./vote/VotePage";
 let bridge: FakeBridge;
 let routes: Record<string, unknown>;
 beforeEach(() => {
+  vi.spyOn(console, "error").mockImplementation(() => undefined);
   bridge = installFakeBridge();
   routes = {};
   bridge.handle("cms_fetch", (args) => {
@@ -23,6 +25,10 @@ beforeEach(() => {
     return path in routes ? (routes[path] as never) : Promise.reject(`CMS returned 404: ${path}`);
   });
   bridge.handle("open_url", () => null as never);
+});
+
+afterEach(() => {
+  vi.restoreAllMocks();
 });
 
 const settle = () => act(async () => {});
@@ -100,6 +106,62 @@ describe("values the site leaves out or sends oddly", () => {
     expect(screen.getByTestId("armory-class").getAttribute("alt")).toBe("Druid");
     expect(screen.queryByTestId("armory-online")).toBeNull();
     expect(screen.getByTestId("slot-0").getAttribute("aria-label")).toBe("Head: Helm");
+    expectNoStrayWords();
+  });
+});
+
+/** Every field any page reads, each sent as a record where a text, number, flag or list goes. */
+const FIELDS = (
+  "id title date body imageUrl pinned tag author online realm population uptimeHours factionBalance name " +
+  "realmName version tagline realmlist enabled category content url pointsReward cooldownHours description " +
+  "priceVp priceDp categoryId itemEntry deliverable requiresScript requireOffline username displayName has2fa " +
+  "level race className gender faction guild lastPlayed character stats maxPower iconUrl html quality ilvl type " +
+  "zone dropChance active_ids active_names start_time guid mapId dungeon keyLevel timer inTime score members " +
+  "season timeLimitSec vote_points donation_points total_votes ok pointsAwarded error nextVoteMs raid tier patch " +
+  "bosses killed firstKillGuild firstKillDate currentPatch kind boss difficulty at memberCount teamId rating " +
+  "seasonWins seasonGames winRate guildId isAdmin slot value max raidName image normalKills heroicKills " +
+  "totalBosses mythicPlus collections mounts companions spellId icon reputations standingName standingColor " +
+  "expansion expansionLabel classId mapName bestKeyLevel bestScore bestTimeMs timeLimitMs totalRating " +
+  "allTimeHighest totalRuns history week highestKey runs"
+).split(" ");
+const LISTS =
+  "news events guilds expansions characters changelog sites categories items sources runs dungeons raids teams equipment professions raidProgress".split(
+    " ",
+  );
+
+function oddReply(): Record<string, unknown> {
+  const entry: Record<string, unknown> = Object.fromEntries(FIELDS.map((f) => [f, { en: "Hello", de: "Hallo" }]));
+  const reply: Record<string, unknown> = { ...entry };
+  for (const list of LISTS) reply[list] = [null, entry, "x"];
+  return reply;
+}
+
+describe("every page with a reply whose every field is a record", () => {
+  it.each([
+    "/home",
+    "/characters",
+    "/armory/Ayla",
+    "/leaderboards/mythicplus",
+    "/leaderboards/mythicplus?tab=affixes",
+    "/leaderboards/mythicplus?tab=dungeons",
+    "/leaderboards/pvp",
+    "/leaderboards/raids",
+    "/transmog",
+    "/shop",
+    "/vote",
+    "/changelog",
+    "/pulse",
+  ])("%s draws without a render error and without stray words", async (path) => {
+    const reply = oddReply();
+    bridge.handle("cms_fetch", () => reply as never);
+    bridge.handle("auth_has_token", () => true);
+    useAuthStore.getState().setAuthed({ username: "ayla", displayName: "Ayla" });
+    renderApp(path);
+    // The page's own chunk loads lazily; its replies settle after it is drawn.
+    await waitFor(() => expect(document.querySelector("main")?.textContent ?? "…").not.toBe("…"), { timeout: 5000 });
+    for (let i = 0; i < 5; i++) await settle();
+    expect(document.querySelector("[data-render-error]")).toBeNull();
+    expect(screen.getByTestId("location").textContent).toBe(path.split("?")[0]);
     expectNoStrayWords();
   });
 });
