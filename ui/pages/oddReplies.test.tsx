@@ -24,7 +24,6 @@ beforeEach(() => {
     const path = String(args.path);
     return path in routes ? (routes[path] as never) : Promise.reject(`CMS returned 404: ${path}`);
   });
-  bridge.handle("open_url", () => null as never);
 });
 
 afterEach(() => {
