@@ -33,7 +33,8 @@ afterEach(() => {
 const settle = () => act(async () => {});
 
 function expectNoStrayWords() {
-  expect(document.body.textContent).not.toMatch(/undefined|NaN|\[object Object\]/);
+  // A dictionary placeholder ({points}) left unfilled counts as stray as well.
+  expect(document.body.textContent).not.toMatch(/undefined|NaN|\[object Object\]|\{\w+\}/);
 }
 
 describe("values the site leaves out or sends oddly", () => {
@@ -80,6 +81,7 @@ describe("values the site leaves out or sends oddly", () => {
     renderPage(<VotePage />, "/vote");
     await settle();
     expect(screen.getByTestId("stat-vp-value").textContent).toBe("140");
+    expect(document.body.textContent).toContain("+5 points · 12h cooldown");
     await act(async () => fireEvent.click(screen.getByText("Vote")));
     expect(screen.getByTestId("vote-success").textContent).toBe("+0 vote points.");
     expectNoStrayWords();
