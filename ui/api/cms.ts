@@ -10,7 +10,6 @@ import type * as T from "./cmsTypes";
 import type { AffixRotation } from "./cmsTypes";
 import { loadAffixRotation } from "./cmsAffixes";
 import * as R from "./cmsReplies";
-import { readReply } from "./cmsReplies";
 import { isRecord } from "./replyFields";
 
 export type HttpMethod = "GET" | "POST" | "PUT" | "PATCH" | "DELETE";
@@ -66,12 +65,12 @@ export class CmsReplyError extends Error {
 
 /** GET of `path`, its reply read by `schema`. */
 function getAs<S extends v.GenericSchema>(schema: S, path: string): Promise<v.InferOutput<S>> {
-  return cmsGet(path).then((reply) => readReply(schema, reply));
+  return cmsGet(path).then((reply) => R.readReply(schema, reply));
 }
 
 /** The account reply: without an account name it cannot sign anyone in. */
 async function readMe(): Promise<T.MeInfo> {
-  const me = readReply(R.MeInfo, await cmsGet(`${API}/me`));
+  const me = R.readReply(R.MeInfo, await cmsGet(`${API}/me`));
   if (!me.username) throw new CmsReplyError("The web site's account reply (/launcher_api/me) names no account.");
   return { ...me, username: me.username };
 }
@@ -83,7 +82,7 @@ async function readMe(): Promise<T.MeInfo> {
 async function purchase(itemId: number | string, characterName: string, method: string): Promise<T.AnyRecord> {
   const reply: unknown = await cmsPost(`${API}/shop/purchase`, { itemId, characterName, method });
   if (!isRecord(reply)) throw new CmsReplyError("The web site's purchase reply is not a record.");
-  const { ok, error } = readReply(R.PurchaseReply, reply);
+  const { ok, error } = R.readReply(R.PurchaseReply, reply);
   if (ok === false) throw new CmsReplyError(error ? `Purchase refused: ${error}` : "Purchase refused.");
   return reply;
 }
@@ -114,7 +113,7 @@ export const cmsApi = {
   mplusDungeons: () => getAs(R.MythicDungeonsReply, `${API}/mythic/dungeons`),
   accountPoints: () => getAs(R.AccountPoints, `${API}/account/points`),
   vote: (siteId: number | string) =>
-    cmsPost(`${API}/vote/${siteId}/record`).then((reply) => readReply(R.VoteRecordResult, reply)),
+    cmsPost(`${API}/vote/${siteId}/record`).then((reply) => R.readReply(R.VoteRecordResult, reply)),
   raids: () => getAs(R.RaidsReply, `${API}/raids/progression`),
   // The add-on catalogue has no web API yet; the page lists what the install holds.
   addons: (): Promise<{ addons: T.AnyRecord[] }> => Promise.resolve({ addons: [] }),
