@@ -16,7 +16,7 @@ import {
 let bridge: FakeBridge;
 beforeEach(() => {
   bridge = installFakeBridge();
-  bridge.handle("cms_fetch", () => ({ ok: true }));
+  bridge.handle("cms_fetch", () => ({ ok: true, username: "ayla" }));
 });
 
 const signedIn = () => useAuthStore.getState().setAuthed({ username: "ayla", displayName: "Ayla" });

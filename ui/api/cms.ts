@@ -5,9 +5,12 @@ import { appConfig } from "../config";
 import { useAuthStore } from "../stores/auth";
 import { invokeCommand } from "./bridge";
 import type { JsonValue, LoginResult, NativeLoginResult } from "./types";
+import type * as v from "valibot";
 import type * as T from "./cmsTypes";
 import type { AffixRotation } from "./cmsTypes";
 import { loadAffixRotation } from "./cmsAffixes";
+import * as R from "./cmsReplies";
+import { isRecord } from "./replyFields";
 
 export type HttpMethod = "GET" | "POST" | "PUT" | "PATCH" | "DELETE";
 
@@ -49,41 +52,78 @@ export function cmsPost<T = unknown>(path: string, body?: JsonValue): Promise<T>
 
 const API = "/launcher_api";
 
-/** The named web API requests. Replies are typed loosely: each page reads the fields it needs. */
+/** A web API reply whose shape cannot serve: its text says which request and what was wrong. */
+export class CmsReplyError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = "CmsReplyError";
+  }
+
+  // Pages show failures by their text, as they do the gateway's own error texts.
+  override toString(): string {
+    return this.message;
+  }
+}
+
+/** GET of `path`, its reply read by `schema`. */
+function getAs<S extends v.GenericSchema>(schema: S, path: string): Promise<v.InferOutput<S>> {
+  return cmsGet(path).then((reply) => R.readReply(schema, reply));
+}
+
+/** The account reply: without an account name it cannot sign anyone in. */
+async function readMe(): Promise<T.MeInfo> {
+  const me = R.readReply(R.MeInfo, await cmsGet(`${API}/me`));
+  if (!me.username) throw new CmsReplyError("The web site's account reply (/launcher_api/me) names no account.");
+  return { ...me, username: me.username };
+}
+
+/**
+ * A purchase: a reply that is not a record, or one with `ok` false, is a refusal. The refusal's
+ * text carries the site's error code so the shop can word it.
+ */
+async function purchase(itemId: number | string, characterName: string, method: string): Promise<T.AnyRecord> {
+  const reply: unknown = await cmsPost(`${API}/shop/purchase`, { itemId, characterName, method });
+  if (!isRecord(reply)) throw new CmsReplyError("The web site's purchase reply is not a record.");
+  const { ok, error } = R.readReply(R.PurchaseReply, reply);
+  if (ok === false) throw new CmsReplyError(error ? `Purchase refused: ${error}` : "Purchase refused.");
+  return reply;
+}
+
+/** The named web API requests; each reply is read by its shape before a page sees it. */
 export const cmsApi = {
-  news: () => cmsGet<T.NewsReply>(`${API}/news`),
-  serverStatus: () => cmsGet<T.ServerStatus>(`${API}/server-status`),
-  expansions: () => cmsGet<T.ExpansionsReply>(`${API}/expansions`),
-  changelog: () => cmsGet<T.AnyRecord>(`${API}/changelog`),
-  voteSites: () => cmsGet<T.AnyRecord>(`${API}/vote-sites`),
-  shop: () => cmsGet<T.AnyRecord>(`${API}/shop`),
-  me: () => cmsGet<T.MeInfo>(`${API}/me`),
+  news: () => getAs(R.NewsReply, `${API}/news`),
+  serverStatus: () => getAs(R.ServerStatus, `${API}/server-status`),
+  expansions: () => getAs(R.ExpansionsReply, `${API}/expansions`),
+  changelog: () => getAs(R.ChangelogReply, `${API}/changelog`),
+  voteSites: () => getAs(R.VoteSitesReply, `${API}/vote-sites`),
+  shop: () => getAs(R.ShopReply, `${API}/shop`),
+  me: readMe,
   sessions: () => cmsGet<T.AnyRecord>(`${API}/account/sessions`),
   revokeAll: () => cmsPost<T.AnyRecord>(`${API}/account/sessions/revoke-all`),
-  characters: () => cmsGet<T.CharactersReply>(`${API}/account/characters`),
-  armory: (name: string) => cmsGet<T.AnyRecord>(`${API}/armory/${encodeURIComponent(name)}`),
-  itemById: (id: number | string) => cmsGet<T.AnyRecord>(`${API}/items/${id}`),
-  itemTooltip: (id: number | string) => cmsGet<T.AnyRecord>(`${API}/items/tooltip?id=${id}`),
-  wishlist: () => cmsGet<T.AnyRecord>(`${API}/account/wishlist`),
+  characters: () => getAs(R.CharactersReply, `${API}/account/characters`),
+  armory: (name: string) => getAs(R.ArmoryReply, `${API}/armory/${encodeURIComponent(name)}`),
+  itemById: (id: number | string) => getAs(R.ItemInfo, `${API}/items/${id}`),
+  itemTooltip: (id: number | string) => getAs(R.ItemTooltipHtml, `${API}/items/tooltip?id=${id}`),
+  wishlist: () => getAs(R.ItemsReply, `${API}/account/wishlist`),
   addToWishlist: (itemId: number) => cmsPost<T.AnyRecord>(`${API}/account/wishlist`, { itemId }),
   removeFromWishlist: (itemId: number) => cmsPost<T.AnyRecord>(`${API}/account/wishlist/remove`, { itemId }),
-  searchItems: (q: string) => cmsGet<T.AnyRecord>(`${API}/items/search?q=${encodeURIComponent(q)}`),
-  itemSources: (id: number | string) => cmsGet<T.AnyRecord>(`${API}/items/${id}/sources`),
-  affixes: (): Promise<AffixRotation> => loadAffixRotation(() => cmsGet(`${API}/mythic/affixes`)),
-  mplusLeaderboard: () => cmsGet<T.AnyRecord>(`${API}/mythic/leaderboard`),
-  mplusSeason: () => cmsGet<T.AnyRecord>(`${API}/mythic/season`),
-  mplusDungeons: () => cmsGet<T.AnyRecord>(`${API}/mythic/dungeons`),
-  accountPoints: () => cmsGet<T.AccountPoints>(`${API}/account/points`),
-  vote: (siteId: number | string) => cmsPost<T.AnyRecord>(`${API}/vote/${siteId}/record`),
-  raids: () => cmsGet<T.AnyRecord>(`${API}/raids/progression`),
+  searchItems: (q: string) => getAs(R.ItemsReply, `${API}/items/search?q=${encodeURIComponent(q)}`),
+  itemSources: (id: number | string) => getAs(R.ItemSourcesReply, `${API}/items/${id}/sources`),
+  affixes: (): Promise<AffixRotation> => loadAffixRotation(() => getAs(R.MythicAffixesReply, `${API}/mythic/affixes`)),
+  mplusLeaderboard: () => getAs(R.MythicLeaderboardReply, `${API}/mythic/leaderboard`),
+  mplusSeason: () => getAs(R.MythicSeasonReply, `${API}/mythic/season`),
+  mplusDungeons: () => getAs(R.MythicDungeonsReply, `${API}/mythic/dungeons`),
+  accountPoints: () => getAs(R.AccountPoints, `${API}/account/points`),
+  vote: (siteId: number | string) =>
+    cmsPost(`${API}/vote/${siteId}/record`).then((reply) => R.readReply(R.VoteRecordResult, reply)),
+  raids: () => getAs(R.RaidsReply, `${API}/raids/progression`),
   // The add-on catalogue has no web API yet; the page lists what the install holds.
   addons: (): Promise<{ addons: T.AnyRecord[] }> => Promise.resolve({ addons: [] }),
-  buyShopItem: (itemId: number, characterName: string, method: string) =>
-    cmsPost<T.AnyRecord>(`${API}/shop/purchase`, { itemId, characterName, method }),
-  pulse: () => cmsGet<T.PulseReply>(`${API}/pulse`),
-  arena: (bracket: string) => cmsGet<T.AnyRecord>(`${API}/arena/${bracket}/leaderboard`),
-  topGuilds: () => cmsGet<T.AnyRecord>(`${API}/top-guilds`),
-  adminMe: () => cmsGet<T.AdminMeInfo>(`${API}/admin/me`),
+  buyShopItem: purchase,
+  pulse: () => getAs(R.PulseReply, `${API}/pulse`),
+  arena: (bracket: string) => getAs(R.ArenaReply, `${API}/arena/${bracket}/leaderboard`),
+  topGuilds: () => getAs(R.TopGuildsReply, `${API}/top-guilds`),
+  adminMe: () => getAs(R.AdminMeInfo, `${API}/admin/me`),
   adminSettings: () => cmsGet<T.AnyRecord>(`${API}/admin/settings`),
   adminSetSetting: (key: string, value: JsonValue) => cmsPost<T.AnyRecord>(`${API}/admin/settings`, { key, value }),
 };

@@ -4,25 +4,28 @@
 import { fallbackAffixRotation, findAffix, isoWeekNumber } from "../game/affixes";
 import type { AffixRotation, AffixRotationEntry, MythicAffixesReply } from "./cmsTypes";
 
-export async function loadAffixRotation(fetchReply: () => Promise<unknown>): Promise<AffixRotation> {
-  let reply: MythicAffixesReply | null;
+/** "W" and the week of a "YYYY-MM-DD hh:mm:ss" UTC time; empty when there is none or it is no time. */
+function weekLabel(startTime: string | undefined): string {
+  if (startTime === undefined) return "";
+  const start = new Date(startTime.replace(" ", "T") + "Z");
+  return Number.isNaN(start.getTime()) ? "" : `W${isoWeekNumber(start)}`;
+}
+
+export async function loadAffixRotation(fetchReply: () => Promise<MythicAffixesReply>): Promise<AffixRotation> {
+  let reply: MythicAffixesReply;
   try {
-    reply = (await fetchReply()) as MythicAffixesReply | null;
+    reply = await fetchReply();
   } catch {
     return fallbackAffixRotation();
   }
-  const ids = reply?.active_ids;
-  if (!Array.isArray(ids) || ids.length !== 3) return fallbackAffixRotation();
-  const names = Array.isArray(reply?.active_names) ? reply.active_names : null;
-  const rotation: AffixRotationEntry[] = ids.map((id, i) => {
+  const ids = reply.active_ids;
+  if (!ids || ids.length !== 3 || ids.some((id) => id === undefined)) return fallbackAffixRotation();
+  const names = reply.active_names ?? null;
+  const rotation: AffixRotationEntry[] = (ids as number[]).map((id, i) => {
     const name = names && names[i] !== undefined ? names[i] : null;
     const found = findAffix({ id, name });
     if (found) return { id: found.id, name: found.name, icon: found.iconName, description: found.short };
     return { id, name: name ?? `#${id}`, icon: "", description: "" };
   });
-  let week = "";
-  if (typeof reply?.start_time === "string") {
-    week = `W${isoWeekNumber(new Date(reply.start_time.replace(" ", "T") + "Z"))}`;
-  }
-  return { week, rotation };
+  return { week: weekLabel(reply.start_time), rotation };
 }

@@ -1,86 +1,24 @@
-// Web API replies that more than one page reads. Other fields are read by one page only and are
-// typed by that page.
+// Web API replies as the pages see them: the output of the shape check in cmsReplies.ts, so a
+// field the site may leave out or send oddly is optional here too.
+
+import type * as v from "valibot";
+import type * as R from "./cmsReplies";
 
 export type AnyRecord = Record<string, unknown>;
 
-export interface MeInfo {
-  username: string;
-  displayName?: string | null;
-  has2fa?: boolean | null;
-  [key: string]: unknown;
-}
-
-export interface AdminMeInfo {
-  isAdmin: boolean;
-  [key: string]: unknown;
-}
-
-export interface ExpansionInfo {
-  id: string;
-  name: string;
-  realmName?: string;
-  version: string;
-  tagline?: string;
-  realmlist?: string;
-  enabled: boolean;
-}
-
-export interface ExpansionsReply {
-  expansions: ExpansionInfo[];
-}
-
-export interface CharacterSummary {
-  id: number | string;
-  name: string;
-  level: number;
-  className: string;
-  [key: string]: unknown;
-}
-
-export interface CharactersReply {
-  characters: CharacterSummary[];
-}
-
-export interface AccountPoints {
-  vote_points: number;
-  donation_points: number;
-  total_votes?: number;
-}
-
-export interface PulseEvent {
-  kind: string;
-  boss?: string;
-  guild?: string;
-  at: string;
-  [key: string]: unknown;
-}
-
-export interface PulseReply {
-  events: PulseEvent[];
-}
-
-export interface NewsEntry {
-  id: number | string;
-  title: string;
-  date: string;
-  body: string;
-  imageUrl?: string;
-  pinned: boolean;
-  tag: string;
-  author?: string;
-}
-
-export interface NewsReply {
-  news: NewsEntry[];
-}
-
-export interface ServerStatus {
-  online: boolean;
-  realm: string;
-  population: unknown;
-  uptimeHours?: number | null;
-  factionBalance?: { totalCharacters: number; alliance: number };
-}
+export type MeInfo = v.InferOutput<typeof R.MeInfo> & { username: string };
+export type AdminMeInfo = v.InferOutput<typeof R.AdminMeInfo>;
+export type ExpansionInfo = v.InferOutput<typeof R.ExpansionInfo>;
+export type ExpansionsReply = v.InferOutput<typeof R.ExpansionsReply>;
+export type CharacterSummary = v.InferOutput<typeof R.CharacterSummary>;
+export type CharactersReply = v.InferOutput<typeof R.CharactersReply>;
+export type AccountPoints = v.InferOutput<typeof R.AccountPoints>;
+export type PulseEvent = v.InferOutput<typeof R.PulseEvent>;
+export type PulseReply = v.InferOutput<typeof R.PulseReply>;
+export type NewsEntry = v.InferOutput<typeof R.NewsEntry>;
+export type NewsReply = v.InferOutput<typeof R.NewsReply>;
+export type ServerStatus = v.InferOutput<typeof R.ServerStatus>;
+export type MythicAffixesReply = v.InferOutput<typeof R.MythicAffixesReply>;
 
 export interface AffixRotationEntry {
   id: number;
@@ -92,11 +30,4 @@ export interface AffixRotationEntry {
 export interface AffixRotation {
   week: string;
   rotation: AffixRotationEntry[];
-}
-
-/** Reply of /launcher_api/mythic/affixes. */
-export interface MythicAffixesReply {
-  active_ids?: number[];
-  active_names?: (string | null)[];
-  start_time?: string;
 }

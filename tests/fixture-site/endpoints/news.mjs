@@ -7,7 +7,8 @@ export const path = "/launcher_api/news";
 
 export function handle(req, res, ctx) {
   const news = (ctx.data.news ?? []).map((entry) =>
-    entry.imageUrl ? { ...entry, imageUrl: loopbackUrl(req, entry.imageUrl) } : entry,
+    // Entries go out as the data holds them, odd ones (null, a record where a text goes) included.
+    typeof entry?.imageUrl === "string" ? { ...entry, imageUrl: loopbackUrl(req, entry.imageUrl) } : entry,
   );
   return sendJson(res, 200, { news });
 }

@@ -141,7 +141,10 @@ export function readArmoryProfile(reply: unknown, requestedName: string): Armory
     character,
     stats: isRecord(raw.stats) ? (raw.stats as unknown as ArmoryStats) : null,
     maxPower: typeof raw.maxPower === "number" ? raw.maxPower : undefined,
-    equipment: records<EquipmentEntry>(raw.equipment),
+    // An entry without its slot or item has no place on the paper doll and no item to link.
+    equipment: records<EquipmentEntry>(raw.equipment).filter(
+      (e) => typeof e.slot === "number" && typeof e.itemEntry === "number",
+    ),
     professions: records<ProfessionEntry>(raw.professions),
     raidProgress: records<RaidProgressEntry>(raw.raidProgress),
     mythicPlus,

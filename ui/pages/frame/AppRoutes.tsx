@@ -1,7 +1,8 @@
 import { lazy, Suspense, type ReactNode } from "react";
-import { Navigate, Route, Routes } from "react-router-dom";
+import { Navigate, Route, Routes, useLocation } from "react-router-dom";
 import { SessionGate } from "../login/SessionGate";
 import { AppLayout } from "./AppLayout";
+import { RenderErrorBoundary } from "./RenderErrorBoundary";
 
 // Every page is its own lazily loaded chunk.
 const LoginPage = lazy(() => import("../login/LoginPage"));
@@ -30,34 +31,49 @@ function Page({ children }: { children: ReactNode }) {
   return <Suspense fallback={<Loading />}>{children}</Suspense>;
 }
 
+/**
+ * A render error of the page on show replaces only that page: the header stays, and going to
+ * another path draws afresh.
+ */
+function PageBoundary({ children }: { children: ReactNode }) {
+  const { pathname } = useLocation();
+  return (
+    <RenderErrorBoundary resetKey={pathname} scope="page">
+      {children}
+    </RenderErrorBoundary>
+  );
+}
+
 function SignedIn() {
   return (
     <SessionGate>
       <AppLayout>
-        <Page>
-          <Routes>
-            <Route path="/" element={<Navigate to="/home" replace />} />
-            <Route path="/home" element={<HomePage />} />
-            <Route path="/characters" element={<CharactersPage />} />
-            <Route path="/armory/:name" element={<ArmoryPage />} />
-            <Route path="/leaderboards" element={<LeaderboardsPage />}>
-              <Route path="mythicplus" element={<MythicPlusBoard />} />
-              <Route path="pvp" element={<PvpBoard />} />
-              <Route path="raids" element={<RaidsBoard />} />
-            </Route>
-            <Route path="/mythicplus" element={<Navigate to="/leaderboards/mythicplus" replace />} />
-            <Route path="/transmog" element={<TransmogPage />} />
-            <Route path="/shop" element={<ShopPage />} />
-            <Route path="/addons" element={<AddonsPage />} />
-            <Route path="/install" element={<InstallPage />} />
-            <Route path="/settings" element={<SettingsPage />} />
-            <Route path="/vote" element={<VotePage />} />
-            <Route path="/changelog" element={<ChangelogPage />} />
-            <Route path="/pulse" element={<PulsePage />} />
-            <Route path="/admin" element={<AdminPage />} />
-            <Route path="*" element={<Navigate to="/home" replace />} />
-          </Routes>
-        </Page>
+        <PageBoundary>
+          <Page>
+            <Routes>
+              <Route path="/" element={<Navigate to="/home" replace />} />
+              <Route path="/home" element={<HomePage />} />
+              <Route path="/characters" element={<CharactersPage />} />
+              <Route path="/armory/:name" element={<ArmoryPage />} />
+              <Route path="/leaderboards" element={<LeaderboardsPage />}>
+                <Route path="mythicplus" element={<MythicPlusBoard />} />
+                <Route path="pvp" element={<PvpBoard />} />
+                <Route path="raids" element={<RaidsBoard />} />
+              </Route>
+              <Route path="/mythicplus" element={<Navigate to="/leaderboards/mythicplus" replace />} />
+              <Route path="/transmog" element={<TransmogPage />} />
+              <Route path="/shop" element={<ShopPage />} />
+              <Route path="/addons" element={<AddonsPage />} />
+              <Route path="/install" element={<InstallPage />} />
+              <Route path="/settings" element={<SettingsPage />} />
+              <Route path="/vote" element={<VotePage />} />
+              <Route path="/changelog" element={<ChangelogPage />} />
+              <Route path="/pulse" element={<PulsePage />} />
+              <Route path="/admin" element={<AdminPage />} />
+              <Route path="*" element={<Navigate to="/home" replace />} />
+            </Routes>
+          </Page>
+        </PageBoundary>
       </AppLayout>
     </SessionGate>
   );

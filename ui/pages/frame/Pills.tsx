@@ -14,7 +14,8 @@ export function PointsPill() {
   usePolling((isLive) => {
     cmsApi.accountPoints().then(
       (reply) => {
-        if (isLive()) setPoints(reply);
+        // A reply without both numbers says nothing about the points: the pill stays as it was.
+        if (isLive() && reply.vote_points !== undefined && reply.donation_points !== undefined) setPoints(reply);
       },
       () => undefined,
     );

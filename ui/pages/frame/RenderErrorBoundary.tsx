@@ -5,12 +5,41 @@ interface State {
   componentStack: string | null;
 }
 
-/** Replaces the whole interface with a readable panel when rendering throws. */
-export class RenderErrorBoundary extends Component<{ children: ReactNode }, State> {
+/**
+ * Where a boundary stands: "frame" around the whole interface (the last resort), "page" around
+ * the page under the header, "widget" around one home widget. A render error below a page or a
+ * widget leaves the header, the navigation and the Play button in place, so one odd reply never
+ * locks the player out.
+ */
+export type BoundaryScope = "frame" | "page" | "widget";
+
+interface Props {
+  children: ReactNode;
+  scope?: BoundaryScope;
+  /** Classes of the panel's own box (a widget's grid span). */
+  className?: string;
+  /** A change of this value (the page's path) forgets a recorded error and draws the subtree again. */
+  resetKey?: string;
+}
+
+const OUTER: Record<BoundaryScope, string> = {
+  frame: "flex min-h-full items-center justify-center p-6",
+  page: "flex justify-center",
+  widget: "",
+};
+
+/** Shows a readable panel in place of its subtree when rendering throws. */
+export class RenderErrorBoundary extends Component<Props, State> {
   state: State = { error: null, componentStack: null };
 
   static getDerivedStateFromError(error: unknown): Partial<State> {
     return { error: error instanceof Error ? error : new Error(String(error)) };
+  }
+
+  componentDidUpdate(previous: Props) {
+    if (this.state.error && previous.resetKey !== this.props.resetKey) {
+      this.setState({ error: null, componentStack: null });
+    }
   }
 
   componentDidCatch(error: unknown, info: ErrorInfo) {
@@ -21,14 +50,18 @@ export class RenderErrorBoundary extends Component<{ children: ReactNode }, Stat
   render() {
     const { error, componentStack } = this.state;
     if (!error) return this.props.children;
+    const scope = this.props.scope ?? "frame";
+    const small = scope === "widget";
     return (
-      <div className="flex min-h-full items-center justify-center p-6">
+      <div className={`${OUTER[scope]} ${this.props.className ?? ""}`} data-render-error={scope}>
         <div
           role="alert"
-          className="w-full max-w-3xl rounded-2xl border border-red-900 bg-red-950/70 p-6 text-red-100 shadow-2xl"
+          className={`w-full rounded-2xl border border-red-900 bg-red-950/70 text-red-100 shadow-2xl ${
+            small ? "p-4" : "max-w-3xl p-6"
+          }`}
         >
-          <h1 className="text-xl font-semibold">Launcher hit a render error</h1>
-          <p className="mt-3 font-mono text-sm">
+          <h1 className={small ? "text-sm font-semibold" : "text-xl font-semibold"}>Launcher hit a render error</h1>
+          <p className={`mt-3 break-words font-mono ${small ? "text-xs" : "text-sm"}`}>
             {error.name}: {error.message}
           </p>
           {error.stack && (
@@ -51,9 +84,12 @@ export class RenderErrorBoundary extends Component<{ children: ReactNode }, Stat
             >
               Try again
             </button>
-            <button type="button" className="btn-primary" onClick={() => window.location.reload()}>
-              Reload launcher
-            </button>
+            {/* A widget's panel sits on the home page, whose own controls still work. */}
+            {small ? null : (
+              <button type="button" className="btn-primary" onClick={() => window.location.reload()}>
+                Reload launcher
+              </button>
+            )}
           </div>
         </div>
       </div>

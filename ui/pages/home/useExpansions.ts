@@ -4,8 +4,11 @@ import type { ExpansionInfo } from "../../api/cmsTypes";
 import { useLauncherSettings } from "../../stores/launcherSettings";
 import { useLoad } from "../common/usePageLoad";
 
+/** An expansion that can be chosen: one the site names by an id. */
+export type RealmEntry = ExpansionInfo & { id: string };
+
 /** Follows the chosen expansion's realm address into the realm-list setting. */
-export function selectExpansion(entry: ExpansionInfo) {
+export function selectExpansion(entry: RealmEntry) {
   const settings = useLauncherSettings.getState();
   settings.setSelectedExpansion(entry.id);
   if (entry.realmlist && entry.realmlist !== useLauncherSettings.getState().realmlistServer) {
@@ -14,14 +17,16 @@ export function selectExpansion(entry: ExpansionInfo) {
 }
 
 /** The enabled expansions of the web site; a failed request reads as none. */
-export function useExpansions(): { expansions: ExpansionInfo[]; loading: boolean } {
-  const [expansions, setExpansions] = useState<ExpansionInfo[]>([]);
+export function useExpansions(): { expansions: RealmEntry[]; loading: boolean } {
+  const [expansions, setExpansions] = useState<RealmEntry[]>([]);
   const [loading, setLoading] = useState(true);
 
   useLoad(
     cmsApi.expansions,
     (reply) => {
-      const list = (Array.isArray(reply?.expansions) ? reply.expansions : []).filter((e) => e && e.enabled === true);
+      const list = (Array.isArray(reply?.expansions) ? reply.expansions : []).filter(
+        (e): e is RealmEntry => e.enabled === true && e.id !== undefined,
+      );
       setExpansions(list);
       if (list.length > 0) {
         const selected = useLauncherSettings.getState().selectedExpansion;

@@ -25,8 +25,8 @@ interface MythicRun {
   guid: number | string;
   mapId: number;
   dungeon: string;
-  keyLevel: number;
-  timer: string;
+  keyLevel?: number;
+  timer?: string;
   inTime: boolean;
   score: number;
   members?: RunMember[];
@@ -225,13 +225,13 @@ export default function MythicPlusBoard() {
                           <GroupCell members={run.members} leader={run.guid} />
                         </td>
                         <td className="px-3 py-2">
-                          <span className="rounded-md bg-amber-500/15 px-1.5 py-0.5 font-mono text-xs font-semibold text-amber-300">{`+${run.keyLevel}`}</span>
+                          <span className="rounded-md bg-amber-500/15 px-1.5 py-0.5 font-mono text-xs font-semibold text-amber-300">{`+${run.keyLevel ?? ""}`}</span>
                         </td>
                         <td
                           className={`px-3 py-2 font-mono ${run.inTime ? "text-emerald-400" : "text-red-400"}`}
                           data-testid="run-timer"
                         >
-                          {run.inTime ? run.timer : `${run.timer} ⌚`}
+                          {run.inTime ? run.timer : `${run.timer ?? ""} ⌚`}
                         </td>
                         <td className="px-3 py-2 text-right font-mono text-neutral-100">{run.score}</td>
                       </tr>

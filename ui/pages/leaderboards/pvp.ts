@@ -17,11 +17,12 @@ export const PVP_BRACKETS: readonly PvpBracket[] = [
 ];
 
 /** Wins and losses: 30 wins of 45 games read "30 – 15". */
-export function teamRecord(seasonWins: number, seasonGames: number): string {
+export function teamRecord(seasonWins: number | undefined, seasonGames: number | undefined): string {
+  if (seasonWins === undefined || seasonGames === undefined) return "";
   return `${seasonWins} – ${seasonGames - seasonWins}`;
 }
 
 /** A win rate of 50 or more is shown in green. */
-export function isWinningRate(winRate: number): boolean {
+export function isWinningRate(winRate: number | undefined): boolean {
   return Number(winRate) >= 50;
 }

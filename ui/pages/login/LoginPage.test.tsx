@@ -228,3 +228,24 @@ describe("stripErrorPrefix", () => {
     expect(stripErrorPrefix(new Error("x"))).toBe("x");
   });
 });
+
+describe("LoginPage with an account reply of the wrong shape", () => {
+  it.each([
+    ["a text", "oops"],
+    ["a number", 42],
+    ["an empty record", {}],
+    ["a list", []],
+  ])("%s shows the reason on the sign-in page and drops the new session", async (_n, reply) => {
+    bridge.handle("auth_login", () => ({ kind: "ok", username: "ayla" }));
+    bridge.handle("cms_fetch", () => reply as never);
+    bridge.handle("auth_logout", () => null as never);
+    renderPage(<LoginPage />, "/login");
+    fillAndSubmit("ayla", "pw");
+    expect((await screen.findByTestId("login-error")).textContent).toContain(
+      "The web site's account reply (/launcher_api/me) names no account.",
+    );
+    expect(screen.getByTestId("location").textContent).toBe("/login");
+    expect(useAuthStore.getState().username).toBeNull();
+    expect(bridge.callNames()).toEqual(["auth_login", "cms_fetch", "auth_logout"]);
+  });
+});

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useNavigate } from "react-router-dom";
-import { authLogin, authLogin2fa, cmsApi } from "../../api/cms";
+import { authLogin, authLogin2fa, authLogout, cmsApi, CmsReplyError } from "../../api/cms";
 import { appConfig } from "../../config";
 import { useTranslate } from "../../i18n/useTranslate";
 import { overlayOpen, useOverlayOpen } from "../common/Overlay";
@@ -42,7 +42,16 @@ export default function LoginPage() {
     try {
       const me = await cmsApi.me();
       info = { username: me.username, displayName: me.displayName, has2fa: me.has2fa };
-    } catch {
+    } catch (err) {
+      // A reply that names no account is no failed request but a site that answers wrongly:
+      // going on with a guessed account would hide it (and the next start's session check would
+      // send the player back here without a word), so the sign-in fails with that text and the
+      // half-made session is dropped.
+      if (err instanceof CmsReplyError) {
+        if (!stillOn()) return;
+        await authLogout().catch(() => undefined);
+        throw err;
+      }
       info = { username: name };
     }
     if (!stillOn()) return;

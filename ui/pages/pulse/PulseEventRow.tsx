@@ -20,9 +20,11 @@ export function PulseEventRow({ event, index, measure }: Props) {
     const who = guild !== "" ? `<${guild}> · ` : character !== "" ? `${character} · ` : "";
     second = who + (text(event.difficulty) || "—");
   } else {
-    const members = Number(event.memberCount ?? 0);
-    const level = Number(event.level ?? 0);
-    second = `${members} ${members === 1 ? "member" : "members"}${level > 0 ? ` · Lv ${level}` : ""}`;
+    // A count or level the site left out is left out of the line too.
+    const members = event.memberCount;
+    const level = event.level ?? 0;
+    const count = members === undefined ? "" : `${members} ${members === 1 ? "member" : "members"}`;
+    second = [count, level > 0 ? `Lv ${level}` : ""].filter((part) => part !== "").join(" · ");
   }
   return (
     <li
@@ -59,7 +61,7 @@ export function PulseEventRow({ event, index, measure }: Props) {
         </div>
       </div>
       <span className="shrink-0 font-mono text-xs text-neutral-500" data-testid="pulse-ago">
-        {formatAgo(Date.parse(event.at))}
+        {formatAgo(Date.parse(event.at ?? ""))}
       </span>
     </li>
   );

@@ -5,6 +5,7 @@ import { PictureOr } from "../common/PictureOr";
 import { useIsShown } from "../common/useLiveEffect";
 import {
   initialCurrency,
+  characterOption,
   offeredCurrencies,
   priceOf,
   purchaseErrorMessage,
@@ -97,7 +98,7 @@ export function PurchaseDialog({ item, characters, onClose, onResult }: Props) {
                 >
                   {characters.map((c) => (
                     <option key={String(c.id)} value={c.name}>
-                      {`${c.name} — Lv ${c.level} ${c.className}`}
+                      {characterOption(c)}
                     </option>
                   ))}
                 </select>

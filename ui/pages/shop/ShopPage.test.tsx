@@ -328,3 +328,46 @@ describe("toast timers", () => {
     expect(screen.queryByTestId("shop-toast")).toBeNull();
   });
 });
+
+describe("a purchase the web site refuses in a 200 reply", () => {
+  it.each([
+    [
+      '{"ok":false,"error":"insufficient_vp"}',
+      "err",
+      { ok: false, error: "insufficient_vp" },
+      "Not enough vote points for Item 1.",
+    ],
+    ['{"ok":false}', "err", { ok: false }, "Purchase failed: Purchase refused."],
+    ['"nope"', "err", "nope", "Purchase failed: The web site's purchase reply is not a record."],
+    ["null", "err", null, "Purchase failed: The web site's purchase reply is not a record."],
+    ['{"ok":true}', "ok", { ok: true }, 'Sent "Item 1" to Mira Dawn via in-game mail.'],
+    ["{}", "ok", {}, 'Sent "Item 1" to Mira Dawn via in-game mail.'],
+  ])("%s reads as %s", async (_n, kind, reply, text) => {
+    routes["/launcher_api/shop/purchase"] = () => reply;
+    await renderShop();
+    openDialog(1);
+    await act(async () => fireEvent.click(screen.getByTestId("purchase-confirm")));
+    expect(screen.getByTestId("shop-toast").getAttribute("data-kind")).toBe(kind);
+    expect(screen.getByTestId("shop-toast").textContent).toBe(text);
+  });
+});
+
+describe("shop values the site left out never read undefined", () => {
+  it("an item without name or prices and a character without level or class", async () => {
+    routes["/launcher_api/shop"] = () => ({ categories: [], items: [{ id: 1, itemEntry: null }] });
+    routes["/launcher_api/account/characters"] = () => ({
+      characters: [
+        { id: 1, name: "Mira Dawn", level: { n: 85 }, className: null },
+        { id: 2, level: 12 },
+      ],
+    });
+    routes["/launcher_api/shop/purchase"] = () => ({ ok: true });
+    await renderShop();
+    openDialog(1);
+    const dialog = screen.getByTestId("purchase-dialog");
+    expect(within(dialog).getByTestId("purchase-confirm").textContent).toBe("Confirm — 0 VP");
+    expect([...dialog.querySelectorAll("option")].map((o) => o.textContent)).toEqual(["Mira Dawn"]);
+    await act(async () => fireEvent.click(screen.getByTestId("purchase-confirm")));
+    expect(screen.getByTestId("shop-toast").textContent).toBe("Sent to Mira Dawn via in-game mail.");
+  });
+});

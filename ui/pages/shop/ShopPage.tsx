@@ -25,7 +25,8 @@ export default function ShopPage() {
     setItems(list<ShopItem>(reply?.items));
   });
   // A failed list leaves the dialog with its no-characters notice.
-  useLoad(cmsApi.characters, (reply) => setCharacters(list<ShopCharacter>(reply?.characters)));
+  // A character without a name cannot be sent anything.
+  useLoad(cmsApi.characters, (reply) => setCharacters(list<ShopCharacter>(reply?.characters).filter((c) => c.name)));
 
   if (loading) return <p className="text-sm text-neutral-400">{t("shop.loading")}</p>;
 

@@ -1,7 +1,7 @@
 // The purchase dialog's rules: which currencies an item offers, and the message for a failed
 // purchase, found by the error codes the web site puts in its reply.
 
-import type { Currency, ShopItem } from "./shopTypes";
+import type { Currency, ShopCharacter, ShopItem } from "./shopTypes";
 
 /** The currencies an item can be paid with, VP before DP. */
 export function offeredCurrencies(item: Pick<ShopItem, "priceVp" | "priceDp">): Currency[] {
@@ -43,10 +43,13 @@ export function deliveryDetail(error: string): string {
   return cutAfterLast(afterSoap, "delivery_failed", /^[":}\s]+/);
 }
 
+/** " for {name}" when the item has a name; nothing when the site sent none. */
+const forItem = (itemName: string | undefined): string => (itemName ? ` for ${itemName}` : "");
+
 /** The message shown for a failed purchase; the first code found in the error text decides. */
-export function purchaseErrorMessage(error: string, itemName: string, characterName: string): string {
-  if (error.includes("insufficient_vp")) return `Not enough vote points for ${itemName}.`;
-  if (error.includes("insufficient_dp")) return `Not enough donation points for ${itemName}.`;
+export function purchaseErrorMessage(error: string, itemName: string | undefined, characterName: string): string {
+  if (error.includes("insufficient_vp")) return `Not enough vote points${forItem(itemName)}.`;
+  if (error.includes("insufficient_dp")) return `Not enough donation points${forItem(itemName)}.`;
   if (error.includes("character_online")) return `${characterName} must be offline before this item can be delivered.`;
   if (error.includes("character_not_found")) return `Character "${characterName}" isn't on your account.`;
   if (error.includes("delivery_failed")) {
@@ -56,6 +59,12 @@ export function purchaseErrorMessage(error: string, itemName: string, characterN
   return `Purchase failed: ${error}`;
 }
 
-export function purchaseSuccessMessage(itemName: string, characterName: string): string {
-  return `Sent "${itemName}" to ${characterName} via in-game mail.`;
+export function purchaseSuccessMessage(itemName: string | undefined, characterName: string): string {
+  return `Sent ${itemName ? `"${itemName}" ` : ""}to ${characterName} via in-game mail.`;
+}
+
+/** A character in the "Send to" choice: "{name} — Lv {level} {className}", missing parts left out. */
+export function characterOption(c: Pick<ShopCharacter, "name" | "level" | "className">): string {
+  const about = [c.level === undefined ? "" : `Lv ${c.level}`, c.className ?? ""].filter((p) => p !== "").join(" ");
+  return about === "" ? c.name : `${c.name} — ${about}`;
 }

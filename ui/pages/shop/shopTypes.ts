@@ -6,8 +6,8 @@ export interface ShopCategory {
 }
 
 export interface ShopItem {
-  id: number;
-  name: string;
+  id: number | string;
+  name?: string;
   description?: string | null;
   imageUrl?: string | null;
   priceVp: number;
@@ -20,10 +20,10 @@ export interface ShopItem {
 }
 
 export interface ShopCharacter {
-  id: number | string;
+  id?: number | string;
   name: string;
-  level: number;
-  className: string;
+  level?: number;
+  className?: string;
 }
 
 export type Currency = "vp" | "dp";

@@ -10,14 +10,22 @@ function ItemLine({ item }: { item: ItemSummary }) {
       <div className="truncate font-semibold" style={{ color: qualityNameColor(item.quality) }} data-testid="item-name">
         {item.name}
       </div>
-      <div className="text-xs text-neutral-500">{`iLvl ${item.ilvl} · ${item.type}`}</div>
+      <div className="text-xs text-neutral-500">{itemLevelLine(item)}</div>
     </div>
   );
 }
 
+const joined = (parts: Array<string | undefined>): string => parts.filter((p) => p).join(" · ");
+
+/** "iLvl {ilvl} · {type}"; a part the site left out is left out. */
+export function itemLevelLine(item: Pick<ItemSummary, "ilvl" | "type">): string {
+  return joined([item.ilvl === undefined ? undefined : `iLvl ${item.ilvl}`, item.type]);
+}
+
 export function sourceLine(source: ItemSource): string {
-  const chance = typeof source.dropChance === "number" && source.dropChance !== 0 ? ` · ${source.dropChance}%` : "";
-  return `${source.type} · ${source.name} (${source.zone})${chance}`;
+  const chance = typeof source.dropChance === "number" && source.dropChance !== 0 ? `${source.dropChance}%` : undefined;
+  const where = source.zone ? `${source.name ?? ""} (${source.zone})`.trim() : source.name;
+  return joined([source.type, where, chance]);
 }
 
 /** The player's transmog wishlist with an item search and where each item comes from. */

@@ -2,14 +2,14 @@ export interface ItemSummary {
   id: number;
   name: string;
   quality: number;
-  ilvl: number;
-  type: string;
+  ilvl?: number;
+  type?: string;
   iconUrl?: string | null;
 }
 
 export interface ItemSource {
-  type: string;
-  name: string;
-  zone: string;
+  type?: string;
+  name?: string;
+  zone?: string;
   dropChance?: number | null;
 }

@@ -1,6 +1,6 @@
 interface Props {
   label: string;
-  value: number;
+  value: number | undefined;
   accent?: "violet" | "amber";
   testId?: string;
 }

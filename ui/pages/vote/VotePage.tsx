@@ -13,8 +13,8 @@ interface VoteSite {
   name: string;
   url: string;
   imageUrl?: string | null;
-  pointsReward: number;
-  cooldownHours: number;
+  pointsReward?: number;
+  cooldownHours?: number;
 }
 
 export default function VotePage() {
@@ -126,9 +126,12 @@ export default function VotePage() {
               />
               <div className="min-w-0 flex-1">
                 <div className="font-bold text-neutral-100">{site.name}</div>
-                <div className="text-xs text-neutral-400">
-                  {t("vote.cooldownHours", { points: site.pointsReward, hours: site.cooldownHours })}
-                </div>
+                {/* Without both numbers the line would show its placeholders: it is left out. */}
+                {site.pointsReward !== undefined && site.cooldownHours !== undefined ? (
+                  <div className="text-xs text-neutral-400">
+                    {t("vote.cooldownHours", { points: site.pointsReward, hours: site.cooldownHours })}
+                  </div>
+                ) : null}
               </div>
               <button
                 type="button"

@@ -31,7 +31,7 @@ export function NewsModal({ entry, onClose }: Props) {
               <div className="text-[11px] font-semibold uppercase tracking-wider text-amber-400">
                 {entry.tag}
                 {entry.author ? ` · ${entry.author}` : ""}
-                {` · ${entry.date}`}
+                {entry.date ? ` · ${entry.date}` : ""}
               </div>
               <h2 className="mt-1 font-display text-2xl font-semibold text-amber-100">{entry.title}</h2>
             </div>

@@ -54,7 +54,7 @@ export function NewsWidget({ className }: { className?: string }) {
                       {String(entry.date ?? "").slice(0, 10)}
                     </span>
                   </div>
-                  <p className="mt-0.5 line-clamp-2 text-xs text-neutral-400">{stripHtml(entry.body)}</p>
+                  <p className="mt-0.5 line-clamp-2 text-xs text-neutral-400">{stripHtml(entry.body ?? "")}</p>
                 </div>
               </button>
             </li>

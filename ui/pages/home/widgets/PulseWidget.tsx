@@ -30,7 +30,9 @@ function PulseLine({ event }: { event: PulseEvent }) {
           </>
         )}
       </span>
-      <span className="shrink-0 font-mono text-[11px] text-neutral-500">{formatTimeAgo(Date.parse(event.at))}</span>
+      <span className="shrink-0 font-mono text-[11px] text-neutral-500">
+        {formatTimeAgo(Date.parse(event.at ?? ""))}
+      </span>
     </li>
   );
 }
