@@ -89,6 +89,11 @@ async function purchase(itemId: number | string, characterName: string, method: 
   return reply;
 }
 
+/** A POST whose reply no page reads: it resolves with nothing, so no odd reply reaches a page. */
+function postOnly(path: string, body?: JsonValue): Promise<void> {
+  return cmsPost(path, body).then(() => undefined);
+}
+
 /** The named web API requests; each reply is read by its shape before a page sees it. */
 export const cmsApi = {
   news: () => getAs(R.NewsReply, `${API}/news`),
@@ -98,15 +103,15 @@ export const cmsApi = {
   voteSites: () => getAs(R.VoteSitesReply, `${API}/vote-sites`),
   shop: () => getAs(R.ShopReply, `${API}/shop`),
   me: readMe,
-  sessions: () => cmsGet<T.AnyRecord>(`${API}/account/sessions`),
-  revokeAll: () => cmsPost<T.AnyRecord>(`${API}/account/sessions/revoke-all`),
+  sessions: () => getAs(R.SessionsReply, `${API}/account/sessions`),
+  revokeAll: () => postOnly(`${API}/account/sessions/revoke-all`),
   characters: () => getAs(R.CharactersReply, `${API}/account/characters`),
   armory: (name: string) => getAs(R.ArmoryReply, `${API}/armory/${encodeURIComponent(name)}`),
   itemById: (id: number | string) => getAs(R.ItemInfo, `${API}/items/${id}`),
   itemTooltip: (id: number | string) => getAs(R.ItemTooltipHtml, `${API}/items/tooltip?id=${id}`),
   wishlist: () => getAs(R.ItemsReply, `${API}/account/wishlist`),
-  addToWishlist: (itemId: number) => cmsPost<T.AnyRecord>(`${API}/account/wishlist`, { itemId }),
-  removeFromWishlist: (itemId: number) => cmsPost<T.AnyRecord>(`${API}/account/wishlist/remove`, { itemId }),
+  addToWishlist: (itemId: number) => postOnly(`${API}/account/wishlist`, { itemId }),
+  removeFromWishlist: (itemId: number) => postOnly(`${API}/account/wishlist/remove`, { itemId }),
   searchItems: (q: string) => getAs(R.ItemsReply, `${API}/items/search?q=${encodeURIComponent(q)}`),
   itemSources: (id: number | string) => getAs(R.ItemSourcesReply, `${API}/items/${id}/sources`),
   affixes: (): Promise<AffixRotation> => loadAffixRotation(() => getAs(R.MythicAffixesReply, `${API}/mythic/affixes`)),
@@ -124,8 +129,8 @@ export const cmsApi = {
   arena: (bracket: string) => getAs(R.ArenaReply, `${API}/arena/${bracket}/leaderboard`),
   topGuilds: () => getAs(R.TopGuildsReply, `${API}/top-guilds`),
   adminMe: () => getAs(R.AdminMeInfo, `${API}/admin/me`),
-  adminSettings: () => cmsGet<T.AnyRecord>(`${API}/admin/settings`),
-  adminSetSetting: (key: string, value: JsonValue) => cmsPost<T.AnyRecord>(`${API}/admin/settings`, { key, value }),
+  adminSettings: () => getAs(R.AdminSettingsReply, `${API}/admin/settings`),
+  adminSetSetting: (key: string, value: string) => postOnly(`${API}/admin/settings`, { key, value }),
 };
 
 export type CmsApi = typeof cmsApi;

@@ -269,6 +269,30 @@ const cases: ReplyCase[] = [
     sample: { isAdmin: true },
     flag: "isAdmin",
   },
+  {
+    name: "adminSettings",
+    call: () => cmsApi.adminSettings(),
+    at: ["settings"],
+    list: true,
+    sample: { key: "motd", value: "Hello", type: "html", label: "Message", description: "", category: "site" },
+    text: "label",
+  },
+  {
+    name: "sessions",
+    call: () => cmsApi.sessions(),
+    at: ["sessions"],
+    list: true,
+    sample: { id: 3, ip: "10.0.0.7", ua: "Brisvale/0.1", createdAt: "2026-12-01T10:00:00Z" },
+    text: "ua",
+  },
+];
+
+/** Requests whose reply no page reads, each with a reply that would mislead a page that did. */
+const unread: Array<[string, () => Promise<unknown>]> = [
+  ["revokeAll", () => cmsApi.revokeAll()],
+  ["adminSetSetting", () => cmsApi.adminSetSetting("motd", "hi")],
+  ["addToWishlist", () => cmsApi.addToWishlist(5)],
+  ["removeFromWishlist", () => cmsApi.removeFromWishlist(5)],
 ];
 
 /** A reply holding `value` where the case's record or list sits. */
@@ -328,6 +352,16 @@ describe("cmsApi reads each reply by its shape", () => {
   it.each(withFlag.map((c) => [c.name, c] as const))('%s: only true is true ("true" is not)', async (_n, c) => {
     expect((await roundTrip(c, { ...c.sample, [c.flag!]: "true" }))[c.flag!]).toBe(false);
     expect((await roundTrip(c, { ...c.sample, [c.flag!]: true }))[c.flag!]).toBe(true);
+  });
+
+  it("reads an administrator setting's value sent as a number as its text", async () => {
+    bridge.handle("cms_fetch", () => ({ settings: [{ key: "max_level", value: 85, type: "number" }] }) as never);
+    expect((await cmsApi.adminSettings()).settings[0].value).toBe("85");
+  });
+
+  it.each(unread)("%s resolves with nothing of its reply", async (_n, call) => {
+    bridge.handle("cms_fetch", () => ({ ok: "yes", settings: { 0: null } }) as never);
+    expect(await call()).toBeUndefined();
   });
 
   it("reads this week's affix ids sent as text as ids, and an unreadable start time as no week", async () => {

@@ -109,6 +109,32 @@ export const MeInfo = record({ username: text(), displayName: text(), has2fa: fl
 
 export const AdminMeInfo = record({ isAdmin: flag() });
 
+/** Settings values are texts; a number the site sends unquoted is shown and saved as its text. */
+export const AdminSettingsReply = record({
+  settings: list(
+    record({
+      key: shownText(),
+      value: shownText(),
+      type: text(),
+      label: text(),
+      description: text(),
+      category: text(),
+    }),
+  ),
+});
+
+export const SessionsReply = record({
+  sessions: list(
+    record({
+      id: key(),
+      ip: text(),
+      ua: text(),
+      // A date text; a time in milliseconds stays as sent, since the date parser reads it too.
+      createdAt: key(),
+    }),
+  ),
+});
+
 export const CharacterSummary = record({
   id: key(),
   name: text(),

@@ -8,6 +8,8 @@ export type AnyRecord = Record<string, unknown>;
 
 export type MeInfo = v.InferOutput<typeof R.MeInfo> & { username: string };
 export type AdminMeInfo = v.InferOutput<typeof R.AdminMeInfo>;
+export type AdminSettingsReply = v.InferOutput<typeof R.AdminSettingsReply>;
+export type SessionsReply = v.InferOutput<typeof R.SessionsReply>;
 export type ExpansionInfo = v.InferOutput<typeof R.ExpansionInfo>;
 export type ExpansionsReply = v.InferOutput<typeof R.ExpansionsReply>;
 export type CharacterSummary = v.InferOutput<typeof R.CharacterSummary>;

@@ -8,9 +8,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, type FakeBridge } from "../test/fakeBridge";
 import { useAuthStore } from "../stores/auth";
 import { renderApp, renderPage } from "../test/render";
+import AdminPage from "./admin/AdminPage";
 import ArmoryPage from "./armory/ArmoryPage";
 import { PointsPill } from "./frame/Pills";
 import PulsePage from "./pulse/PulsePage";
+import SettingsPage from "./settings/SettingsPage";
 import TransmogPage from "./transmog/TransmogPage";
 import VotePage from "./vote/VotePage";
 
@@ -109,6 +111,33 @@ describe("values the site leaves out or sends oddly", () => {
     expect(screen.getByTestId("slot-0").getAttribute("aria-label")).toBe("Head: Helm");
     expectNoStrayWords();
   });
+
+  it("a session without an address or a readable date keeps its browser line and shows a dash", async () => {
+    routes["/launcher_api/account/sessions"] = {
+      sessions: [null, { id: 1, ip: { v4: "10.0.0.7" }, ua: "Brisvale/0.1", createdAt: { at: "today" } }],
+    };
+    renderPage(<SettingsPage />, "/settings");
+    await settle();
+    expect(screen.getByTestId("session-list").children).toHaveLength(1);
+    expect(screen.getByTestId("session-list").textContent).toBe("Brisvale/0.1—");
+    expectNoStrayWords();
+  });
+
+  it("an administrator setting without a key is left out; a number value shows as its text", async () => {
+    routes["/launcher_api/admin/me"] = { isAdmin: true };
+    routes["/launcher_api/admin/settings"] = {
+      settings: [
+        { value: "orphan", label: "No key", category: "game" },
+        { key: "max_level", value: 85, type: "number", label: { en: "Max level" }, category: "game" },
+      ],
+    };
+    renderPage(<AdminPage />, "/admin");
+    await settle();
+    await settle();
+    expect(screen.getAllByTestId("admin-title").map((n) => n.textContent)).toEqual(["max_level"]);
+    expect((screen.getByTestId("admin-edit-max_level") as HTMLInputElement).value).toBe("85");
+    expectNoStrayWords();
+  });
 });
 
 /** Every field any page reads, each sent as a record where a text, number, flag or list goes. */
@@ -123,10 +152,10 @@ const FIELDS = (
   "seasonWins seasonGames winRate guildId isAdmin slot value max raidName image normalKills heroicKills " +
   "totalBosses mythicPlus collections mounts companions spellId icon reputations standingName standingColor " +
   "expansion expansionLabel classId mapName bestKeyLevel bestScore bestTimeMs timeLimitMs totalRating " +
-  "allTimeHighest totalRuns history week highestKey runs"
+  "allTimeHighest totalRuns history week highestKey runs ip ua createdAt key label"
 ).split(" ");
 const LISTS =
-  "news events guilds expansions characters changelog sites categories items sources runs dungeons raids teams equipment professions raidProgress".split(
+  "news events guilds expansions characters changelog sites categories items sources runs dungeons raids teams equipment professions raidProgress sessions settings".split(
     " ",
   );
 
@@ -152,8 +181,11 @@ describe("every page with a reply whose every field is a record", () => {
     "/vote",
     "/changelog",
     "/pulse",
+    "/settings",
+    "/admin",
   ])("%s draws without a render error and without stray words", async (path) => {
-    const reply = oddReply();
+    // The administration page shows its settings only to an administrator.
+    const reply = { ...oddReply(), ...(path === "/admin" ? { isAdmin: true } : {}) };
     bridge.handle("cms_fetch", () => reply as never);
     bridge.handle("auth_has_token", () => true);
     useAuthStore.getState().setAuthed({ username: "ayla", displayName: "Ayla" });

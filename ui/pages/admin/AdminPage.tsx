@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { Navigate } from "react-router-dom";
 import { cmsApi } from "../../api/cms";
+import type { AdminSettingsReply } from "../../api/cmsTypes";
 import { useLoad } from "../common/usePageLoad";
 import { groupAdminSettings, isDirty, shownValue, type AdminSetting } from "./adminSettings";
 
@@ -8,21 +9,23 @@ import { groupAdminSettings, isDirty, shownValue, type AdminSetting } from "./ad
 
 export const SAVED_MARK_MS = 1_500;
 
-function text(value: unknown): string {
-  return typeof value === "string" ? value : value === undefined || value === null ? "" : String(value);
-}
+type SettingEntry = AdminSettingsReply["settings"][number];
 
-/** A reply entry as the page keeps it: every field a text. */
-function toSetting(raw: unknown): AdminSetting {
-  const r = (raw ?? {}) as Record<string, unknown>;
-  return {
-    key: text(r.key),
-    value: text(r.value),
-    type: text(r.type),
-    label: text(r.label),
-    description: text(r.description),
-    category: text(r.category),
-  };
+/**
+ * The settings as the page keeps them: every field a text, an absent one empty. A setting without
+ * a key could be neither told apart nor saved, so it is left out.
+ */
+function toSettings(entries: readonly SettingEntry[]): AdminSetting[] {
+  return entries
+    .filter((r): r is SettingEntry & { key: string } => Boolean(r.key))
+    .map((r) => ({
+      key: r.key,
+      value: r.value ?? "",
+      type: r.type ?? "",
+      label: r.label ?? "",
+      description: r.description ?? "",
+      category: r.category ?? "",
+    }));
 }
 
 /** Global launcher and site settings, edited by an administrator of the web site. */
@@ -64,7 +67,7 @@ export default function AdminPage() {
       return cmsApi.adminSettings();
     },
     (reply) => {
-      const list = Array.isArray(reply?.settings) ? (reply.settings as unknown[]).map(toSetting) : [];
+      const list = toSettings(reply.settings);
       console.log(`[admin] got ${list.length} settings`);
       setSettings(list);
     },

@@ -4,17 +4,15 @@ import { classBadgeUrl, classIconUrl, factionIconUrl, raceBadgeUrl, racePortrait
 import { FallbackImage } from "../armory/FallbackImage";
 import type { CharacterCardData } from "./characterList";
 
+const CARD = "flex items-center gap-3 rounded-xl border border-neutral-800/80 bg-stone-950/70 p-3";
+
 export function CharacterCard({ character }: { character: CharacterCardData }) {
   const c = character;
   const portrait = racePortraitUrl(c.race, c.gender === "Female") ?? raceBadgeUrl(c.race);
   const classPicture = classIconUrl(c.className) ?? classBadgeUrl(c.className);
   const faction = c.faction ?? "";
-  return (
-    <Link
-      to={`/armory/${encodeURIComponent(c.name)}`}
-      className="flex items-center gap-3 rounded-xl border border-neutral-800/80 bg-stone-950/70 p-3 transition hover:border-amber-500/60 hover:bg-stone-900/80"
-      data-testid={`character-card-${c.name}`}
-    >
+  const content = (
+    <>
       <div className="h-12 w-12 shrink-0 overflow-hidden rounded-lg border border-neutral-700 bg-neutral-900">
         <FallbackImage
           src={portrait}
@@ -56,6 +54,24 @@ export function CharacterCard({ character }: { character: CharacterCardData }) {
           <div className="text-[10px] font-semibold uppercase tracking-wider text-green-400">Online</div>
         ) : null}
       </div>
+    </>
+  );
+  // The armory finds a sheet by name: a character the site sent without one is shown, but opens
+  // nothing (a link to "/armory/" or "/armory/undefined" would only find "not found").
+  if (!c.name?.trim()) {
+    return (
+      <div className={CARD} data-testid="character-card">
+        {content}
+      </div>
+    );
+  }
+  return (
+    <Link
+      to={`/armory/${encodeURIComponent(c.name)}`}
+      className={`${CARD} transition hover:border-amber-500/60 hover:bg-stone-900/80`}
+      data-testid={`character-card-${c.name}`}
+    >
+      {content}
     </Link>
   );
 }

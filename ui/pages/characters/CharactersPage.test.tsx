@@ -137,6 +137,19 @@ describe("CharactersPage", () => {
     expect(screen.getByTestId("card-portrait").getAttribute("src")).toBe(portrait);
   });
 
+  it.each([
+    ["left out", undefined],
+    ["sent as a record", { en: "Ayla" }],
+    ["empty", ""],
+  ])("a character whose name is %s is shown but opens nothing", async (_n, name) => {
+    answerCharacters({ characters: [ch("Alden", "A", "2024-05-02"), ch("x", "A", "2024-05-01", { name })] });
+    await renderCharacters();
+    const cards = screen.getAllByTestId("card-line").map((line) => line.closest("[data-testid^=character-card]")!);
+    expect(cards.map((card) => card.getAttribute("href"))).toEqual(["/armory/Alden", null]);
+    expect(cards[1].textContent).toContain("Night Elf Druid · Lv85");
+    expect(document.body.textContent).not.toContain("undefined");
+  });
+
   it("a portrait that fails switches once to the race badge", async () => {
     answerCharacters({ characters: [ch("Alden", "A", "2024-05-02")] });
     await renderCharacters();

@@ -3,7 +3,8 @@
 
 export interface CharacterCardData {
   id: number | string;
-  name: string;
+  /** Absent when the site sent none: such a character has no armory sheet to open. */
+  name?: string;
   level: number;
   race: string;
   className: string;

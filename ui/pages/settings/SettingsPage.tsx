@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import { useNavigate } from "react-router-dom";
 import { cmsApi } from "../../api/cms";
+import type { SessionsReply } from "../../api/cmsTypes";
 import { pickFile, pickFolder, pickSavePath } from "../../api/facilities";
 import { backupWtf, cacheClear, restoreWtf } from "../../api/launcher";
 import { useTranslate } from "../../i18n/useTranslate";
@@ -15,12 +16,7 @@ import { LanguageSection } from "./LanguageSection";
 import { SettingsSection, choiceClass } from "./SettingsSection";
 import { defaultBackupName, formatDateTime, parseLaunchArgs } from "./settingsText";
 
-export interface SessionRecord {
-  id: string | number;
-  ip: string;
-  ua: string;
-  createdAt: string;
-}
+export type SessionRecord = SessionsReply["sessions"][number];
 
 const CACHE_POLICIES: ReadonlyArray<{ value: CachePolicy; label: string; description: string }> = [
   { value: "on-launch", label: "settings.cachePolicy.onLaunch", description: "settings.cachePolicy.onLaunchDesc" },
@@ -58,10 +54,7 @@ export default function SettingsPage() {
   }, [launchArgs]);
 
   // A failed request leaves the history empty.
-  useLoad(cmsApi.sessions, (reply) => {
-    const list = (reply as { sessions?: unknown })?.sessions;
-    if (Array.isArray(list)) setSessions(list as SessionRecord[]);
-  });
+  useLoad(cmsApi.sessions, (reply) => setSessions(reply.sessions));
 
   const pickInstallFolder = async () => {
     try {
