@@ -14,7 +14,8 @@ namespace brisvale::test {
 
 class SimulatedDisk {
 public:
-    SimulatedDisk(std::filesystem::path folder, std::uint64_t capacity) : folder_(std::move(folder)), capacity_(capacity) {}
+    SimulatedDisk(std::filesystem::path folder, std::uint64_t capacity)
+        : folder_(std::move(folder)), capacity_(capacity) {}
 
     // The bytes the files under the folder hold now.
     std::uint64_t used() const;

@@ -122,9 +122,8 @@ bool crosses(FileKeys& keys, const PlannedFiles& planned, std::filesystem::path 
 
 // extract_client_zip, with the marker (when given) written before the first change to the
 // install folder: a refusal that changed nothing leaves the folder's state as it was.
-Status<ClientInstallError> extract(AppHandle& app, const std::filesystem::path& archive,
-                                   const std::string& install_dir, const ExtractOptions& options,
-                                   const std::filesystem::path* marker) {
+Status<ClientInstallError> extract(AppHandle& app, const std::filesystem::path& archive, const std::string& install_dir,
+                                   const ExtractOptions& options, const std::filesystem::path* marker) {
     auto opened = zip::ZipReader::open(archive);
     if (!opened) {
         const auto& e = opened.error();
@@ -235,8 +234,8 @@ Status<ClientInstallError> extract(AppHandle& app, const std::filesystem::path& 
             if (planned.count(file_key) || planned.count(staging_key)) break;
             planned.insert(std::move(file_key));
             planned.insert(std::move(staging_key));
-            batch.push_back(FileJob{i, *plan.relative, target, plan.write_to, plan.info->size,
-                                    plan.space.file_system, plan.space.kept});
+            batch.push_back(FileJob{i, *plan.relative, target, plan.write_to, plan.info->size, plan.space.file_system,
+                                    plan.space.kept});
         }
         if (auto failed = write_file_entries(archive, reader, std::move(batch), progress, workers, {}, &budget))
             return Err(*failed);

@@ -131,8 +131,8 @@ private:
                 const zip::ZipReader& reader = shared_reader ? *shared_reader : *own_reader;
                 std::optional<OldCopyHold> hold;
                 if (budget_ && job.kept > 0) {
-                    const bool taken = budget_->take(job.file_system, job.kept,
-                                                     [&] { return cancelled() || overtaken(job.index); });
+                    const bool taken =
+                        budget_->take(job.file_system, job.kept, [&] { return cancelled() || overtaken(job.index); });
                     if (!taken) {
                         if (cancel_seen_.load()) return;
                         continue;

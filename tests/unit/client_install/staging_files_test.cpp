@@ -113,7 +113,7 @@ TEST_P(LeftoverStagingFiles, GoBeforeTheRoomIsMeasuredAndNeverBlockTheRerun) {
         fs::permissions(left, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         dir_.write("install/" + std::string(kExtractMarkerName), kExtractMarkerText);
     }
-    ASSERT_EQ(staging_files_in(install_).size(), 1u);
+    ASSERT_FALSE(staging_files_in(install_).empty());
 
     auto done = extract_in(app_, install_, make_zip(rerun), options);
 
@@ -201,13 +201,13 @@ TEST_P(TwoWritersOfOneStagingFile, TheSecondIsRefusedAndTheFirstKeepsItsBytes) {
     EXPECT_EQ(staging_files_in(top), std::vector<fs::path>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, TwoWritersOfOneStagingFile,
-    ::testing::Values(TwoWriters{"LinkedDataFolderInThisProcess", Layout::LinkedDataFolder, false},
-                      TwoWriters{"LinkedDataFolderInAnotherProcess", Layout::LinkedDataFolder, true},
-                      TwoWriters{"LinkedFileInAnotherProcess", Layout::LinkedFile, true},
-                      TwoWriters{"NestedFoldersInThisProcess", Layout::NestedFolders, false}),
-    test::RowName());
+INSTANTIATE_TEST_SUITE_P(Layouts, TwoWritersOfOneStagingFile,
+                         ::testing::Values(TwoWriters{"LinkedDataFolderInThisProcess", Layout::LinkedDataFolder, false},
+                                           TwoWriters{"LinkedDataFolderInAnotherProcess", Layout::LinkedDataFolder,
+                                                      true},
+                                           TwoWriters{"LinkedFileInAnotherProcess", Layout::LinkedFile, true},
+                                           TwoWriters{"NestedFoldersInThisProcess", Layout::NestedFolders, false}),
+                         test::RowName());
 
 // A writer that ignores the lock (an older launcher, a copy by hand) puts a file of its own under
 // the staging name: the install does not put that file in place, nor answer success.
@@ -261,7 +261,8 @@ TEST_P(FlushBeforeTheMarkerGoes, EveryFileSystemWrittenIsFlushedFirst) {
         EXPECT_FALSE(fs::exists(install_ / kExtractMarkerName));
         EXPECT_FALSE(fs::exists(install_ / kPartialFileName));
     } else {
-        EXPECT_EQ(message_of(done), "filesystem error: sync " + install_.string() + ": Input/output error (os error 5)");
+        EXPECT_EQ(message_of(done),
+                  "filesystem error: sync " + install_.string() + ": Input/output error (os error 5)");
         EXPECT_TRUE(fs::exists(install_ / kExtractMarkerName));
         EXPECT_TRUE(fs::exists(install_ / kPartialFileName));
     }

@@ -95,20 +95,19 @@ TEST_P(RerunOnATightDisk, FitsWhenItFitsOneFileAtATimeAndKeepsToTheDisk) {
     EXPECT_LE(disk.peak(), disk.capacity() + kFile) << "more old copies were kept at once than the disk holds";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Room, RerunOnATightDisk,
-    ::testing::Values(Rerun{"TenFilesSixInPlace", 10, 6, 256 << 10, true},
-                      Rerun{"TenFilesEightInPlace", 10, 8, 256 << 10, true},
-                      Rerun{"EightReplacedWithRoomForTwoOldCopies", 8, 8, kFile, true},
-                      Rerun{"OneWriterAloneCannotFit", 10, 6, -1, false}),
-    test::RowName());
+INSTANTIATE_TEST_SUITE_P(Room, RerunOnATightDisk,
+                         ::testing::Values(Rerun{"TenFilesSixInPlace", 10, 6, 256 << 10, true},
+                                           Rerun{"TenFilesEightInPlace", 10, 8, 256 << 10, true},
+                                           Rerun{"EightReplacedWithRoomForTwoOldCopies", 8, 8, kFile, true},
+                                           Rerun{"OneWriterAloneCannotFit", 10, 6, -1, false}),
+                         test::RowName());
 
 // A refusal before anything is written (too little room, an archive that is not one) leaves the
 // folder as it was: an installed client still counts as one, an unfinished one still does not.
 struct Refusal {
     const char* name;
-    bool not_a_zip;        // else an archive with no room for it
-    bool marker_before;    // an earlier extraction did not finish
+    bool not_a_zip;      // else an archive with no room for it
+    bool marker_before;  // an earlier extraction did not finish
     const char* error;
 };
 
