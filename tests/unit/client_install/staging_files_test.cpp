@@ -8,22 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "commands/client_install/client_download.h"
-#include "commands/client_install/client_extract.h"
-#include "commands/client_install/client_install_cancel.h"
 #include "commands/client_install/entry_file.h"
+#include "extraction_fixture.h"
 #include "support/case_name.h"
 #include "support/child_process.h"
 #include "support/noise.h"
 #include "support/read_file.h"
-#include "support/recording_app.h"
 #include "support/simulated_disk.h"
-#include "support/temp_dir.h"
 #include "support/zip_maker.h"
 
 namespace brisvale::client_install {
@@ -33,6 +28,7 @@ namespace fs = std::filesystem;
 using test::make_zip;
 using test::noise;
 using test::ZipEntry;
+using test_fixture::extract_in;
 
 constexpr std::uint64_t kBig = 16 << 20;
 
@@ -46,13 +42,6 @@ std::vector<fs::path> staging_files_in(const fs::path& folder) {
     return found;
 }
 
-// Puts `archive` where the download leaves it in `install` and runs the extraction stage on it.
-Status<ClientInstallError> extract_in(AppHandle& app, const fs::path& install, const std::string& archive,
-                                      const ExtractOptions& options) {
-    std::ofstream(install / kPartialFileName, std::ios::binary | std::ios::trunc) << archive;
-    return extract_stage(app, install.string(), install / kPartialFileName, options);
-}
-
 std::string message_of(const Status<ClientInstallError>& done) { return done.ok() ? "ok" : done.error().message(); }
 
 ExtractOptions every_write_reported() {
@@ -62,17 +51,7 @@ ExtractOptions every_write_reported() {
     return o;
 }
 
-class StagingFiles : public ::testing::Test {
-protected:
-    StagingFiles() { fs::create_directories(install_); }
-    ~StagingFiles() override { client_install_cancel_flag().store(false); }
-
-    std::string read(const std::string& relative) const { return dir_.read("install/" + relative); }
-
-    TempDir dir_;
-    fs::path install_ = dir_.path() / "install";
-    test::RecordingApp app_;
-};
+using StagingFiles = test_fixture::ExtractionTest;
 
 // What a run that ended without cleaning up left: staging files holding their entries' whole
 // declared sizes on the disk. The rerun, on a disk with room for the client but not for those

@@ -8,15 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "commands/client_install/client_download.h"
-#include "commands/client_install/client_extract.h"
-#include "commands/client_install/client_install_cancel.h"
 #include "commands/client_install/client_present.h"
+#include "extraction_fixture.h"
 #include "support/case_name.h"
 #include "support/noise.h"
-#include "support/recording_app.h"
 #include "support/simulated_disk.h"
-#include "support/temp_dir.h"
 #include "support/zip_maker.h"
 
 namespace brisvale::client_install {
@@ -31,22 +27,14 @@ constexpr std::uint64_t kFile = 2 << 20;
 // More writers than the disk has room for the old copies of: they have to take turns.
 constexpr unsigned kWorkers = 8;
 
-class TightDisk : public ::testing::Test {
+class TightDisk : public test_fixture::ExtractionTest {
 protected:
-    TightDisk() { fs::create_directories(install_); }
-    ~TightDisk() override { client_install_cancel_flag().store(false); }
-
     void put_archive(const std::string& archive) const {
         dir_.write("install/" + std::string(kPartialFileName), archive);
     }
     Status<ClientInstallError> extract(const ExtractOptions& options) {
         return extract_stage(app_, install_.string(), install_ / kPartialFileName, options);
     }
-    std::string read(const std::string& relative) const { return dir_.read("install/" + relative); }
-
-    TempDir dir_;
-    fs::path install_ = dir_.path() / "install";
-    test::RecordingApp app_;
 };
 
 // `files` entries of kFile bytes, the first `in_place` of them already installed (an install
