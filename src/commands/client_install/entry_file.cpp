@@ -134,6 +134,9 @@ Status<ClientInstallError> EntryFile::commit(const std::string& entry) {
     // The lock keeps writers of ours away, not one that ignores it (an older launcher, a user's
     // copy): what the rename would put in place has to be this file.
     if (!names_open_file(staging_, fd_.get())) return Err(replaced());
+    // Starts writing the file out now, without waiting: the flush that ends the extraction then
+    // finds most of the data on the disk already.
+    ::sync_file_range(fd_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     if (mode_) ::fchmod(fd_.get(), *mode_);
     if (::rename(staging_.c_str(), final_path_.c_str()) != 0) {
         return Err(install_error(Kind::FilesystemError, "create " + target_.string() + ": " + os_error_text(errno)));
