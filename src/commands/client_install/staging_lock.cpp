@@ -50,8 +50,10 @@ Result<UniqueFd, StagingRefusal> take_staging_file(const std::filesystem::path& 
             const int e = errno;
             if (e == ELOOP || e == EACCES) {
                 // A link is nobody's staging file; a read-only one is a leftover of an older run.
-                if (!remove_unheld_staging(staging)) return Err(StagingRefusal{false, e});
-                continue;
+                // With nothing there, the folder itself refused the new file.
+                struct stat st {};
+                if (::lstat(staging.c_str(), &st) == 0 && remove_unheld_staging(staging)) continue;
+                return Err(StagingRefusal{false, e});
             }
             return Err(StagingRefusal{false, e});
         }
