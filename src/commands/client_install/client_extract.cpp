@@ -21,6 +21,9 @@
 #include "commands/client_install/extract_workers.h"
 #include "commands/client_install/file_keys.h"
 #include "commands/client_install/free_space.h"
+#include "commands/client_install/old_copy_budget.h"
+#include "commands/client_install/staging_lock.h"
+#include "lib/files/temp_sibling.h"
 #include "lib/files/unique_fd.h"
 #include "lib/files/write_all.h"
 #include "lib/install_path.h"
@@ -54,8 +57,9 @@ bool is_control_file(std::string_view relative) {
     return false;
 }
 
-Status<ClientInstallError> write_marker(const std::string& install_dir) {
-    const std::filesystem::path marker = std::filesystem::path(install_dir) / kExtractMarkerName;
+// The marker goes to the disk before any file is touched: a power loss must not keep the files
+// cut short and lose the marker that says so.
+Status<ClientInstallError> write_marker(const std::filesystem::path& marker) {
     UniqueFd fd(::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!fd)
         return Err(install_error(Kind::FilesystemError, "create " + marker.string() + ": " + os_error_text(errno)));
@@ -64,8 +68,18 @@ Status<ClientInstallError> write_marker(const std::string& install_dir) {
     };
     const std::string_view text = kExtractMarkerText;
     if (auto w = write_all(fd.get(), text.data(), text.size()); !w) return Err(write_error(w.error().errnum));
+    if (::fdatasync(fd.get()) != 0) return Err(write_error(errno));
     if (const int e = fd.close(); e != 0) return Err(write_error(e));
+    sync_folder(marker.parent_path());
     return ok_unit;
+}
+
+// Puts what was written on the file system of `folder` on the disk: one syncfs for all the
+// files written there, their data and their renames. 0 or the errno.
+int sync_file_system(const std::string& folder) {
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return errno;
+    return ::syncfs(fd.get()) == 0 ? 0 : errno;
 }
 
 // What the first pass learns of one entry.
@@ -75,6 +89,7 @@ struct EntryPlan {
     std::optional<std::string> relative;  // absent: unsafe name
     std::optional<std::filesystem::path> target;
     std::filesystem::path write_to;  // where a file entry's data go (write_path of the target)
+    SpaceNeeds::FileSpace space;     // of a file entry
     std::string target_error;        // when the join was refused
 };
 
@@ -105,10 +120,10 @@ bool crosses(FileKeys& keys, const PlannedFiles& planned, std::filesystem::path 
     return false;
 }
 
-}  // namespace
-
-Status<ClientInstallError> extract_client_zip(AppHandle& app, const std::filesystem::path& archive,
-                                              const std::string& install_dir, const ExtractOptions& options) {
+// extract_client_zip, with the marker (when given) written before the first change to the
+// install folder: a refusal that changed nothing leaves the folder's state as it was.
+Status<ClientInstallError> extract(AppHandle& app, const std::filesystem::path& archive, const std::string& install_dir,
+                                   const ExtractOptions& options, const std::filesystem::path* marker) {
     auto opened = zip::ZipReader::open(archive);
     if (!opened) {
         const auto& e = opened.error();
@@ -148,17 +163,28 @@ Status<ClientInstallError> extract_client_zip(AppHandle& app, const std::filesys
         plan.target = std::move(target).value();
         if (!plan.info->is_directory) {
             plan.write_to = write_path(*plan.target);
-            needs.add_file(plan.write_to, plan.info->size);
+            plan.space = needs.add_file(plan.write_to, plan.info->size);
         }
     }
+    // Where the joins lead; the walk of `crosses` stops there.
+    const std::filesystem::path root = canonical ? *canonical : std::filesystem::path(install_dir);
+
+    // Staging files left by a run that ended without cleaning up (a closed window, kill -9) hold
+    // their entries' whole sizes on the disk: they go before the free space is read. One that a
+    // writer holds stays (its lock says so); so does the entry it stands for, which then fails.
+    remove_stale_staging(root);
+    for (const EntryPlan& plan : plans) {
+        if (!plan.write_to.empty()) remove_unheld_staging(staging_path(plan.write_to));
+    }
+    auto bounds = needs.check(options.free_space);
+    if (!bounds) return Err(std::move(bounds).error());
+    OldCopyBudget budget(std::move(bounds).value());
     const unsigned workers = worker_count(options, bytes_total);
-    if (auto room = needs.check(workers, options.free_space); !room) return room;
 
     SharedProgress progress(app, bytes_total, options.progress_interval);
     std::unordered_set<std::string> made_folders;
     FileKeys keys;
-    // Where the joins lead; the walk of `crosses` stops there.
-    const std::filesystem::path root = canonical ? *canonical : std::filesystem::path(install_dir);
+    bool marked = marker == nullptr;
 
     // Entries go out in batches written in parallel. A batch ends before an entry that would
     // meet a file of the batch (the same file twice by any spelling, a folder where a file is to
@@ -188,6 +214,11 @@ Status<ClientInstallError> extract_client_zip(AppHandle& app, const std::filesys
             const bool folder = plan.info->is_directory;
             const std::filesystem::path dir = folder ? target : target.parent_path();
             if (crosses(keys, planned, dir, root)) break;
+            if (!marked) {
+                // Without the marker a cut-short extraction would later count as an installed client.
+                if (auto m = write_marker(*marker); !m) return m;
+                marked = true;
+            }
             if (!made_folders.count(dir.string())) {
                 std::error_code ec;
                 std::filesystem::create_directories(dir, ec);
@@ -203,29 +234,43 @@ Status<ClientInstallError> extract_client_zip(AppHandle& app, const std::filesys
             if (planned.count(file_key) || planned.count(staging_key)) break;
             planned.insert(std::move(file_key));
             planned.insert(std::move(staging_key));
-            batch.push_back(FileJob{i, *plan.relative, target, plan.write_to, plan.info->size});
+            batch.push_back(FileJob{i, *plan.relative, target, plan.write_to, plan.info->size, plan.space.file_system,
+                                    plan.space.kept});
         }
-        if (auto failed = write_file_entries(archive, reader, std::move(batch), progress, workers)) return Err(*failed);
+        if (auto failed = write_file_entries(archive, reader, std::move(batch), progress, workers, {}, &budget))
+            return Err(*failed);
         if (stop) return Err(*stop);
-        if (i == count) return ok_unit;
+        if (i == count) break;
     }
+    // Answered only once what was written is on the disk: the marker goes after this, and a
+    // power loss must not leave short files in a folder that counts as installed.
+    for (const std::string& folder : needs.folders()) {
+        const int e = options.flush ? options.flush(folder) : sync_file_system(folder);
+        if (e != 0) return Err(install_error(Kind::FilesystemError, "sync " + folder + ": " + os_error_text(e)));
+    }
+    return ok_unit;
+}
+
+}  // namespace
+
+Status<ClientInstallError> extract_client_zip(AppHandle& app, const std::filesystem::path& archive,
+                                              const std::string& install_dir, const ExtractOptions& options) {
+    return extract(app, archive, install_dir, options, nullptr);
 }
 
 Status<ClientInstallError> extract_stage(AppHandle& app, const std::string& install_dir,
                                          const std::filesystem::path& archive, const ExtractOptions& options) {
-    // Without the marker a cut-short extraction would later count as an installed client.
-    if (auto marked = write_marker(install_dir); !marked) return marked;
-
+    const std::filesystem::path marker = std::filesystem::path(install_dir) / kExtractMarkerName;
     Status<ClientInstallError> result = ok_unit;
     try {
-        result = extract_client_zip(app, archive, install_dir, options);
+        result = extract(app, archive, install_dir, options, &marker);
     } catch (const std::exception& e) {
         // An unexpected failure inside the job (a failed allocation, a library fault).
         result = Err(install_error(Kind::FilesystemError, std::string("extract task panicked: ") + e.what()));
     }
     if (!result) return result;
     std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(install_dir) / kExtractMarkerName, ignored);
+    std::filesystem::remove(marker, ignored);
     std::filesystem::remove(archive, ignored);
     emit_client_progress(app, ClientProgress{"done", "", 0, 0, 0});
     return ok_unit;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "commands/client_install/staging_lock.h"
 #include "lib/files/link_target.h"
 #include "lib/files/write_all.h"
 #include "lib/os_error.h"
@@ -33,18 +34,6 @@ int reserve(int fd, std::uint64_t size) {
     return (e == ENOSPC || e == EDQUOT || e == EFBIG) ? e : 0;
 }
 
-int open_staging(const std::filesystem::path& staging) {
-    constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::open(staging.c_str(), kFlags, 0644);
-    if (fd < 0 && errno == ELOOP) {
-        // A link where the staging file goes would send the data elsewhere and then itself be
-        // renamed over the target: the link goes, not what it leads to.
-        ::unlink(staging.c_str());
-        fd = ::open(staging.c_str(), kFlags, 0644);
-    }
-    return fd;
-}
-
 }  // namespace
 
 std::filesystem::path write_path(const std::filesystem::path& target) {
@@ -62,12 +51,13 @@ std::filesystem::path staging_path(const std::filesystem::path& path) {
     return path.parent_path() / name;
 }
 
-EntryFile::EntryFile(int fd, std::filesystem::path target, std::filesystem::path final_path,
-                     std::filesystem::path staging, std::uint64_t declared)
-    : fd_(fd),
+EntryFile::EntryFile(UniqueFd fd, std::filesystem::path target, std::filesystem::path final_path,
+                     std::filesystem::path staging, std::optional<mode_t> mode, std::uint64_t declared)
+    : fd_(std::move(fd)),
       target_(std::move(target)),
       final_path_(std::move(final_path)),
       staging_(std::move(staging)),
+      mode_(mode),
       declared_(declared) {}
 
 EntryFile::EntryFile(EntryFile&& other) noexcept
@@ -75,6 +65,7 @@ EntryFile::EntryFile(EntryFile&& other) noexcept
       target_(std::move(other.target_)),
       final_path_(std::move(other.final_path_)),
       staging_(std::exchange(other.staging_, {})),
+      mode_(other.mode_),
       declared_(other.declared_),
       written_(other.written_) {}
 
@@ -90,18 +81,27 @@ Result<EntryFile, ClientInstallError> EntryFile::create(const std::filesystem::p
     if (replaces && S_ISDIR(existing.st_mode)) return Err(create_error(EISDIR));
 
     std::filesystem::path staging = staging_path(final_path);
-    const int fd = open_staging(staging);
-    if (fd < 0) return Err(create_error(errno));
-    // The file it replaces keeps its permissions, as when it was overwritten in place.
-    if (replaces && S_ISREG(existing.st_mode)) ::fchmod(fd, existing.st_mode & 07777);
-    EntryFile file(fd, target, std::move(final_path), std::move(staging), declared_size);
-    if (const int e = reserve(fd, declared_size); e != 0) return Err(file.write_error(e));
+    auto taken = take_staging_file(staging);
+    if (!taken) {
+        if (taken.error().busy) {
+            return Err(install_error(Kind::FilesystemError,
+                                     "create " + target.string() + ": another client install is writing this file"));
+        }
+        return Err(create_error(taken.error().errnum));
+    }
+    // The file it replaces keeps its permissions, as when it was overwritten in place. They are
+    // set only when it goes in place: a staging file left behind stays writable for the next run.
+    std::optional<mode_t> mode;
+    if (replaces && S_ISREG(existing.st_mode)) mode = existing.st_mode & 07777;
+    EntryFile file(std::move(taken).value(), target, std::move(final_path), std::move(staging), mode, declared_size);
+    if (const int e = reserve(file.fd_.get(), declared_size); e != 0) return Err(file.write_error(e));
     return file;
 }
 
 EntryFile::~EntryFile() {
+    // Only while it still names this file: another writer's file under the name is not ours to take.
+    if (!staging_.empty() && fd_ && names_open_file(staging_, fd_.get())) ::unlink(staging_.c_str());
     fd_.reset();
-    if (!staging_.empty()) ::unlink(staging_.c_str());
 }
 
 ClientInstallError EntryFile::write_error(int errnum) const {
@@ -127,11 +127,28 @@ Status<ClientInstallError> EntryFile::commit(const std::string& entry) {
                                                          " bytes, not its declared size of " +
                                                          std::to_string(declared_) + " bytes"));
     }
-    if (const int e = fd_.close(); e != 0) return Err(write_error(e));
+    auto replaced = [&] {
+        return install_error(Kind::FilesystemError,
+                             "create " + target_.string() + ": another writer replaced the file while it was written");
+    };
+    // The lock keeps writers of ours away, not one that ignores it (an older launcher, a user's
+    // copy): what the rename would put in place has to be this file.
+    if (!names_open_file(staging_, fd_.get())) return Err(replaced());
+    // Starts writing the file out now, without waiting: the flush that ends the extraction then
+    // finds most of the data on the disk already.
+    ::sync_file_range(fd_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (mode_) ::fchmod(fd_.get(), *mode_);
     if (::rename(staging_.c_str(), final_path_.c_str()) != 0) {
         return Err(install_error(Kind::FilesystemError, "create " + target_.string() + ": " + os_error_text(errno)));
     }
     staging_.clear();
+    struct stat placed {};
+    if (!names_open_file(final_path_, fd_.get()) || ::lstat(final_path_.c_str(), &placed) != 0 ||
+        static_cast<std::uint64_t>(placed.st_size) != declared_) {
+        return Err(replaced());
+    }
+    // Closed only now: the lock held until the file is in place keeps the name ours.
+    if (const int e = fd_.close(); e != 0) return Err(write_error(e));
     return ok_unit;
 }
 

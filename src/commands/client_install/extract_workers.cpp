@@ -31,8 +31,9 @@ ClientInstallError reader_error(const zip::ZipError& e) {
 
 class Pool {
 public:
-    Pool(const std::filesystem::path& archive, std::vector<FileJob> jobs, SharedProgress& progress)
-        : archive_(archive), jobs_(std::move(jobs)), progress_(progress) {
+    Pool(const std::filesystem::path& archive, std::vector<FileJob> jobs, SharedProgress& progress,
+         OldCopyBudget* budget)
+        : archive_(archive), jobs_(std::move(jobs)), progress_(progress), budget_(budget) {
         std::stable_sort(jobs_.begin(), jobs_.end(),
                          [](const FileJob& a, const FileJob& b) { return a.size > b.size; });
     }
@@ -128,6 +129,16 @@ private:
                 }
                 if (!buffer) buffer.reset(new char[kWriteSize]);
                 const zip::ZipReader& reader = shared_reader ? *shared_reader : *own_reader;
+                std::optional<OldCopyHold> hold;
+                if (budget_ && job.kept > 0) {
+                    const bool taken =
+                        budget_->take(job.file_system, job.kept, [&] { return cancelled() || overtaken(job.index); });
+                    if (!taken) {
+                        if (cancel_seen_.load()) return;
+                        continue;
+                    }
+                    hold.emplace(budget_, job.file_system, job.kept);
+                }
                 if (write_entry(job, reader, buffer.get()) == Outcome::Stopped && cancel_seen_.load()) return;
             } catch (const std::exception& e) {
                 fail_unexpectedly(job.index, e.what());
@@ -182,6 +193,7 @@ private:
     const std::filesystem::path& archive_;
     std::vector<FileJob> jobs_;
     SharedProgress& progress_;
+    OldCopyBudget* budget_;
     std::atomic<std::size_t> next_{0};
     std::atomic<std::size_t> first_failure_{kNoFailure};
     std::atomic<std::size_t> unrecorded_failure_{kNoFailure};  // a failure whose text could not be kept
@@ -194,9 +206,10 @@ private:
 
 std::optional<ClientInstallError> write_file_entries(const std::filesystem::path& archive, const zip::ZipReader& reader,
                                                      std::vector<FileJob> jobs, SharedProgress& progress,
-                                                     unsigned workers, const StartThread& start_thread) {
+                                                     unsigned workers, const StartThread& start_thread,
+                                                     OldCopyBudget* budget) {
     if (jobs.empty()) return std::nullopt;
-    Pool pool(archive, std::move(jobs), progress);
+    Pool pool(archive, std::move(jobs), progress, budget);
     return pool.run(reader, workers, start_thread);
 }
 

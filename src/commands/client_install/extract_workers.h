@@ -13,6 +13,7 @@
 
 #include "commands/client_install/client_install_error.h"
 #include "commands/client_install/extract_progress.h"
+#include "commands/client_install/old_copy_budget.h"
 #include "lib/zip/zip_reader.h"
 
 namespace brisvale::client_install {
@@ -24,6 +25,10 @@ struct FileJob {
     std::filesystem::path target;
     std::filesystem::path write_to;  // where its data go: the target, or the file a link target leads to
     std::uint64_t size = 0;          // declared uncompressed size
+    // The old copy it keeps on the disk while it is written, and the file system that holds it
+    // (as counted by SpaceNeeds).
+    std::size_t file_system = 0;
+    std::uint64_t kept = 0;
 };
 
 // Starts one more writing thread running `work`. Tests stand in for std::thread's constructor to
@@ -38,9 +43,12 @@ using StartThread = std::function<std::thread(std::function<void()> work)>;
 // "operation cancelled by user" once any thread saw the flag; otherwise the failure of the job
 // earliest in the archive. After a failure, jobs later in the archive are stopped or not started
 // and earlier ones are finished, so that, as with one thread, everything before the failing
-// entry is written. No exception leaves a thread: an unexpected one fails its job.
+// entry is written. No exception leaves a thread: an unexpected one fails its job. With a
+// `budget`, a job that replaces a file first takes its old copy's bytes from it, so that the old
+// copies alive at once stay within what the disk holds.
 std::optional<ClientInstallError> write_file_entries(const std::filesystem::path& archive, const zip::ZipReader& reader,
                                                      std::vector<FileJob> jobs, SharedProgress& progress,
-                                                     unsigned workers, const StartThread& start_thread = {});
+                                                     unsigned workers, const StartThread& start_thread = {},
+                                                     OldCopyBudget* budget = nullptr);
 
 }  // namespace brisvale::client_install

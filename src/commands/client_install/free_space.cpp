@@ -77,7 +77,7 @@ const SpaceNeeds::Folder& SpaceNeeds::folder_of(const std::filesystem::path& fol
     return folders_.emplace(folder.string(), std::move(found)).first->second;
 }
 
-void SpaceNeeds::add_file(const std::filesystem::path& path, std::uint64_t size) {
+SpaceNeeds::FileSpace SpaceNeeds::add_file(const std::filesystem::path& path, std::uint64_t size) {
     const Folder& folder = folder_of(path.parent_path());
     auto fs = std::find_if(file_systems_.begin(), file_systems_.end(),
                            [&](const FileSystem& f) { return f.device == folder.device; });
@@ -85,31 +85,43 @@ void SpaceNeeds::add_file(const std::filesystem::path& path, std::uint64_t size)
         // The install folder's own file system is named by the install folder, as given.
         const bool install = install_device_ && *install_device_ == folder.device;
         fs = file_systems_.insert(file_systems_.end(),
-                                  FileSystem{folder.device, install ? install_dir_ : folder.existing, 0, {}});
+                                  FileSystem{folder.device, install ? install_dir_ : folder.existing, 0, 0});
     }
+    FileSpace space{static_cast<std::size_t>(fs - file_systems_.begin()), 0};
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         // A file it replaces gives its own space back, once the new one is in place.
         const auto existing = static_cast<std::uint64_t>(st.st_size);
         fs->growth = saturating_add(fs->growth, size > existing ? size - existing : 0);
-        fs->kept.push_back(std::min(size, existing));
+        space.kept = std::min(size, existing);
+        fs->largest_kept = std::max(fs->largest_kept, space.kept);
     } else {
         fs->growth = saturating_add(fs->growth, size);
     }
+    return space;
 }
 
-Status<ClientInstallError> SpaceNeeds::check(unsigned writers, const FreeSpaceProbe& probe) const {
+Result<std::vector<std::uint64_t>, ClientInstallError> SpaceNeeds::check(const FreeSpaceProbe& probe) const {
+    std::vector<std::uint64_t> bounds;
+    bounds.reserve(file_systems_.size());
     for (const FileSystem& fs : file_systems_) {
-        std::vector<std::uint64_t> kept = fs.kept;
-        const std::size_t at_once = std::min<std::size_t>(std::max(1u, writers), kept.size());
-        std::partial_sort(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(at_once), kept.end(),
-                          std::greater<>());
-        std::uint64_t needed = fs.growth;
-        for (std::size_t i = 0; i < at_once; ++i) needed = saturating_add(needed, kept[i]);
+        const std::uint64_t needed = saturating_add(fs.growth, fs.largest_kept);
         auto free = probe ? probe(fs.folder, fs.device) : free_space_of(fs.folder);
-        if (auto room = check_free_space(fs.folder, needed, free); !room) return room;
+        if (auto room = check_free_space(fs.folder, needed, free); !room) return Err(std::move(room).error());
+        bounds.push_back(free ? *free - fs.growth : kNoBound);
     }
-    return ok_unit;
+    return bounds;
+}
+
+std::vector<std::string> SpaceNeeds::folders() const {
+    std::vector<std::string> out;
+    bool install_seen = false;
+    for (const FileSystem& fs : file_systems_) {
+        out.push_back(fs.folder);
+        install_seen = install_seen || (install_device_ && *install_device_ == fs.device);
+    }
+    if (!install_seen) out.push_back(install_dir_);
+    return out;
 }
 
 }  // namespace brisvale::client_install

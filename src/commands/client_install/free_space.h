@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -26,31 +27,49 @@ Status<ClientInstallError> check_free_space(const std::string& folder, std::uint
 // The same with the figure of `folder`'s own file system.
 Status<ClientInstallError> check_free_space(const std::string& folder, std::uint64_t needed);
 
+// The bytes of old copies that may live at once on one file system: no bound where its free space
+// cannot be told.
+inline constexpr std::uint64_t kNoBound = std::numeric_limits<std::uint64_t>::max();
+
 // What the files of one extraction need on each file system they land on. A file counts on the
 // file system of its folder, or of the nearest folder above it that exists already (a linked
 // folder leads to its own). Each file is written beside the file it replaces, which goes only
 // when the new one is complete, so the need is the growth of every file (its size, less the size
-// of the file it replaces) plus the old copies kept while their replacements are written: as many
-// as there are writing threads, the largest counted.
+// of the file it replaces) plus the old copies kept while their replacements are written. How
+// many of those live at once is up to the writers: what one writer needs (the largest old copy) is
+// the least, and the room left over bounds the old copies kept at once.
 class SpaceNeeds {
 public:
     // `install_dir` names the install folder's own file system in the texts.
     explicit SpaceNeeds(std::string install_dir);
 
-    // One file of `size` bytes written to `path`.
-    void add_file(const std::filesystem::path& path, std::uint64_t size);
+    // Where one file's space is counted, and the old copy kept while it is written (0 for a new
+    // file).
+    struct FileSpace {
+        std::size_t file_system = 0;
+        std::uint64_t kept = 0;
+    };
 
-    // Checks every file system in the order the files first reached it, with `writers` files
-    // written at once; the first one short of room is the answer, its folder and figures in the
-    // text. Without a probe the real figures are read.
-    Status<ClientInstallError> check(unsigned writers, const FreeSpaceProbe& probe = {}) const;
+    // One file of `size` bytes written to `path`.
+    FileSpace add_file(const std::filesystem::path& path, std::uint64_t size);
+
+    // Checks every file system in the order the files first reached it, with the files written
+    // one at a time; the first one short of room is the answer, its folder and figures in the
+    // text. Otherwise answers, for each file system (by FileSpace::file_system), the bytes of old
+    // copies that may live at once: the free space left over by the growth, kNoBound where the
+    // free space cannot be told. Without a probe the real figures are read.
+    Result<std::vector<std::uint64_t>, ClientInstallError> check(const FreeSpaceProbe& probe = {}) const;
+
+    // A folder on each file system written to: one for each file system of check's answer, and
+    // the install folder, where folders are made even when no file lands.
+    std::vector<std::string> folders() const;
 
 private:
     struct FileSystem {
         std::uint64_t device = 0;
         std::string folder;  // a folder on it, for the text
         std::uint64_t growth = 0;
-        std::vector<std::uint64_t> kept;  // old copies of the files replaced there
+        std::uint64_t largest_kept = 0;  // the largest old copy replaced there
     };
     struct Folder {
         std::uint64_t device = 0;

@@ -389,7 +389,7 @@ TEST_F(ParallelExtract, ContentThatCannotFitIsStoppedBeforeItFillsTheDisk) {
     EXPECT_EQ(refused.error().message().rfind(prefix, 0), 0u) << refused.error().message();
     EXPECT_EQ(refused.error().message().substr(refused.error().message().size() - 5), " free");
     EXPECT_FALSE(fs::exists(install_ / "Data")) << "nothing written";
-    EXPECT_TRUE(fs::exists(marker()));
+    EXPECT_FALSE(fs::exists(marker())) << "nor the marker: the folder is as it was";
 
     // 64 MiB of zeros in a few dozen KiB of archive, declared as 4 KiB.
     fs::remove_all(install_);
@@ -406,7 +406,8 @@ TEST_F(ParallelExtract, ContentThatCannotFitIsStoppedBeforeItFillsTheDisk) {
 }
 
 // A file the archive replaces is written beside the old one, which goes once the new one is in
-// place: while the writing threads are busy, each may hold an old copy besides its new file.
+// place: while the writing threads are busy, each may hold an old copy besides its new file. Where
+// the disk has room for one old copy only, the threads take turns; one short of that is refused.
 struct ReplacedCopies {
     const char* label;
     unsigned workers;
@@ -448,7 +449,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReplacedCopies{"OneThreadHoldsTheLargestOldCopy", 1, 101'000, ""},
                       ReplacedCopies{"OneThreadOneByteShort", 1, 100'999, "101000 bytes needed, 100999 bytes free"},
                       ReplacedCopies{"TwoThreadsHoldBothOldCopies", 2, 151'000, ""},
-                      ReplacedCopies{"TwoThreadsOneByteShort", 2, 150'999, "151000 bytes needed, 150999 bytes free"}),
+                      ReplacedCopies{"TwoThreadsTakeTurnsWithRoomForOneOldCopy", 2, 101'000, ""},
+                      ReplacedCopies{"TwoThreadsOneByteShortOfOneOldCopy", 2, 100'999,
+                                     "101000 bytes needed, 100999 bytes free"}),
     [](const ::testing::TestParamInfo<ReplacedCopies>& info) { return std::string(info.param.label); });
 
 // A folder of the install that leads to another file system (a linked Data folder on the

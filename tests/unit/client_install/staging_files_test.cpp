@@ -1,0 +1,254 @@
+// The staging files that entries are written to before they go in place: what a process that
+// died part-way leaves of them, a second writer of the same one, and the flush before the
+// extraction counts as finished.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/client_install/entry_file.h"
+#include "extraction_fixture.h"
+#include "support/case_name.h"
+#include "support/child_process.h"
+#include "support/noise.h"
+#include "support/read_file.h"
+#include "support/simulated_disk.h"
+#include "support/zip_maker.h"
+
+namespace brisvale::client_install {
+namespace {
+
+namespace fs = std::filesystem;
+using test::make_zip;
+using test::noise;
+using test::ZipEntry;
+using test_fixture::extract_in;
+
+constexpr std::uint64_t kBig = 16 << 20;
+
+// Every staging file under `folder`.
+std::vector<fs::path> staging_files_in(const fs::path& folder) {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.ends_with(kStagingSuffix)) found.push_back(e.path());
+    }
+    return found;
+}
+
+std::string message_of(const Status<ClientInstallError>& done) { return done.ok() ? "ok" : done.error().message(); }
+
+ExtractOptions every_write_reported() {
+    ExtractOptions o;
+    o.workers = 4;
+    o.progress_interval = std::chrono::milliseconds(0);
+    return o;
+}
+
+using StagingFiles = test_fixture::ExtractionTest;
+
+// What a run that ended without cleaning up left: staging files holding their entries' whole
+// declared sizes on the disk. The rerun, on a disk with room for the client but not for those
+// too, removes them first and fits.
+struct Leftover {
+    const char* name;
+    bool killed;         // a process killed part-way through the big entry; else one an older run left read-only
+    bool newer_archive;  // the rerun's archive no longer has that entry
+};
+
+class LeftoverStagingFiles : public StagingFiles, public ::testing::WithParamInterface<Leftover> {};
+
+TEST_P(LeftoverStagingFiles, GoBeforeTheRoomIsMeasuredAndNeverBlockTheRerun) {
+    const Leftover& c = GetParam();
+    const std::vector<ZipEntry> first{{"Data/big.MPQ", noise(kBig, 1), false}, {"Wow.exe", noise(10'000, 2)}};
+    const std::vector<ZipEntry> rerun =
+        c.newer_archive ? std::vector<ZipEntry>{{"Data/big2.MPQ", noise(kBig, 3), false}, {"Wow.exe", noise(10'000, 4)}}
+                        : first;
+    const std::string first_archive = make_zip(first);
+    // Room for the archive and the client, and half a big entry more.
+    dir_.write("install/" + std::string(kPartialFileName), first_archive);
+    test::SimulatedDisk disk(install_, test::SimulatedDisk(install_, 0).used() + kBig + kBig / 2 + (1 << 20));
+    ExtractOptions options = every_write_reported();
+    options.free_space = disk.probe();
+
+    if (c.killed) {
+        const bool killed = test::kill_child_once_reached([&](const std::function<void()>& reached) {
+            test::RecordingApp app;
+            app.on_event = [&](std::string_view, const Json& e) {
+                if (e["currentFile"] == "Data/big.MPQ") reached();
+            };
+            (void)extract_stage(app, install_.string(), install_ / kPartialFileName, options);
+        });
+        ASSERT_TRUE(killed) << "the child never began the big entry";
+    } else {
+        // An older run gave its staging file the read-only mode of the file it was to replace.
+        const fs::path left = dir_.write("install/Data/big.MPQ" + std::string(kStagingSuffix), noise(kBig, 5));
+        fs::permissions(left, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        dir_.write("install/" + std::string(kExtractMarkerName), kExtractMarkerText);
+    }
+    ASSERT_FALSE(staging_files_in(install_).empty());
+
+    auto done = extract_in(app_, install_, make_zip(rerun), options);
+
+    ASSERT_TRUE(done.ok()) << done.error().message();
+    for (const auto& e : rerun) EXPECT_TRUE(read(e.name) == e.data) << e.name;
+    EXPECT_EQ(staging_files_in(install_), std::vector<fs::path>{});
+    EXPECT_FALSE(fs::exists(install_ / kExtractMarkerName));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeftoverStagingFiles,
+                         ::testing::Values(Leftover{"KilledMidWriteThenTheSameArchive", true, false},
+                                           Leftover{"KilledMidWriteThenANewerArchiveWithoutTheEntry", true, true},
+                                           Leftover{"ReadOnlyLeftoverOfAnOlderRun", false, false}),
+                         test::RowName());
+
+// Two installs whose targets are one file meet at one staging file. The one that comes second,
+// while the first is part-way through the file, is refused with a clear error, and the first ends
+// with its own bytes in place.
+enum class Layout {
+    LinkedDataFolder,  // A/Data is a link to B/Data
+    LinkedFile,        // A/Data/x.MPQ and B/Data/x.MPQ both link to one file
+    NestedFolders,     // installs on X and on X/sub
+};
+
+struct TwoWriters {
+    const char* name;
+    Layout layout;
+    bool other_process;  // the second install runs in another process, else in this one
+};
+
+class TwoWritersOfOneStagingFile : public StagingFiles, public ::testing::WithParamInterface<TwoWriters> {};
+
+TEST_P(TwoWritersOfOneStagingFile, TheSecondIsRefusedAndTheFirstKeepsItsBytes) {
+    const TwoWriters& c = GetParam();
+    const fs::path top = dir_.path();
+    fs::path first_root = top / "B", second_root = top / "A", lands = top / "B/Data/x.MPQ";
+    std::string first_name = "Data/x.MPQ", second_name = "Data/x.MPQ";
+    switch (c.layout) {
+        case Layout::LinkedDataFolder:
+            fs::create_directories(top / "B/Data");
+            fs::create_directories(top / "A");
+            fs::create_directory_symlink(top / "B/Data", top / "A/Data");
+            break;
+        case Layout::LinkedFile:
+            dir_.write("shared/x.MPQ", "old");
+            for (const char* root : {"A", "B"}) {
+                fs::create_directories(top / root / "Data");
+                fs::create_symlink(top / "shared/x.MPQ", top / root / "Data/x.MPQ");
+            }
+            lands = top / "shared/x.MPQ";
+            break;
+        case Layout::NestedFolders:
+            first_root = top / "X";
+            second_root = top / "X/sub";
+            fs::create_directories(second_root);
+            first_name = "sub/Data/x.MPQ";
+            lands = top / "X/sub/Data/x.MPQ";
+            break;
+    }
+    const std::string first_bytes = noise(8 << 20, 1);
+    const std::string second_archive = make_zip({{second_name, noise(4 << 20, 2), false}});
+    auto second_install = [&] {
+        test::SilentApp app;
+        return message_of(extract_in(app, second_root, second_archive, every_write_reported()));
+    };
+    // Forked before this process starts the threads of the first install.
+    std::optional<test::WaitingChild> child;
+    if (c.other_process) child.emplace(second_install);
+    std::optional<std::string> second;
+    app_.on_event = [&](std::string_view, const Json&) {
+        if (!second) second = child ? child->run() : second_install();
+    };
+
+    auto first = extract_in(app_, first_root, make_zip({{first_name, first_bytes, false}}), every_write_reported());
+
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(*second, "filesystem error: create " + (fs::canonical(second_root) / second_name).string() +
+                           ": another client install is writing this file");
+    ASSERT_TRUE(first.ok()) << first.error().message();
+    EXPECT_TRUE(test::read_file(lands) == first_bytes) << "the first install's own bytes, and only those";
+    if (c.layout == Layout::LinkedFile) {
+        EXPECT_TRUE(fs::is_symlink(top / "A/Data/x.MPQ"));
+        EXPECT_TRUE(fs::is_symlink(top / "B/Data/x.MPQ"));
+    }
+    EXPECT_EQ(staging_files_in(top), std::vector<fs::path>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TwoWritersOfOneStagingFile,
+                         ::testing::Values(TwoWriters{"LinkedDataFolderInThisProcess", Layout::LinkedDataFolder, false},
+                                           TwoWriters{"LinkedDataFolderInAnotherProcess", Layout::LinkedDataFolder,
+                                                      true},
+                                           TwoWriters{"LinkedFileInAnotherProcess", Layout::LinkedFile, true},
+                                           TwoWriters{"NestedFoldersInThisProcess", Layout::NestedFolders, false}),
+                         test::RowName());
+
+// A writer that ignores the lock (an older launcher, a copy by hand) puts a file of its own under
+// the staging name: the install does not put that file in place, nor answer success.
+TEST_F(StagingFiles, AStagingFileReplacedByAnotherWriterIsNotPutInPlace) {
+    dir_.write("install/Wow.exe", "old");
+    const fs::path staging = staging_path(install_ / "Wow.exe");
+    bool replaced = false;
+    app_.on_event = [&](std::string_view, const Json&) {
+        if (replaced) return;
+        fs::rename(dir_.write("foreign.bin", "foreign"), staging);
+        replaced = true;
+    };
+
+    auto done = extract_in(app_, install_, make_zip({{"Wow.exe", noise(3 << 20, 1), false}}), every_write_reported());
+
+    ASSERT_TRUE(replaced);
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error().message(), "filesystem error: create " + (install_ / "Wow.exe").string() +
+                                          ": another writer replaced the file while it was written");
+    EXPECT_EQ(read("Wow.exe"), "old");
+    EXPECT_TRUE(fs::exists(install_ / kExtractMarkerName));
+}
+
+// What was written reaches the disk before the marker goes; a flush that fails keeps the marker
+// and the archive, so the folder does not count as installed.
+struct Flush {
+    const char* name;
+    int error;  // what the flush answers
+};
+
+class FlushBeforeTheMarkerGoes : public StagingFiles, public ::testing::WithParamInterface<Flush> {};
+
+TEST_P(FlushBeforeTheMarkerGoes, EveryFileSystemWrittenIsFlushedFirst) {
+    const Flush& c = GetParam();
+    const std::vector<ZipEntry> entries{{"Data/common.MPQ", noise(300'000, 1)}, {"Wow.exe", noise(10'000, 2)}};
+    std::vector<std::string> flushed;
+    ExtractOptions options = every_write_reported();
+    options.flush = [&](const std::string& folder) {
+        flushed.push_back(folder);
+        EXPECT_TRUE(fs::exists(install_ / kExtractMarkerName));
+        EXPECT_TRUE(fs::exists(install_ / kPartialFileName));
+        for (const auto& e : entries) EXPECT_TRUE(read(e.name) == e.data) << e.name << " is in place by then";
+        return c.error;
+    };
+
+    auto done = extract_in(app_, install_, make_zip(entries), options);
+
+    EXPECT_EQ(flushed, std::vector<std::string>{install_.string()});
+    if (c.error == 0) {
+        ASSERT_TRUE(done.ok()) << done.error().message();
+        EXPECT_FALSE(fs::exists(install_ / kExtractMarkerName));
+        EXPECT_FALSE(fs::exists(install_ / kPartialFileName));
+    } else {
+        EXPECT_EQ(message_of(done),
+                  "filesystem error: sync " + install_.string() + ": Input/output error (os error 5)");
+        EXPECT_TRUE(fs::exists(install_ / kExtractMarkerName));
+        EXPECT_TRUE(fs::exists(install_ / kPartialFileName));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, FlushBeforeTheMarkerGoes,
+                         ::testing::Values(Flush{"Flushed", 0}, Flush{"FlushFails", EIO}), test::RowName());
+
+}  // namespace
+}  // namespace brisvale::client_install
