@@ -24,13 +24,14 @@ CommandReply client_present_command(const CommandArgs& args, AppHandle&) {
 }
 
 // The HD commands move the patch file; a patch run or a client install may be writing that very
-// file. Both run on the window's thread, so they never wait for the folder: the switch is refused,
-// and the status answers from the disk as it is, moving nothing.
+// file. Both run on the window's thread, so they never wait for the folder, not even for another
+// launcher's momentary HD switch: the switch is refused, and the status answers from the disk as
+// it is, moving nothing.
 CommandReply wod_hd_status_command(const CommandArgs& args, AppHandle&) {
     auto taken = take(args, text("installDir"));
     if (!taken) return Err(std::move(taken).error());
     auto& [install_dir] = *taken;
-    auto guard = InstallFolderGuard::claim(install_dir, FolderWork::HdSwitch);
+    auto guard = InstallFolderGuard::claim(install_dir, FolderWork::HdSwitch, std::chrono::milliseconds{0});
     if (!guard && guard.error().holder) return Json(wod_hd_status_text(hd_patch_status_as_found(install_dir)));
     return Json(wod_hd_status_text(hd_patch_status(install_dir)));
 }
@@ -39,7 +40,7 @@ CommandReply wod_hd_set_enabled_command(const CommandArgs& args, AppHandle&) {
     auto taken = take(args, text("installDir"), flag("enabled"));
     if (!taken) return Err(std::move(taken).error());
     auto& [install_dir, enabled] = *taken;
-    auto guard = InstallFolderGuard::claim(install_dir, FolderWork::HdSwitch);
+    auto guard = InstallFolderGuard::claim(install_dir, FolderWork::HdSwitch, std::chrono::milliseconds{0});
     if (!guard && guard.error().holder) {
         const HdToggleError busy{HdToggleError::Kind::AlreadyRunning, already_running_text(*guard.error().holder)};
         return Err(busy.message());
