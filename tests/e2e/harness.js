@@ -15,7 +15,7 @@
 //   });
 import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, writeFileSync, rmSync, existsSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, rmSync, existsSync } from "node:fs";
 import { createServer } from "node:http";
 import net from "node:net";
 import os from "node:os";
@@ -413,6 +413,31 @@ export function firstLine(child, what) {
     createInterface({ input: child.stdout }).once("line", resolve);
     child.once("exit", (code) => reject(new Error(`${what} ended with ${code}`)));
   });
+}
+
+/**
+ * The fixture web site serving its own data as `edit` changes it (`edit` gets a fresh copy of
+ * tests/fixture-site/data.json and returns what to serve): resolves to {origin, stop}; stop also
+ * removes the written copy.
+ */
+export async function startFixtureSiteWith(edit) {
+  const dir = mkdtempSync(path.join(os.tmpdir(), "brisvale-e2e-site-"));
+  try {
+    const data = JSON.parse(readFileSync(path.join(repoRoot, "tests/fixture-site/data.json"), "utf8"));
+    const dataFile = path.join(dir, "data.json");
+    writeFileSync(dataFile, JSON.stringify(edit(data)));
+    const site = await startFixtureSite({ data: dataFile });
+    return {
+      ...site,
+      stop: () => {
+        site.stop();
+        rmSync(dir, { recursive: true, force: true });
+      },
+    };
+  } catch (e) {
+    rmSync(dir, { recursive: true, force: true });
+    throw e;
+  }
 }
 
 /**

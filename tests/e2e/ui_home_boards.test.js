@@ -5,13 +5,10 @@
 // launcher whose UI is a test build (BRISVALE_UI_TEST_BUILD=ON); with a production UI it fails.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import os from "node:os";
-import path from "node:path";
 
 import webdriver from "selenium-webdriver";
 
-import { APP_ORIGIN, repoRoot, sleep, startFixtureSite, startLauncher, startLoopbackSite, waitFor } from "./harness.js";
+import { APP_ORIGIN, sleep, startFixtureSiteWith, startLauncher, startLoopbackSite, waitFor } from "./harness.js";
 import {
   click,
   clickText,
@@ -88,20 +85,17 @@ const pwned = (app) => app.driver.executeScript("return window.__pwned ?? null")
 test("home widgets, leaderboards and the transmog wishlist in the real window", async () => {
   const outside = await startLoopbackSite();
   cleanups.push(() => outside.close());
-  const dir = mkdtempSync(path.join(os.tmpdir(), "brisvale-e2e-site-"));
-  cleanups.push(() => rmSync(dir, { recursive: true, force: true }));
-  const data = JSON.parse(readFileSync(path.join(repoRoot, "tests/fixture-site/data.json"), "utf8"));
-  data.news.splice(1, 0, {
-    id: 99,
-    title: HOSTILE_TITLE,
-    date: "2026-12-16 08:00:00",
-    tag: "Notes",
-    pinned: false,
-    body: hostileBody(outside.origin),
+  const site = await startFixtureSiteWith((data) => {
+    data.news.splice(1, 0, {
+      id: 99,
+      title: HOSTILE_TITLE,
+      date: "2026-12-16 08:00:00",
+      tag: "Notes",
+      pinned: false,
+      body: hostileBody(outside.origin),
+    });
+    return data;
   });
-  const dataFile = path.join(dir, "data.json");
-  writeFileSync(dataFile, JSON.stringify(data));
-  const site = await startFixtureSite({ data: dataFile });
   cleanups.push(() => site.stop());
 
   const app = await startLauncher();

@@ -5,11 +5,8 @@
 // whose UI is a test build (BRISVALE_UI_TEST_BUILD=ON).
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import os from "node:os";
-import path from "node:path";
 
-import { repoRoot, startFixtureSite, startLauncher, waitFor } from "./harness.js";
+import { startFixtureSiteWith, startLauncher, waitFor } from "./harness.js";
 import { click, clickText, count, exists, open, openTestUi, pageFailure, signIn, text } from "./page.js";
 
 const cleanups = [];
@@ -20,15 +17,12 @@ after(async () => {
 const LOCALISED = { en: "Hello", de: "Hallo" };
 
 test("odd replies leave the home page, its Play button and the header usable", async () => {
-  const dir = mkdtempSync(path.join(os.tmpdir(), "brisvale-e2e-site-"));
-  cleanups.push(() => rmSync(dir, { recursive: true, force: true }));
-  const data = JSON.parse(readFileSync(path.join(repoRoot, "tests/fixture-site/data.json"), "utf8"));
-  data.news = [null, { ...data.news[0], title: LOCALISED }, ...data.news.slice(1)];
-  data.topGuilds = [null, { ...data.topGuilds[0], name: LOCALISED }, ...data.topGuilds.slice(1)];
-  data.accounts[0].me = { ...data.accounts[0].me, displayName: LOCALISED };
-  const dataFile = path.join(dir, "data.json");
-  writeFileSync(dataFile, JSON.stringify(data));
-  const site = await startFixtureSite({ data: dataFile });
+  const site = await startFixtureSiteWith((data) => {
+    data.news = [null, { ...data.news[0], title: LOCALISED }, ...data.news.slice(1)];
+    data.topGuilds = [null, { ...data.topGuilds[0], name: LOCALISED }, ...data.topGuilds.slice(1)];
+    data.accounts[0].me = { ...data.accounts[0].me, displayName: LOCALISED };
+    return data;
+  });
   cleanups.push(() => site.stop());
 
   const app = await startLauncher();

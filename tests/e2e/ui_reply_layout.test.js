@@ -5,13 +5,10 @@
 // Needs a launcher whose UI is a test build (BRISVALE_UI_TEST_BUILD=ON).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import os from "node:os";
-import path from "node:path";
 
 import webdriver from "selenium-webdriver";
 
-import { repoRoot, startFixtureSite, startLauncher, waitFor } from "./harness.js";
+import { startFixtureSiteWith, startLauncher, waitFor } from "./harness.js";
 import { click, clickText, exists, open, openTestUi, pageFailure, type } from "./page.js";
 
 const { By } = webdriver;
@@ -73,12 +70,8 @@ function hostileData(data) {
 
 let app;
 let site;
-let dir;
 before(async () => {
-  dir = mkdtempSync(path.join(os.tmpdir(), "brisvale-e2e-layout-"));
-  const data = JSON.parse(readFileSync(path.join(repoRoot, "tests/fixture-site/data.json"), "utf8"));
-  writeFileSync(path.join(dir, "data.json"), JSON.stringify(hostileData(data)));
-  site = await startFixtureSite({ data: path.join(dir, "data.json") });
+  site = await startFixtureSiteWith(hostileData);
   app = await startLauncher();
   await openTestUi(app, { cmsBase: site.origin });
   if (await exists(app, "[data-testid=language-picker]")) await clickText(app, "Continue");
@@ -90,7 +83,6 @@ before(async () => {
 after(async () => {
   await app?.stop();
   site?.stop();
-  if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
 /** A failure with a screenshot and the start of the page's text (whose long names would flood the log). */
