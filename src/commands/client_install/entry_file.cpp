@@ -51,7 +51,7 @@ std::filesystem::path staging_path(const std::filesystem::path& path) {
     return path.parent_path() / name;
 }
 
-EntryFile::EntryFile(UniqueFd fd, std::filesystem::path target, std::filesystem::path final_path,
+EntryFile::EntryFile(LockedFile fd, std::filesystem::path target, std::filesystem::path final_path,
                      std::filesystem::path staging, std::optional<mode_t> mode, std::uint64_t declared)
     : fd_(std::move(fd)),
       target_(std::move(target)),
@@ -94,14 +94,13 @@ Result<EntryFile, ClientInstallError> EntryFile::create(const std::filesystem::p
     std::optional<mode_t> mode;
     if (replaces && S_ISREG(existing.st_mode)) mode = existing.st_mode & 07777;
     EntryFile file(std::move(taken).value(), target, std::move(final_path), std::move(staging), mode, declared_size);
-    if (const int e = reserve(file.fd_.get(), declared_size); e != 0) return Err(file.write_error(e));
+    if (const int e = reserve(file.fd_.fd(), declared_size); e != 0) return Err(file.write_error(e));
     return file;
 }
 
 EntryFile::~EntryFile() {
     // Only while it still names this file: another writer's file under the name is not ours to take.
-    if (!staging_.empty() && fd_ && names_open_file(staging_, fd_.get())) ::unlink(staging_.c_str());
-    fd_.reset();
+    if (!staging_.empty() && fd_.is_at(staging_)) ::unlink(staging_.c_str());
 }
 
 ClientInstallError EntryFile::write_error(int errnum) const {
@@ -109,7 +108,7 @@ ClientInstallError EntryFile::write_error(int errnum) const {
 }
 
 Status<ClientInstallError> EntryFile::write(const char* data, std::size_t size) {
-    if (auto w = write_all(fd_.get(), data, size); !w) {
+    if (auto w = write_all(fd_.fd(), data, size); !w) {
         if (w.error().wrote_nothing) {
             return Err(
                 install_error(Kind::FilesystemError, "write " + target_.string() + ": failed to write whole buffer"));
@@ -133,20 +132,16 @@ Status<ClientInstallError> EntryFile::commit(const std::string& entry) {
     };
     // The lock keeps writers of ours away, not one that ignores it (an older launcher, a user's
     // copy): what the rename would put in place has to be this file.
-    if (!names_open_file(staging_, fd_.get())) return Err(replaced());
+    if (!fd_.is_at(staging_)) return Err(replaced());
     // Starts writing the file out now, without waiting: the flush that ends the extraction then
     // finds most of the data on the disk already.
-    ::sync_file_range(fd_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-    if (mode_) ::fchmod(fd_.get(), *mode_);
+    ::sync_file_range(fd_.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (mode_) ::fchmod(fd_.fd(), *mode_);
     if (::rename(staging_.c_str(), final_path_.c_str()) != 0) {
         return Err(install_error(Kind::FilesystemError, "create " + target_.string() + ": " + os_error_text(errno)));
     }
     staging_.clear();
-    struct stat placed {};
-    if (!names_open_file(final_path_, fd_.get()) || ::lstat(final_path_.c_str(), &placed) != 0 ||
-        static_cast<std::uint64_t>(placed.st_size) != declared_) {
-        return Err(replaced());
-    }
+    if (!fd_.is_at(final_path_, declared_)) return Err(replaced());
     // Closed only now: the lock held until the file is in place keeps the name ours.
     if (const int e = fd_.close(); e != 0) return Err(write_error(e));
     return ok_unit;

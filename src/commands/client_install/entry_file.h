@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "commands/client_install/client_install_error.h"
-#include "lib/files/unique_fd.h"
+#include "lib/files/locked_file.h"
 #include "lib/result.h"
 
 namespace brisvale::client_install {
@@ -61,11 +61,11 @@ public:
     Status<ClientInstallError> commit(const std::string& entry);
 
 private:
-    EntryFile(UniqueFd fd, std::filesystem::path target, std::filesystem::path final_path,
+    EntryFile(LockedFile fd, std::filesystem::path target, std::filesystem::path final_path,
               std::filesystem::path staging, std::optional<mode_t> mode, std::uint64_t declared);
     ClientInstallError write_error(int errnum) const;
 
-    UniqueFd fd_;
+    LockedFile fd_;                     // the staging file, held while it is written
     std::filesystem::path target_;      // as the archive names it, for the texts
     std::filesystem::path final_path_;  // where the finished file goes
     std::filesystem::path staging_;     // empty once the file is in place

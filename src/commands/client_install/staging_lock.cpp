@@ -1,7 +1,6 @@
 #include "commands/client_install/staging_lock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,27 +13,12 @@
 namespace brisvale::client_install {
 namespace {
 
-// A file system without locks: the install folder's guard still keeps this launcher's writers
-// apart, and refusing every install there would be worse than going on unlocked.
-bool locks_unsupported(int e) { return e == ENOLCK || e == EOPNOTSUPP || e == ENOSYS; }
-
-// 0 once the lock is held (or the file system has none), else the errno (EWOULDBLOCK: held).
-int lock_now(int fd) {
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc == 0) return 0;
-    return locks_unsupported(errno) ? 0 : errno;
-}
-
 // Between an open and its lock the holder may put its file in place or remove it; the name then
 // leads elsewhere and is tried again. A few rounds suffice unless writers keep coming, which
 // counts as busy.
 constexpr int kRounds = 16;
 
-}  // namespace
-
+// Whether `path`, its links not followed, names the file open on `fd`.
 bool names_open_file(const std::filesystem::path& path, int fd) {
     struct stat named {};
     if (::lstat(path.c_str(), &named) != 0) return false;
@@ -42,30 +26,26 @@ bool names_open_file(const std::filesystem::path& path, int fd) {
     return open && *open == file_id_of(named);
 }
 
-Result<UniqueFd, StagingRefusal> take_staging_file(const std::filesystem::path& staging) {
+}  // namespace
+
+Result<LockedFile, LockRefusal> take_staging_file(const std::filesystem::path& staging) {
     for (int round = 0; round < kRounds; ++round) {
-        // No O_TRUNC: the open must not change a file that another writer holds.
-        UniqueFd fd(::open(staging.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
-        if (!fd) {
-            const int e = errno;
-            if (e == ELOOP || e == EACCES) {
-                // A link is nobody's staging file; a read-only one is a leftover of an older run.
-                // With nothing there, the folder itself refused the new file.
-                struct stat st {};
-                if (::lstat(staging.c_str(), &st) == 0 && remove_unheld_staging(staging)) continue;
-                return Err(StagingRefusal{false, e});
+        auto taken = LockedFile::take(staging);
+        if (!taken) {
+            const LockRefusal why = taken.error();
+            // A link is nobody's staging file; a read-only one is a leftover of an older run.
+            // With nothing there, the folder itself refused the new file.
+            struct stat st {};
+            if ((why.errnum == ELOOP || why.errnum == EACCES) && ::lstat(staging.c_str(), &st) == 0 &&
+                remove_unheld_staging(staging)) {
+                continue;
             }
-            return Err(StagingRefusal{false, e});
+            return Err(why);
         }
-        if (const int e = lock_now(fd.get()); e != 0) {
-            if (e == EWOULDBLOCK) return Err(StagingRefusal{true, 0});
-            return Err(StagingRefusal{false, e});
-        }
-        if (!names_open_file(staging, fd.get())) continue;
-        if (::ftruncate(fd.get(), 0) != 0) return Err(StagingRefusal{false, errno});
-        return fd;
+        if (::ftruncate(taken.value().fd(), 0) != 0) return Err(LockRefusal{false, errno});
+        return taken;
     }
-    return Err(StagingRefusal{true, 0});
+    return Err(LockRefusal{true, 0});
 }
 
 bool remove_unheld_staging(const std::filesystem::path& staging) {
@@ -82,7 +62,7 @@ bool remove_unheld_staging(const std::filesystem::path& staging) {
             if (errno != EACCES) return false;
             return ::unlink(staging.c_str()) == 0 || errno == ENOENT;
         }
-        if (lock_now(fd.get()) != 0) return false;
+        if (lock_without_waiting(fd.get()) != 0) return false;
         if (!names_open_file(staging, fd.get())) continue;
         // Removed while the lock is held: a writer that opened it meanwhile finds the name gone
         // once it has the lock, and makes a new file.

@@ -28,6 +28,15 @@ bool named_here(int fd, const std::filesystem::path& path, struct stat* named_ou
 
 }  // namespace
 
+int lock_without_waiting(int fd) {
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) return 0;
+    return locks_unsupported(errno) ? 0 : errno;
+}
+
 Result<LockedFile, LockRefusal> LockedFile::take(const std::filesystem::path& path) {
     // Between our open and our lock the holder may rename the file into its place or remove it;
     // the name then leads to another file, and it is opened again. A few rounds suffice unless
@@ -43,13 +52,7 @@ Result<LockedFile, LockRefusal> LockedFile::take(const std::filesystem::path& pa
             const bool link = e == ELOOP && ::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode);
             return Err(LockRefusal{false, e, link});
         }
-        int rc;
-        do {
-            rc = ::flock(fd.get(), LOCK_EX | LOCK_NB);
-        } while (rc != 0 && errno == EINTR);
-        if (rc != 0) {
-            const int e = errno;
-            if (locks_unsupported(e)) return LockedFile(std::move(fd), path);
+        if (const int e = lock_without_waiting(fd.get()); e != 0) {
             if (e == EWOULDBLOCK) return Err(LockRefusal{true, 0});
             return Err(LockRefusal{false, e});
         }

@@ -20,6 +20,10 @@ struct LockRefusal {
     bool link = false;
 };
 
+// Takes an exclusive flock on `fd` without waiting: 0 once it is held, or where the file system
+// has no locks at all; otherwise the errno (EWOULDBLOCK: another holds it).
+int lock_without_waiting(int fd);
+
 class LockedFile {
 public:
     // Opens `path` for writing, creating it (mode 0644 less the umask) when it is missing and
