@@ -28,10 +28,9 @@ std::size_t sequence_length(std::string_view s, std::size_t i, char32_t& cp) {
     return len;
 }
 
-}  // namespace
-
-std::string debug_quoted(std::string_view s) {
-    std::string out = "\"";
+// Appends `s` with its control characters escaped; with `quote_marks`, backslash and double
+// quote as well.
+void append_escaped(std::string& out, std::string_view s, bool quote_marks) {
     std::size_t i = 0;
     while (i < s.size()) {
         char32_t cp = 0;
@@ -41,10 +40,11 @@ std::string debug_quoted(std::string_view s) {
             case U'\t': out += "\\t"; break;
             case U'\r': out += "\\r"; break;
             case U'\n': out += "\\n"; break;
-            case U'\\': out += "\\\\"; break;
-            case U'"': out += "\\\""; break;
             default:
-                if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
+                if (quote_marks && (cp == U'\\' || cp == U'"')) {
+                    out += '\\';
+                    out += static_cast<char>(cp);
+                } else if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
                     out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(cp));
                 } else {
                     out.append(s.substr(i, len));
@@ -52,8 +52,17 @@ std::string debug_quoted(std::string_view s) {
         }
         i += len;
     }
+}
+
+}  // namespace
+
+std::string debug_quoted(std::string_view s) {
+    std::string out = "\"";
+    append_escaped(out, s, true);
     out += '"';
     return out;
 }
+
+void append_controls_escaped(std::string& out, std::string_view text) { append_escaped(out, text, false); }
 
 }  // namespace brisvale

@@ -1,5 +1,7 @@
 #include "lib/text/echo_cut.h"
 
+#include "lib/text/debug_quote.h"
+
 #include <fmt/format.h>
 
 namespace brisvale {
@@ -34,32 +36,6 @@ std::size_t kept_length(std::string_view text, std::size_t limit) {
 
 std::string cut_marker(std::size_t whole) { return fmt::format("\u2026(cut, {} bytes)", whole); }
 
-// C0 controls and DEL are single bytes below 0x80, which never occur inside a UTF-8 sequence;
-// the C1 controls (U+0080 to U+009F: NEL, CSI, …) are the two-byte sequences 0xC2 0x80 to
-// 0xC2 0x9F. Escaping those and nothing else never breaks a sequence; a stray 0x80 to 0x9F byte
-// is no character at all and stays as it was, as debug_quoted keeps it.
-void append_escaped(std::string& out, std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        switch (byte) {
-            case 0x00: out += "\\0"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default:
-                if (byte < 0x20 || byte == 0x7F) {
-                    out += fmt::format("\\u{{{:x}}}", byte);
-                } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                           static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-                    out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(text[i + 1]));
-                    ++i;
-                } else {
-                    out += text[i];
-                }
-        }
-    }
-}
-
 }  // namespace
 
 std::string cut_to_limit(std::string_view text, std::size_t limit) {
@@ -72,7 +48,7 @@ std::string cut_for_echo(std::string_view text, std::size_t limit) {
     const std::size_t end = kept_length(text, limit);
     std::string out;
     out.reserve(end);
-    append_escaped(out, text.substr(0, end));
+    append_controls_escaped(out, text.substr(0, end));
     if (end < text.size()) out += cut_marker(text.size());
     return out;
 }
