@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { useSearchParams } from "react-router-dom";
 import { cmsApi } from "../../api/cms";
 import type { AffixRotation } from "../../api/cmsTypes";
@@ -11,7 +11,7 @@ import { useListWindow } from "../common/useListWindow";
 import { SpacerRow, WindowedGrid } from "../common/Windowed";
 import { useLocaleStore } from "../../stores/locale";
 import { AffixRotationView } from "./AffixRotationView";
-import { DungeonFilter } from "./DungeonFilter";
+import { DungeonFilter, type FilterChip } from "./DungeonFilter";
 import { dungeonImageUrl, formatTimeLimit } from "./dungeons";
 import { GroupCell, type RunMember } from "./GroupCell";
 import { MPLUS_TABS, parseMplusTab, queryForTab, type MplusTab } from "./mplusTab";
@@ -127,7 +127,17 @@ export default function MythicPlusBoard() {
     setSearchParams((current) => queryForTab(current, next), { replace: true });
   };
 
-  const shownRuns = filter === "all" ? runs : runs.filter((r) => r.mapId === filter);
+  // The board draws again on every scroll of its windowed table: the filter's chips (one per
+  // dungeon, packed into lines by their identity) and the filtered runs are made only when their
+  // sources change.
+  const shownRuns = useMemo(() => (filter === "all" ? runs : runs.filter((r) => r.mapId === filter)), [runs, filter]);
+  const chips = useMemo<FilterChip[]>(
+    () => [
+      { value: "all", label: t("mplus.allDungeons") },
+      ...dungeons.map((d) => ({ value: d.mapId, label: d.name })),
+    ],
+    [dungeons, t],
+  );
   const runRows = useListWindow<HTMLTableSectionElement>(shownRuns.length, 41);
 
   return (
@@ -186,16 +196,7 @@ export default function MythicPlusBoard() {
 
       {tab === "leaderboard" && (
         <div className="space-y-4">
-          {dungeons.length > 0 && (
-            <DungeonFilter
-              chips={[
-                { value: "all", label: t("mplus.allDungeons") },
-                ...dungeons.map((d) => ({ value: d.mapId, label: d.name })),
-              ]}
-              filter={filter}
-              onChoose={setFilter}
-            />
-          )}
+          {dungeons.length > 0 && <DungeonFilter chips={chips} filter={filter} onChoose={setFilter} />}
           {shownRuns.length === 0 ? (
             <div className="rounded-xl border border-dashed border-neutral-700 p-8 text-center text-sm text-neutral-500">
               {t("mplus.noRunsYet")}
