@@ -1,4 +1,4 @@
-import { useMemo, type ReactNode } from "react";
+import { Fragment, useMemo, type ReactNode, type Ref } from "react";
 import { rowsOf, useGridColumns, useListWindow } from "./useListWindow";
 
 interface Props<T> {
@@ -19,9 +19,9 @@ export function WindowedGrid<T>({ items, columns, rowEstimate, gap, render, test
   const view = useListWindow<HTMLDivElement>(rows.length, rowEstimate, gap);
   return (
     <div ref={view.listRef} className="flex flex-col" style={{ ...view.padding, gap }} data-testid={testId}>
-      {view.shown.map(({ index, key }) => (
+      {view.shown.map((index) => (
         <div
-          key={key}
+          key={index}
           data-index={index}
           ref={view.measure}
           className="grid"
@@ -35,11 +35,54 @@ export function WindowedGrid<T>({ items, columns, rowEstimate, gap, render, test
 }
 
 /** The room of table rows that are not drawn: one empty row of that height (nothing when none). */
-export function SpacerRow({ height, columns }: { height: number; columns: number }) {
+function SpacerRow({ height, columns }: { height: number; columns: number }) {
   if (height <= 0) return null;
   return (
     <tr aria-hidden>
       <td colSpan={columns} style={{ height, padding: 0 }} />
     </tr>
+  );
+}
+
+/** What a drawn entry's own element carries: its place in the list and the hook that measures it. */
+export interface RowProps {
+  "data-index": number;
+  ref: (el: Element | null) => void;
+}
+
+interface ListProps<T> {
+  /** The list element; a table body keeps the room of the rows not drawn in a spacer row each side. */
+  as: "ul" | "ol" | "div" | "tbody";
+  items: readonly T[];
+  /** About how high an entry is, and the room the list's styling puts between entries, in pixels. */
+  estimate: number;
+  gap?: number;
+  className?: string;
+  /** A table body's columns, which its spacer rows span. */
+  columns?: number;
+  /** One entry's element, which takes `row`'s props. */
+  render: (item: T, index: number, row: RowProps) => ReactNode;
+}
+
+/** A list in which only the entries near the visible part are drawn. */
+export function WindowedList<T>({ as: Tag, items, estimate, gap, className, columns = 1, render }: ListProps<T>) {
+  const view = useListWindow<HTMLElement>(items.length, estimate, gap);
+  const entries = view.shown.map((index) => (
+    <Fragment key={index}>{render(items[index], index, { "data-index": index, ref: view.measure })}</Fragment>
+  ));
+  const listRef = view.listRef as Ref<never>;
+  if (Tag === "tbody") {
+    return (
+      <tbody className={className} ref={listRef}>
+        <SpacerRow height={view.before} columns={columns} />
+        {entries}
+        <SpacerRow height={view.after} columns={columns} />
+      </tbody>
+    );
+  }
+  return (
+    <Tag ref={listRef} className={className} style={view.padding}>
+      {entries}
+    </Tag>
   );
 }

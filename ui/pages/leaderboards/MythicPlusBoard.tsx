@@ -7,8 +7,7 @@ import { gameIconUrl } from "../../game/pictures";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useLiveEffect } from "../common/useLiveEffect";
 import { PictureOr } from "../common/PictureOr";
-import { useListWindow } from "../common/useListWindow";
-import { SpacerRow, WindowedGrid } from "../common/Windowed";
+import { WindowedGrid, WindowedList } from "../common/Windowed";
 import { useLocaleStore } from "../../stores/locale";
 import { AffixRotationView } from "./AffixRotationView";
 import { DungeonFilter, type FilterChip } from "./DungeonFilter";
@@ -127,9 +126,9 @@ export default function MythicPlusBoard() {
     setSearchParams((current) => queryForTab(current, next), { replace: true });
   };
 
-  // The board draws again on every scroll of its windowed table: the filter's chips (one per
-  // dungeon, packed into lines by their identity) and the filtered runs are made only when their
-  // sources change.
+  // The filter packs its chips (one per dungeon, maybe thousands) into lines again whenever it is
+  // given a new list of them: the chips, and the runs they filter, are made only when their sources
+  // change, not on every drawing of the board.
   const shownRuns = useMemo(() => (filter === "all" ? runs : runs.filter((r) => r.mapId === filter)), [runs, filter]);
   const chips = useMemo<FilterChip[]>(
     () => [
@@ -138,7 +137,6 @@ export default function MythicPlusBoard() {
     ],
     [dungeons, t],
   );
-  const runRows = useListWindow<HTMLTableSectionElement>(shownRuns.length, 41);
 
   return (
     <div className="space-y-5" data-testid="mplus-board" data-tab={tab}>
@@ -214,32 +212,32 @@ export default function MythicPlusBoard() {
                     <th className="px-3 py-2 text-right">{t("mplus.col.score")}</th>
                   </tr>
                 </thead>
-                <tbody className="divide-y divide-neutral-800/70" ref={runRows.listRef}>
-                  <SpacerRow height={runRows.before} columns={6} />
-                  {runRows.shown.map(({ index: i, key }) => {
-                    const run = shownRuns[i];
-                    return (
-                      <tr key={key} data-index={i} ref={runRows.measure} data-testid="run-row">
-                        <td className="px-3 py-2 text-neutral-500">{i + 1}</td>
-                        <td className="px-3 py-2 text-neutral-100">{run.dungeon}</td>
-                        <td className="px-3 py-2">
-                          <GroupCell members={run.members} leader={run.guid} />
-                        </td>
-                        <td className="px-3 py-2">
-                          <span className="rounded-md bg-amber-500/15 px-1.5 py-0.5 font-mono text-xs font-semibold text-amber-300">{`+${run.keyLevel ?? ""}`}</span>
-                        </td>
-                        <td
-                          className={`px-3 py-2 font-mono ${run.inTime ? "text-emerald-400" : "text-red-400"}`}
-                          data-testid="run-timer"
-                        >
-                          {run.inTime ? run.timer : `${run.timer ?? ""} ⌚`}
-                        </td>
-                        <td className="px-3 py-2 text-right font-mono text-neutral-100">{run.score}</td>
-                      </tr>
-                    );
-                  })}
-                  <SpacerRow height={runRows.after} columns={6} />
-                </tbody>
+                <WindowedList
+                  as="tbody"
+                  items={shownRuns}
+                  estimate={41}
+                  columns={6}
+                  className="divide-y divide-neutral-800/70"
+                  render={(run, i, row) => (
+                    <tr {...row} data-testid="run-row">
+                      <td className="px-3 py-2 text-neutral-500">{i + 1}</td>
+                      <td className="px-3 py-2 text-neutral-100">{run.dungeon}</td>
+                      <td className="px-3 py-2">
+                        <GroupCell members={run.members} leader={run.guid} />
+                      </td>
+                      <td className="px-3 py-2">
+                        <span className="rounded-md bg-amber-500/15 px-1.5 py-0.5 font-mono text-xs font-semibold text-amber-300">{`+${run.keyLevel ?? ""}`}</span>
+                      </td>
+                      <td
+                        className={`px-3 py-2 font-mono ${run.inTime ? "text-emerald-400" : "text-red-400"}`}
+                        data-testid="run-timer"
+                      >
+                        {run.inTime ? run.timer : `${run.timer ?? ""} ⌚`}
+                      </td>
+                      <td className="px-3 py-2 text-right font-mono text-neutral-100">{run.score}</td>
+                    </tr>
+                  )}
+                />
               </table>
             </div>
           )}
