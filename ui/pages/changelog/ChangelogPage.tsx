@@ -20,9 +20,7 @@ interface ChangelogEntry {
 export default function ChangelogPage() {
   const t = useTranslate();
   const [entries, setEntries] = useState<ChangelogEntry[]>([]);
-  const { loading, error } = usePageLoad(cmsApi.changelog, (reply) =>
-    setEntries(Array.isArray(reply?.changelog) ? (reply.changelog as ChangelogEntry[]) : []),
-  );
+  const { loading, error } = usePageLoad(cmsApi.changelog, (reply) => setEntries(reply.changelog as ChangelogEntry[]));
 
   if (loading) return <p className="text-sm text-neutral-500">{t("changelog.loading")}</p>;
   if (error !== null)

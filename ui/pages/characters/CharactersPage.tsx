@@ -14,8 +14,7 @@ export default function CharactersPage() {
   useLoad(
     cmsApi.characters,
     (reply) => {
-      const list = Array.isArray(reply?.characters) ? (reply.characters as unknown as CharacterCardData[]) : [];
-      setCharacters(sortByLastPlayed(list));
+      setCharacters(sortByLastPlayed(reply.characters as CharacterCardData[]));
     },
     (e) => setError(String(e)),
   );

@@ -27,7 +27,7 @@ interface MythicRun {
   keyLevel?: number;
   timer?: string;
   inTime: boolean;
-  score: number;
+  score?: string;
   members?: RunMember[];
 }
 
@@ -42,8 +42,6 @@ const TAB_KEYS: Record<MplusTab, string> = {
   affixes: "mplus.tabAffixes",
   dungeons: "mplus.tabDungeons",
 };
-
-const list = <T,>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
 
 function AffixChip({ entry, locale }: { entry: AffixRotation["rotation"][number]; locale: string }) {
   const affix = findAffix({ id: entry.id, name: entry.name });
@@ -108,16 +106,16 @@ export default function MythicPlusBoard() {
     };
     cmsApi
       .mplusSeason()
-      .then((r) => isLive() && setSeason((r?.season as MythicSeason | undefined) ?? null))
+      .then((r) => isLive() && setSeason((r.season as MythicSeason | undefined) ?? null))
       .catch(fail);
     cmsApi.affixes().then((r) => isLive() && setRotation(r));
     cmsApi
       .mplusLeaderboard()
-      .then((r) => isLive() && setRuns(list<MythicRun>(r?.runs)))
+      .then((r) => isLive() && setRuns(r.runs as MythicRun[]))
       .catch(fail);
     cmsApi
       .mplusDungeons()
-      .then((r) => isLive() && setDungeons(list<MythicDungeon>(r?.dungeons)))
+      .then((r) => isLive() && setDungeons(r.dungeons as MythicDungeon[]))
       .catch(() => undefined);
   }, []);
 

@@ -46,7 +46,7 @@ export default function PvpBoard() {
         .arena(bracket.id)
         .then((reply) => {
           if (!isLive()) return;
-          setTeams(Array.isArray(reply?.teams) ? (reply.teams as ArenaTeam[]) : []);
+          setTeams(reply.teams as ArenaTeam[]);
           setLoading(false);
         })
         .catch((e) => {

@@ -19,7 +19,7 @@ export default function PulsePage() {
       .pulse()
       .then((reply) => {
         if (!isLive()) return;
-        setEvents(Array.isArray(reply?.events) ? reply.events : []);
+        setEvents(reply.events);
         setError(null);
       })
       .catch((e) => {

@@ -15,7 +15,7 @@ export function TopGuildsWidget() {
   const t = useTranslate();
   const [guilds, setGuilds] = useState<TopGuild[]>([]);
 
-  useLoad(cmsApi.topGuilds, (reply) => setGuilds(Array.isArray(reply?.guilds) ? (reply.guilds as TopGuild[]) : []));
+  useLoad(cmsApi.topGuilds, (reply) => setGuilds(reply.guilds as TopGuild[]));
 
   return (
     <WidgetCard title={t("widget.topGuilds")} testId="widget-top-guilds">
