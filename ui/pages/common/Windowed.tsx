@@ -1,10 +1,22 @@
 import { Fragment, useMemo, type ReactNode, type Ref } from "react";
 import { rowsOf, useGridColumns, useListWindow } from "./useListWindow";
 
+/** The style sheet's breakpoints: the least window width, in CSS pixels, from which each applies. */
+const BREAKPOINTS = { sm: 640, md: 768, lg: 1024, xl: 1280 } as const;
+
+type GridColumns = Partial<Record<keyof typeof BREAKPOINTS, number>>;
+
+/** [minimum window width, columns] steps of the breakpoints named, narrowest first. */
+const stepsOf = (columns: GridColumns) =>
+  Object.entries(BREAKPOINTS).flatMap(([name, width]) => {
+    const n = columns[name as keyof GridColumns];
+    return n === undefined ? [] : [[width, n] as const];
+  });
+
 interface Props<T> {
   items: readonly T[];
-  /** Columns below the first step, and [minimum window width, columns] steps (the grid's breakpoints). */
-  columns: readonly [base: number, steps: readonly (readonly [number, number])[]];
+  /** Columns from each breakpoint up, named as the grid classes do (`lg: 3` for `lg:grid-cols-3`); one below all. */
+  columns: GridColumns;
   /** About how high a row is, and the room between rows and between columns, in pixels. */
   rowEstimate: number;
   gap: number;
@@ -14,7 +26,7 @@ interface Props<T> {
 
 /** A grid of cards in which only the rows near the visible part are drawn. */
 export function WindowedGrid<T>({ items, columns, rowEstimate, gap, render, testId }: Props<T>) {
-  const perRow = useGridColumns(columns[0], columns[1]);
+  const perRow = useGridColumns(1, stepsOf(columns));
   const rows = useMemo(() => rowsOf(items, perRow), [items, perRow]);
   const view = useListWindow<HTMLDivElement>(rows.length, rowEstimate, gap);
   return (

@@ -250,13 +250,7 @@ export default function MythicPlusBoard() {
         ) : (
           <WindowedGrid
             items={dungeons}
-            columns={[
-              1,
-              [
-                [768, 2],
-                [1024, 3],
-              ],
-            ]}
+            columns={{ md: 2, lg: 3 }}
             rowEstimate={190}
             gap={16}
             render={(d, i) => <DungeonCard key={`${d.mapId}-${i}`} dungeon={d} />}

@@ -67,13 +67,7 @@ export default function ShopPage() {
       ) : (
         <WindowedGrid
           items={shown}
-          columns={[
-            1,
-            [
-              [768, 2],
-              [1024, 3],
-            ],
-          ]}
+          columns={{ md: 2, lg: 3 }}
           rowEstimate={120}
           gap={12}
           testId="shop-grid"

@@ -110,14 +110,7 @@ export function DungeonsRaidsTab({
         ) : (
           <WindowedGrid
             items={raidProgress}
-            columns={[
-              1,
-              [
-                [640, 2],
-                [1024, 3],
-                [1280, 4],
-              ],
-            ]}
+            columns={{ sm: 2, lg: 3, xl: 4 }}
             rowEstimate={236}
             gap={12}
             render={(raid, i) => <RaidCard key={`${raid.raidName}-${i}`} raid={raid} />}
