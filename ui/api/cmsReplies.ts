@@ -177,6 +177,8 @@ const ArmoryStats = optionalRecord({
   resilience: num(),
 });
 
+const CollectionEntry = record({ spellId: num(), name: text(), icon: text() });
+
 export const ArmoryReply = record({
   character: ArmoryCharacter,
   stats: ArmoryStats,
@@ -203,10 +205,7 @@ export const ArmoryReply = record({
     totalRuns: num(),
     history: list(record({ week: num(), highestKey: num(), runs: num() })),
   }),
-  collections: record({
-    mounts: list(record({ spellId: num(), name: text(), icon: text() })),
-    companions: list(record({ spellId: num(), name: text(), icon: text() })),
-  }),
+  collections: record({ mounts: list(CollectionEntry), companions: list(CollectionEntry) }),
   reputations: list(
     record({
       id: key(),

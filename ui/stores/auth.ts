@@ -3,6 +3,13 @@
 
 import { create } from "zustand";
 
+/** Who signed in, as the account reply names them. */
+export interface SignedInAccount {
+  username: string;
+  displayName?: string | null;
+  has2fa?: boolean | null;
+}
+
 export interface AuthState {
   username: string | null;
   displayName: string | null;
@@ -17,7 +24,7 @@ export interface AuthState {
    * nothing, so the answers of the signed-out state's own check still apply after it.
    */
   session: number;
-  setAuthed: (info: { username: string; displayName?: string | null; has2fa?: boolean | null }) => void;
+  setAuthed: (info: SignedInAccount) => void;
   setAdmin: (isAdmin: boolean) => void;
   setPending: (token: string | null, username: string) => void;
   update2fa: (has2fa: boolean) => void;

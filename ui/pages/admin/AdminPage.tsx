@@ -45,7 +45,7 @@ export default function AdminPage() {
     },
     (reply) => {
       console.log("[admin] adminMe ->", reply);
-      setIsAdmin(reply?.isAdmin === true);
+      setIsAdmin(reply.isAdmin);
     },
     (failure) => {
       console.error("[admin] adminMe failed", failure);

@@ -28,8 +28,8 @@ export function ItemTooltip({ itemId, anchor }: Props) {
       cmsApi
         .itemTooltip(itemId)
         .then((reply) => {
-          const html = (reply as { html?: unknown } | null)?.html;
-          if (!isLive() || typeof html !== "string" || html === "") return;
+          const html = reply.html;
+          if (!isLive() || !html) return;
           itemTooltipCache.set(key, html);
           setFetched({ key, html });
         })

@@ -2,6 +2,9 @@
 // character it has little data on; every such part is read as empty here, so one missing part
 // shows as an empty section instead of taking the whole sheet down.
 
+import type { InferOutput } from "valibot";
+import type * as R from "../../api/cmsReplies";
+
 export interface ArmoryCharacter {
   name: string;
   level: number;
@@ -106,49 +109,47 @@ export interface ArmoryProfile {
   reputations: ReputationEntry[];
 }
 
-type Rec = Record<string, unknown>;
+type ArmoryReply = InferOutput<typeof R.ArmoryReply>;
 
-const isRecord = (v: unknown): v is Rec => typeof v === "object" && v !== null && !Array.isArray(v);
-const records = <T>(v: unknown): T[] => (Array.isArray(v) ? (v.filter(isRecord) as T[]) : []);
-const num = (v: unknown): number => (typeof v === "number" && Number.isFinite(v) ? v : 0);
-
-/** Reads a reply of the armory request; parts that are missing or of the wrong shape read as empty. */
-export function readArmoryProfile(reply: unknown, requestedName: string): ArmoryProfile {
-  const raw = isRecord(reply) ? reply : {};
-  const c = isRecord(raw.character) ? raw.character : {};
+/**
+ * The sheet of an armory reply, as `cmsApi.armory` has read it; parts that were missing or of the
+ * wrong shape read as empty.
+ */
+export function readArmoryProfile(reply: ArmoryReply, requestedName: string): ArmoryProfile {
+  const c = reply.character;
   const character: ArmoryCharacter = {
-    name: typeof c.name === "string" && c.name !== "" ? c.name : requestedName,
-    level: num(c.level),
-    race: num(c.race),
-    class: num(c.class),
-    gender: num(c.gender),
-    online: c.online === true,
-    honorPoints: num(c.honorPoints),
-    conquestPoints: num(c.conquestPoints),
-    totalKills: num(c.totalKills),
-    totaltime: num(c.totaltime),
+    name: c.name || requestedName,
+    level: c.level ?? 0,
+    race: c.race ?? 0,
+    class: c.class ?? 0,
+    gender: c.gender ?? 0,
+    online: c.online,
+    honorPoints: c.honorPoints ?? 0,
+    conquestPoints: c.conquestPoints ?? 0,
+    totalKills: c.totalKills ?? 0,
+    totaltime: c.totaltime ?? 0,
   };
-  const m = isRecord(raw.mythicPlus) ? raw.mythicPlus : {};
+  const m = reply.mythicPlus;
   const mythicPlus: MythicPlusProfile = {
-    dungeons: Array.isArray(m.dungeons) ? records<MythicDungeon>(m.dungeons) : undefined,
-    totalRating: typeof m.totalRating === "number" ? m.totalRating : null,
-    allTimeHighest: num(m.allTimeHighest),
-    totalRuns: num(m.totalRuns),
-    history: records<MythicWeek>(m.history),
+    dungeons: m.dungeons as MythicDungeon[] | undefined,
+    totalRating: m.totalRating ?? null,
+    allTimeHighest: m.allTimeHighest ?? 0,
+    totalRuns: m.totalRuns ?? 0,
+    history: m.history as MythicWeek[],
   };
-  const col = isRecord(raw.collections) ? raw.collections : {};
   return {
     character,
-    stats: isRecord(raw.stats) ? (raw.stats as unknown as ArmoryStats) : null,
-    maxPower: typeof raw.maxPower === "number" ? raw.maxPower : undefined,
+    stats: (reply.stats as ArmoryStats | undefined) ?? null,
+    maxPower: reply.maxPower,
     // An entry without its slot or item has no place on the paper doll and no item to link.
-    equipment: records<EquipmentEntry>(raw.equipment).filter(
-      (e) => typeof e.slot === "number" && typeof e.itemEntry === "number",
-    ),
-    professions: records<ProfessionEntry>(raw.professions),
-    raidProgress: records<RaidProgressEntry>(raw.raidProgress),
+    equipment: reply.equipment.filter((e): e is EquipmentEntry => e.slot !== undefined && e.itemEntry !== undefined),
+    professions: reply.professions as ProfessionEntry[],
+    raidProgress: reply.raidProgress as RaidProgressEntry[],
     mythicPlus,
-    collections: { mounts: records<CollectionEntry>(col.mounts), companions: records<CollectionEntry>(col.companions) },
-    reputations: records<ReputationEntry>(raw.reputations),
+    collections: {
+      mounts: reply.collections.mounts as CollectionEntry[],
+      companions: reply.collections.companions as CollectionEntry[],
+    },
+    reputations: reply.reputations as ReputationEntry[],
   };
 }

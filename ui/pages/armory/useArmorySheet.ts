@@ -18,8 +18,8 @@ export async function loadItemIcons(itemIds: readonly number[]): Promise<Map<num
   const icons = new Map<number, string>();
   settled.forEach((outcome, i) => {
     if (outcome.status !== "fulfilled") return;
-    const url = (outcome.value as { iconUrl?: unknown } | null)?.iconUrl;
-    if (typeof url === "string" && url !== "") icons.set(distinct[i], url);
+    const url = outcome.value.iconUrl;
+    if (url) icons.set(distinct[i], url);
   });
   return icons;
 }

@@ -3,7 +3,7 @@ import { cmsApi } from "../../api/cms";
 import { useTranslate } from "../../i18n/useTranslate";
 import { SafeHtml } from "../common/SafeHtml";
 import { usePageLoad } from "../common/usePageLoad";
-import { useListWindow } from "../common/useListWindow";
+import { WindowedList } from "../common/Windowed";
 import { categoryBadgeClass } from "./categoryBadge";
 
 interface ChangelogEntry {
@@ -20,10 +20,7 @@ interface ChangelogEntry {
 export default function ChangelogPage() {
   const t = useTranslate();
   const [entries, setEntries] = useState<ChangelogEntry[]>([]);
-  const { loading, error } = usePageLoad(cmsApi.changelog, (reply) =>
-    setEntries(Array.isArray(reply?.changelog) ? (reply.changelog as ChangelogEntry[]) : []),
-  );
-  const view = useListWindow<HTMLDivElement>(entries.length, 180, 20);
+  const { loading, error } = usePageLoad(cmsApi.changelog, (reply) => setEntries(reply.changelog as ChangelogEntry[]));
 
   if (loading) return <p className="text-sm text-neutral-500">{t("changelog.loading")}</p>;
   if (error !== null)
@@ -48,41 +45,38 @@ export default function ChangelogPage() {
           {t("changelog.empty")}
         </div>
       ) : (
-        <div ref={view.listRef} className="space-y-5" style={view.padding}>
-          {view.shown.map(({ index, key }) => {
-            const entry = entries[index];
-            return (
-              <article
-                key={key}
-                data-index={index}
-                ref={view.measure}
-                data-testid="changelog-entry"
-                className="rounded-xl border border-neutral-800 bg-neutral-950/60 p-5"
-              >
-                <header className="flex flex-wrap items-center gap-3">
-                  <code className="rounded-md border border-amber-700/40 bg-amber-500/10 px-1.5 py-0.5 font-mono text-xs text-amber-300">
-                    {entry.version}
-                  </code>
-                  <h2 className="text-lg font-semibold text-neutral-100">{entry.title}</h2>
-                  <span
-                    data-testid="changelog-category"
-                    className={`rounded-full border px-2 py-px text-[10px] font-semibold uppercase tracking-wider ${categoryBadgeClass(entry.category)}`}
-                  >
-                    {entry.category}
-                  </span>
-                  <span className="ml-auto text-xs text-neutral-500">{entry.date}</span>
-                </header>
-                <SafeHtml
-                  html={entry.content}
-                  className="news-body mt-3 whitespace-pre-wrap text-sm text-neutral-300"
-                />
-                {entry.author && (
-                  <p className="mt-3 text-xs text-neutral-500" data-testid="changelog-author">{`— ${entry.author}`}</p>
-                )}
-              </article>
-            );
-          })}
-        </div>
+        <WindowedList
+          as="div"
+          items={entries}
+          estimate={180}
+          gap={20}
+          className="space-y-5"
+          render={(entry, _, row) => (
+            <article
+              {...row}
+              data-testid="changelog-entry"
+              className="rounded-xl border border-neutral-800 bg-neutral-950/60 p-5"
+            >
+              <header className="flex flex-wrap items-center gap-3">
+                <code className="rounded-md border border-amber-700/40 bg-amber-500/10 px-1.5 py-0.5 font-mono text-xs text-amber-300">
+                  {entry.version}
+                </code>
+                <h2 className="text-lg font-semibold text-neutral-100">{entry.title}</h2>
+                <span
+                  data-testid="changelog-category"
+                  className={`rounded-full border px-2 py-px text-[10px] font-semibold uppercase tracking-wider ${categoryBadgeClass(entry.category)}`}
+                >
+                  {entry.category}
+                </span>
+                <span className="ml-auto text-xs text-neutral-500">{entry.date}</span>
+              </header>
+              <SafeHtml html={entry.content} className="news-body mt-3 whitespace-pre-wrap text-sm text-neutral-300" />
+              {entry.author && (
+                <p className="mt-3 text-xs text-neutral-500" data-testid="changelog-author">{`— ${entry.author}`}</p>
+              )}
+            </article>
+          )}
+        />
       )}
     </div>
   );

@@ -14,8 +14,7 @@ export default function CharactersPage() {
   useLoad(
     cmsApi.characters,
     (reply) => {
-      const list = Array.isArray(reply?.characters) ? (reply.characters as unknown as CharacterCardData[]) : [];
-      setCharacters(sortByLastPlayed(list));
+      setCharacters(sortByLastPlayed(reply.characters as CharacterCardData[]));
     },
     (e) => setError(String(e)),
   );
@@ -42,13 +41,7 @@ export default function CharactersPage() {
             <h2 className="text-xs font-semibold uppercase tracking-[0.2em] text-amber-300/80">{group.realm}</h2>
             <WindowedGrid
               items={group.characters}
-              columns={[
-                1,
-                [
-                  [640, 2],
-                  [1024, 3],
-                ],
-              ]}
+              columns={{ sm: 2, lg: 3 }}
               rowEstimate={92}
               gap={12}
               render={(c) => <CharacterCard key={String(c.id)} character={c} />}

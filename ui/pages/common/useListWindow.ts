@@ -29,8 +29,8 @@ function scrollingAncestor(el: Element | null): HTMLElement | null {
 export interface ListWindow<E extends HTMLElement> {
   /** Goes on the element whose children are the entries. */
   listRef: React.RefObject<E | null>;
-  /** The entries to draw, in list order: the index and a key. */
-  shown: { index: number; key: number }[];
+  /** The indices of the entries to draw, in list order. */
+  shown: number[];
   /** Room, in pixels, of the entries not drawn before and after the drawn ones. */
   before: number;
   after: number;
@@ -74,7 +74,7 @@ export function useListWindow<E extends HTMLElement>(count: number, estimate: nu
   });
 
   if (!windowed) {
-    const shown = Array.from({ length: count }, (_, index) => ({ index, key: index }));
+    const shown = Array.from({ length: count }, (_, index) => index);
     return { listRef, shown, before: 0, after: 0, padding: {}, measure: noMeasure };
   }
   const items = virtualizer.getVirtualItems();
@@ -84,7 +84,7 @@ export function useListWindow<E extends HTMLElement>(count: number, estimate: nu
   const after = last ? Math.max(0, virtualizer.getTotalSize() - (last.end - scrollMargin)) : 0;
   return {
     listRef,
-    shown: items.map((v) => ({ index: v.index, key: v.index })),
+    shown: items.map((v) => v.index),
     before,
     after,
     padding: { paddingTop: before, paddingBottom: after },

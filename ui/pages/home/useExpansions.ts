@@ -24,9 +24,7 @@ export function useExpansions(): { expansions: RealmEntry[]; loading: boolean } 
   useLoad(
     cmsApi.expansions,
     (reply) => {
-      const list = (Array.isArray(reply?.expansions) ? reply.expansions : []).filter(
-        (e): e is RealmEntry => e.enabled === true && e.id !== undefined,
-      );
+      const list = reply.expansions.filter((e): e is RealmEntry => e.enabled === true && e.id !== undefined);
       setExpansions(list);
       if (list.length > 0) {
         const selected = useLauncherSettings.getState().selectedExpansion;

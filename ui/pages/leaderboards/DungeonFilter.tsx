@@ -1,5 +1,6 @@
 import { useLayoutEffect, useMemo, useRef, useState } from "react";
-import { useListWindow, WINDOW_FROM } from "../common/useListWindow";
+import { WINDOW_FROM } from "../common/useListWindow";
+import { WindowedList } from "../common/Windowed";
 
 export interface FilterChip {
   value: "all" | number;
@@ -53,13 +54,17 @@ export function DungeonFilter({
     return () => window.removeEventListener("resize", measure);
   }, [long]);
   const lines = useMemo(() => (long ? packLines(chips, width) : [chips]), [chips, long, width]);
-  const view = useListWindow<HTMLDivElement>(lines.length, 26, 8);
   return (
     <div ref={box} className={long ? "max-h-28 overflow-y-auto" : undefined} data-testid="dungeon-filter">
-      <div ref={view.listRef} className="flex flex-col gap-2" style={view.padding}>
-        {view.shown.map(({ index, key }) => (
-          <div key={key} data-index={index} ref={view.measure} className="flex flex-wrap gap-2">
-            {lines[index].map((chip) => (
+      <WindowedList
+        as="div"
+        items={lines}
+        estimate={26}
+        gap={8}
+        className="flex flex-col gap-2"
+        render={(line, _, row) => (
+          <div {...row} className="flex flex-wrap gap-2">
+            {line.map((chip) => (
               <button
                 key={String(chip.value)}
                 type="button"
@@ -75,8 +80,8 @@ export function DungeonFilter({
               </button>
             ))}
           </div>
-        ))}
-      </div>
+        )}
+      />
     </div>
   );
 }

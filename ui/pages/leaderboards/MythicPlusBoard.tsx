@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { useSearchParams } from "react-router-dom";
 import { cmsApi } from "../../api/cms";
 import type { AffixRotation } from "../../api/cmsTypes";
@@ -7,11 +7,10 @@ import { gameIconUrl } from "../../game/pictures";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useLiveEffect } from "../common/useLiveEffect";
 import { PictureOr } from "../common/PictureOr";
-import { useListWindow } from "../common/useListWindow";
-import { SpacerRow, WindowedGrid } from "../common/Windowed";
+import { WindowedGrid, WindowedList } from "../common/Windowed";
 import { useLocaleStore } from "../../stores/locale";
 import { AffixRotationView } from "./AffixRotationView";
-import { DungeonFilter } from "./DungeonFilter";
+import { DungeonFilter, type FilterChip } from "./DungeonFilter";
 import { dungeonImageUrl, formatTimeLimit } from "./dungeons";
 import { GroupCell, type RunMember } from "./GroupCell";
 import { MPLUS_TABS, parseMplusTab, queryForTab, type MplusTab } from "./mplusTab";
@@ -28,7 +27,7 @@ interface MythicRun {
   keyLevel?: number;
   timer?: string;
   inTime: boolean;
-  score: number;
+  score?: string;
   members?: RunMember[];
 }
 
@@ -43,8 +42,6 @@ const TAB_KEYS: Record<MplusTab, string> = {
   affixes: "mplus.tabAffixes",
   dungeons: "mplus.tabDungeons",
 };
-
-const list = <T,>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
 
 function AffixChip({ entry, locale }: { entry: AffixRotation["rotation"][number]; locale: string }) {
   const affix = findAffix({ id: entry.id, name: entry.name });
@@ -109,16 +106,16 @@ export default function MythicPlusBoard() {
     };
     cmsApi
       .mplusSeason()
-      .then((r) => isLive() && setSeason((r?.season as MythicSeason | undefined) ?? null))
+      .then((r) => isLive() && setSeason((r.season as MythicSeason | undefined) ?? null))
       .catch(fail);
     cmsApi.affixes().then((r) => isLive() && setRotation(r));
     cmsApi
       .mplusLeaderboard()
-      .then((r) => isLive() && setRuns(list<MythicRun>(r?.runs)))
+      .then((r) => isLive() && setRuns(r.runs as MythicRun[]))
       .catch(fail);
     cmsApi
       .mplusDungeons()
-      .then((r) => isLive() && setDungeons(list<MythicDungeon>(r?.dungeons)))
+      .then((r) => isLive() && setDungeons(r.dungeons as MythicDungeon[]))
       .catch(() => undefined);
   }, []);
 
@@ -127,8 +124,17 @@ export default function MythicPlusBoard() {
     setSearchParams((current) => queryForTab(current, next), { replace: true });
   };
 
-  const shownRuns = filter === "all" ? runs : runs.filter((r) => r.mapId === filter);
-  const runRows = useListWindow<HTMLTableSectionElement>(shownRuns.length, 41);
+  // The filter packs its chips (one per dungeon, maybe thousands) into lines again whenever it is
+  // given a new list of them: the chips, and the runs they filter, are made only when their sources
+  // change, not on every drawing of the board.
+  const shownRuns = useMemo(() => (filter === "all" ? runs : runs.filter((r) => r.mapId === filter)), [runs, filter]);
+  const chips = useMemo<FilterChip[]>(
+    () => [
+      { value: "all", label: t("mplus.allDungeons") },
+      ...dungeons.map((d) => ({ value: d.mapId, label: d.name })),
+    ],
+    [dungeons, t],
+  );
 
   return (
     <div className="space-y-5" data-testid="mplus-board" data-tab={tab}>
@@ -186,16 +192,7 @@ export default function MythicPlusBoard() {
 
       {tab === "leaderboard" && (
         <div className="space-y-4">
-          {dungeons.length > 0 && (
-            <DungeonFilter
-              chips={[
-                { value: "all", label: t("mplus.allDungeons") },
-                ...dungeons.map((d) => ({ value: d.mapId, label: d.name })),
-              ]}
-              filter={filter}
-              onChoose={setFilter}
-            />
-          )}
+          {dungeons.length > 0 && <DungeonFilter chips={chips} filter={filter} onChoose={setFilter} />}
           {shownRuns.length === 0 ? (
             <div className="rounded-xl border border-dashed border-neutral-700 p-8 text-center text-sm text-neutral-500">
               {t("mplus.noRunsYet")}
@@ -213,32 +210,32 @@ export default function MythicPlusBoard() {
                     <th className="px-3 py-2 text-right">{t("mplus.col.score")}</th>
                   </tr>
                 </thead>
-                <tbody className="divide-y divide-neutral-800/70" ref={runRows.listRef}>
-                  <SpacerRow height={runRows.before} columns={6} />
-                  {runRows.shown.map(({ index: i, key }) => {
-                    const run = shownRuns[i];
-                    return (
-                      <tr key={key} data-index={i} ref={runRows.measure} data-testid="run-row">
-                        <td className="px-3 py-2 text-neutral-500">{i + 1}</td>
-                        <td className="px-3 py-2 text-neutral-100">{run.dungeon}</td>
-                        <td className="px-3 py-2">
-                          <GroupCell members={run.members} leader={run.guid} />
-                        </td>
-                        <td className="px-3 py-2">
-                          <span className="rounded-md bg-amber-500/15 px-1.5 py-0.5 font-mono text-xs font-semibold text-amber-300">{`+${run.keyLevel ?? ""}`}</span>
-                        </td>
-                        <td
-                          className={`px-3 py-2 font-mono ${run.inTime ? "text-emerald-400" : "text-red-400"}`}
-                          data-testid="run-timer"
-                        >
-                          {run.inTime ? run.timer : `${run.timer ?? ""} ⌚`}
-                        </td>
-                        <td className="px-3 py-2 text-right font-mono text-neutral-100">{run.score}</td>
-                      </tr>
-                    );
-                  })}
-                  <SpacerRow height={runRows.after} columns={6} />
-                </tbody>
+                <WindowedList
+                  as="tbody"
+                  items={shownRuns}
+                  estimate={41}
+                  columns={6}
+                  className="divide-y divide-neutral-800/70"
+                  render={(run, i, row) => (
+                    <tr {...row} data-testid="run-row">
+                      <td className="px-3 py-2 text-neutral-500">{i + 1}</td>
+                      <td className="px-3 py-2 text-neutral-100">{run.dungeon}</td>
+                      <td className="px-3 py-2">
+                        <GroupCell members={run.members} leader={run.guid} />
+                      </td>
+                      <td className="px-3 py-2">
+                        <span className="rounded-md bg-amber-500/15 px-1.5 py-0.5 font-mono text-xs font-semibold text-amber-300">{`+${run.keyLevel ?? ""}`}</span>
+                      </td>
+                      <td
+                        className={`px-3 py-2 font-mono ${run.inTime ? "text-emerald-400" : "text-red-400"}`}
+                        data-testid="run-timer"
+                      >
+                        {run.inTime ? run.timer : `${run.timer ?? ""} ⌚`}
+                      </td>
+                      <td className="px-3 py-2 text-right font-mono text-neutral-100">{run.score}</td>
+                    </tr>
+                  )}
+                />
               </table>
             </div>
           )}
@@ -253,13 +250,7 @@ export default function MythicPlusBoard() {
         ) : (
           <WindowedGrid
             items={dungeons}
-            columns={[
-              1,
-              [
-                [768, 2],
-                [1024, 3],
-              ],
-            ]}
+            columns={{ md: 2, lg: 3 }}
             rowEstimate={190}
             gap={16}
             render={(d, i) => <DungeonCard key={`${d.mapId}-${i}`} dungeon={d} />}

@@ -5,8 +5,7 @@ import { classBadgeUrl, classIconUrl, gameIconUrl } from "../../game/pictures";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useLiveEffect } from "../common/useLiveEffect";
 import { PictureOr } from "../common/PictureOr";
-import { useListWindow } from "../common/useListWindow";
-import { SpacerRow } from "../common/Windowed";
+import { WindowedList } from "../common/Windowed";
 import { isWinningRate, PVP_BRACKETS, teamRecord } from "./pvp";
 
 interface ArenaMember {
@@ -33,7 +32,6 @@ export default function PvpBoard() {
   const [loading, setLoading] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const bracket = PVP_BRACKETS.find((b) => b.id === bracketId) ?? PVP_BRACKETS[0];
-  const teamRows = useListWindow<HTMLTableSectionElement>(teams.length, 41);
 
   // A reply for a bracket no longer chosen (or after the board went) changes nothing.
   useLiveEffect(
@@ -48,7 +46,7 @@ export default function PvpBoard() {
         .arena(bracket.id)
         .then((reply) => {
           if (!isLive()) return;
-          setTeams(Array.isArray(reply?.teams) ? (reply.teams as ArenaTeam[]) : []);
+          setTeams(reply.teams as ArenaTeam[]);
           setLoading(false);
         })
         .catch((e) => {
@@ -125,42 +123,42 @@ export default function PvpBoard() {
                     <th className="px-3 py-2">{t("lb.col.members")}</th>
                   </tr>
                 </thead>
-                <tbody className="divide-y divide-neutral-800/70" ref={teamRows.listRef}>
-                  <SpacerRow height={teamRows.before} columns={6} />
-                  {teamRows.shown.map(({ index: i, key }) => {
-                    const team = teams[i];
-                    return (
-                      <tr key={key} data-index={i} ref={teamRows.measure} data-testid="team-row">
-                        <td className="px-3 py-2 text-neutral-500">{i + 1}</td>
-                        <td className="px-3 py-2 font-semibold text-neutral-100">{team.name}</td>
-                        <td className="px-3 py-2 font-mono text-amber-300">{team.rating}</td>
-                        <td className="px-3 py-2 font-mono text-neutral-300" data-testid="team-record">
-                          {teamRecord(team.seasonWins, team.seasonGames)}
-                        </td>
-                        <td
-                          className={`px-3 py-2 font-mono ${isWinningRate(team.winRate) ? "text-emerald-400" : "text-neutral-400"}`}
-                          data-testid="team-winrate"
-                        >
-                          {team.winRate === undefined ? "" : `${team.winRate}%`}
-                        </td>
-                        <td className="px-3 py-2">
-                          <div className="flex flex-wrap gap-x-3 gap-y-1">
-                            {(team.members ?? []).map((m, j) => {
-                              const icon = classIconUrl(m.className) ?? classBadgeUrl(m.className);
-                              return (
-                                <span key={`${m.guid}-${j}`} className="inline-flex items-center gap-1">
-                                  {icon && <img src={icon} alt="" className="h-4 w-4 rounded-sm" />}
-                                  <span style={{ color: classTextColor(m.className) }}>{m.name}</span>
-                                </span>
-                              );
-                            })}
-                          </div>
-                        </td>
-                      </tr>
-                    );
-                  })}
-                  <SpacerRow height={teamRows.after} columns={6} />
-                </tbody>
+                <WindowedList
+                  as="tbody"
+                  items={teams}
+                  estimate={41}
+                  columns={6}
+                  className="divide-y divide-neutral-800/70"
+                  render={(team, i, row) => (
+                    <tr {...row} data-testid="team-row">
+                      <td className="px-3 py-2 text-neutral-500">{i + 1}</td>
+                      <td className="px-3 py-2 font-semibold text-neutral-100">{team.name}</td>
+                      <td className="px-3 py-2 font-mono text-amber-300">{team.rating}</td>
+                      <td className="px-3 py-2 font-mono text-neutral-300" data-testid="team-record">
+                        {teamRecord(team.seasonWins, team.seasonGames)}
+                      </td>
+                      <td
+                        className={`px-3 py-2 font-mono ${isWinningRate(team.winRate) ? "text-emerald-400" : "text-neutral-400"}`}
+                        data-testid="team-winrate"
+                      >
+                        {team.winRate === undefined ? "" : `${team.winRate}%`}
+                      </td>
+                      <td className="px-3 py-2">
+                        <div className="flex flex-wrap gap-x-3 gap-y-1">
+                          {(team.members ?? []).map((m, j) => {
+                            const icon = classIconUrl(m.className) ?? classBadgeUrl(m.className);
+                            return (
+                              <span key={`${m.guid}-${j}`} className="inline-flex items-center gap-1">
+                                {icon && <img src={icon} alt="" className="h-4 w-4 rounded-sm" />}
+                                <span style={{ color: classTextColor(m.className) }}>{m.name}</span>
+                              </span>
+                            );
+                          })}
+                        </div>
+                      </td>
+                    </tr>
+                  )}
+                />
               </table>
             </div>
           )}

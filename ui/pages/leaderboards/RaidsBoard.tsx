@@ -17,8 +17,8 @@ export default function RaidsBoard() {
   const [raids, setRaids] = useState<RaidTier[]>([]);
   const [patch, setPatch] = useState("");
   const { loading, error } = usePageLoad(cmsApi.raids, (reply) => {
-    setRaids(Array.isArray(reply?.raids) ? (reply.raids as RaidTier[]) : []);
-    setPatch(typeof reply?.currentPatch === "string" ? reply.currentPatch : "");
+    setRaids(reply.raids as RaidTier[]);
+    setPatch(reply.currentPatch ?? "");
   });
 
   if (loading) return <p className="text-sm text-neutral-500">{t("common.loading")}</p>;

@@ -4,7 +4,7 @@ import { authLogin, authLogin2fa, authLogout, cmsApi, CmsReplyError } from "../.
 import { appConfig } from "../../config";
 import { useTranslate } from "../../i18n/useTranslate";
 import { overlayOpen, useOverlayOpen } from "../common/Overlay";
-import { useAuthStore } from "../../stores/auth";
+import { useAuthStore, type SignedInAccount } from "../../stores/auth";
 import { stripErrorPrefix } from "./stripErrorPrefix";
 
 /** Where a developer's mock web API listens, named in the hint when the site cannot be reached. */
@@ -38,10 +38,9 @@ export default function LoginPage() {
   const givenUp = useRef(0);
 
   const finish = async (name: string, stillOn: () => boolean = () => true) => {
-    let info: { username: string; displayName?: string | null; has2fa?: boolean | null };
+    let info: SignedInAccount;
     try {
-      const me = await cmsApi.me();
-      info = { username: me.username, displayName: me.displayName, has2fa: me.has2fa };
+      info = await cmsApi.me();
     } catch (err) {
       // A reply that names no account is no failed request but a site that answers wrongly:
       // going on with a guessed account would hide it (and the next start's session check would

@@ -47,13 +47,13 @@ export async function checkSession(): Promise<boolean | null> {
         return false;
       }
       if (!stillAsked()) return null;
-      useAuthStore.getState().setAuthed({ username: me.username, displayName: me.displayName, has2fa: me.has2fa });
+      useAuthStore.getState().setAuthed(me);
       // From here on the check answers for the session it has just begun.
       session = useAuthStore.getState().session;
     }
     let isAdmin = false;
     try {
-      isAdmin = (await cmsApi.adminMe())?.isAdmin === true;
+      isAdmin = (await cmsApi.adminMe()).isAdmin;
     } catch {
       // No answer grants nothing.
     }

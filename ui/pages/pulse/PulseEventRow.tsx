@@ -1,17 +1,17 @@
 import type { PulseEvent } from "../../api/cmsTypes";
 import { formatAgo } from "./formatAgo";
+import type { RowProps } from "../common/Windowed";
 
 const text = (value: unknown): string => (typeof value === "string" ? value : "");
 
 interface Props {
   event: PulseEvent;
-  /** The row's place in the feed and the measuring hook of a windowed list. */
-  index?: number;
-  measure?: (el: Element | null) => void;
+  /** The row's place and measuring hook in a windowed list. */
+  row?: RowProps;
 }
 
 /** One feed row: a boss kill, or a guild's founding for any other kind. */
-export function PulseEventRow({ event, index, measure }: Props) {
+export function PulseEventRow({ event, row }: Props) {
   const bossKill = event.kind === "boss_kill";
   let second: string;
   if (bossKill) {
@@ -28,8 +28,7 @@ export function PulseEventRow({ event, index, measure }: Props) {
   }
   return (
     <li
-      ref={measure}
-      data-index={index}
+      {...row}
       data-testid="pulse-row"
       className="flex items-center gap-4 rounded-xl border border-neutral-800 bg-neutral-950/60 px-4 py-3"
     >

@@ -3,7 +3,7 @@ import { cmsApi } from "../../api/cms";
 import type { PulseEvent } from "../../api/cmsTypes";
 import { useTranslate } from "../../i18n/useTranslate";
 import { usePolling } from "../common/usePolling";
-import { useListWindow } from "../common/useListWindow";
+import { WindowedList } from "../common/Windowed";
 import { PulseEventRow } from "./PulseEventRow";
 
 export const PULSE_PAGE_INTERVAL_MS = 60_000;
@@ -13,14 +13,13 @@ export default function PulsePage() {
   const t = useTranslate();
   const [events, setEvents] = useState<PulseEvent[] | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const view = useListWindow<HTMLUListElement>(events?.length ?? 0, 66, 8);
 
   usePolling((isLive) => {
     cmsApi
       .pulse()
       .then((reply) => {
         if (!isLive()) return;
-        setEvents(Array.isArray(reply?.events) ? reply.events : []);
+        setEvents(reply.events);
         setError(null);
       })
       .catch((e) => {
@@ -51,11 +50,14 @@ export default function PulsePage() {
           {t("pulse.empty")}
         </div>
       ) : (
-        <ul ref={view.listRef} className="space-y-2" style={view.padding}>
-          {view.shown.map(({ index, key }) => (
-            <PulseEventRow key={key} index={index} measure={view.measure} event={events[index]} />
-          ))}
-        </ul>
+        <WindowedList
+          as="ul"
+          items={events}
+          estimate={66}
+          gap={8}
+          className="space-y-2"
+          render={(event, _, row) => <PulseEventRow event={event} row={row} />}
+        />
       )}
     </div>
   );

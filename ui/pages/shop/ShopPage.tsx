@@ -9,8 +9,6 @@ import { ShopItemCard } from "./ShopItemCard";
 import type { ShopCategory, ShopCharacter, ShopItem } from "./shopTypes";
 import { useToast } from "./useToast";
 
-const list = <T,>(v: unknown): T[] => (Array.isArray(v) ? (v as T[]) : []);
-
 export default function ShopPage() {
   const t = useTranslate();
   const [categories, setCategories] = useState<ShopCategory[]>([]);
@@ -21,12 +19,12 @@ export default function ShopPage() {
   const [toast, showToast] = useToast();
 
   const { loading, error } = usePageLoad(cmsApi.shop, (reply) => {
-    setCategories(list<ShopCategory>(reply?.categories));
-    setItems(list<ShopItem>(reply?.items));
+    setCategories(reply.categories as ShopCategory[]);
+    setItems(reply.items as ShopItem[]);
   });
   // A failed list leaves the dialog with its no-characters notice.
   // A character without a name cannot be sent anything.
-  useLoad(cmsApi.characters, (reply) => setCharacters(list<ShopCharacter>(reply?.characters).filter((c) => c.name)));
+  useLoad(cmsApi.characters, (reply) => setCharacters((reply.characters as ShopCharacter[]).filter((c) => c.name)));
 
   if (loading) return <p className="text-sm text-neutral-400">{t("shop.loading")}</p>;
 
@@ -69,13 +67,7 @@ export default function ShopPage() {
       ) : (
         <WindowedGrid
           items={shown}
-          columns={[
-            1,
-            [
-              [768, 2],
-              [1024, 3],
-            ],
-          ]}
+          columns={{ md: 2, lg: 3 }}
           rowEstimate={120}
           gap={12}
           testId="shop-grid"

@@ -18,7 +18,7 @@ function ItemLine({ item }: { item: ItemSummary }) {
 const joined = (parts: Array<string | undefined>): string => parts.filter((p) => p).join(" · ");
 
 /** "iLvl {ilvl} · {type}"; a part the site left out is left out. */
-export function itemLevelLine(item: Pick<ItemSummary, "ilvl" | "type">): string {
+function itemLevelLine(item: Pick<ItemSummary, "ilvl" | "type">): string {
   return joined([item.ilvl === undefined ? undefined : `iLvl ${item.ilvl}`, item.type]);
 }
 

@@ -6,11 +6,6 @@ import { useIsShown } from "../common/useLiveEffect";
 import { useNewestRequest } from "../common/useNewestRequest";
 import type { ItemSource, ItemSummary } from "./types";
 
-const items = (reply: unknown): ItemSummary[] => {
-  const list = (reply as { items?: unknown } | null)?.items;
-  return Array.isArray(list) ? (list as ItemSummary[]) : [];
-};
-
 export function useTransmog() {
   const [wishlist, setWishlist] = useState<ItemSummary[]>([]);
   const [search, setSearch] = useState("");
@@ -38,7 +33,7 @@ export function useTransmog() {
     const isNewest = beginWishlistLoad();
     try {
       const reply = await cmsApi.wishlist();
-      if (isNewest()) setWishlist(items(reply));
+      if (isNewest()) setWishlist(reply.items as ItemSummary[]);
     } catch (e) {
       if (isNewest()) fail(e);
     }
@@ -61,7 +56,7 @@ export function useTransmog() {
       setSearching(true);
       try {
         const reply = await cmsApi.searchItems(text);
-        if (isNewest()) setResults(items(reply));
+        if (isNewest()) setResults(reply.items as ItemSummary[]);
       } catch (e) {
         if (isNewest()) fail(e);
       } finally {
@@ -114,11 +109,11 @@ export function useTransmog() {
       }
       const isNewest = beginSources();
       try {
-        const reply = (await cmsApi.itemSources(item.id)) as { sources?: unknown } | null;
+        const reply = await cmsApi.itemSources(item.id);
         if (!isNewest()) return;
         openRef.current = item.id;
         setOpenSourcesId(item.id);
-        setSources(Array.isArray(reply?.sources) ? (reply.sources as ItemSource[]) : []);
+        setSources(reply.sources as ItemSource[]);
       } catch (e) {
         if (isNewest()) fail(e);
       }

@@ -3,8 +3,7 @@ import { useTranslate } from "../../../i18n/useTranslate";
 import { formatRunTime } from "../format";
 import type { MythicPlusProfile, RaidProgressEntry } from "../profile";
 import { SectionHeading } from "../SectionHeading";
-import { useListWindow } from "../../common/useListWindow";
-import { WindowedGrid } from "../../common/Windowed";
+import { WindowedGrid, WindowedList } from "../../common/Windowed";
 
 const GOLD = "#d4a017";
 
@@ -102,7 +101,6 @@ export function DungeonsRaidsTab({
   const dungeons = mythicPlus.dungeons ?? [];
   const history = mythicPlus.history;
   const byScore = useMemo(() => [...dungeons].sort((a, b) => (b.bestScore ?? 0) - (a.bestScore ?? 0)), [dungeons]);
-  const dungeonRows = useListWindow<HTMLUListElement>(byScore.length, 36, 4);
   return (
     <div className="space-y-8">
       <section>
@@ -112,14 +110,7 @@ export function DungeonsRaidsTab({
         ) : (
           <WindowedGrid
             items={raidProgress}
-            columns={[
-              1,
-              [
-                [640, 2],
-                [1024, 3],
-                [1280, 4],
-              ],
-            ]}
+            columns={{ sm: 2, lg: 3, xl: 4 }}
             rowEstimate={236}
             gap={12}
             render={(raid, i) => <RaidCard key={`${raid.raidName}-${i}`} raid={raid} />}
@@ -141,34 +132,34 @@ export function DungeonsRaidsTab({
           )}
         </div>
         {byScore.length > 0 ? (
-          <ul ref={dungeonRows.listRef} className="space-y-1" style={dungeonRows.padding}>
-            {dungeonRows.shown.map(({ index, key }) => {
-              const d = byScore[index];
-              return (
-                <li
-                  key={key}
-                  data-index={index}
-                  ref={dungeonRows.measure}
-                  className="flex items-center gap-3 rounded bg-black/30 px-3 py-2 text-sm"
-                  data-testid="dungeon-row"
+          <WindowedList
+            as="ul"
+            items={byScore}
+            estimate={36}
+            gap={4}
+            className="space-y-1"
+            render={(d, _, row) => (
+              <li
+                {...row}
+                className="flex items-center gap-3 rounded bg-black/30 px-3 py-2 text-sm"
+                data-testid="dungeon-row"
+              >
+                <span className="min-w-0 flex-1 truncate text-neutral-100">{d.mapName}</span>
+                <span className="font-semibold" style={{ color: GOLD }}>
+                  +{d.bestKeyLevel}
+                </span>
+                <span className="w-14 text-right text-neutral-300">{d.bestScore}</span>
+                <span
+                  className="w-20 text-right"
+                  style={{ color: d.inTime ? "#22c55e" : "#f97316" }}
+                  data-testid="dungeon-time"
                 >
-                  <span className="min-w-0 flex-1 truncate text-neutral-100">{d.mapName}</span>
-                  <span className="font-semibold" style={{ color: GOLD }}>
-                    +{d.bestKeyLevel}
-                  </span>
-                  <span className="w-14 text-right text-neutral-300">{d.bestScore}</span>
-                  <span
-                    className="w-20 text-right"
-                    style={{ color: d.inTime ? "#22c55e" : "#f97316" }}
-                    data-testid="dungeon-time"
-                  >
-                    {formatRunTime(d.bestTimeMs)}
-                    {d.timeLimitMs > 0 && d.inTime ? " ✓" : ""}
-                  </span>
-                </li>
-              );
-            })}
-          </ul>
+                  {formatRunTime(d.bestTimeMs)}
+                  {d.timeLimitMs > 0 && d.inTime ? " ✓" : ""}
+                </span>
+              </li>
+            )}
+          />
         ) : history.length > 0 ? (
           <ul className="space-y-1">
             {history.map((w, i) => (

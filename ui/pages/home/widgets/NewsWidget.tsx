@@ -17,7 +17,7 @@ export function NewsWidget({ className }: { className?: string }) {
 
   const close = useCallback(() => setOpen(null), []);
 
-  useLoad(cmsApi.news, (reply) => setNews(Array.isArray(reply?.news) ? reply.news : []));
+  useLoad(cmsApi.news, (reply) => setNews(reply.news));
 
   return (
     <WidgetCard title={t("widget.news")} testId="widget-news" className={className}>

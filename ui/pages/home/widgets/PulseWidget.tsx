@@ -45,7 +45,7 @@ export function PulseWidget({ className }: { className?: string }) {
     cmsApi
       .pulse()
       .then((reply) => {
-        if (isLive()) setEvents(Array.isArray(reply?.events) ? reply.events.slice(0, SHOWN) : []);
+        if (isLive()) setEvents(reply.events.slice(0, SHOWN));
       })
       .catch(() => {
         if (isLive()) setEvents([]);

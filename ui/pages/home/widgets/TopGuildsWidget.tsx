@@ -2,7 +2,7 @@ import { useState } from "react";
 import { cmsApi } from "../../../api/cms";
 import { useTranslate } from "../../../i18n/useTranslate";
 import { useLoad } from "../../common/usePageLoad";
-import { useListWindow } from "../../common/useListWindow";
+import { WindowedList } from "../../common/Windowed";
 import { WidgetCard } from "./WidgetCard";
 
 interface TopGuild {
@@ -15,8 +15,7 @@ export function TopGuildsWidget() {
   const t = useTranslate();
   const [guilds, setGuilds] = useState<TopGuild[]>([]);
 
-  useLoad(cmsApi.topGuilds, (reply) => setGuilds(Array.isArray(reply?.guilds) ? (reply.guilds as TopGuild[]) : []));
-  const view = useListWindow<HTMLOListElement>(guilds.length, 33);
+  useLoad(cmsApi.topGuilds, (reply) => setGuilds(reply.guilds as TopGuild[]));
 
   return (
     <WidgetCard title={t("widget.topGuilds")} testId="widget-top-guilds">
@@ -25,27 +24,22 @@ export function TopGuildsWidget() {
       ) : (
         // Every guild is listed; a long list scrolls inside the card instead of stretching the page.
         <div className="max-h-80 overflow-y-auto" data-testid="guild-list">
-          <ol ref={view.listRef} className="divide-y divide-neutral-800/70" style={view.padding}>
-            {view.shown.map(({ index: i, key }) => {
-              const guild = guilds[i];
-              return (
-                <li
-                  key={key}
-                  data-index={i}
-                  ref={view.measure}
-                  className="flex items-center gap-3 py-1.5 text-sm"
-                  data-testid="guild-line"
-                >
-                  <span className="w-6 shrink-0 text-right font-mono text-xs text-neutral-500">{i + 1}.</span>
-                  <span className="min-w-0 flex-1 truncate font-bold text-neutral-100">{guild.name}</span>
-                  <span className="shrink-0 text-[10px] font-semibold uppercase tracking-wider text-amber-400">
-                    {"Lv "}
-                    {guild.level}
-                  </span>
-                </li>
-              );
-            })}
-          </ol>
+          <WindowedList
+            as="ol"
+            items={guilds}
+            estimate={33}
+            className="divide-y divide-neutral-800/70"
+            render={(guild, i, row) => (
+              <li {...row} className="flex items-center gap-3 py-1.5 text-sm" data-testid="guild-line">
+                <span className="w-6 shrink-0 text-right font-mono text-xs text-neutral-500">{i + 1}.</span>
+                <span className="min-w-0 flex-1 truncate font-bold text-neutral-100">{guild.name}</span>
+                <span className="shrink-0 text-[10px] font-semibold uppercase tracking-wider text-amber-400">
+                  {"Lv "}
+                  {guild.level}
+                </span>
+              </li>
+            )}
+          />
         </div>
       )}
     </WidgetCard>
