@@ -38,9 +38,17 @@ export const usePatcherStore = create<PatcherState>()((set) => ({
   reset: () => set({ phase: "idle", summary: null, progress: null, errorMessage: null }),
 }));
 
+/** A check or a run the install page started is still out (after Pause too, until it stops). */
+export const isPatchOperationOut = (phase: PatcherPhase): boolean =>
+  phase === "checking" || phase === "running" || phase === "paused";
+
 // The phase, summary, progress and error describe one install folder. Whoever changes the folder
 // (the settings page, the first-run set-up), the install page starts over as after its own folder
-// pick: the old folder's figures would otherwise read as the new one's.
+// pick: the old folder's figures would otherwise read as the new one's. An operation still out
+// stays on show until it answers (its answer then starts the page over): going idle under it
+// would offer a second run beside the one going on.
 useLauncherSettings.subscribe((now, before) => {
-  if (now.installDir !== before.installDir) usePatcherStore.getState().reset();
+  if (now.installDir === before.installDir) return;
+  const patcher = usePatcherStore.getState();
+  if (!isPatchOperationOut(patcher.phase)) patcher.reset();
 });

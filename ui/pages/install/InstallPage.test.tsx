@@ -277,6 +277,39 @@ describe("an answer for a folder that is no longer the chosen one", () => {
   });
 });
 
+describe("a folder picked elsewhere while an operation is out", () => {
+  it.each([
+    ["a run", "Start install", false],
+    ["a paused repair", "Repair", true],
+    ["a check", "Check", false],
+  ])("%s stays on show until it answers; then the page starts over, one run at a time", async (_n, action, pause) => {
+    const first = deferred<unknown>();
+    for (const command of ["patcher_check", "patcher_run", "patcher_repair"] as const)
+      bridge.handle(command, () => first.promise as never);
+    renderPage(<InstallPage />, "/install");
+    await click(action);
+    if (pause) await click("Pause");
+    const out = phase();
+
+    act(() => useLauncherSettings.getState().setInstallDir("/games/other"));
+    expect(phase()).toBe(out);
+    for (const name of ["Pick folder", "Check", "Start install", "Repair"])
+      expect(button(name).disabled, name).toBe(true);
+    expect(button("Pause").disabled).toBe(out !== "running");
+
+    await act(async () => first.resolve(action === "Check" ? { manifest_version: "old-folder" } : null));
+    expect(phase()).toBe("idle");
+    const second = deferred<unknown>();
+    bridge.handle("patcher_run", () => second.promise as never);
+    await click("Start install");
+    expect(bridge.callsOf("patcher_run").map((c) => c.args.installDir)).toEqual(
+      action === "Start install" ? ["/games/wow", "/games/other"] : ["/games/other"],
+    );
+    expect(phase()).toBe("running");
+    expect(button("Pause").disabled).toBe(false);
+  });
+});
+
 describe("a stale answer takes the old folder's figures with it", () => {
   it.each([
     [

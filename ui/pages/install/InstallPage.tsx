@@ -2,7 +2,7 @@ import { pickFolder } from "../../api/facilities";
 import { onPatcherProgress, patcherCancel, patcherCheck, patcherRepair, patcherRun } from "../../api/launcher";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useLauncherSettings } from "../../stores/launcherSettings";
-import { usePatcherStore } from "../../stores/patcher";
+import { isPatchOperationOut, usePatcherStore } from "../../stores/patcher";
 import { formatBytes, formatEta, percentOf } from "../common/format";
 import { useSubscription } from "../common/useSubscription";
 
@@ -25,7 +25,7 @@ export default function InstallPage() {
   const running = phase === "running";
   // A check or a run still in flight (also right after Pause, until the run has stopped) keeps
   // the buttons that would start a second operation, or change the folder under it, disabled.
-  const inFlight = running || phase === "checking" || phase === "paused";
+  const inFlight = isPatchOperationOut(phase);
   const percent = progress ? percentOf(progress.overallBytesDone, progress.overallBytesTotal) : 0;
   const remaining =
     progress && progress.overallBytesTotal > progress.overallBytesDone
