@@ -10,7 +10,6 @@ import type * as T from "./cmsTypes";
 import type { AffixRotation } from "./cmsTypes";
 import { loadAffixRotation } from "./cmsAffixes";
 import * as R from "./cmsReplies";
-import { isRecord } from "./replyFields";
 
 export type HttpMethod = "GET" | "POST" | "PUT" | "PATCH" | "DELETE";
 
@@ -78,15 +77,14 @@ async function readMe(): Promise<T.MeInfo> {
 }
 
 /**
- * A purchase: a reply that is not a record, or one with `ok` false, is a refusal. The refusal's
+ * A purchase: a request that succeeds is a delivered purchase, whatever its reply (the gateway
+ * answers an empty body with null); only a record with `ok` false is a refusal. The refusal's
  * text carries the site's error code so the shop can word it.
  */
-async function purchase(itemId: number | string, characterName: string, method: string): Promise<T.AnyRecord> {
+async function purchase(itemId: number | string, characterName: string, method: string): Promise<void> {
   const reply: unknown = await cmsPost(`${API}/shop/purchase`, { itemId, characterName, method });
-  if (!isRecord(reply)) throw new CmsReplyError("The web site's purchase reply is not a record.");
   const { ok, error } = R.readReply(R.PurchaseReply, reply);
   if (ok === false) throw new CmsReplyError(error ? `Purchase refused: ${error}` : "Purchase refused.");
-  return reply;
 }
 
 /** A POST whose reply no page reads: it resolves with nothing, so no odd reply reaches a page. */

@@ -102,7 +102,7 @@ export const ShopReply = record({
   ),
 });
 
-/** The reply to a purchase: only a record whose `ok` is not false is a delivered purchase. */
+/** The reply to a purchase: anything but a record whose `ok` is false is a delivered purchase. */
 export const PurchaseReply = record({ ok: v.fallback(v.optional(v.unknown()), undefined), error: shownText() });
 
 export const MeInfo = record({ username: text(), displayName: text(), has2fa: flag() });

@@ -329,7 +329,7 @@ describe("toast timers", () => {
   });
 });
 
-describe("a purchase the web site refuses in a 200 reply", () => {
+describe("a purchase's 200 reply: only an explicit refusal fails", () => {
   it.each([
     [
       '{"ok":false,"error":"insufficient_vp"}',
@@ -338,8 +338,8 @@ describe("a purchase the web site refuses in a 200 reply", () => {
       "Not enough vote points for Item 1.",
     ],
     ['{"ok":false}', "err", { ok: false }, "Purchase failed: Purchase refused."],
-    ['"nope"', "err", "nope", "Purchase failed: The web site's purchase reply is not a record."],
-    ["null", "err", null, "Purchase failed: The web site's purchase reply is not a record."],
+    ["null (an empty body)", "ok", null, 'Sent "Item 1" to Mira Dawn via in-game mail.'],
+    ['"done"', "ok", "done", 'Sent "Item 1" to Mira Dawn via in-game mail.'],
     ['{"ok":true}', "ok", { ok: true }, 'Sent "Item 1" to Mira Dawn via in-game mail.'],
     ["{}", "ok", {}, 'Sent "Item 1" to Mira Dawn via in-game mail.'],
   ])("%s reads as %s", async (_n, kind, reply, text) => {
