@@ -300,7 +300,8 @@ export const ArenaReply = record({
       rating: num(),
       seasonWins: num(),
       seasonGames: num(),
-      winRate: num(),
+      // A percentage shown as the site writes it ("55.00" stays "55.00").
+      winRate: shownText(),
       members: list(record({ guid: key(), name: text(), className: text() })),
     }),
   ),

@@ -20,7 +20,7 @@ interface ArenaTeam {
   rating: number;
   seasonWins: number;
   seasonGames: number;
-  winRate?: number;
+  winRate?: string;
   members?: ArenaMember[];
 }
 

@@ -393,6 +393,14 @@ describe("PvpBoard", () => {
     expect(bridge.callsOf("cms_fetch")).toHaveLength(2);
   });
 
+  it("shows the win rate as the site writes it", async () => {
+    site({ "/launcher_api/arena/2v2/leaderboard": { teams: [{ ...team("Two Step"), winRate: "55.00" }] } });
+    show("/leaderboards/pvp");
+    await settle();
+    expect(screen.getByTestId("team-winrate").textContent).toBe("55.00%");
+    expect(screen.getByTestId("team-winrate").className).toContain("emerald");
+  });
+
   it("an empty bracket says so", async () => {
     site({ "/launcher_api/arena/2v2/leaderboard": { teams: [] } });
     show("/leaderboards/pvp");

@@ -22,7 +22,7 @@ export function teamRecord(seasonWins: number | undefined, seasonGames: number |
   return `${seasonWins} – ${seasonGames - seasonWins}`;
 }
 
-/** A win rate of 50 or more is shown in green. */
-export function isWinningRate(winRate: number | undefined): boolean {
+/** A win rate of 50 or more is shown in green; the site may write it as text ("55.00"). */
+export function isWinningRate(winRate: number | string | undefined): boolean {
   return Number(winRate) >= 50;
 }
