@@ -145,6 +145,24 @@ describe("cmsApi", () => {
   });
 
   it.each([
+    [
+      "known by name",
+      { active_ids: [1, 6, null], active_names: ["Fortified", "Bursting", "Void Rift"] },
+      [1, "Fortified", 6, "Bursting", 11, "Void Rift"],
+    ],
+    [
+      "unknown, kept with its name",
+      { active_ids: [null, 6, 11], active_names: ["Mystery", null, null] },
+      [null, "Mystery", 6, "Bursting", 11, "Void Rift"],
+    ],
+    ["and no name", { active_ids: [1, 6, null] }, [1, "Fortified", 6, "Bursting", null, null]],
+  ])("keeps the site's rotation with a null id %s", async (_n, reply, shown) => {
+    bridge.handle("cms_fetch", () => reply);
+    const rotation = (await cmsApi.affixes()).rotation;
+    expect(rotation.flatMap((a) => [a.id, a.name])).toEqual(shown);
+  });
+
+  it.each([
     ["two ids", { active_ids: [1, 2] }],
     ["four ids", { active_ids: [1, 2, 3, 4] }],
     ["no ids", {}],

@@ -21,11 +21,12 @@ export async function loadAffixRotation(fetchReply: () => Promise<MythicAffixesR
   const ids = reply.active_ids;
   if (!ids || ids.length !== 3 || ids.some((id) => id === undefined)) return fallbackAffixRotation();
   const names = reply.active_names ?? null;
-  const rotation: AffixRotationEntry[] = (ids as number[]).map((id, i) => {
+  const rotation: AffixRotationEntry[] = (ids as Array<number | null>).map((id, i) => {
     const name = names && names[i] !== undefined ? names[i] : null;
     const found = findAffix({ id, name });
     if (found) return { id: found.id, name: found.name, icon: found.iconName, description: found.short };
-    return { id, name: name ?? `#${id}`, icon: "", description: "" };
+    // Without an id the entry is only what its name says: no "#null" for one sent with neither.
+    return { id, name: name ?? (id === null ? null : `#${id}`), icon: "", description: "" };
   });
   return { week: weekLabel(reply.start_time), rotation };
 }

@@ -235,9 +235,12 @@ export const ItemSourcesReply = record({
   sources: list(record({ type: text(), name: text(), zone: text(), dropChance: num() })),
 });
 
-/** Reply of /launcher_api/mythic/affixes; an id that is no number reads as absent. */
+/**
+ * Reply of /launcher_api/mythic/affixes; a null id stays null (the affix is then known by its
+ * name), any other id that is no number reads as absent.
+ */
 export const MythicAffixesReply = record({
-  active_ids: v.fallback(v.optional(v.array(num())), undefined),
+  active_ids: v.fallback(v.optional(v.array(numOrNull())), undefined),
   active_names: v.fallback(v.optional(v.array(v.fallback(v.nullable(v.string()), null))), undefined),
   start_time: text(),
 });

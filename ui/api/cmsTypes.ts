@@ -23,7 +23,8 @@ export type ServerStatus = v.InferOutput<typeof R.ServerStatus>;
 export type MythicAffixesReply = v.InferOutput<typeof R.MythicAffixesReply>;
 
 export interface AffixRotationEntry {
-  id: number;
+  /** Null when the site sent the affix by name only. */
+  id: number | null;
   name: string | null;
   icon: string;
   description: string;
