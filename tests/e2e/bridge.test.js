@@ -113,6 +113,9 @@ test("events from native threads reach every listener until it unlistens", async
 });
 
 test("the updater's check builds an update handle from its facility's answer", async () => {
+  // The page runs a check of its own a few seconds after it starts, so on a loaded machine the
+  // feed may have been asked already: count only what this check adds.
+  const asked = feed.requests.length;
   const offer = await app.driver.executeAsyncScript(`
     const done = arguments[0];
     window.brisvale.updater.check().then(
@@ -124,7 +127,8 @@ test("the updater's check builds an update handle from its facility's answer", a
     date: "2026-12-01T00:00:00Z",
     install: "function",
   });
-  assert.deepEqual(feed.requests, ["/latest.json"]);
+  assert.ok(feed.requests.length > asked, "the check asks the configured feed");
+  assert.deepEqual(new Set(feed.requests), new Set(["/latest.json"]));
 });
 
 test("the interface cannot be replaced by page script", async () => {
