@@ -1,8 +1,9 @@
 // The player's road in the real window, against the fixture web site and a loopback patch
-// mirror: sign in with a second factor, home, Play (check, patch with visible progress, realm
-// list, client language, cache, launch through a fake Wine), the game closing; the install page;
-// a 401 from the site; a preference that survives a restart. Needs a launcher whose UI is a test
-// build (BRISVALE_UI_TEST_BUILD=ON); with a production UI it fails.
+// mirror: sign in with a second factor (and Start over on the code form), home, Play (check,
+// patch with visible progress, realm list, client language, cache, launch through a fake Wine),
+// the game closing; the install page; a 401 from the site; a preference that survives a restart.
+// Needs a launcher whose UI is a test build (BRISVALE_UI_TEST_BUILD=ON); with a production UI it
+// fails.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import {
@@ -25,7 +26,7 @@ import { APP_ORIGIN, sleep, startFixtureSite, startLauncher, waitFor } from "./h
 import { fakeWine, patchManifest, put, scratch, startMirror } from "./native_support.js";
 import { click, clickText, exists, fillSignIn, openTestUi, pageFailure, shot, submitSignIn, type } from "./page.js";
 
-const { By } = webdriver;
+const { By, Key } = webdriver;
 
 const cleanups = [];
 after(async () => {
@@ -99,6 +100,50 @@ async function signInStaying(app, username, password, code) {
   return false;
 }
 
+/** The requests the fixture site received for exactly `where` (a path). */
+async function requestsTo(site, where) {
+  const reply = await fetch(`${site.origin}/__fixture/requests?path=${encodeURIComponent(where)}`);
+  return (await reply.json()).requests.filter((r) => r.path === where);
+}
+
+/**
+ * On the code form: Start over pressed with the mouse and with Space. Each time the sign-in form
+ * comes back with its fields as they were and sends nothing by itself. Ends on the code form with
+ * the code typed.
+ */
+async function startOverRoad(app, site, code) {
+  const startOver = () => app.driver.findElement(By.xpath('//button[normalize-space(.)="Start over"]'));
+  const fields = () =>
+    app.driver.executeScript(
+      `const f = document.querySelector("[data-testid=login-form]");
+       return [f.elements.username.value, f.elements.password.value, f.querySelector("input[type=checkbox]").checked];`,
+    );
+  let signIns = (await requestsTo(site, "/launcher_api/login")).length;
+  const backOnSignInForm = async (how) => {
+    await waitFor(`the sign-in form after Start over (${how})`, () => exists(app, "[data-testid=login-form]"));
+    // A sign-in form sent by itself brings the code form back within a moment.
+    await sleep(1000);
+    assert.equal(await exists(app, "[data-testid=code-form]"), false, `the sign-in form stays (${how})`);
+    assert.deepEqual(await fields(), ["bram", "s3cret-pass-äöü", true], `the fields as they were (${how})`);
+    assert.equal((await requestsTo(site, "/launcher_api/login")).length, signIns, `no sign-in sent (${how})`);
+  };
+  const signInAgain = async () => {
+    await submitSignIn(app);
+    signIns++;
+    await waitFor("the code form", () => exists(app, "[data-testid=code-form]"));
+  };
+
+  await startOver().click();
+  await backOnSignInForm("a click");
+
+  await signInAgain();
+  await startOver().sendKeys(Key.SPACE);
+  await backOnSignInForm("Space");
+
+  await signInAgain();
+  await type(app, "input[name=code]", code);
+}
+
 test("sign in with a second factor, Play to a started game, install page, 401, restart", async () => {
   const site = await startFixtureSite();
   cleanups.push(() => site.stop());
@@ -135,6 +180,7 @@ async function playRoad(app, { site, mirror, installDir, wineLog, env, restart }
   // Sign in with a second factor.
   await signInStaying(app, "bram", "s3cret-pass-äöü", "246810");
   await shot(app, "ui-sign-in-code-en");
+  await startOverRoad(app, site, "246810");
   await click(app, "[data-testid=code-form] button[type=submit]");
   await waitFor("the home page", () => exists(app, "[data-testid=home-page]"));
   assert.equal(await app.driver.executeScript("return location.pathname"), "/home");

@@ -122,8 +122,11 @@ export default function LoginPage() {
         </div>
 
         <div className="rounded-2xl border border-amber-900/50 bg-stone-950/80 p-7 shadow-[0_24px_80px_rgba(0,0,0,0.6)] backdrop-blur">
+          {/* Keyed apart: React would otherwise reuse one form's elements for the other, and the
+              Start over button, turned into the sign-in form's submit button while its click is
+              still being handled, would send the sign-in form at once. */}
           {showCodeForm ? (
-            <form onSubmit={verify} className="flex flex-col gap-4" data-testid="code-form">
+            <form key="code" onSubmit={verify} className="flex flex-col gap-4" data-testid="code-form">
               <p className="text-sm text-neutral-300">
                 Two-factor required for <span className="font-mono text-amber-300">{pendingUser}</span>.
               </p>
@@ -150,7 +153,7 @@ export default function LoginPage() {
               </button>
             </form>
           ) : (
-            <form onSubmit={signIn} className="flex flex-col gap-4" data-testid="login-form">
+            <form key="sign-in" onSubmit={signIn} className="flex flex-col gap-4" data-testid="login-form">
               <label className="flex flex-col gap-1.5 text-xs font-semibold uppercase tracking-[0.15em] text-neutral-500">
                 {t("login.username")}
                 <input
