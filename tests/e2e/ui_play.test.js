@@ -106,10 +106,14 @@ async function requestsTo(site, where) {
   return (await reply.json()).requests.filter((r) => r.path === where);
 }
 
+const holdReplies = (site, where, delayMs) =>
+  fetch(`${site.origin}/__fixture/delays`, { method: "PUT", body: JSON.stringify({ path: where, delayMs }) });
+
 /**
- * On the code form: Start over pressed with the mouse and with Space. Each time the sign-in form
- * comes back with its fields as they were and sends nothing by itself. Ends on the code form with
- * the code typed.
+ * On the code form: Start over pressed with the mouse, with Space, and while a code check that
+ * signs in is still out. Each time the sign-in form comes back with its fields as they were and
+ * sends nothing by itself; the given-up check's session is signed out, so nothing of it is left
+ * stored. Ends on the code form with the code typed.
  */
 async function startOverRoad(app, site, code) {
   const startOver = () => app.driver.findElement(By.xpath('//button[normalize-space(.)="Start over"]'));
@@ -139,6 +143,23 @@ async function startOverRoad(app, site, code) {
   await signInAgain();
   await startOver().sendKeys(Key.SPACE);
   await backOnSignInForm("Space");
+
+  // The code check is held back by the site; Start over is pressed before it answers.
+  await signInAgain();
+  await type(app, "input[name=code]", code);
+  const checks = (await requestsTo(site, "/launcher_api/login/2fa")).length;
+  const signOuts = (await requestsTo(site, "/launcher_api/logout")).length;
+  await holdReplies(site, "/launcher_api/login/2fa", 2000);
+  await click(app, "[data-testid=code-form] button[type=submit]");
+  await waitFor("the code check sent", async () => (await requestsTo(site, "/launcher_api/login/2fa")).length > checks);
+  await startOver().click();
+  await backOnSignInForm("a code check out");
+  await waitFor(
+    "the given-up check's session signed out",
+    async () => (await requestsTo(site, "/launcher_api/logout")).length > signOuts,
+  );
+  assert.equal(await app.invoke("auth_has_token", {}), false, "no session of the given-up check is stored");
+  await holdReplies(site, "/launcher_api/login/2fa", 0);
 
   await signInAgain();
   await type(app, "input[name=code]", code);
