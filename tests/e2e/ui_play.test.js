@@ -1,8 +1,9 @@
 // The player's road in the real window, against the fixture web site and a loopback patch
-// mirror: sign in with a second factor, home, Play (check, patch with visible progress, realm
-// list, client language, cache, launch through a fake Wine), the game closing; the install page;
-// a 401 from the site; a preference that survives a restart. Needs a launcher whose UI is a test
-// build (BRISVALE_UI_TEST_BUILD=ON); with a production UI it fails.
+// mirror: sign in with a second factor (and Start over on the code form), home, Play (the
+// first-run dialog closed and opened again from the keyboard; check, patch with visible progress,
+// realm list, client language, cache, launch through a fake Wine), the game closing; the install
+// page; a 401 from the site; a preference that survives a restart. Needs a launcher whose UI is a
+// test build (BRISVALE_UI_TEST_BUILD=ON); with a production UI it fails.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import {
@@ -25,7 +26,7 @@ import { APP_ORIGIN, sleep, startFixtureSite, startLauncher, waitFor } from "./h
 import { fakeWine, patchManifest, put, scratch, startMirror } from "./native_support.js";
 import { click, clickText, exists, fillSignIn, openTestUi, pageFailure, shot, submitSignIn, type } from "./page.js";
 
-const { By } = webdriver;
+const { By, Key, Origin } = webdriver;
 
 const cleanups = [];
 after(async () => {
@@ -99,6 +100,77 @@ async function signInStaying(app, username, password, code) {
   return false;
 }
 
+/** The requests the fixture site received for exactly `where` (a path). */
+async function requestsTo(site, where) {
+  const reply = await fetch(`${site.origin}/__fixture/requests?path=${encodeURIComponent(where)}`);
+  return (await reply.json()).requests.filter((r) => r.path === where);
+}
+
+const holdReplies = (site, where, delayMs) =>
+  fetch(`${site.origin}/__fixture/delays`, { method: "PUT", body: JSON.stringify({ path: where, delayMs }) });
+
+/** The test id of the element with the focus (its tag without one). */
+const focused = (app) =>
+  app.driver.executeScript(
+    "const a = document.activeElement; return a ? a.dataset.testid ?? a.tagName.toLowerCase() : null;",
+  );
+
+/**
+ * On the code form: Start over pressed with the mouse, with Space, and while a code check that
+ * signs in is still out. Each time the sign-in form comes back with its fields as they were and
+ * sends nothing by itself; the given-up check's session is signed out, so nothing of it is left
+ * stored. Ends on the code form with the code typed.
+ */
+async function startOverRoad(app, site, code) {
+  const startOver = () => app.driver.findElement(By.xpath('//button[normalize-space(.)="Start over"]'));
+  const fields = () =>
+    app.driver.executeScript(
+      `const f = document.querySelector("[data-testid=login-form]");
+       return [f.elements.username.value, f.elements.password.value, f.querySelector("input[type=checkbox]").checked];`,
+    );
+  let signIns = (await requestsTo(site, "/launcher_api/login")).length;
+  const backOnSignInForm = async (how) => {
+    await waitFor(`the sign-in form after Start over (${how})`, () => exists(app, "[data-testid=login-form]"));
+    // A sign-in form sent by itself brings the code form back within a moment.
+    await sleep(1000);
+    assert.equal(await exists(app, "[data-testid=code-form]"), false, `the sign-in form stays (${how})`);
+    assert.deepEqual(await fields(), ["bram", "s3cret-pass-äöü", true], `the fields as they were (${how})`);
+    assert.equal((await requestsTo(site, "/launcher_api/login")).length, signIns, `no sign-in sent (${how})`);
+  };
+  const signInAgain = async () => {
+    await submitSignIn(app);
+    signIns++;
+    await waitFor("the code form", () => exists(app, "[data-testid=code-form]"));
+  };
+
+  await startOver().click();
+  await backOnSignInForm("a click");
+
+  await signInAgain();
+  await startOver().sendKeys(Key.SPACE);
+  await backOnSignInForm("Space");
+
+  // The code check is held back by the site; Start over is pressed before it answers.
+  await signInAgain();
+  await type(app, "input[name=code]", code);
+  const checks = (await requestsTo(site, "/launcher_api/login/2fa")).length;
+  const signOuts = (await requestsTo(site, "/launcher_api/logout")).length;
+  await holdReplies(site, "/launcher_api/login/2fa", 2000);
+  await click(app, "[data-testid=code-form] button[type=submit]");
+  await waitFor("the code check sent", async () => (await requestsTo(site, "/launcher_api/login/2fa")).length > checks);
+  await startOver().click();
+  await backOnSignInForm("a code check out");
+  await waitFor(
+    "the given-up check's session signed out",
+    async () => (await requestsTo(site, "/launcher_api/logout")).length > signOuts,
+  );
+  assert.equal(await app.invoke("auth_has_token", {}), false, "no session of the given-up check is stored");
+  await holdReplies(site, "/launcher_api/login/2fa", 0);
+
+  await signInAgain();
+  await type(app, "input[name=code]", code);
+}
+
 test("sign in with a second factor, Play to a started game, install page, 401, restart", async () => {
   const site = await startFixtureSite();
   cleanups.push(() => site.stop());
@@ -135,6 +207,7 @@ async function playRoad(app, { site, mirror, installDir, wineLog, env, restart }
   // Sign in with a second factor.
   await signInStaying(app, "bram", "s3cret-pass-äöü", "246810");
   await shot(app, "ui-sign-in-code-en");
+  await startOverRoad(app, site, "246810");
   await click(app, "[data-testid=code-form] button[type=submit]");
   await waitFor("the home page", () => exists(app, "[data-testid=home-page]"));
   assert.equal(await app.driver.executeScript("return location.pathname"), "/home");
@@ -143,10 +216,29 @@ async function playRoad(app, { site, mirror, installDir, wineLog, env, restart }
     async () => (await app.driver.findElement(By.css("[data-testid=account-name]")).getText()) === "Bram Ironfist",
   );
 
-  // Play without a folder: the first-run dialog, then the folder from the (scripted) picker.
+  // Play without a folder opens the first-run dialog, here from the keyboard. Closed without a
+  // folder, it hands the focus back to Play (enabled again by then), so Enter opens it anew.
+  await app.call("__test.focusWindow");
+  await waitFor("the window's focus", () => app.driver.executeScript("return document.hasFocus()"));
+  await waitFor("Play", () => app.driver.findElement(By.css("[data-testid=play-button]")).isEnabled());
+  await app.driver.executeScript("document.querySelector('[data-testid=play-button]').focus()");
+  const dialogShown = () => exists(app, "[data-testid=install-setup-overlay]");
+  for (const [how, close] of [
+    ["Cancel", () => clickText(app, "Cancel")],
+    ["Escape", () => app.driver.actions().sendKeys(Key.ESCAPE).perform()],
+    ["a click outside", () => app.driver.actions().move({ origin: Origin.VIEWPORT, x: 8, y: 8 }).click().perform()],
+  ]) {
+    await app.driver.actions().sendKeys(Key.ENTER).perform();
+    await waitFor(`the first-run dialog (before ${how})`, dialogShown);
+    await close();
+    await waitFor(`the dialog closed by ${how}`, async () => !(await dialogShown()));
+    await waitFor(`the focus on Play after ${how}`, async () => (await focused(app)) === "play-button", 5000);
+  }
+
+  // Then the folder from the (scripted) picker: the flow runs on, and the focus is on its Cancel.
   await app.call("__test.queueDialogAnswers", [installDir]);
   await click(app, "[data-testid=play-button]");
-  await waitFor("the first-run dialog", () => exists(app, "[data-testid=install-setup-overlay]"));
+  await waitFor("the first-run dialog", dialogShown);
   await shot(app, "ui-first-run-setup-en");
   await clickText(app, "I already have WoW", "span");
 
@@ -154,6 +246,13 @@ async function playRoad(app, { site, mirror, installDir, wineLog, env, restart }
     "the patch run",
     async () => (await attr(app, "[data-testid=home-page]", "data-phase")) === "patching",
     30000,
+  );
+  assert.equal(
+    await app.driver.executeScript(
+      "return document.activeElement === document.querySelector('[data-testid=status-panel] button')",
+    ),
+    true,
+    "the focus on the running flow's Cancel",
   );
   await waitFor("patch progress on screen", async () => {
     const text = await app.driver.executeScript(

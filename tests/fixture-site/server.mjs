@@ -98,20 +98,29 @@ const server = createServer((req, res) => {
         bodyBase64: buffer.toString("base64"),
       });
     }
-    for (const ep of endpoints) {
-      const params = ep.match(path);
-      if (!params) continue;
-      if (ep.method !== "*" && ep.method !== req.method) continue;
-      try {
-        ep.handle(req, res, ctx, params);
-      } catch (e) {
-        res.writeHead(500, { "Content-Type": "application/json" });
-        res.end(JSON.stringify({ error: String(e) }));
+    const answer = () => {
+      for (const ep of endpoints) {
+        const params = ep.match(path);
+        if (!params) continue;
+        if (ep.method !== "*" && ep.method !== req.method) continue;
+        try {
+          ep.handle(req, res, ctx, params);
+        } catch (e) {
+          res.writeHead(500, { "Content-Type": "application/json" });
+          res.end(JSON.stringify({ error: String(e) }));
+        }
+        return;
       }
-      return;
+      res.writeHead(404, { "Content-Type": "application/json" });
+      res.end(JSON.stringify({ error: "not_found" }));
+    };
+    const delay = ctx.delays.get(path);
+    if (delay) {
+      const timer = setTimeout(answer, delay);
+      res.on("close", () => clearTimeout(timer));
+    } else {
+      answer();
     }
-    res.writeHead(404, { "Content-Type": "application/json" });
-    res.end(JSON.stringify({ error: "not_found" }));
   });
 });
 

@@ -1,3 +1,4 @@
+import { useEffect, useRef } from "react";
 import { useNavigate } from "react-router-dom";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useAuthStore } from "../../stores/auth";
@@ -23,6 +24,32 @@ export default function HomePage() {
 
   const active = expansions.find((e) => e.id === selectedExpansion) ?? expansions[0];
   const busy = isBusy(flow.phase);
+
+  // The folder dialog hands the focus back to Play while Play is still off (the flow takes the
+  // dialog's answer only once it has closed), so the focus would fall to the page's body. Once
+  // the flow has moved on it goes to Play, or to Cancel while the flow runs on with the folder
+  // picked, unless the player has put it somewhere meanwhile.
+  const playButton = useRef<HTMLButtonElement>(null);
+  const cancelButton = useRef<HTMLButtonElement>(null);
+  const refocus = useRef(false);
+  useEffect(() => {
+    if (flow.folderDialogShown) {
+      refocus.current = true;
+      return;
+    }
+    if (!refocus.current) return;
+    const now = document.activeElement;
+    if (now && now !== document.body) {
+      refocus.current = false;
+      return;
+    }
+    const next = [playButton.current, cancelButton.current].find((b) => b && !b.disabled);
+    if (next) {
+      next.focus();
+      refocus.current = false;
+    }
+  }, [flow.folderDialogShown, flow.phase, flow.inFlight]);
+
   const statusKey = PHASE_STATUS_KEY[flow.phase];
   const statusText = statusKey ? t(statusKey) : "";
 
@@ -128,6 +155,7 @@ export default function HomePage() {
             </div>
 
             <button
+              ref={playButton}
               type="button"
               data-testid="play-button"
               disabled={busy || flow.inFlight}
@@ -158,7 +186,7 @@ export default function HomePage() {
                   <ClientProgressBar progress={flow.clientProgress} translate={t} />
                 )}
                 {CANCELLABLE_PHASES.has(flow.phase) && (
-                  <button type="button" className="btn-secondary" onClick={() => void flow.cancel()}>
+                  <button ref={cancelButton} type="button" className="btn-secondary" onClick={() => void flow.cancel()}>
                     {t("home.cancelDownload")}
                   </button>
                 )}

@@ -88,6 +88,7 @@ describe("LoginPage", () => {
     bridge.handle("auth_login", () => ({ kind: "needs2fa", pending_token: "tok" }));
     bridge.handle("auth_login_2fa", () => (late === "code" ? code.promise : { kind: "ok", username: "ayla" }));
     bridge.handle("cms_fetch", () => me.promise);
+    bridge.handle("auth_logout", () => null);
     renderPage(<LoginPage />, "/login");
     fillAndSubmit("ayla", "pw");
     fireEvent.change(await screen.findByLabelText("Authenticator code"), { target: { value: "123456" } });
@@ -107,6 +108,34 @@ describe("LoginPage", () => {
     expect(screen.getByTestId("login-form")).toBeTruthy();
     expect(screen.queryByTestId("login-error")).toBeNull();
     expect(screen.getByRole("button", { name: "Sign in" })).toBeTruthy();
+    // A check that signed in has stored its session natively: that session is ended, not kept.
+    expect(bridge.callNames().filter((c) => c === "auth_logout")).toEqual(succeeds ? ["auth_logout"] : []);
+  });
+
+  it("a sign-in sent while a given-up code check is out waits until that check's session is signed out", async () => {
+    const check = deferred<{ kind: "ok"; username: string }>();
+    const logout = deferred<null>();
+    bridge.handle("auth_login", (args) =>
+      args.username === "bram" ? { kind: "needs2fa", pending_token: "tok" } : { kind: "ok", username: "ayla" },
+    );
+    bridge.handle("auth_login_2fa", () => check.promise);
+    bridge.handle("auth_logout", () => logout.promise);
+    bridge.handle("cms_fetch", () => ({ username: "ayla" }));
+    renderPage(<LoginPage />, "/login");
+    fillAndSubmit("bram", "pw");
+    fireEvent.change(await screen.findByLabelText("Authenticator code"), { target: { value: "246810" } });
+    fireEvent.submit(screen.getByTestId("code-form"));
+    await waitFor(() => expect(bridge.callNames()).toContain("auth_login_2fa"));
+    fireEvent.click(screen.getByText("Start over"));
+    fillAndSubmit("ayla", "pw");
+    await screen.findByRole("button", { name: "Signing in…" });
+
+    await act(async () => check.resolve({ kind: "ok", username: "bram" }));
+    expect(bridge.callNames()).toEqual(["auth_login", "auth_login_2fa", "auth_logout"]);
+    await act(async () => logout.resolve(null));
+    await waitFor(() => expect(screen.getByTestId("location").textContent).toBe("/home"));
+    expect(bridge.callNames()).toEqual(["auth_login", "auth_login_2fa", "auth_logout", "auth_login", "cms_fetch"]);
+    expect(useAuthStore.getState()).toMatchObject({ username: "ayla", pendingToken: null });
   });
 
   it("a 401 to the account request that finishes a second-factor sign-in still signs in under its name", async () => {

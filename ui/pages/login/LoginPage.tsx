@@ -36,6 +36,11 @@ export default function LoginPage() {
   // Counts the second-factor sign-ins given up with Start over: a reply that lands afterwards
   // answers a sign-in the player left, and neither signs in nor shows an error on the form.
   const givenUp = useRef(0);
+  // The last code check, settled once it has ended and, when it was given up after signing in,
+  // signed out again. A sign-in waits for it: the native side keeps whichever cookie was stored
+  // last, so the given-up check's late cookie could replace the new sign-in's, or its sign-out end
+  // the new session.
+  const lastCheck = useRef<Promise<void>>(Promise.resolve());
 
   const finish = async (name: string, stillOn: () => boolean = () => true) => {
     let info: SignedInAccount;
@@ -63,6 +68,7 @@ export default function LoginPage() {
     setBusy(true);
     setError(null);
     try {
+      await lastCheck.current;
       const trimmed = username.trim();
       const result = await authLogin(trimmed, password, remember);
       if (result.kind === "needs2fa") {
@@ -85,16 +91,25 @@ export default function LoginPage() {
     setError(null);
     const asked = givenUp.current;
     const stillOn = () => givenUp.current === asked;
+    let ended!: () => void;
+    lastCheck.current = new Promise((resolve) => (ended = resolve));
     try {
       const name = useAuthStore.getState().username ?? username.trim();
       const result = await authLogin2fa(token, code.trim(), name, remember);
-      if (!stillOn()) return;
-      if (result.kind === "ok") await finish(result.username, stillOn);
-      else setError("Unexpected 2FA response.");
+      if (result.kind === "ok") {
+        if (stillOn()) await finish(result.username, stillOn);
+        // A check given up after it was sent still signs in natively, and its cookie outlives the
+        // page ("Stay signed in" keeps it across starts): end that session, or the next start
+        // opens the account the player left.
+        if (!stillOn()) await authLogout().catch(() => undefined);
+      } else if (stillOn()) {
+        setError("Unexpected 2FA response.");
+      }
     } catch (err) {
       if (stillOn()) setError(stripErrorPrefix(err));
     } finally {
       if (stillOn()) setBusy(false);
+      ended();
     }
   };
 
@@ -122,8 +137,11 @@ export default function LoginPage() {
         </div>
 
         <div className="rounded-2xl border border-amber-900/50 bg-stone-950/80 p-7 shadow-[0_24px_80px_rgba(0,0,0,0.6)] backdrop-blur">
+          {/* Keyed apart: React would otherwise reuse one form's elements for the other, and the
+              Start over button, turned into the sign-in form's submit button while its click is
+              still being handled, would send the sign-in form at once. */}
           {showCodeForm ? (
-            <form onSubmit={verify} className="flex flex-col gap-4" data-testid="code-form">
+            <form key="code" onSubmit={verify} className="flex flex-col gap-4" data-testid="code-form">
               <p className="text-sm text-neutral-300">
                 Two-factor required for <span className="font-mono text-amber-300">{pendingUser}</span>.
               </p>
@@ -150,7 +168,7 @@ export default function LoginPage() {
               </button>
             </form>
           ) : (
-            <form onSubmit={signIn} className="flex flex-col gap-4" data-testid="login-form">
+            <form key="sign-in" onSubmit={signIn} className="flex flex-col gap-4" data-testid="login-form">
               <label className="flex flex-col gap-1.5 text-xs font-semibold uppercase tracking-[0.15em] text-neutral-500">
                 {t("login.username")}
                 <input
