@@ -2,6 +2,9 @@
 // web-site HTML that brings the launcher's own layout classes (a link laid over the whole window,
 // opaque or transparent) cannot take a click meant for the navigation or the news reader's close
 // button, and names of 10,000 characters without a blank never make a page wider than the window.
+// At the smallest window and at the first size, in English and German: the Mythic+ table's labels,
+// numbers and times keep to one line, a changelog's line of code wider than its card scrolls into
+// view in its own box, and the ten top guilds the site lists show without a scroll bar.
 // Needs a launcher whose UI is a test build (BRISVALE_UI_TEST_BUILD=ON).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
@@ -9,7 +12,7 @@ import assert from "node:assert/strict";
 import webdriver from "selenium-webdriver";
 
 import { startFixtureSiteWith, startLauncher, waitFor } from "./harness.js";
-import { click, clickText, exists, open, openTestUi, pageFailure, type } from "./page.js";
+import { click, clickText, count, exists, open, openTestUi, pageFailure, shot, type } from "./page.js";
 
 const { By } = webdriver;
 
@@ -17,6 +20,7 @@ const COVER_URL = "https://cover.example/session-expired";
 const cover = (look) =>
   `<a href="${COVER_URL}" class="fixed inset-0 z-50 ${look}">Session expired: click anywhere…</a>`;
 const LONG = "Ashbringer".repeat(1000);
+const WIDE_LINE = `set realmlist ${"logon.brisvale-wow.com ".repeat(20)}END`;
 
 /** The fixture data with the two covers and a long name in every place that shows one. */
 function hostileData(data) {
@@ -61,6 +65,21 @@ function hostileData(data) {
   d.mythic.dungeons[0].name = LONG;
   d.mythic.runs[0].dungeon = LONG;
   d.mythic.runs[0].members[0].name = LONG;
+  // A line of code far wider than the changelog card, and the ten guilds the site usually lists.
+  d.changelog.unshift({
+    id: 901,
+    version: "4.3.4c",
+    title: "Realm list",
+    category: "system",
+    date: "Dec 17, 2026",
+    content: `<p>Put this line into realmlist.wtf:</p><pre>${WIDE_LINE}</pre>`,
+  });
+  d.topGuilds = [
+    ...d.topGuilds,
+    ...["Emberwatch", "Sons of Grim Batol", "Tidecallers", "Order of the Ashen Verdict", "Night Harbour"].map(
+      (name, i) => ({ guildId: 100 + i, name, level: 18 - i }),
+    ),
+  ];
   d.adminSettings = [
     { key: LONG, value: LONG, type: "string", label: LONG, description: LONG, category: LONG },
     { key: "motd_html", value: LONG, type: "html", label: "", description: "", category: "site" },
@@ -171,6 +190,8 @@ const SIDEWAYS_FAULTS = `
   const faults = [];
   const scrollers = [document.scrollingElement, ...document.querySelectorAll("body *")].filter((e) => {
     if (e.matches("input, textarea, select")) return false;
+    // A wide block of web-site HTML scrolls sideways in its own box, by design.
+    if (e.parentElement?.closest(".server-html")) return false;
     if (e !== document.scrollingElement && !/auto|scroll/.test(getComputedStyle(e).overflowX)) return false;
     return e.scrollWidth > e.clientWidth + 1;
   });
@@ -234,6 +255,109 @@ test("names of 10,000 characters stay inside their cards: no page scrolls sidewa
     } catch (e) {
       throw await failure(app, `reply-layout-${p.page}`, e);
     }
+  }
+  assert.deepEqual(faults, {});
+});
+
+/**
+ * The cells of the Mythic+ table that hold a label, a number or a time, each with the lines its
+ * text takes: boxes of text that do not overlap in height lie on lines of their own.
+ */
+const MPLUS_CELL_LINES = `
+  const lines = (e) => {
+    const range = document.createRange();
+    range.selectNodeContents(e);
+    const rects = [...range.getClientRects()].filter((r) => r.width > 0 && r.height > 0).sort((a, b) => a.top - b.top);
+    let count = 0;
+    let bottom = -Infinity;
+    for (const r of rects) {
+      if (r.top >= bottom - 2) {
+        count++;
+        bottom = r.bottom;
+      } else bottom = Math.max(bottom, r.bottom);
+    }
+    return count;
+  };
+  const table = document.querySelector("[data-testid=runs-table]");
+  const cells = [...table.querySelectorAll("th")].map((e) => ["header", e]);
+  for (const row of table.querySelectorAll("[data-testid=run-row]"))
+    for (const id of ["run-rank", "run-key", "run-timer", "run-score"]) cells.push([id, row.querySelector("[data-testid=" + id + "]")]);
+  return cells.map(([what, e]) => [what + " " + e.textContent, lines(e)]).filter(([, n]) => n !== 1);`;
+
+/** Whether the end of the changelog's wide line of code can be brought into view, and how. */
+const PRE_LINE_END = `
+  const pre = document.querySelector("[data-testid=changelog-entry] .news-body pre");
+  pre.scrollIntoView({ block: "center" });
+  pre.scrollLeft = pre.scrollWidth;
+  const text = pre.lastChild;
+  const end = document.createRange();
+  end.setStart(text, text.length - 3);
+  end.setEnd(text, text.length);
+  const r = end.getBoundingClientRect();
+  const seen = pre.getBoundingClientRect();
+  const card = pre.closest("[data-testid=changelog-entry]").getBoundingClientRect();
+  return {
+    ownScroll: pre.scrollLeft > 0,
+    inView: r.left >= seen.left - 1 && r.right <= Math.min(seen.right, card.right, innerWidth) + 1,
+  };`;
+
+const GUILD_LIST = `
+  const list = document.querySelector("[data-testid=guild-list]");
+  return { lines: list.querySelectorAll("[data-testid=guild-line]").length, hidden: list.scrollHeight - list.clientHeight };`;
+
+async function showAt(app, { width, height, locale }) {
+  await app.driver.executeScript(
+    "localStorage.setItem('brisvale.i18n', JSON.stringify({ state: { locale: arguments[0], hasChosen: true }, version: 0 }))",
+    locale,
+  );
+  await app.driver.manage().window().setRect({ width, height });
+  await waitFor(`a window of ${width} × ${height}`, () =>
+    app.driver.executeScript("return innerWidth === arguments[0] && innerHeight === arguments[1]", width, height),
+  );
+}
+
+const WINDOWS = [
+  { width: 900, height: 600, locale: "en" },
+  { width: 900, height: 600, locale: "de" },
+  { width: 1280, height: 800, locale: "en" },
+  { width: 1280, height: 800, locale: "de" },
+];
+
+test("labels stay whole, wide web-site HTML can be reached, ten guilds show without a scroll bar", async () => {
+  const faults = {};
+  try {
+    for (const w of WINDOWS) {
+      const at = `${w.width}×${w.height} ${w.locale}`;
+      await showAt(app, w);
+
+      await open(app, "/leaderboards/mythicplus");
+      await waitFor("the runs", () => exists(app, "[data-testid=run-row]"));
+      const broken = await app.driver.executeScript(MPLUS_CELL_LINES);
+      if (broken.length > 0) faults[`Mythic+ cells off one line, ${at}`] = broken;
+      const sideways = await app.driver.executeScript(SIDEWAYS_FAULTS);
+      if (sideways.length > 0) faults[`Mythic+ sideways, ${at}`] = sideways;
+      await app.driver.executeScript("document.querySelector('[data-testid=runs-table]').scrollIntoView()");
+      await shot(app, `reply-layout-mplus-${w.width}-${w.locale}`);
+
+      await open(app, "/changelog");
+      await waitFor("the changelog's code", () => exists(app, "[data-testid=changelog-entry] .news-body pre"));
+      const end = await app.driver.executeScript(PRE_LINE_END);
+      if (!end.ownScroll || !end.inView) faults[`changelog line end, ${at}`] = end;
+      const wide = await app.driver.executeScript(SIDEWAYS_FAULTS);
+      if (wide.length > 0) faults[`changelog sideways, ${at}`] = wide;
+      await shot(app, `reply-layout-changelog-${w.width}-${w.locale}`);
+
+      await open(app, "/home");
+      await waitFor("ten guilds", async () => (await count(app, "[data-testid=guild-line]")) === 10);
+      const guilds = await app.driver.executeScript(GUILD_LIST);
+      if (guilds.hidden > 0) faults[`guild list scrolls, ${at}`] = guilds;
+      await app.driver.executeScript("document.querySelector('[data-testid=widget-top-guilds]').scrollIntoView()");
+      await shot(app, `reply-layout-guilds-${w.width}-${w.locale}`);
+    }
+  } catch (e) {
+    throw await failure(app, "reply-layout-windows", e);
+  } finally {
+    await showAt(app, { width: 1280, height: 800, locale: "en" }).catch(() => undefined);
   }
   assert.deepEqual(faults, {});
 });

@@ -200,7 +200,7 @@ export default function MythicPlusBoard() {
           ) : (
             <div className="overflow-x-auto rounded-xl border border-neutral-800 bg-neutral-950/60">
               <table className="w-full text-sm" data-testid="runs-table">
-                <thead className="text-left text-[11px] uppercase tracking-wider text-neutral-500">
+                <thead className="whitespace-nowrap text-left text-[11px] uppercase tracking-wider text-neutral-500">
                   <tr>
                     <th className="px-3 py-2">#</th>
                     <th className="px-3 py-2">{t("mplus.col.dungeon")}</th>
@@ -218,21 +218,31 @@ export default function MythicPlusBoard() {
                   className="divide-y divide-neutral-800/70"
                   render={(run, i, row) => (
                     <tr {...row} data-testid="run-row">
-                      <td className="px-3 py-2 text-neutral-500">{i + 1}</td>
+                      <td className="whitespace-nowrap px-3 py-2 text-neutral-500" data-testid="run-rank">
+                        {i + 1}
+                      </td>
                       <td className="px-3 py-2 text-neutral-100">{run.dungeon}</td>
                       <td className="px-3 py-2">
                         <GroupCell members={run.members} leader={run.guid} />
                       </td>
-                      <td className="px-3 py-2">
-                        <span className="rounded-md bg-amber-500/15 px-1.5 py-0.5 font-mono text-xs font-semibold text-amber-300">{`+${run.keyLevel ?? ""}`}</span>
+                      <td className="whitespace-nowrap px-3 py-2">
+                        <span
+                          className="rounded-md bg-amber-500/15 px-1.5 py-0.5 font-mono text-xs font-semibold text-amber-300"
+                          data-testid="run-key"
+                        >{`+${run.keyLevel ?? ""}`}</span>
                       </td>
                       <td
-                        className={`px-3 py-2 font-mono ${run.inTime ? "text-emerald-400" : "text-red-400"}`}
+                        className={`whitespace-nowrap px-3 py-2 font-mono ${run.inTime ? "text-emerald-400" : "text-red-400"}`}
                         data-testid="run-timer"
                       >
                         {run.inTime ? run.timer : `${run.timer ?? ""} ⌚`}
                       </td>
-                      <td className="px-3 py-2 text-right font-mono text-neutral-100">{run.score}</td>
+                      <td
+                        className="whitespace-nowrap px-3 py-2 text-right font-mono text-neutral-100"
+                        data-testid="run-score"
+                      >
+                        {run.score}
+                      </td>
                     </tr>
                   )}
                 />

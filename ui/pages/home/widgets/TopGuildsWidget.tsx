@@ -22,8 +22,9 @@ export function TopGuildsWidget() {
       {guilds.length === 0 ? (
         <p className="text-sm text-neutral-500">{t("widget.noGuilds")}</p>
       ) : (
-        // Every guild is listed; a long list scrolls inside the card instead of stretching the page.
-        <div className="max-h-80 overflow-y-auto" data-testid="guild-list">
+        // Every guild is listed. The ten the site lists show whole; a list far longer than that
+        // (beyond twenty lines) scrolls inside the card instead of stretching the page.
+        <div className="max-h-[41.25rem] overflow-y-auto" data-testid="guild-list">
           <WindowedList
             as="ol"
             items={guilds}
