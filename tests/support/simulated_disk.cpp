@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <system_error>
+#include <vector>
 
 namespace brisvale::test {
 
@@ -31,10 +32,9 @@ std::uint64_t SimulatedDisk::freed_late(const std::unordered_map<std::uint64_t, 
         if (!files.count(inode)) freed_.push_back(Freed{now, bytes});
     }
     seen_ = files;
+    std::erase_if(freed_, [&](const Freed& f) { return now - f.seen >= frees_show_after_; });
     std::uint64_t late = 0;
-    for (const Freed& f : freed_) {
-        if (now - f.seen < frees_show_after_) late += f.bytes;
-    }
+    for (const Freed& f : freed_) late += f.bytes;
     return late;
 }
 

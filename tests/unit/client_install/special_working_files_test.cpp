@@ -90,8 +90,12 @@ protected:
                 patcher::DownloadContext ctx{client.value(), std::make_shared<patcher::PatchProgressState>(0),
                                              std::make_shared<patcher::HashCache>(cache_file, patcher::CacheMap{}),
                                              std::make_shared<patcher::RunControl>()};
-                const patcher::ManifestFile file{"Data/patch.MPQ", patch_.size(), sha256_of(patch_),
-                                                 mirror_.url("Data/patch.MPQ"), "", ""};
+                const patcher::ManifestFile file{"Data/patch.MPQ",
+                                                 patch_.size(),
+                                                 sha256_of(patch_),
+                                                 mirror_.url("Data/patch.MPQ"),
+                                                 "",
+                                                 ""};
                 auto done = patcher::download_patch_file(install_ / "Data/patch.MPQ", file, ctx);
                 return done.ok() ? "ok" : done.error().error.message();
             }
@@ -104,7 +108,8 @@ protected:
         const std::string pipe = pipe_path().string();
         switch (GetParam().at) {
             case WorkingFile::StagingFile: return "ok";  // nobody's staging file: it goes like a leftover
-            case WorkingFile::InstallPartial: return "filesystem error: " + pipe + " is a named pipe, not a regular file";
+            case WorkingFile::InstallPartial:
+                return "filesystem error: " + pipe + " is a named pipe, not a regular file";
             case WorkingFile::PatchPartial:
                 return "couldn't write to install folder: " + pipe + " is a named pipe, not a regular file";
         }
