@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <exception>
 
 #include "lib/files/write_all.h"
@@ -19,15 +22,28 @@ void close_fd(int& fd) {
     fd = -1;
 }
 
-// Everything the other end writes until it closes it.
-std::string read_to_end(int fd) {
+// Everything the other end writes until it closes it; nothing when it has not closed it by
+// `until`.
+std::optional<std::string> read_to_end(int fd, std::optional<std::chrono::steady_clock::time_point> until) {
     std::string text;
     char buf[512];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
-        if (n > 0) text.append(buf, static_cast<std::size_t>(n));
+    for (;;) {
+        if (until) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(*until - std::chrono::steady_clock::now());
+            pollfd ready{fd, POLLIN, 0};
+            const int polled = ::poll(&ready, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
+            if (polled == 0) return std::nullopt;
+            if (polled < 0 && errno != EINTR) return std::nullopt;
+            if (polled < 0) continue;
+        }
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            text.append(buf, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            return text;
+        }
     }
-    return text;
 }
 
 }  // namespace
@@ -75,20 +91,31 @@ WaitingChild::~WaitingChild() {
     }
 }
 
-std::string WaitingChild::run() {
+std::string WaitingChild::run(std::optional<std::chrono::milliseconds> deadline) {
     if (pid_ <= 0) return "fork failed";
+    std::optional<std::chrono::steady_clock::time_point> until;
+    if (deadline) until = std::chrono::steady_clock::now() + *deadline;
     const char go = 'g';
     (void)write_all(go_, &go, 1);
     close_fd(go_);
-    const std::string text = read_to_end(answer_);
+    const std::optional<std::string> answered = read_to_end(answer_, until);
     close_fd(answer_);
+    if (!answered) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        return "no answer within " + std::to_string(deadline->count()) + " ms";
+    }
+    const std::string& text = *answered;
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
     if (text.empty() || text[0] != '=') return kNoAnswer;
     return text.substr(1);
 }
 
-std::string run_in_child(std::function<std::string()> body) { return WaitingChild(std::move(body)).run(); }
+std::string run_in_child(std::function<std::string()> body, std::optional<std::chrono::milliseconds> deadline) {
+    return WaitingChild(std::move(body)).run(deadline);
+}
 
 bool kill_child_once_reached(const std::function<void(const std::function<void()>& reached)>& body) {
     int signal_pipe[2];

@@ -3,20 +3,39 @@
 #include <sys/stat.h>
 
 #include <system_error>
+#include <vector>
 
 namespace brisvale::test {
 
 std::uint64_t SimulatedDisk::used() const {
     std::uint64_t bytes = 0;
+    std::unordered_map<std::uint64_t, std::uint64_t> files;
     std::error_code ec;
     std::filesystem::recursive_directory_iterator it(folder_, ec);
     for (const std::filesystem::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
         struct stat st {};
         // Files may come and go while a writer works: one gone by now holds nothing.
-        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            bytes += static_cast<std::uint64_t>(st.st_blocks) * 512;
+        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            const auto held = static_cast<std::uint64_t>(st.st_blocks) * 512;
+            bytes += held;
+            files[st.st_ino] = held;
+        }
     }
+    if (frees_show_after_.count() > 0) bytes += freed_late(files);
     return bytes;
+}
+
+std::uint64_t SimulatedDisk::freed_late(const std::unordered_map<std::uint64_t, std::uint64_t>& files) const {
+    const std::lock_guard lock(mutex_);
+    const auto now = Clock::now();
+    for (const auto& [inode, bytes] : seen_) {
+        if (!files.count(inode)) freed_.push_back(Freed{now, bytes});
+    }
+    seen_ = files;
+    std::erase_if(freed_, [&](const Freed& f) { return now - f.seen >= frees_show_after_; });
+    std::uint64_t late = 0;
+    for (const Freed& f : freed_) late += f.bytes;
+    return late;
 }
 
 std::uint64_t SimulatedDisk::free() const {

@@ -2,22 +2,30 @@
 // A small disk for free-space checks, with no root and no file-system image: a folder whose
 // files share a capacity. Each regular file under the folder counts the blocks it holds on the
 // real disk, a reservation past its end included, so what a writer reserves shows at once, as it
-// would in `df`.
+// would in `df`. A disk may show freed blocks late, as btrfs does until its next commit.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace brisvale::test {
 
 class SimulatedDisk {
 public:
-    SimulatedDisk(std::filesystem::path folder, std::uint64_t capacity)
-        : folder_(std::move(folder)), capacity_(capacity) {}
+    // With `frees_show_after` above zero, the blocks of a file seen gone still count as used for
+    // that long after a look at the disk first missed it; only looks at the disk (used(), free(),
+    // the probe, note()) notice files.
+    SimulatedDisk(std::filesystem::path folder, std::uint64_t capacity,
+                  std::chrono::milliseconds frees_show_after = std::chrono::milliseconds(0))
+        : folder_(std::move(folder)), capacity_(capacity), frees_show_after_(frees_show_after) {}
 
-    // The bytes the files under the folder hold now.
+    // The bytes the files under the folder hold now, with the freed blocks not shown yet.
     std::uint64_t used() const;
     // What is left of the capacity (0 once it is exceeded).
     std::uint64_t free() const;
@@ -30,9 +38,21 @@ public:
     std::uint64_t capacity() const { return capacity_; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+    struct Freed {
+        Clock::time_point seen;
+        std::uint64_t bytes;
+    };
+    // The blocks of files gone since the last look that do not show as free yet.
+    std::uint64_t freed_late(const std::unordered_map<std::uint64_t, std::uint64_t>& files) const;
+
     std::filesystem::path folder_;
     std::uint64_t capacity_;
+    std::chrono::milliseconds frees_show_after_;
     std::atomic<std::uint64_t> peak_{0};
+    mutable std::mutex mutex_;
+    mutable std::unordered_map<std::uint64_t, std::uint64_t> seen_;  // inode → bytes at the last look
+    mutable std::vector<Freed> freed_;
 };
 
 }  // namespace brisvale::test

@@ -172,11 +172,14 @@ Status<ClientInstallError> extract(AppHandle& app, const std::filesystem::path& 
     // Staging files left by a run that ended without cleaning up (a closed window, kill -9) hold
     // their entries' whole sizes on the disk: they go before the free space is read. One that a
     // writer holds stays (its lock says so); so does the entry it stands for, which then fails.
-    remove_stale_staging(root);
+    // Their room counts even where the file system shows it only later, as btrfs does.
+    needs.note_free_space(options.free_space);
+    BytesByDevice removed;
+    remove_stale_staging(root, &removed);
     for (const EntryPlan& plan : plans) {
-        if (!plan.write_to.empty()) remove_unheld_staging(staging_path(plan.write_to));
+        if (!plan.write_to.empty()) remove_unheld_staging(staging_path(plan.write_to), &removed);
     }
-    auto bounds = needs.check(options.free_space);
+    auto bounds = needs.check(options.free_space, removed);
     if (!bounds) return Err(std::move(bounds).error());
     OldCopyBudget budget(std::move(bounds).value());
     const unsigned workers = worker_count(options, bytes_total);

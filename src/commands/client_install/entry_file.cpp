@@ -87,6 +87,10 @@ Result<EntryFile, ClientInstallError> EntryFile::create(const std::filesystem::p
             return Err(install_error(Kind::FilesystemError,
                                      "create " + target.string() + ": another client install is writing this file"));
         }
+        if (taken.error().special) {
+            return Err(install_error(Kind::FilesystemError, "create " + target.string() + ": " +
+                                                                special_file_text(staging, taken.error().special)));
+        }
         return Err(create_error(taken.error().errnum));
     }
     // The file it replaces keeps its permissions, as when it was overwritten in place. They are

@@ -20,6 +20,9 @@ namespace brisvale::client_install {
 using FreeSpaceProbe = std::function<std::optional<std::uint64_t>(const std::string& folder, std::uint64_t device)>;
 std::optional<std::uint64_t> free_space_of(const std::string& folder);
 
+// Bytes by the device number of the file system they are on.
+using BytesByDevice = std::unordered_map<std::uint64_t, std::uint64_t>;
+
 // Fails with a filesystem error naming the space needed and free when `needed` bytes exceed
 // `free`. A file system that cannot tell (no figure) passes.
 Status<ClientInstallError> check_free_space(const std::string& folder, std::uint64_t needed,
@@ -53,12 +56,20 @@ public:
     // One file of `size` bytes written to `path`.
     FileSpace add_file(const std::filesystem::path& path, std::uint64_t size);
 
+    // Reads the free space of every file system now, before files there are removed (the
+    // leftovers of a run that ended without cleaning up), so that check can count their room.
+    void note_free_space(const FreeSpaceProbe& probe = {});
+
     // Checks every file system in the order the files first reached it, with the files written
     // one at a time; the first one short of room is the answer, its folder and figures in the
     // text. Otherwise answers, for each file system (by FileSpace::file_system), the bytes of old
     // copies that may live at once: the free space left over by the growth, kNoBound where the
-    // free space cannot be told. Without a probe the real figures are read.
-    Result<std::vector<std::uint64_t>, ClientInstallError> check(const FreeSpaceProbe& probe = {}) const;
+    // free space cannot be told. Without a probe the real figures are read. `removed`: the blocks
+    // of the files removed since note_free_space. A file system may show them free only later
+    // (btrfs at its next commit, up to half a minute on): it counts as having at least what it
+    // had then plus them.
+    Result<std::vector<std::uint64_t>, ClientInstallError> check(const FreeSpaceProbe& probe = {},
+                                                                 const BytesByDevice& removed = {}) const;
 
     // A folder on each file system written to: one for each file system of check's answer, and
     // the install folder, where folders are made even when no file lands.
@@ -69,7 +80,8 @@ private:
         std::uint64_t device = 0;
         std::string folder;  // a folder on it, for the text
         std::uint64_t growth = 0;
-        std::uint64_t largest_kept = 0;  // the largest old copy replaced there
+        std::uint64_t largest_kept = 0;           // the largest old copy replaced there
+        std::optional<std::uint64_t> free_noted;  // by note_free_space
     };
     struct Folder {
         std::uint64_t device = 0;

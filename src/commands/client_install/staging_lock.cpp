@@ -9,6 +9,7 @@
 
 #include "commands/client_install/entry_file.h"
 #include "lib/files/file_id.h"
+#include "lib/saturating_add.h"
 
 namespace brisvale::client_install {
 namespace {
@@ -26,6 +27,17 @@ bool names_open_file(const std::filesystem::path& path, int fd) {
     return open && *open == file_id_of(named);
 }
 
+// Removes `path`, whose status was `st`, counting the blocks it held unless another name keeps
+// them. Answers whether the name is gone.
+bool unlink_counted(const std::filesystem::path& path, const struct stat& st, BytesByDevice* removed) {
+    if (::unlink(path.c_str()) != 0) return errno == ENOENT;
+    if (removed && S_ISREG(st.st_mode) && st.st_nlink == 1) {
+        std::uint64_t& bytes = (*removed)[static_cast<std::uint64_t>(st.st_dev)];
+        bytes = saturating_add(bytes, static_cast<std::uint64_t>(st.st_blocks) * 512);
+    }
+    return true;
+}
+
 }  // namespace
 
 Result<LockedFile, LockRefusal> take_staging_file(const std::filesystem::path& staging) {
@@ -33,10 +45,10 @@ Result<LockedFile, LockRefusal> take_staging_file(const std::filesystem::path& s
         auto taken = LockedFile::take(staging);
         if (!taken) {
             const LockRefusal why = taken.error();
-            // A link is nobody's staging file; a read-only one is a leftover of an older run.
-            // With nothing there, the folder itself refused the new file.
+            // A link or a special file is nobody's staging file; a read-only one is a leftover of
+            // an older run. With nothing there, the folder itself refused the new file.
             struct stat st {};
-            if ((why.errnum == ELOOP || why.errnum == EACCES) && ::lstat(staging.c_str(), &st) == 0 &&
+            if ((why.errnum == ELOOP || why.errnum == EACCES || why.special) && ::lstat(staging.c_str(), &st) == 0 &&
                 remove_unheld_staging(staging)) {
                 continue;
             }
@@ -48,11 +60,13 @@ Result<LockedFile, LockRefusal> take_staging_file(const std::filesystem::path& s
     return Err(LockRefusal{true, 0});
 }
 
-bool remove_unheld_staging(const std::filesystem::path& staging) {
+bool remove_unheld_staging(const std::filesystem::path& staging, BytesByDevice* removed) {
     for (int round = 0; round < kRounds; ++round) {
         struct stat st {};
         if (::lstat(staging.c_str(), &st) != 0) return errno == ENOENT;
-        if (S_ISLNK(st.st_mode)) return ::unlink(staging.c_str()) == 0 || errno == ENOENT;
+        // No writer of ours makes a link or a special file there, and a named pipe left there
+        // would hold the next open.
+        if (S_ISLNK(st.st_mode) || special_file_kind(st.st_mode)) return unlink_counted(staging, st, removed);
         if (!S_ISREG(st.st_mode)) return false;
         // Read only: a leftover that took a read-only target's mode can be opened so, and locked.
         UniqueFd fd(::open(staging.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -60,24 +74,27 @@ bool remove_unheld_staging(const std::filesystem::path& staging) {
             if (errno == ENOENT) continue;
             // Not even readable: no writer of ours made it so while it was still writing.
             if (errno != EACCES) return false;
-            return ::unlink(staging.c_str()) == 0 || errno == ENOENT;
+            return unlink_counted(staging, st, removed);
         }
         if (lock_without_waiting(fd.get()) != 0) return false;
         if (!names_open_file(staging, fd.get())) continue;
+        // Its blocks as it is now, under the lock: no writer adds to them.
+        if (::fstat(fd.get(), &st) != 0) return false;
         // Removed while the lock is held: a writer that opened it meanwhile finds the name gone
         // once it has the lock, and makes a new file.
-        return ::unlink(staging.c_str()) == 0 || errno == ENOENT;
+        return unlink_counted(staging, st, removed);
     }
     return false;
 }
 
-void remove_stale_staging(const std::filesystem::path& folder) {
+void remove_stale_staging(const std::filesystem::path& folder, BytesByDevice* removed) {
     std::error_code ec;
     std::filesystem::recursive_directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied,
                                                      ec);
     for (const std::filesystem::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.size() > kStagingSuffix.size() && name.ends_with(kStagingSuffix)) remove_unheld_staging(it->path());
+        if (name.size() > kStagingSuffix.size() && name.ends_with(kStagingSuffix))
+            remove_unheld_staging(it->path(), removed);
     }
 }
 

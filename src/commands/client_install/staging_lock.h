@@ -6,22 +6,25 @@
 // without cleaning up (a closed window, kill -9, a power loss) and may go.
 #include <filesystem>
 
+#include "commands/client_install/free_space.h"
 #include "lib/files/locked_file.h"
 #include "lib/result.h"
 
 namespace brisvale::client_install {
 
 // Takes `staging` (LockedFile::take: no link followed, created 0644 when missing, locked without
-// waiting) and only then empties it. A link there or a leftover that cannot be opened for writing
-// (one that took a read-only target's mode) is removed first when nobody holds it. A busy refusal:
-// another writer holds it.
+// waiting) and only then empties it. A link there, a special file (a named pipe, whose open would
+// wait) or a leftover that cannot be opened for writing (one that took a read-only target's mode)
+// is removed first when nobody holds it. A busy refusal: another writer holds it.
 Result<LockedFile, LockRefusal> take_staging_file(const std::filesystem::path& staging);
 
-// Removes the staging file `staging` unless a writer holds it; a link there goes as well.
-// Answers whether nothing is left under that name.
-bool remove_unheld_staging(const std::filesystem::path& staging);
+// Removes the staging file `staging` unless a writer holds it; a link or a special file there
+// goes as well. Answers whether nothing is left under that name. The blocks a removed file held
+// alone are added to `removed` (when given) under its file system's device.
+bool remove_unheld_staging(const std::filesystem::path& staging, BytesByDevice* removed = nullptr);
 
-// Removes every staging file under `folder` (links to folders not followed) that no writer holds.
-void remove_stale_staging(const std::filesystem::path& folder);
+// Removes every staging file under `folder` (links to folders not followed) that no writer holds,
+// adding the blocks they held to `removed` as remove_unheld_staging does.
+void remove_stale_staging(const std::filesystem::path& folder, BytesByDevice* removed = nullptr);
 
 }  // namespace brisvale::client_install

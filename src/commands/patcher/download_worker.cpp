@@ -379,6 +379,8 @@ DownloadStatus download_patch_file(const std::filesystem::path& target, const Ma
             return Err(fail(PatchError::write_failed(partial_path.string() +
                                                      " is a symbolic link, which a download never writes through")));
         }
+        if (taken.error().special)
+            return Err(fail(PatchError::write_failed(special_file_text(partial_path, taken.error().special))));
         return Err(fail(PatchError::write_failed(os_error_text(taken.error().errnum))));
     }
     LockedFile& partial = taken.value();

@@ -3,9 +3,12 @@
 // of its folder (a symbolic link, a bind mount, a folder and its subfolder) or another process.
 // The lock is an exclusive flock on the open file, so it follows the file itself, not the text of
 // its path; it is taken before anything changes the file, and nobody waits for it.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "lib/files/unique_fd.h"
 #include "lib/result.h"
@@ -13,12 +16,22 @@
 namespace brisvale {
 
 // Why a file could not be taken: another writer holds it, the name is a symbolic link (errnum
-// ELOOP), or the errno of the failed open.
+// ELOOP), the name is a special file, or the errno of the failed open.
 struct LockRefusal {
     bool busy = false;
     int errnum = 0;
     bool link = false;
+    // What the name is when it is neither a regular file, a folder nor a link: "a named pipe",
+    // "a socket", "a character device", "a block device".
+    const char* special = nullptr;
 };
+
+// What a file of mode `mode` is when it is neither a regular file, a folder nor a link (the
+// words of LockRefusal::special); nothing otherwise.
+const char* special_file_kind(mode_t mode);
+
+// "{path} is {special}, not a regular file": a refusal for a special file, naming it.
+std::string special_file_text(const std::filesystem::path& path, const char* special);
 
 // Takes an exclusive flock on `fd` without waiting: 0 once it is held, or where the file system
 // has no locks at all; otherwise the errno (EWOULDBLOCK: another holds it).
@@ -32,6 +45,8 @@ public:
     // never followed: that is a link refusal, and what it leads to is left alone. Only a file that `path` still
     // names once the lock is held is answered: one the holder renamed or removed in the meantime
     // is opened afresh. Where the file system has no locks at all, the file is answered unlocked.
+    // Nothing here waits: a special file at `path` (a named pipe, whose open would wait for a
+    // reader for good, a socket, a device) is refused as such and left as it was.
     static Result<LockedFile, LockRefusal> take(const std::filesystem::path& path);
 
     ~LockedFile() = default;  // closes it, which frees the lock

@@ -2,18 +2,26 @@
 // died part-way leaves of them, a second writer of the same one, and the flush before the
 // extraction counts as finished.
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "commands/client_install/entry_file.h"
+#include "commands/client_install/free_space.h"
 #include "extraction_fixture.h"
+#include "lib/files/unique_fd.h"
 #include "support/case_name.h"
 #include "support/child_process.h"
 #include "support/noise.h"
@@ -31,6 +39,7 @@ using test::ZipEntry;
 using test_fixture::extract_in;
 
 constexpr std::uint64_t kBig = 16 << 20;
+constexpr std::uint64_t kPiece = 1 << 20;
 
 // Every staging file under `folder`.
 std::vector<fs::path> staging_files_in(const fs::path& folder) {
@@ -55,11 +64,13 @@ using StagingFiles = test_fixture::ExtractionTest;
 
 // What a run that ended without cleaning up left: staging files holding their entries' whole
 // declared sizes on the disk. The rerun, on a disk with room for the client but not for those
-// too, removes them first and fits.
+// too, removes them first and fits, also where the disk shows their blocks free only later (btrfs
+// does so at its next commit, up to half a minute on).
 struct Leftover {
     const char* name;
     bool killed;         // a process killed part-way through the big entry; else one an older run left read-only
     bool newer_archive;  // the rerun's archive no longer has that entry
+    bool frees_late = false;
 };
 
 class LeftoverStagingFiles : public StagingFiles, public ::testing::WithParamInterface<Leftover> {};
@@ -73,7 +84,10 @@ TEST_P(LeftoverStagingFiles, GoBeforeTheRoomIsMeasuredAndNeverBlockTheRerun) {
     const std::string first_archive = make_zip(first);
     // Room for the archive and the client, and half a big entry more.
     dir_.write("install/" + std::string(kPartialFileName), first_archive);
-    test::SimulatedDisk disk(install_, test::SimulatedDisk(install_, 0).used() + kBig + kBig / 2 + (1 << 20));
+    const auto frees_show_after =
+        c.frees_late ? std::chrono::milliseconds(std::chrono::minutes(10)) : std::chrono::milliseconds(0);
+    test::SimulatedDisk disk(install_, test::SimulatedDisk(install_, 0).used() + kBig + kBig / 2 + (1 << 20),
+                             frees_show_after);
     ExtractOptions options = every_write_reported();
     options.free_space = disk.probe();
 
@@ -93,6 +107,7 @@ TEST_P(LeftoverStagingFiles, GoBeforeTheRoomIsMeasuredAndNeverBlockTheRerun) {
         dir_.write("install/" + std::string(kExtractMarkerName), kExtractMarkerText);
     }
     ASSERT_FALSE(staging_files_in(install_).empty());
+    ASSERT_LT(disk.free(), kBig) << "the leftovers hold the room the rerun needs";
 
     auto done = extract_in(app_, install_, make_zip(rerun), options);
 
@@ -105,8 +120,68 @@ TEST_P(LeftoverStagingFiles, GoBeforeTheRoomIsMeasuredAndNeverBlockTheRerun) {
 INSTANTIATE_TEST_SUITE_P(Cases, LeftoverStagingFiles,
                          ::testing::Values(Leftover{"KilledMidWriteThenTheSameArchive", true, false},
                                            Leftover{"KilledMidWriteThenANewerArchiveWithoutTheEntry", true, true},
-                                           Leftover{"ReadOnlyLeftoverOfAnOlderRun", false, false}),
+                                           Leftover{"ReadOnlyLeftoverOfAnOlderRun", false, false},
+                                           Leftover{"KilledMidWriteOnADiskShowingFreedBlocksLate", true, false, true},
+                                           Leftover{"ReadOnlyLeftoverOnADiskShowingFreedBlocksLate", false, false,
+                                                    true}),
                          test::RowName());
+
+// The same on a real btrfs, which shows the blocks of removed files free only at its next commit.
+// BRISVALE_TEST_BTRFS names a folder on a btrfs that the test may fill for a moment (a loop file
+// made with mkfs.btrfs and mounted, as root); without one the test is skipped.
+TEST(LeftoverStagingFilesOnBtrfs, TheirRoomCountsBeforeTheFileSystemShowsIt) {
+    const char* where = std::getenv("BRISVALE_TEST_BTRFS");
+    struct statfs about {};
+    if (!where || ::statfs(where, &about) != 0 || about.f_type != BTRFS_SUPER_MAGIC)
+        GTEST_SKIP() << "no btrfs folder in BRISVALE_TEST_BTRFS";
+    const fs::path top = fs::path(where) / "brisvale-leftovers-test";
+    fs::remove_all(top);
+    {
+        // What an earlier run removed shows free from here on.
+        UniqueFd folder(::open(where, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(folder && ::syncfs(folder.get()) == 0);
+    }
+    const fs::path install = top / "install";
+    fs::create_directories(install / "Data");
+    struct RemoveAtEnd {
+        fs::path path;
+        ~RemoveAtEnd() { fs::remove_all(path); }
+    } remove_at_end{top};
+
+    std::vector<ZipEntry> entries;
+    for (int i = 0; i < 4; ++i) entries.push_back({"Data/part" + std::to_string(i) + ".MPQ", noise(kBig, i), false});
+    { std::ofstream(install / kPartialFileName, std::ios::binary) << make_zip(entries); }
+    // What a run killed part-way leaves: each entry's staging file holding its whole size, on the
+    // disk since the last commit.
+    for (const auto& e : entries) {
+        UniqueFd fd(::open(staging_path(install / e.name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        ASSERT_TRUE(fd);
+        ASSERT_EQ(::posix_fallocate(fd.get(), 0, static_cast<off_t>(kBig)), 0);
+    }
+    // Then the disk fills up until only half the client's size is free. The free space btrfs
+    // tells is an estimate, so it is filled a piece at a time.
+    {
+        UniqueFd fill(::open((top / "fill").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        ASSERT_TRUE(fill);
+        ASSERT_EQ(::syncfs(fill.get()), 0);
+        off_t filled = 0;
+        for (std::uint64_t free = free_space_of(top.string()).value_or(0); free > 2 * kBig + kPiece;
+             free = free_space_of(top.string()).value_or(0)) {
+            const auto piece = static_cast<off_t>(std::min<std::uint64_t>(free - 2 * kBig, 64 * kPiece));
+            if (::posix_fallocate(fill.get(), filled, piece) != 0) break;
+            filled += piece;
+        }
+        ASSERT_EQ(::syncfs(fill.get()), 0);
+    }
+    ASSERT_LT(free_space_of(top.string()).value_or(0), 4 * kBig);
+
+    test::SilentApp app;
+    auto done = extract_stage(app, install.string(), install / kPartialFileName, every_write_reported());
+
+    ASSERT_TRUE(done.ok()) << done.error().message();
+    for (const auto& e : entries) EXPECT_EQ(test::read_file(install / e.name).size(), e.data.size()) << e.name;
+    EXPECT_EQ(staging_files_in(install), std::vector<fs::path>{});
+}
 
 // Two installs whose targets are one file meet at one staging file. The one that comes second,
 // while the first is part-way through the file, is refused with a clear error, and the first ends

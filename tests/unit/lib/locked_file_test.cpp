@@ -1,13 +1,22 @@
 #include "lib/files/locked_file.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 
+#include "lib/files/unique_fd.h"
+#include "support/case_name.h"
+#include "support/child_process.h"
 #include "support/read_file.h"
 #include "support/temp_dir.h"
 
@@ -125,6 +134,58 @@ TEST(LockedFile, AFileThatCannotBeOpenedGivesItsErrno) {
     EXPECT_FALSE(taken.error().busy);
     EXPECT_EQ(taken.error().errnum, EISDIR);
 }
+
+// A file at the name that is not a regular file (a named pipe, with or without a reader, or a
+// socket) is refused at once, saying what it is, and stays as it was: opening a pipe for writing
+// would wait for a reader for good.
+enum class Special { PipeWithoutReader, PipeWithReader, Socket };
+
+struct SpecialFile {
+    const char* name;
+    Special kind;
+    const char* what;  // the refusal's word for it
+};
+
+class ASpecialFileAtTheName : public ::testing::TestWithParam<SpecialFile> {};
+
+TEST_P(ASpecialFileAtTheName, IsRefusedAtOnceSayingWhatItIs) {
+    const SpecialFile& c = GetParam();
+    TempDir dir;
+    const fs::path partial = dir.path() / "z.MPQ.partial";
+    UniqueFd reader, socket;
+    if (c.kind == Special::Socket) {
+        socket = UniqueFd(::socket(AF_UNIX, SOCK_STREAM, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(partial.string().size(), sizeof address.sun_path);
+        std::strcpy(address.sun_path, partial.c_str());
+        ASSERT_EQ(::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    } else {
+        ASSERT_EQ(::mkfifo(partial.c_str(), 0644), 0);
+        if (c.kind == Special::PipeWithReader) reader = UniqueFd(::open(partial.c_str(), O_RDONLY | O_NONBLOCK));
+    }
+
+    // In a child process with a watchdog: an open that waits fails the test instead of hanging it.
+    const std::string answer = test::run_in_child(
+        [&]() -> std::string {
+            auto taken = LockedFile::take(partial);
+            if (taken.ok()) return "taken";
+            const LockRefusal& why = taken.error();
+            if (why.special) return why.special;
+            return why.busy ? "busy" : "errno " + std::to_string(why.errnum);
+        },
+        std::chrono::milliseconds(1000));
+
+    EXPECT_EQ(answer, c.what);
+    const auto left = fs::symlink_status(partial).type();
+    EXPECT_EQ(left, c.kind == Special::Socket ? fs::file_type::socket : fs::file_type::fifo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ASpecialFileAtTheName,
+                         ::testing::Values(SpecialFile{"PipeWithoutReader", Special::PipeWithoutReader, "a named pipe"},
+                                           SpecialFile{"PipeWithReader", Special::PipeWithReader, "a named pipe"},
+                                           SpecialFile{"Socket", Special::Socket, "a socket"}),
+                         test::RowName());
 
 }  // namespace
 }  // namespace brisvale
