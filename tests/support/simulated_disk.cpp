@@ -47,6 +47,12 @@ std::function<std::optional<std::uint64_t>(const std::string&, std::uint64_t)> S
     return [this](const std::string&, std::uint64_t) -> std::optional<std::uint64_t> { return free(); };
 }
 
+void SimulatedDisk::settle() {
+    (void)used();  // a look, so that files gone since the last one count as freed
+    const std::lock_guard lock(mutex_);
+    freed_.clear();
+}
+
 void SimulatedDisk::note() {
     const std::uint64_t now = used();
     std::uint64_t seen = peak_.load();

@@ -32,6 +32,9 @@ public:
     // A free-space figure source for the folder's files: every file system answers free().
     std::function<std::optional<std::uint64_t>(const std::string& folder, std::uint64_t device)> probe() const;
 
+    // Shows every block freed so far as free now, as a flush of the file system does.
+    void settle();
+
     // Takes note of used() now (from any thread); peak() is the most noted.
     void note();
     std::uint64_t peak() const { return peak_.load(); }

@@ -179,7 +179,8 @@ Status<ClientInstallError> extract(AppHandle& app, const std::filesystem::path& 
     for (const EntryPlan& plan : plans) {
         if (!plan.write_to.empty()) remove_unheld_staging(staging_path(plan.write_to), &removed);
     }
-    auto bounds = needs.check(options.free_space, removed);
+    const FileSystemFlush flush = options.flush ? options.flush : FileSystemFlush(sync_file_system);
+    auto bounds = needs.check(options.free_space, removed, flush);
     if (!bounds) return Err(std::move(bounds).error());
     OldCopyBudget budget(std::move(bounds).value());
     const unsigned workers = worker_count(options, bytes_total);
@@ -248,7 +249,7 @@ Status<ClientInstallError> extract(AppHandle& app, const std::filesystem::path& 
     // Answered only once what was written is on the disk: the marker goes after this, and a
     // power loss must not leave short files in a folder that counts as installed.
     for (const std::string& folder : needs.folders()) {
-        const int e = options.flush ? options.flush(folder) : sync_file_system(folder);
+        const int e = flush(folder);
         if (e != 0) return Err(install_error(Kind::FilesystemError, "sync " + folder + ": " + os_error_text(e)));
     }
     return ok_unit;

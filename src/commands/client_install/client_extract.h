@@ -26,7 +26,7 @@ struct ExtractOptions {
     FreeSpaceProbe free_space;
     // Puts what was written on the file system of `folder` on the disk, answering 0 or an errno;
     // empty: syncfs. Tests stand in for it to see when and where it runs.
-    std::function<int(const std::string& folder)> flush;
+    FileSystemFlush flush;
 };
 
 // Extracts `archive` into `install_dir` with the marker written before the first change to the

@@ -106,17 +106,30 @@ void SpaceNeeds::note_free_space(const FreeSpaceProbe& probe) {
 }
 
 Result<std::vector<std::uint64_t>, ClientInstallError> SpaceNeeds::check(const FreeSpaceProbe& probe,
-                                                                         const BytesByDevice& removed) const {
+                                                                         const BytesByDevice& removed,
+                                                                         const FileSystemFlush& settle) const {
     std::vector<std::uint64_t> bounds;
     bounds.reserve(file_systems_.size());
     for (const FileSystem& fs : file_systems_) {
         const std::uint64_t needed = saturating_add(fs.growth, fs.largest_kept);
-        auto free = probe ? probe(fs.folder, fs.device) : free_space_of(fs.folder);
-        // Never more than the figure before plus what was removed: what the file system shows of
-        // the removal by now is not counted twice.
-        if (auto gone = removed.find(fs.device); gone != removed.end() && free && fs.free_noted)
-            free = std::max(*free, saturating_add(*fs.free_noted, gone->second));
-        if (auto room = check_free_space(fs.folder, needed, free); !room) return Err(std::move(room).error());
+        const auto free_now = [&]() {
+            auto free = probe ? probe(fs.folder, fs.device) : free_space_of(fs.folder);
+            // Never more than the figure before plus what was removed: what the file system shows
+            // of the removal by now is not counted twice.
+            if (auto gone = removed.find(fs.device); gone != removed.end() && free && fs.free_noted)
+                free = std::max(*free, saturating_add(*fs.free_noted, gone->second));
+            return free;
+        };
+        auto free = free_now();
+        auto room = check_free_space(fs.folder, needed, free);
+        if (!room && settle) {
+            // Files removed a moment ago by someone else (a cancelled run's own staging files, the
+            // player) may not show as free yet: a refusal is given only on settled figures.
+            (void)settle(fs.folder);
+            free = free_now();
+            room = check_free_space(fs.folder, needed, free);
+        }
+        if (!room) return Err(std::move(room).error());
         bounds.push_back(free ? *free - fs.growth : kNoBound);
     }
     return bounds;

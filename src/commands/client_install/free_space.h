@@ -20,6 +20,9 @@ namespace brisvale::client_install {
 using FreeSpaceProbe = std::function<std::optional<std::uint64_t>(const std::string& folder, std::uint64_t device)>;
 std::optional<std::uint64_t> free_space_of(const std::string& folder);
 
+// Puts what was written on the file system of `folder` on the disk: 0 or an errno.
+using FileSystemFlush = std::function<int(const std::string& folder)>;
+
 // Bytes by the device number of the file system they are on.
 using BytesByDevice = std::unordered_map<std::uint64_t, std::uint64_t>;
 
@@ -67,9 +70,12 @@ public:
     // free space cannot be told. Without a probe the real figures are read. `removed`: the blocks
     // of the files removed since note_free_space. A file system may show them free only later
     // (btrfs at its next commit, up to half a minute on): it counts as having at least what it
-    // had then plus them.
+    // had then plus them. `settle`, when given, flushes a file system found short before its
+    // figure is read again and the refusal given: blocks that others freed just before (a
+    // cancelled run's staging files) then show.
     Result<std::vector<std::uint64_t>, ClientInstallError> check(const FreeSpaceProbe& probe = {},
-                                                                 const BytesByDevice& removed = {}) const;
+                                                                 const BytesByDevice& removed = {},
+                                                                 const FileSystemFlush& settle = {}) const;
 
     // A folder on each file system written to: one for each file system of check's answer, and
     // the install folder, where folders are made even when no file lands.

@@ -126,6 +126,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, LeftoverStagingFiles,
                                                     true}),
                          test::RowName());
 
+// A run cancelled a moment ago removed its own staging files, but a disk that shows freed blocks
+// late still counts them as used: the rerun has the file system settle before it refuses.
+TEST_F(StagingFiles, ARerunRightAfterACancelFitsOnADiskShowingFreedBlocksLate) {
+    const std::vector<ZipEntry> entries{{"Data/big.MPQ", noise(kBig, 1), false}, {"Wow.exe", noise(10'000, 2)}};
+    const std::string archive = make_zip(entries);
+    dir_.write("install/" + std::string(kPartialFileName), archive);
+    test::SimulatedDisk disk(install_, test::SimulatedDisk(install_, 0).used() + kBig + kBig / 2 + (1 << 20),
+                             std::chrono::minutes(10));
+    ExtractOptions options = every_write_reported();
+    options.free_space = disk.probe();
+    options.flush = [&](const std::string&) {
+        disk.settle();
+        return 0;
+    };
+    test::RecordingApp app;
+    app.on_event = [&](std::string_view, const Json& e) {
+        if (e["currentFile"] != "Data/big.MPQ") return;
+        disk.note();  // the disk sees the staging file's reserved blocks
+        client_install_cancel_flag().store(true);
+    };
+    ASSERT_EQ(message_of(extract_stage(app, install_.string(), install_ / kPartialFileName, options)),
+              "operation cancelled by user");
+    client_install_cancel_flag().store(false);
+    ASSERT_EQ(staging_files_in(install_), std::vector<fs::path>{});
+    ASSERT_LT(disk.free(), kBig) << "the removed staging file still shows as used";
+
+    auto done = extract_in(app_, install_, archive, options);
+
+    ASSERT_TRUE(done.ok()) << done.error().message();
+    for (const auto& e : entries) EXPECT_TRUE(read(e.name) == e.data) << e.name;
+}
+
 // The same on a real btrfs, which shows the blocks of removed files free only at its next commit.
 // BRISVALE_TEST_BTRFS names a folder on a btrfs that the test may fill for a moment (a loop file
 // made with mkfs.btrfs and mounted, as root); without one the test is skipped.
