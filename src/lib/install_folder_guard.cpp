@@ -1,6 +1,7 @@
 #include "lib/install_folder_guard.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <fmt/format.h>
 
 #include "lib/files/file_id.h"
+#include "lib/os_error.h"
+#include "lib/text/echo_cut.h"
 
 namespace brisvale {
 namespace {
@@ -64,21 +67,61 @@ Status<int> private_folder(const fs::path& dir) {
     return ok_unit;
 }
 
-// Where the lock files lie: the same place for every launcher of the user. The runtime folder is
-// the user's own and lives in memory; without one, a private folder under /tmp.
-Result<fs::path, int> locks_folder() {
+// The user's cache folder: XDG_CACHE_HOME, else .cache in the home folder (HOME, else the
+// account's). Only an absolute path counts: with a relative one, launchers started in different
+// folders would keep their locks in different places and never meet.
+std::optional<fs::path> user_cache_folder() {
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/') return fs::path(cache);
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return fs::path(home) / ".cache";
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+        return fs::path(found->pw_dir) / ".cache";
+    }
+    return std::nullopt;
+}
+
+// A folder of the locks that cannot be used, and why.
+struct LocksFailure {
+    fs::path folder;
+    int errnum = 0;
+};
+
+constexpr const char* kLocksName = "com.brisvale.launcher";
+
+// Where the lock files lie: the same place for every launcher of the user, in a folder that only
+// the user can make. The runtime folder is the user's own and lives in memory; without one, the
+// user's cache folder, made when missing (as any program of the user that caches would).
+Result<fs::path, LocksFailure> locks_folder() {
     std::vector<fs::path> candidates;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
-        candidates.emplace_back(fs::path(runtime) / "com.brisvale.launcher");
+        candidates.emplace_back(fs::path(runtime) / kLocksName);
     }
-    candidates.emplace_back(fmt::format("/tmp/com.brisvale.launcher-{}", ::geteuid()));
-    int why = 0;
+    LocksFailure why{fs::path("~/.cache") / kLocksName, ENOENT};
+    if (auto cache = user_cache_folder()) {
+        std::error_code ec;
+        fs::create_directories(*cache, ec);
+        if (ec) {
+            why = LocksFailure{*cache, ec.value()};
+        } else {
+            candidates.emplace_back(*cache / kLocksName);
+        }
+    }
     for (const auto& base : candidates) {
         const fs::path locks = base / "install-folders";
         auto made = private_folder(base);
-        if (made) made = private_folder(locks);
-        if (made) return locks;
-        why = made.error();
+        if (!made) {
+            why = LocksFailure{base, made.error()};
+            continue;
+        }
+        made = private_folder(locks);
+        if (!made) {
+            why = LocksFailure{locks, made.error()};
+            continue;
+        }
+        return locks;
     }
     return Err(why);
 }
@@ -104,7 +147,8 @@ bool held_by_another(int fd, off_t at) {
     return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
 }
 
-// What a claim met: an errno, or a holder of these kinds (bits of kind_bit; none seen yet: 0).
+// What a claim met: the errno of a lock file that could not be used, or a holder of these kinds
+// (bits of kind_bit; none seen yet: 0).
 struct Meeting {
     int errnum = 0;
     unsigned kinds = 0;
@@ -157,24 +201,45 @@ const char* already_running_text(FolderWork holder) {
     return "a patch operation is already running for this install folder";
 }
 
+std::string claim_refusal_text(const FolderClaimRefusal& refusal) {
+    using Cause = FolderClaimRefusal::Cause;
+    switch (refusal.cause) {
+        case Cause::Held: return already_running_text(refusal.holder.value_or(FolderWork::Patch));
+        case Cause::LocksUnusable:
+            return fmt::format("cannot use the lock folder {}: {}", cut_for_echo(refusal.locks.string()),
+                               os_error_text(refusal.errnum));
+        case Cause::Busy: return "this install folder is busy with another operation";
+        case Cause::FolderUnusable: break;
+    }
+    return os_error_text(refusal.errnum);
+}
+
 Result<InstallFolderGuard, FolderClaimRefusal> InstallFolderGuard::claim(const fs::path& folder, FolderWork work,
                                                                          std::chrono::milliseconds hd_switch_wait) {
+    using Cause = FolderClaimRefusal::Cause;
     auto lineage = lineage_of(folder);
-    if (!lineage) return Err(FolderClaimRefusal{std::nullopt, lineage.error()});
+    if (!lineage) return Err(FolderClaimRefusal{Cause::FolderUnusable, std::nullopt, lineage.error(), {}});
     auto locks = locks_folder();
-    if (!locks) return Err(FolderClaimRefusal{std::nullopt, locks.error()});
+    if (!locks) {
+        const LocksFailure& why = locks.error();
+        return Err(FolderClaimRefusal{Cause::LocksUnusable, std::nullopt, why.errnum, why.folder});
+    }
 
     const auto start = steady_clock::now();
     for (;;) {
         auto attempt = try_claim(locks.value(), lineage.value(), work);
         if (attempt) return InstallFolderGuard(std::move(attempt).value());
         const Meeting met = attempt.error();
-        if (met.errnum != 0) return Err(FolderClaimRefusal{std::nullopt, met.errnum});
+        if (met.errnum != 0) {
+            return Err(FolderClaimRefusal{Cause::LocksUnusable, std::nullopt, met.errnum, locks.value()});
+        }
         const auto waited = steady_clock::now() - start;
         if (met.kinds == 0) {
-            if (waited >= std::max(hd_switch_wait, kSettle)) return Err(FolderClaimRefusal{std::nullopt, EBUSY});
+            if (waited >= std::max(hd_switch_wait, kSettle)) {
+                return Err(FolderClaimRefusal{Cause::Busy, std::nullopt, EBUSY, {}});
+            }
         } else if (met.kinds != kind_bit(FolderWork::HdSwitch) || waited >= hd_switch_wait) {
-            return Err(FolderClaimRefusal{named_holder(met.kinds), 0});
+            return Err(FolderClaimRefusal{Cause::Held, named_holder(met.kinds), 0, {}});
         }
         std::this_thread::sleep_for(kPoll);
     }

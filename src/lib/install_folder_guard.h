@@ -9,12 +9,15 @@
 // so a symbolic link or a bind mount of a held folder is the same folder. A folder inside a held
 // one, or around it, is refused too, since its files are (or contain) the held folder's files.
 //
-// The holds are locks on small files in the user's runtime folder (XDG_RUNTIME_DIR, else a
-// private folder under /tmp), one per folder, named by its device and inode. They belong to the
-// open files, so they end with the guard or with the process, however it ends: a launcher that
-// was killed leaves no folder held. The files themselves stay (empty, one per folder ever held
-// and per folder around it): removing one that another launcher has just opened would let two
-// holders lock two files of one name. The runtime folder is emptied when the user logs out.
+// The holds are locks on small files, one per folder, named by its device and inode, in a folder
+// of the user alone: in the user's runtime folder (XDG_RUNTIME_DIR), else in the user's cache
+// folder (XDG_CACHE_HOME, else ~/.cache). Never in a shared folder such as /tmp: there another
+// user could make the folder of a name we can guess first and so block every install of ours. The
+// locks belong to the open files, so they end with the guard or with the process, however it
+// ends: a launcher that was killed leaves no folder held. The files themselves stay (empty, one
+// per folder ever held and per folder around it): removing one that another launcher has just
+// opened would let two holders lock two files of one name. The runtime folder is emptied when the
+// user logs out; in the cache folder they stay, a few empty files.
 //
 // The HD switch, and the HD status, which may take an older switched-off file over, run on the
 // window's thread and hold a folder for a moment only. A claim that meets one of them waits for
@@ -23,6 +26,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "lib/files/unique_fd.h"
@@ -39,12 +43,25 @@ enum class FolderWork { Patch, ClientInstall, HdSwitch };
 // "an HD switch is already running for this install folder".
 const char* already_running_text(FolderWork holder);
 
-// Why a folder could not be claimed: an operation holds it (or a folder inside or around it), or
-// the errno of why the folder, or the folder of the locks, could not be used.
+// Why a folder could not be claimed.
 struct FolderClaimRefusal {
+    enum class Cause {
+        Held,            // `holder` holds it, or a folder inside or around it
+        FolderUnusable,  // the folder itself cannot be looked at (missing, not a folder): `errnum`
+        LocksUnusable,   // the folder of the locks, `locks`, cannot be used: `errnum`
+        Busy,            // an operation holds it that named no kind within the settle time
+    };
+    Cause cause = Cause::FolderUnusable;
     std::optional<FolderWork> holder;
     int errnum = 0;
+    std::filesystem::path locks;
 };
+
+// The words of a refusal, for every cause but FolderUnusable, whose words (the install folder
+// is missing) are each command's own: the holder's already_running_text; "cannot use the lock
+// folder {folder}: {system text}"; or, for a holder that named no kind, "this install folder is
+// busy with another operation". None says "cancel": the page shows them.
+std::string claim_refusal_text(const FolderClaimRefusal& refusal);
 
 // How long a claim waits for an HD switch or status that holds the folder.
 inline constexpr std::chrono::milliseconds kHdSwitchWait{3000};

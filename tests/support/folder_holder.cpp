@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
@@ -16,6 +18,14 @@ namespace brisvale::test {
 
 FolderHolder::FolderHolder(const std::filesystem::path& folder, const std::string& work,
                            std::optional<std::chrono::milliseconds> hold_for) {
+    std::vector<std::string> args{folder.string(), work};
+    if (hold_for) args.push_back(std::to_string(hold_for->count()));
+    start(args);
+}
+
+FolderHolder::FolderHolder(const NamingNoKind& hold) { start({"--naming-no-kind", hold.lock_file.string()}); }
+
+void FolderHolder::start(const std::vector<std::string>& args) {
     int to_child[2];
     int from_child[2];
     if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0) {
@@ -26,11 +36,8 @@ FolderHolder::FolderHolder(const std::filesystem::path& folder, const std::strin
     ::posix_spawn_file_actions_adddup2(&actions, to_child[0], STDIN_FILENO);
     ::posix_spawn_file_actions_adddup2(&actions, from_child[1], STDOUT_FILENO);
     const std::string program = BRISVALE_FOLDER_HOLDER;
-    const std::string folder_text = folder.string();
-    const std::string hold_text = hold_for ? std::to_string(hold_for->count()) : std::string();
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(folder_text.c_str()),
-                            const_cast<char*>(work.c_str())};
-    if (hold_for) argv.push_back(const_cast<char*>(hold_text.c_str()));
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     const int spawned = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
@@ -69,6 +76,15 @@ void FolderHolder::wait() {
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
+}
+
+std::filesystem::path guard_lock_file(const std::filesystem::path& locks, const std::filesystem::path& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) throw std::runtime_error("cannot look at " + folder.string());
+    char name[64];
+    std::snprintf(name, sizeof name, "%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    return locks / name;
 }
 
 std::string claim_from_another_process(const std::filesystem::path& folder, const std::string& work) {

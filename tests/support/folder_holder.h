@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace brisvale::test {
 
@@ -16,6 +17,12 @@ public:
     // for its answer. With `hold_for`, a hold ends by itself after that long.
     FolderHolder(const std::filesystem::path& folder, const std::string& work,
                  std::optional<std::chrono::milliseconds> hold_for = std::nullopt);
+    // A holder that names no kind: the child locks the folder's byte of `lock_file` (see
+    // guard_lock_file) and nothing else, as a claim does for a moment before it names its kind.
+    struct NamingNoKind {
+        std::filesystem::path lock_file;
+    };
+    explicit FolderHolder(const NamingNoKind& hold);
     ~FolderHolder();  // kills the child if it still runs
     FolderHolder(const FolderHolder&) = delete;
     FolderHolder& operator=(const FolderHolder&) = delete;
@@ -30,6 +37,7 @@ public:
     void kill();
 
 private:
+    void start(const std::vector<std::string>& args);
     void wait();
 
     pid_t pid_ = -1;
@@ -39,5 +47,9 @@ private:
 
 // What one claim from another process meets now; the claim is let go at once.
 std::string claim_from_another_process(const std::filesystem::path& folder, const std::string& work);
+
+// The guard's lock file of `folder` (links followed) in its folder of locks `locks`: named by the
+// folder's device and inode in hexadecimal, "<device>-<inode>".
+std::filesystem::path guard_lock_file(const std::filesystem::path& locks, const std::filesystem::path& folder);
 
 }  // namespace brisvale::test

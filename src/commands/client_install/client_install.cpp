@@ -59,10 +59,7 @@ Status<ClientInstallError> client_install_body(AppHandle& app, const std::string
     // folder. Taken before the cancel flag is cleared, so that a refused call does not clear a
     // cancel meant for the install that holds the folder.
     auto guard = InstallFolderGuard::claim(install_dir, FolderWork::ClientInstall);
-    if (!guard) {
-        if (guard.error().holder) return Err(install_already_running(*guard.error().holder));
-        return Err(install_error(Kind::InstallRootMissing, cut_for_echo(install_dir)));
-    }
+    if (!guard) return Err(install_claim_refused(guard.error(), install_dir));
     client_install_cancel_flag().store(false);
 
     const std::filesystem::path partial = std::filesystem::path(install_dir) / kPartialFileName;

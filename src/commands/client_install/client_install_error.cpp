@@ -1,5 +1,7 @@
 #include "commands/client_install/client_install_error.h"
 
+#include "lib/text/echo_cut.h"
+
 namespace brisvale::client_install {
 
 std::string ClientInstallError::message() const {
@@ -13,8 +15,21 @@ std::string ClientInstallError::message() const {
         case Kind::CancelledByUser: return "operation cancelled by user";
         // The holder's text from the one table of such refusals (never "cancel": it is shown).
         case Kind::AlreadyRunning: return detail;
+        case Kind::LockFolderUnusable: return detail;
     }
     return "filesystem error: " + detail;
+}
+
+ClientInstallError install_claim_refused(const FolderClaimRefusal& refusal, const std::string& install_dir) {
+    using Cause = FolderClaimRefusal::Cause;
+    using Kind = ClientInstallError::Kind;
+    switch (refusal.cause) {
+        case Cause::FolderUnusable: return install_error(Kind::InstallRootMissing, cut_for_echo(install_dir));
+        case Cause::LocksUnusable: return install_error(Kind::LockFolderUnusable, claim_refusal_text(refusal));
+        case Cause::Held:
+        case Cause::Busy: break;
+    }
+    return install_error(Kind::AlreadyRunning, claim_refusal_text(refusal));
 }
 
 }  // namespace brisvale::client_install

@@ -16,7 +16,8 @@ struct ClientInstallError {
         ZipMalformed,
         FilesystemError,
         CancelledByUser,
-        AlreadyRunning,  // carries already_running_text of the operation that holds the folder
+        AlreadyRunning,      // carries the guard's words for the operation that holds the folder
+        LockFolderUnusable,  // carries the guard's words for the folder of its locks
     };
     Kind kind;
     std::string detail;
@@ -32,5 +33,9 @@ inline ClientInstallError install_error(ClientInstallError::Kind kind, std::stri
 inline ClientInstallError install_already_running(FolderWork holder) {
     return ClientInstallError{ClientInstallError::Kind::AlreadyRunning, already_running_text(holder)};
 }
+
+// The install folder could not be claimed: InstallRootMissing with the folder as received when
+// it cannot be looked at, else the guard's words (a holder, named or not, or the lock folder).
+ClientInstallError install_claim_refused(const FolderClaimRefusal& refusal, const std::string& install_dir);
 
 }  // namespace brisvale::client_install

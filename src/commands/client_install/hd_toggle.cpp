@@ -86,6 +86,7 @@ std::string HdToggleError::message() const {
         case Kind::Io: return "io: " + detail;
         case Kind::Json: return "json: " + detail;
         case Kind::AlreadyRunning: return detail;
+        case Kind::LockFolderUnusable: return detail;
     }
     return "io: " + detail;
 }

@@ -25,13 +25,15 @@ enum class WodHdStatus { Enabled, Disabled, Missing };
 const char* wod_hd_status_text(WodHdStatus status);
 
 struct HdToggleError {
-    // AlreadyRunning carries already_running_text of the operation that holds the folder.
-    enum class Kind { InstallNotFound, Io, Json, AlreadyRunning };
+    // AlreadyRunning carries the guard's words for the operation that holds the folder,
+    // LockFolderUnusable its words for the folder of its locks.
+    enum class Kind { InstallNotFound, Io, Json, AlreadyRunning, LockFolderUnusable };
     Kind kind;
     std::string detail;
 
-    // "install folder not found or inaccessible", "io: {}", "json: {}" or, for AlreadyRunning,
-    // the holder's text ("a patch operation is already running for this install folder", …).
+    // "install folder not found or inaccessible", "io: {}", "json: {}" or, for AlreadyRunning
+    // and LockFolderUnusable, the guard's words ("a patch operation is already running for this
+    // install folder", "cannot use the lock folder {folder}: {system text}", …).
     std::string message() const;
 };
 

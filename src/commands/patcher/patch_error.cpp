@@ -1,5 +1,7 @@
 #include "commands/patcher/patch_error.h"
 
+#include "lib/os_error.h"
+
 namespace brisvale::patcher {
 
 std::string PatchError::message() const {
@@ -17,8 +19,20 @@ std::string PatchError::message() const {
             // The holder's text from the one table of such refusals; none says "cancel", since
             // the page must show it rather than take it for a quiet stop.
             return first;
+        case PatchErrorKind::LockFolderUnusable: return first;
     }
     return {};
+}
+
+PatchError PatchError::claim_refused(const FolderClaimRefusal& refusal) {
+    using Cause = FolderClaimRefusal::Cause;
+    switch (refusal.cause) {
+        case Cause::FolderUnusable: return install_root_missing(os_error_text(refusal.errnum));
+        case Cause::LocksUnusable: return {PatchErrorKind::LockFolderUnusable, claim_refusal_text(refusal), {}};
+        case Cause::Held:
+        case Cause::Busy: break;
+    }
+    return {PatchErrorKind::AlreadyRunning, claim_refusal_text(refusal), {}};
 }
 
 }  // namespace brisvale::patcher

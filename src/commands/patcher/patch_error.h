@@ -16,8 +16,9 @@ enum class PatchErrorKind {
     UnsafeInstallPath,    // "install path is unsafe: {}"
     InstallRootMissing,   // "install root does not exist: {}"
     CancelledByUser,      // "operation cancelled by user"
-    AlreadyRunning,       // already_running_text of the holder, e.g. "a patch operation is already running for
+    AlreadyRunning,       // the guard's words for the holder, e.g. "a patch operation is already running for
                           // this install folder"
+    LockFolderUnusable,   // the guard's words, "cannot use the lock folder {folder}: {system text}"
 };
 
 struct PatchError {
@@ -47,6 +48,9 @@ struct PatchError {
     static PatchError already_running(FolderWork holder = FolderWork::Patch) {
         return {PatchErrorKind::AlreadyRunning, already_running_text(holder), {}};
     }
+    // The install folder could not be claimed: InstallRootMissing with the system's text when it
+    // cannot be looked at, else the guard's words (a holder, named or not, or the lock folder).
+    static PatchError claim_refused(const FolderClaimRefusal& refusal);
 
     std::string message() const;
     bool operator==(const PatchError&) const = default;

@@ -53,11 +53,7 @@ Status<PatchError> patch_core(const std::string& install_dir, const std::string&
     // Taken before the cancel flag is cleared: a refused run must not clear a cancel meant for
     // the run that holds the folder.
     auto guard = InstallFolderGuard::claim(root, FolderWork::Patch);
-    if (!guard) {
-        const auto& refusal = guard.error();
-        if (refusal.holder) return Err(PatchError::already_running(*refusal.holder));
-        return Err(PatchError::install_root_missing(os_error_text(refusal.errnum)));
-    }
+    if (!guard) return Err(PatchError::claim_refused(guard.error()));
     patcher_cancel_flag().store(false);
 
     auto source = open_patch_source(manifest_url, options);

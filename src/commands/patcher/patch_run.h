@@ -18,7 +18,9 @@ inline constexpr unsigned kDownloadLanes = 3;
 // (InstallFolderGuard): while it does, a run or repair, a client install or an HD switch on the
 // same folder, or on one inside or around it, in this launcher or another, is refused at once; a
 // folder that another of them holds answers AlreadyRunning with the holder's words (a momentary
-// HD switch or status is waited for instead). Only then clears the patcher cancel flag. Errors up
+// HD switch or status is waited for instead; a holder that names no kind is "busy"), and a folder
+// of locks that cannot be used answers LockFolderUnusable, naming it. Only then clears the
+// patcher cancel flag. Errors up
 // to and including the plan end the run before
 // any event; later ones set the final phase ("cancelled" or "error") before the ticker's last
 // event. Once one download fails the others are stopped and waited for, so nothing writes into

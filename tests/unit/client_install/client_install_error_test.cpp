@@ -18,7 +18,8 @@ TEST(ClientInstallErrorText, EveryKindRendersItsFixedText) {
         {Kind::ZipMalformed, "zip is malformed: {x}"},
         {Kind::FilesystemError, "filesystem error: {x}"},
         {Kind::CancelledByUser, "operation cancelled by user"},
-        {Kind::AlreadyRunning, "{x}"},  // the holder's text, as carried
+        {Kind::AlreadyRunning, "{x}"},      // the holder's text, as carried
+        {Kind::LockFolderUnusable, "{x}"},  // the lock folder's text, as carried
     });
     EXPECT_EQ(install_already_running(FolderWork::Patch).message(),
               "a patch operation is already running for this install folder");
@@ -32,7 +33,8 @@ TEST(HdToggleErrorText, EveryKindRendersItsFixedText) {
         {Kind::InstallNotFound, "install folder not found or inaccessible"},
         {Kind::Io, "io: {x}"},
         {Kind::Json, "json: {x}"},
-        {Kind::AlreadyRunning, "{x}"},  // the holder's text, as carried
+        {Kind::AlreadyRunning, "{x}"},      // the holder's text, as carried
+        {Kind::LockFolderUnusable, "{x}"},  // the lock folder's text, as carried
     });
 }
 

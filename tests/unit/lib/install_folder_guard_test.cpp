@@ -210,8 +210,8 @@ TEST(InstallFolderGuard, AMomentaryHdHoldIsWaitedFor) {
 }
 
 // The locks lie in the user's runtime folder, in folders of the user alone, where every launcher
-// of the user finds them. One that others could write is not used: the private folder under /tmp
-// takes its place.
+// of the user finds them. One that others could write is not used: the private folder in the
+// user's cache folder takes its place.
 TEST(InstallFolderGuard, TheLocksLieInTheUsersRuntimeFolder) {
     TempDir runtime;
     TempDir dir;
@@ -233,17 +233,46 @@ TEST(InstallFolderGuard, TheLocksLieInTheUsersRuntimeFolder) {
     EXPECT_EQ(test::claim_from_another_process(dir.path(), "install"), "refused patch");
 }
 
-TEST(InstallFolderGuard, AFolderThatCannotBeLookedAtIsNotClaimed) {
+// Without a runtime folder the locks lie in the user's cache folder ($XDG_CACHE_HOME when it is
+// an absolute path, else ~/.cache), which only the user can make, and every launcher of the user
+// finds them there.
+struct CacheCase {
+    const char* name;
+    const char* cache_home;  // nullptr: unset
+    bool absolute;           // cache_home under the test's folder, else as it stands (relative)
+    const char* locks;       // under the test's folder
+};
+
+class InstallFolderLocksWithoutRuntimeFolder : public ::testing::TestWithParam<CacheCase> {};
+
+TEST_P(InstallFolderLocksWithoutRuntimeFolder, LieInTheUsersCacheFolder) {
+    const CacheCase& c = GetParam();
+    TempDir scratch;
     TempDir dir;
-    dir.write("file", "not a folder");
-    auto missing = InstallFolderGuard::claim(dir.path() / "none", FolderWork::Patch);
-    ASSERT_FALSE(missing.ok());
-    EXPECT_FALSE(missing.error().holder.has_value());
-    EXPECT_EQ(missing.error().errnum, ENOENT);
-    auto file = InstallFolderGuard::claim(dir.path() / "file", FolderWork::Patch);
-    ASSERT_FALSE(file.ok());
-    EXPECT_EQ(file.error().errnum, ENOTDIR);
+    const std::string cache_home = c.cache_home && c.absolute ? (scratch.path() / c.cache_home).string()
+                                   : c.cache_home             ? std::string(c.cache_home)
+                                                              : std::string();
+    ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    ScopedEnv cache("XDG_CACHE_HOME", c.cache_home ? cache_home.c_str() : nullptr);
+    ScopedEnv home("HOME", (scratch.path() / "home").string());
+
+    auto held = InstallFolderGuard::claim(dir.path(), FolderWork::Patch);
+    ASSERT_TRUE(held.ok());
+    const fs::path locks = scratch.path() / c.locks;
+    ASSERT_TRUE(fs::is_directory(locks)) << locks;
+    EXPECT_EQ(fs::symlink_status(locks.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::symlink_status(locks).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_FALSE(fs::is_empty(locks));
+    EXPECT_EQ(test::claim_from_another_process(dir.path(), "install"), "refused patch");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InstallFolderLocksWithoutRuntimeFolder,
+    ::testing::Values(CacheCase{"cache_home", "cache", true, "cache/com.brisvale.launcher/install-folders"},
+                      CacheCase{"no_cache_home", nullptr, false, "home/.cache/com.brisvale.launcher/install-folders"},
+                      CacheCase{"relative_cache_home", "cache", false,
+                                "home/.cache/com.brisvale.launcher/install-folders"}),
+    test::RowName{});
 
 // In a user namespace of its own, the process keeps its user and group (without a mapping it
 // could create no file, the guard's lock files included).
@@ -257,6 +286,63 @@ bool map_own_ids(uid_t uid, gid_t gid) {
     return put("/proc/self/setgroups", "deny") &&
            put("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") &&
            put("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+}
+
+// Where the locks once lay without a runtime folder, /tmp/com.brisvale.launcher-<uid>, any local
+// user can make the folder first, as theirs or as a link, and so blocked every install of ours.
+// Nothing of that name is used any more. The /tmp of a mount namespace of its own (made in a
+// child, as for the bind mount below) lets the test make that folder without touching the real
+// /tmp.
+TEST(InstallFolderGuard, AFolderOfAGuessableNameInTmpBlocksNothing) {
+    enum Outcome { kClaimed = 0, kBlocked = 1, kNoNamespace = 2 };
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool own_namespace =
+            ::unshare(CLONE_NEWNS) == 0 || (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && map_own_ids(uid, gid));
+        if (!own_namespace || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", "/tmp", "tmpfs", 0, nullptr) != 0) {
+            ::_exit(kNoNamespace);
+        }
+        const fs::path guessed = "/tmp/com.brisvale.launcher-" + std::to_string(uid);
+        std::error_code ec;
+        fs::create_directories("/tmp/install", ec);
+        fs::create_directories("/tmp/elsewhere", ec);
+        ::setenv("HOME", "/tmp/home", 1);
+        ::unsetenv("XDG_RUNTIME_DIR");
+        ::unsetenv("XDG_CACHE_HOME");
+        auto claimed = [] {
+            auto held = InstallFolderGuard::claim("/tmp/install", FolderWork::Patch);
+            return held.ok() && test::claim_from_another_process("/tmp/install", "install") == "refused patch";
+        };
+        // Another user's folder (or, where we may not give it away, one open to everybody).
+        if (::mkdir(guessed.c_str(), 0755) != 0) ::_exit(kNoNamespace);
+        if (::chown(guessed.c_str(), 65534, 65534) != 0) ::chmod(guessed.c_str(), 0777);
+        const bool past_their_folder = claimed();
+        ::rmdir(guessed.c_str());
+        if (::symlink("/tmp/elsewhere", guessed.c_str()) != 0) ::_exit(kNoNamespace);
+        const bool past_a_link = claimed();
+        ::_exit(past_their_folder && past_a_link ? kClaimed : kBlocked);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no mount namespace for a /tmp of its own here";
+    EXPECT_EQ(WEXITSTATUS(status), kClaimed);
+}
+
+TEST(InstallFolderGuard, AFolderThatCannotBeLookedAtIsNotClaimed) {
+    TempDir dir;
+    dir.write("file", "not a folder");
+    auto missing = InstallFolderGuard::claim(dir.path() / "none", FolderWork::Patch);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_FALSE(missing.error().holder.has_value());
+    EXPECT_EQ(missing.error().errnum, ENOENT);
+    auto file = InstallFolderGuard::claim(dir.path() / "file", FolderWork::Patch);
+    ASSERT_FALSE(file.ok());
+    EXPECT_EQ(file.error().errnum, ENOTDIR);
 }
 
 // A bind mount is a second spelling that no resolving of links makes the same text. It needs a
