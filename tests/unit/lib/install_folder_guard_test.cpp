@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -288,25 +289,36 @@ bool map_own_ids(uid_t uid, gid_t gid) {
            put("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
 }
 
+// Runs `body` in a child process with a mount namespace of its own (root, or an unprivileged user
+// namespace), so that what it mounts leaves the test's view of the file system as it is. Answers
+// the child's exit code: `body`'s answer, or kNoNamespace where no such namespace can be made.
+constexpr int kNoNamespace = 99;
+int in_own_mount_namespace(const std::function<int()>& body) {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        const bool own_namespace =
+            ::unshare(CLONE_NEWNS) == 0 || (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && map_own_ids(uid, gid));
+        if (!own_namespace || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(kNoNamespace);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 // Where the locks once lay without a runtime folder, /tmp/com.brisvale.launcher-<uid>, any local
 // user can make the folder first, as theirs or as a link, and so blocked every install of ours.
 // Nothing of that name is used any more. The /tmp of a mount namespace of its own (made in a
 // child, as for the bind mount below) lets the test make that folder without touching the real
 // /tmp.
 TEST(InstallFolderGuard, AFolderOfAGuessableNameInTmpBlocksNothing) {
-    enum Outcome { kClaimed = 0, kBlocked = 1, kNoNamespace = 2 };
-    const uid_t uid = ::geteuid();
-    const gid_t gid = ::getegid();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const bool own_namespace =
-            ::unshare(CLONE_NEWNS) == 0 || (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && map_own_ids(uid, gid));
-        if (!own_namespace || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", "/tmp", "tmpfs", 0, nullptr) != 0) {
-            ::_exit(kNoNamespace);
-        }
-        const fs::path guessed = "/tmp/com.brisvale.launcher-" + std::to_string(uid);
+    enum Outcome { kClaimed = 0, kBlocked = 1 };
+    const int outcome = in_own_mount_namespace([] {
+        if (::mount("tmpfs", "/tmp", "tmpfs", 0, nullptr) != 0) return kNoNamespace;
+        const fs::path guessed = "/tmp/com.brisvale.launcher-" + std::to_string(::geteuid());
         std::error_code ec;
         fs::create_directories("/tmp/install", ec);
         fs::create_directories("/tmp/elsewhere", ec);
@@ -318,19 +330,16 @@ TEST(InstallFolderGuard, AFolderOfAGuessableNameInTmpBlocksNothing) {
             return held.ok() && test::claim_from_another_process("/tmp/install", "install") == "refused patch";
         };
         // Another user's folder (or, where we may not give it away, one open to everybody).
-        if (::mkdir(guessed.c_str(), 0755) != 0) ::_exit(kNoNamespace);
+        if (::mkdir(guessed.c_str(), 0755) != 0) return kNoNamespace;
         if (::chown(guessed.c_str(), 65534, 65534) != 0) ::chmod(guessed.c_str(), 0777);
         const bool past_their_folder = claimed();
         ::rmdir(guessed.c_str());
-        if (::symlink("/tmp/elsewhere", guessed.c_str()) != 0) ::_exit(kNoNamespace);
+        if (::symlink("/tmp/elsewhere", guessed.c_str()) != 0) return kNoNamespace;
         const bool past_a_link = claimed();
-        ::_exit(past_their_folder && past_a_link ? kClaimed : kBlocked);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no mount namespace for a /tmp of its own here";
-    EXPECT_EQ(WEXITSTATUS(status), kClaimed);
+        return past_their_folder && past_a_link ? int(kClaimed) : int(kBlocked);
+    });
+    if (outcome == kNoNamespace) GTEST_SKIP() << "no mount namespace for a /tmp of its own here";
+    EXPECT_EQ(outcome, kClaimed);
 }
 
 TEST(InstallFolderGuard, AFolderThatCannotBeLookedAtIsNotClaimed) {
@@ -355,29 +364,17 @@ TEST(InstallFolderGuard, ABindMountOfAHeldFolderIsTheSameFolder) {
     fs::create_directories(real / "sub");
     fs::create_directories(mounted);
 
-    enum Outcome { kRefused = 0, kAllowed = 1, kNoMount = 2 };
-    const uid_t uid = ::geteuid();
-    const gid_t gid = ::getegid();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const bool own_namespace =
-            ::unshare(CLONE_NEWNS) == 0 || (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && map_own_ids(uid, gid));
-        if (!own_namespace || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount(real.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-            ::_exit(kNoMount);
-        }
+    enum Outcome { kRefused = 0, kAllowed = 1 };
+    const int outcome = in_own_mount_namespace([&] {
+        if (::mount(real.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0) return kNoNamespace;
         auto held = InstallFolderGuard::claim(real / "sub", FolderWork::Patch);
-        if (!held.ok()) ::_exit(kNoMount);
+        if (!held.ok()) return kNoNamespace;
         const bool same = !InstallFolderGuard::claim(mounted / "sub", FolderWork::Patch).ok();
         const bool around = !InstallFolderGuard::claim(mounted, FolderWork::Patch).ok();
-        ::_exit(same && around ? kRefused : kAllowed);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == kNoMount) GTEST_SKIP() << "no mount namespace for a bind mount here";
-    EXPECT_EQ(WEXITSTATUS(status), kRefused);
+        return same && around ? int(kRefused) : int(kAllowed);
+    });
+    if (outcome == kNoNamespace) GTEST_SKIP() << "no mount namespace for a bind mount here";
+    EXPECT_EQ(outcome, kRefused);
 }
 
 }  // namespace
