@@ -30,6 +30,11 @@ function longData(data, count) {
     ...r,
     raidName: `${r.raidName} ${i}`,
   }));
+  d.armory.Thalindra.collections.mounts = grow(d.armory.Thalindra.collections.mounts, count, (m, i) => ({
+    ...m,
+    spellId: 100_000 + i,
+    name: `${m.name} ${i}`,
+  }));
   d.arena["2v2"] = grow(d.arena["2v2"], count, (t, i) => ({ ...t, teamId: 10_000 + i, name: `${t.name} ${i}` }));
   d.shop.items = grow(d.shop.items, count, (it, i) => ({ ...it, id: 10_000 + i, name: `${it.name} ${i}` }));
   d.pulse = grow(d.pulse, count, (e) => e);
@@ -59,6 +64,13 @@ const LISTS = [
     ready: "[data-testid=armory-sheet]",
     show: (app) => click(app, "[data-testid=armory-tab-dungeonsRaids]"),
     entry: "[data-testid=raid-card]",
+  },
+  {
+    name: "armory collections",
+    path: "/armory/Thalindra",
+    ready: "[data-testid=armory-sheet]",
+    show: (app) => click(app, "[data-testid=armory-tab-collections]"),
+    entry: "[data-testid=collection-tile]",
   },
   { name: "characters", path: "/characters", entry: "[data-testid=realm-section]" },
   { name: "PvP", path: "/leaderboards/pvp", entry: "[data-testid=team-row]" },

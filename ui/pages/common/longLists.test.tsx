@@ -1,10 +1,11 @@
 // A list of 5,000 entries draws only the entries near the visible part, the first of them first.
 
-import { render, screen, waitFor } from "@testing-library/react";
+import { fireEvent, render, screen, waitFor } from "@testing-library/react";
 import type { ReactElement } from "react";
 import { MemoryRouter, Route, Routes } from "react-router-dom";
-import { beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, type FakeBridge } from "../../test/fakeBridge";
+import { CollectionsTab } from "../armory/tabs/CollectionsTab";
 import { DungeonsRaidsTab } from "../armory/tabs/DungeonsRaidsTab";
 import ChangelogPage from "../changelog/ChangelogPage";
 import CharactersPage from "../characters/CharactersPage";
@@ -194,5 +195,48 @@ describe("a list of 5,000 entries draws only what can be seen", () => {
     expect(drawn.length).toBeLessThan(100);
     expect(drawn[0].textContent).toContain(first);
     expect(drawn[1].textContent).toContain(first.replace(/0$/, "1"));
+  });
+});
+
+describe("the armory's collections tab with 5,000 mounts", () => {
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
+
+  it("draws the tiles near the visible part, before and after a scroll", () => {
+    // A box 640 px high that scrolls, laid out as the window would: the tiles' row is 632 px wide
+    // (ten 56 px tiles 8 px apart), so line n holds mounts 10n to 10n + 9, one line every 64 px.
+    let box: HTMLElement | null = null;
+    const isBox = (el: Element) => el === box;
+    vi.spyOn(Element.prototype, "scrollHeight", "get").mockImplementation(function (this: Element) {
+      return isBox(this) ? 500 * 64 : 0;
+    });
+    vi.spyOn(Element.prototype, "clientHeight", "get").mockImplementation(function (this: Element) {
+      return isBox(this) ? 640 : 0;
+    });
+    vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {
+      return isBox(this) ? new DOMRect(0, 0, 632, 640) : new DOMRect(0, -(box?.scrollTop ?? 0), 632, 0);
+    });
+    const mounts = many((i) => ({ spellId: i, name: `Mount ${i}`, icon: "" }));
+    render(
+      <div ref={(el) => void (box = el)} style={{ overflowY: "auto" }}>
+        <CollectionsTab collections={{ mounts, companions: [] }} />
+      </div>,
+    );
+    const names = () => screen.getAllByTestId("collection-tile").map((tile) => tile.title);
+    expect(names().length).toBeLessThan(500);
+    expect(names().slice(0, 11)).toEqual(mounts.slice(0, 11).map((m) => m.name));
+
+    box!.scrollTop = 300 * 64;
+    fireEvent.scroll(box!);
+    const after = names();
+    expect(after.length).toBeLessThan(500);
+    expect(after).not.toContain("Mount 0");
+    const at = after.indexOf("Mount 3000");
+    expect(after.slice(at, at + 11)).toEqual(mounts.slice(3000, 3011).map((m) => m.name));
+    const line = screen.getByTitle("Mount 3000").parentElement!;
+    expect([...line.children].map((tile) => (tile as HTMLElement).title)).toEqual(
+      mounts.slice(3000, 3010).map((m) => m.name),
+    );
   });
 });
