@@ -325,9 +325,14 @@ TEST(InstallFolderGuard, AFolderOfAGuessableNameInTmpBlocksNothing) {
         ::setenv("HOME", "/tmp/home", 1);
         ::unsetenv("XDG_RUNTIME_DIR");
         ::unsetenv("XDG_CACHE_HOME");
+        // A second claim in this process meets the first as another launcher's would (the locks
+        // belong to the open files). No helper program is started: this /tmp hides the build
+        // folder where that lies under the real /tmp.
         auto claimed = [] {
             auto held = InstallFolderGuard::claim("/tmp/install", FolderWork::Patch);
-            return held.ok() && test::claim_from_another_process("/tmp/install", "install") == "refused patch";
+            if (!held.ok()) return false;
+            auto second = InstallFolderGuard::claim("/tmp/install", FolderWork::ClientInstall);
+            return !second.ok() && second.error().holder == FolderWork::Patch;
         };
         // Another user's folder (or, where we may not give it away, one open to everybody).
         if (::mkdir(guessed.c_str(), 0755) != 0) return kNoNamespace;
