@@ -19,14 +19,6 @@ namespace {
 // counts as busy.
 constexpr int kRounds = 16;
 
-// Whether `path`, its links not followed, names the file open on `fd`.
-bool names_open_file(const std::filesystem::path& path, int fd) {
-    struct stat named {};
-    if (::lstat(path.c_str(), &named) != 0) return false;
-    const auto open = file_id(fd);
-    return open && *open == file_id_of(named);
-}
-
 // Removes `path`, whose status was `st`, counting the blocks it held unless another name keeps
 // them. Answers whether the name is gone.
 bool unlink_counted(const std::filesystem::path& path, const struct stat& st, BytesByDevice* removed) {

@@ -18,4 +18,13 @@ std::optional<FileId> file_id(int fd) {
     return file_id_of(st);
 }
 
+bool names_open_file(const std::filesystem::path& path, int fd, struct stat* named_out) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0) return false;
+    const auto open = file_id(fd);
+    if (!open || *open != file_id_of(named)) return false;
+    if (named_out) *named_out = named;
+    return true;
+}
+
 }  // namespace brisvale

@@ -22,5 +22,8 @@ FileId file_id_of(const struct stat& st);
 std::optional<FileId> file_id(const std::filesystem::path& path);
 // The file an open descriptor holds; nothing when it cannot be looked at.
 std::optional<FileId> file_id(int fd);
+// Whether `path` itself (a link there is not followed) names the file open on `fd`; its status
+// goes to `named_out` when it does.
+bool names_open_file(const std::filesystem::path& path, int fd, struct stat* named_out = nullptr);
 
 }  // namespace brisvale

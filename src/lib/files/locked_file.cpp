@@ -19,9 +19,7 @@ bool locks_unsupported(int e) { return e == ENOLCK || e == EOPNOTSUPP || e == EN
 // Whether `path` itself (not a link there) names the open file, and its status when it does.
 bool named_here(int fd, const std::filesystem::path& path, struct stat* named_out = nullptr) {
     struct stat named {};
-    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
-    const auto held = file_id(fd);
-    if (!held || *held != file_id_of(named)) return false;
+    if (!names_open_file(path, fd, &named) || !S_ISREG(named.st_mode)) return false;
     if (named_out) *named_out = named;
     return true;
 }
