@@ -7,18 +7,12 @@ import type * as R from "./cmsReplies";
 export type AnyRecord = Record<string, unknown>;
 
 export type MeInfo = v.InferOutput<typeof R.MeInfo> & { username: string };
-export type AdminMeInfo = v.InferOutput<typeof R.AdminMeInfo>;
 export type AdminSettingsReply = v.InferOutput<typeof R.AdminSettingsReply>;
 export type SessionsReply = v.InferOutput<typeof R.SessionsReply>;
 export type ExpansionInfo = v.InferOutput<typeof R.ExpansionInfo>;
-export type ExpansionsReply = v.InferOutput<typeof R.ExpansionsReply>;
-export type CharacterSummary = v.InferOutput<typeof R.CharacterSummary>;
-export type CharactersReply = v.InferOutput<typeof R.CharactersReply>;
 export type AccountPoints = v.InferOutput<typeof R.AccountPoints>;
 export type PulseEvent = v.InferOutput<typeof R.PulseEvent>;
-export type PulseReply = v.InferOutput<typeof R.PulseReply>;
 export type NewsEntry = v.InferOutput<typeof R.NewsEntry>;
-export type NewsReply = v.InferOutput<typeof R.NewsReply>;
 export type ServerStatus = v.InferOutput<typeof R.ServerStatus>;
 export type MythicAffixesReply = v.InferOutput<typeof R.MythicAffixesReply>;
 

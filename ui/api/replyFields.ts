@@ -5,10 +5,9 @@
 
 import * as v from "valibot";
 
-export type Rec = Record<string, unknown>;
+type Rec = Record<string, unknown>;
 
-export const isRecord = (value: unknown): value is Rec =>
-  typeof value === "object" && value !== null && !Array.isArray(value);
+const isRecord = (value: unknown): value is Rec => typeof value === "object" && value !== null && !Array.isArray(value);
 
 /** A text; anything that is not a string (an object, a number, null) reads as absent. */
 export const text = () => v.fallback(v.optional(v.string()), undefined);

@@ -40,7 +40,7 @@ export function useArmorySheet(name: string): ArmorySheet {
           if (!isLive()) return;
           const profile = readArmoryProfile(reply, name);
           setSheet({ profile, error: null, icons: NO_ICONS });
-          const entries = profile.equipment.map((e) => e.itemEntry).filter((id) => id !== undefined && id !== null);
+          const entries = profile.equipment.map((e) => e.itemEntry);
           if (entries.length === 0) return;
           const icons = await loadItemIcons(entries);
           if (isLive()) setSheet((s) => (s.profile === profile ? { ...s, icons } : s));

@@ -1,4 +1,4 @@
-import { useCallback, useState } from "react";
+import { useState } from "react";
 import { cmsApi } from "../../../api/cms";
 import type { NewsEntry } from "../../../api/cmsTypes";
 import { useTranslate } from "../../../i18n/useTranslate";
@@ -14,8 +14,6 @@ export function NewsWidget({ className }: { className?: string }) {
   const t = useTranslate();
   const [news, setNews] = useState<NewsEntry[]>([]);
   const [open, setOpen] = useState<NewsEntry | null>(null);
-
-  const close = useCallback(() => setOpen(null), []);
 
   useLoad(cmsApi.news, (reply) => setNews(reply.news));
 
@@ -61,7 +59,7 @@ export function NewsWidget({ className }: { className?: string }) {
           ))}
         </ul>
       )}
-      {open && <NewsModal entry={open} onClose={close} />}
+      {open && <NewsModal entry={open} onClose={() => setOpen(null)} />}
     </WidgetCard>
   );
 }
