@@ -121,7 +121,7 @@ export const cmsApi = {
     cmsPost(`${API}/vote/${siteId}/record`).then((reply) => R.readReply(R.VoteRecordResult, reply)),
   raids: () => getAs(R.RaidsReply, `${API}/raids/progression`),
   // The add-on catalogue has no web API yet; the page lists what the install holds.
-  addons: (): Promise<{ addons: T.AnyRecord[] }> => Promise.resolve({ addons: [] }),
+  addons: (): Promise<T.AddonsReply> => Promise.resolve({ addons: [] }),
   buyShopItem: purchase,
   pulse: () => getAs(R.PulseReply, `${API}/pulse`),
   arena: (bracket: string) => getAs(R.ArenaReply, `${API}/arena/${bracket}/leaderboard`),

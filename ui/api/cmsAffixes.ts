@@ -11,6 +11,9 @@ function weekLabel(startTime: string | undefined): string {
   return Number.isNaN(start.getTime()) ? "" : `W${isoWeekNumber(start)}`;
 }
 
+/** An id as the reply's reader left it: a number, or null for an affix sent by name only. */
+const isReadId = (id: number | null | undefined): id is number | null => id !== undefined;
+
 export async function loadAffixRotation(fetchReply: () => Promise<MythicAffixesReply>): Promise<AffixRotation> {
   let reply: MythicAffixesReply;
   try {
@@ -19,9 +22,9 @@ export async function loadAffixRotation(fetchReply: () => Promise<MythicAffixesR
     return fallbackAffixRotation();
   }
   const ids = reply.active_ids;
-  if (!ids || ids.length !== 3 || ids.some((id) => id === undefined)) return fallbackAffixRotation();
+  if (!ids || ids.length !== 3 || !ids.every(isReadId)) return fallbackAffixRotation();
   const names = reply.active_names ?? null;
-  const rotation: AffixRotationEntry[] = (ids as Array<number | null>).map((id, i) => {
+  const rotation: AffixRotationEntry[] = ids.map((id, i) => {
     const name = names && names[i] !== undefined ? names[i] : null;
     const found = findAffix({ id, name });
     if (found) return { id: found.id, name: found.name, icon: found.iconName, description: found.short };

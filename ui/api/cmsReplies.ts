@@ -310,6 +310,11 @@ export const ArenaReply = record({
   ),
 });
 
+/** The add-ons the server manages for the client, each known by its folder name (`id`). */
+export const AddonsReply = record({
+  addons: list(record({ id: text(), name: text(), category: text(), version: text(), description: text() })),
+});
+
 export const TopGuildsReply = record({ guilds: list(record({ guildId: key(), name: text(), level: num() })) });
 
 /** Reads a reply by its shape; the readers never fail, so neither does this. */

@@ -95,9 +95,9 @@ export function classTextColor(name: string | null | undefined): string | undefi
   return classByName(name)?.textColor;
 }
 
-/** Colour of a class id (Mythic+ board, tooltips); "#aaa" for an id outside the table. */
-export function classIdColor(id: number): string {
-  return classById(id)?.idColor ?? "#aaa";
+/** Colour of a class id (Mythic+ board, tooltips); "#aaa" for an id outside the table or none. */
+export function classIdColor(id: number | undefined): string {
+  return (id === undefined ? undefined : classById(id)?.idColor) ?? "#aaa";
 }
 
 export const FactionColors: Record<Faction, string> = { Alliance: "#4a90e2", Horde: "#c41e3a" };

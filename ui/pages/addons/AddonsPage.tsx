@@ -1,17 +1,17 @@
 import { useState } from "react";
 import { cmsApi } from "../../api/cms";
+import type { AddonsReply } from "../../api/cmsTypes";
 import { addonListDisabled, addonSetEnabled } from "../../api/launcher";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useLauncherSettings } from "../../stores/launcherSettings";
 import { useLoad } from "../common/usePageLoad";
 
-export interface ManagedAddon {
-  id: string;
-  name: string;
-  category: string;
-  version: string;
-  description: string;
-}
+type AddonEntry = AddonsReply["addons"][number];
+
+/** An add-on the page can switch: one the site sent with its folder name. */
+export type ManagedAddon = AddonEntry & { id: string };
+
+const hasId = (addon: AddonEntry): addon is ManagedAddon => Boolean(addon.id);
 
 function withId(set: ReadonlySet<string>, id: string, present: boolean): Set<string> {
   const next = new Set(set);
@@ -32,7 +32,7 @@ export default function AddonsPage() {
 
   useLoad(
     cmsApi.addons,
-    (reply) => setAddons(Array.isArray(reply?.addons) ? (reply.addons as unknown as ManagedAddon[]) : []),
+    (reply) => setAddons(reply.addons.filter(hasId)),
     (failure) => setError(String(failure)),
   );
 
@@ -53,7 +53,9 @@ export default function AddonsPage() {
     try {
       const result = await addonSetEnabled(installDir, addon.id, enable);
       const count = result?.filesRenamed ?? 0;
-      setNotice(t(enable ? "addons.toggled.enabled" : "addons.toggled.disabled", { name: addon.name, count }));
+      setNotice(
+        t(enable ? "addons.toggled.enabled" : "addons.toggled.disabled", { name: addon.name ?? addon.id, count }),
+      );
       setDisabled((s) => withId(s, addon.id, !enable));
     } catch (failure) {
       setError(String(failure));

@@ -44,7 +44,8 @@ function ResourceBar({
   testId,
 }: {
   label: string;
-  value: number;
+  /** A value the site left out reads 0, as every number of the sheet does. */
+  value: number | undefined;
   color: string;
   fill: string;
   testId: string;

@@ -2,7 +2,8 @@ import type { MouseEvent, ReactNode } from "react";
 import { openExternal } from "../../api/facilities";
 
 interface Props {
-  href: string;
+  /** None when the site sent no id to build it from: the content is then shown without a link. */
+  href: string | undefined;
   label?: string;
   title?: string;
   className?: string;
@@ -15,6 +16,12 @@ interface Props {
  * or opens a window of its own: the address goes to the system browser.
  */
 export function OutsideLink({ href, label, title, className, children, testId }: Props) {
+  if (href === undefined)
+    return (
+      <span aria-label={label} title={title} className={className} data-testid={testId}>
+        {children}
+      </span>
+    );
   const open = (event: MouseEvent<HTMLAnchorElement>) => {
     event.preventDefault();
     openExternal(href).catch((e) => console.warn("could not open link:", e));

@@ -2,100 +2,32 @@
 // character it has little data on; every such part is read as empty here, so one missing part
 // shows as an empty section instead of taking the whole sheet down.
 
-import type { InferOutput } from "valibot";
-import type * as R from "../../api/cmsReplies";
+import type { ArmoryReply as Reply } from "../../api/cmsTypes";
 
-export interface ArmoryCharacter {
-  name: string;
-  level: number;
-  race: number;
-  class: number;
-  gender: number;
-  online: boolean;
-  honorPoints: number;
-  conquestPoints: number;
-  totalKills: number;
-  totaltime: number;
-}
+/** The character as the sheet shows it: every field present, a number the site left out read as 0. */
+export type ArmoryCharacter = { [K in keyof Reply["character"]]-?: Exclude<Reply["character"][K], undefined> };
 
-export interface ArmoryStats {
-  maxHealth: number;
-  strength: number;
-  agility: number;
-  stamina: number;
-  intellect: number;
-  spirit: number;
-  armor: number;
-  attackPower: number;
-  spellPower: number;
-  critPct: number | string;
-  resilience: number;
-}
+export type ArmoryStats = NonNullable<Reply["stats"]>;
 
-export interface EquipmentEntry {
-  slot: number;
-  itemEntry: number;
-  name: string;
-  quality: number;
-}
+/** An equipment entry with the slot and the item that place it on the paper doll. */
+export type EquipmentEntry = Reply["equipment"][number] & { slot: number; itemEntry: number };
 
-export interface ProfessionEntry {
-  name: string;
-  value: number;
-  max: number;
-}
+export type ProfessionEntry = Reply["professions"][number];
 
-export interface RaidProgressEntry {
-  raidName: string;
-  image?: string;
-  normalKills: number;
-  heroicKills: number;
-  totalBosses: number;
-}
+export type RaidProgressEntry = Reply["raidProgress"][number];
 
-export interface MythicDungeon {
-  mapId: number;
-  mapName: string;
-  bestKeyLevel: number;
-  bestScore: number;
-  bestTimeMs: number;
-  timeLimitMs: number;
-  inTime: boolean;
-}
-
-export interface MythicWeek {
-  week: number;
-  highestKey: number;
-  runs: number;
-}
-
-export interface MythicPlusProfile {
-  dungeons?: MythicDungeon[];
+/** The Mythic+ part with its counts present (0 when the site sent none); a rating not sent is null. */
+export type MythicPlusProfile = Omit<Reply["mythicPlus"], "totalRating" | "allTimeHighest" | "totalRuns"> & {
   totalRating?: number | null;
   allTimeHighest: number;
   totalRuns: number;
-  history: MythicWeek[];
-}
+};
 
-export interface CollectionEntry {
-  spellId: number;
-  name: string;
-  icon: string;
-}
+export type Collections = Reply["collections"];
 
-export interface Collections {
-  mounts: CollectionEntry[];
-  companions: CollectionEntry[];
-}
+export type CollectionEntry = Collections["mounts"][number];
 
-export interface ReputationEntry {
-  id: number;
-  name: string;
-  standingName: string;
-  standingColor: string;
-  expansion?: number;
-  expansionLabel?: string;
-}
+export type ReputationEntry = Reply["reputations"][number];
 
 export interface ArmoryProfile {
   character: ArmoryCharacter;
@@ -109,13 +41,11 @@ export interface ArmoryProfile {
   reputations: ReputationEntry[];
 }
 
-type ArmoryReply = InferOutput<typeof R.ArmoryReply>;
-
 /**
  * The sheet of an armory reply, as `cmsApi.armory` has read it; parts that were missing or of the
  * wrong shape read as empty.
  */
-export function readArmoryProfile(reply: ArmoryReply, requestedName: string): ArmoryProfile {
+export function readArmoryProfile(reply: Reply, requestedName: string): ArmoryProfile {
   const c = reply.character;
   const character: ArmoryCharacter = {
     name: c.name || requestedName,
@@ -131,25 +61,22 @@ export function readArmoryProfile(reply: ArmoryReply, requestedName: string): Ar
   };
   const m = reply.mythicPlus;
   const mythicPlus: MythicPlusProfile = {
-    dungeons: m.dungeons as MythicDungeon[] | undefined,
+    dungeons: m.dungeons,
     totalRating: m.totalRating ?? null,
     allTimeHighest: m.allTimeHighest ?? 0,
     totalRuns: m.totalRuns ?? 0,
-    history: m.history as MythicWeek[],
+    history: m.history,
   };
   return {
     character,
-    stats: (reply.stats as ArmoryStats | undefined) ?? null,
+    stats: reply.stats ?? null,
     maxPower: reply.maxPower,
     // An entry without its slot or item has no place on the paper doll and no item to link.
     equipment: reply.equipment.filter((e): e is EquipmentEntry => e.slot !== undefined && e.itemEntry !== undefined),
-    professions: reply.professions as ProfessionEntry[],
-    raidProgress: reply.raidProgress as RaidProgressEntry[],
+    professions: reply.professions,
+    raidProgress: reply.raidProgress,
     mythicPlus,
-    collections: {
-      mounts: reply.collections.mounts as CollectionEntry[],
-      companions: reply.collections.companions as CollectionEntry[],
-    },
-    reputations: reply.reputations as ReputationEntry[],
+    collections: reply.collections,
+    reputations: reply.reputations,
   };
 }

@@ -1,26 +1,17 @@
 import { useState } from "react";
 import { cmsApi } from "../../api/cms";
+import type { ChangelogEntry } from "../../api/cmsTypes";
 import { useTranslate } from "../../i18n/useTranslate";
 import { SafeHtml } from "../common/SafeHtml";
 import { usePageLoad } from "../common/usePageLoad";
 import { WindowedList } from "../common/Windowed";
 import { categoryBadgeClass } from "./categoryBadge";
 
-interface ChangelogEntry {
-  id: number | string;
-  version: string;
-  title: string;
-  category: string;
-  date: string;
-  content: string;
-  author?: string;
-}
-
 /** The server's patch notes; their HTML is sanitised and its links open in the system browser. */
 export default function ChangelogPage() {
   const t = useTranslate();
   const [entries, setEntries] = useState<ChangelogEntry[]>([]);
-  const { loading, error } = usePageLoad(cmsApi.changelog, (reply) => setEntries(reply.changelog as ChangelogEntry[]));
+  const { loading, error } = usePageLoad(cmsApi.changelog, (reply) => setEntries(reply.changelog));
 
   if (loading) return <p className="text-sm text-neutral-500">{t("changelog.loading")}</p>;
   if (error !== null)

@@ -2,11 +2,11 @@ import { Link } from "react-router-dom";
 import { classTextColor } from "../../game/gameTables";
 import { classBadgeUrl, classIconUrl, factionIconUrl, raceBadgeUrl, racePortraitUrl } from "../../game/pictures";
 import { FallbackImage } from "../armory/FallbackImage";
-import type { CharacterCardData } from "./characterList";
+import type { CharacterSummary } from "../../api/cmsTypes";
 
 const CARD = "flex items-center gap-3 rounded-xl border border-neutral-800/80 bg-stone-950/70 p-3";
 
-export function CharacterCard({ character }: { character: CharacterCardData }) {
+export function CharacterCard({ character }: { character: CharacterSummary }) {
   const c = character;
   const portrait = racePortraitUrl(c.race, c.gender === "Female") ?? raceBadgeUrl(c.race);
   const classPicture = classIconUrl(c.className) ?? classBadgeUrl(c.className);
@@ -17,7 +17,7 @@ export function CharacterCard({ character }: { character: CharacterCardData }) {
         <FallbackImage
           src={portrait}
           fallback={raceBadgeUrl(c.race)}
-          alt={c.race}
+          alt={c.race ?? ""}
           className="h-full w-full object-cover"
           testId="card-portrait"
         />
@@ -27,7 +27,7 @@ export function CharacterCard({ character }: { character: CharacterCardData }) {
           <FallbackImage
             src={classPicture}
             fallback={classBadgeUrl(c.className)}
-            alt={c.className}
+            alt={c.className ?? ""}
             className="h-5 w-5 shrink-0 rounded"
             testId="card-class"
           />

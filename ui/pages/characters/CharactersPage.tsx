@@ -1,20 +1,21 @@
 import { useState } from "react";
 import { cmsApi } from "../../api/cms";
+import type { CharacterSummary } from "../../api/cmsTypes";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useLoad } from "../common/usePageLoad";
 import { WindowedGrid } from "../common/Windowed";
 import { CharacterCard } from "./CharacterCard";
-import { groupByRealm, sortByLastPlayed, summaryPlural, type CharacterCardData } from "./characterList";
+import { groupByRealm, sortByLastPlayed, summaryPlural } from "./characterList";
 
 export default function CharactersPage() {
   const t = useTranslate();
-  const [characters, setCharacters] = useState<CharacterCardData[] | null>(null);
+  const [characters, setCharacters] = useState<CharacterSummary[] | null>(null);
   const [error, setError] = useState<string | null>(null);
 
   useLoad(
     cmsApi.characters,
     (reply) => {
-      setCharacters(sortByLastPlayed(reply.characters as CharacterCardData[]));
+      setCharacters(sortByLastPlayed(reply.characters));
     },
     (e) => setError(String(e)),
   );

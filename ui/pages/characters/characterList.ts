@@ -1,21 +1,6 @@
 // Ordering of the account's characters: most recently played first, grouped by realm in the order
 // of each realm's most recently played character.
 
-export interface CharacterCardData {
-  id: number | string;
-  /** Absent when the site sent none: such a character has no armory sheet to open. */
-  name?: string;
-  level: number;
-  race: string;
-  className: string;
-  gender?: string;
-  faction?: string;
-  guild?: string | null;
-  online?: boolean;
-  realm: string;
-  lastPlayed?: string;
-}
-
 /** A copy sorted by lastPlayed, the greater text first (time stamps thus newest first). */
 export function sortByLastPlayed<T extends { lastPlayed?: string }>(list: readonly T[]): T[] {
   return [...list].sort((a, b) => String(b.lastPlayed ?? "").localeCompare(String(a.lastPlayed ?? "")));
@@ -26,13 +11,17 @@ export interface RealmGroup<T> {
   characters: T[];
 }
 
-/** Groups an already sorted list by realm, realms in the order of their first character. */
-export function groupByRealm<T extends { realm: string }>(sorted: readonly T[]): RealmGroup<T>[] {
+/**
+ * Groups an already sorted list by realm, realms in the order of their first character; the
+ * characters sent without a realm share one group without a heading.
+ */
+export function groupByRealm<T extends { realm?: string }>(sorted: readonly T[]): RealmGroup<T>[] {
   const groups = new Map<string, T[]>();
   for (const c of sorted) {
-    const list = groups.get(c.realm);
+    const realm = c.realm ?? "";
+    const list = groups.get(realm);
     if (list) list.push(c);
-    else groups.set(c.realm, [c]);
+    else groups.set(realm, [c]);
   }
   return [...groups].map(([realm, characters]) => ({ realm, characters }));
 }

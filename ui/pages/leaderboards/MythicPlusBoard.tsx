@@ -1,7 +1,7 @@
 import { useMemo, useState } from "react";
 import { useSearchParams } from "react-router-dom";
 import { cmsApi } from "../../api/cms";
-import type { AffixRotation } from "../../api/cmsTypes";
+import type { AffixRotation, MythicDungeon, MythicRun, MythicSeason } from "../../api/cmsTypes";
 import { AffixPools, UNKNOWN_AFFIX_COLOR, findAffix, localizeAffix } from "../../game/affixes";
 import { gameIconUrl } from "../../game/pictures";
 import { useTranslate } from "../../i18n/useTranslate";
@@ -12,30 +12,8 @@ import { useLocaleStore } from "../../stores/locale";
 import { AffixRotationView } from "./AffixRotationView";
 import { DungeonFilter, type FilterChip } from "./DungeonFilter";
 import { dungeonImageUrl, formatTimeLimit } from "./dungeons";
-import { GroupCell, type RunMember } from "./GroupCell";
+import { GroupCell } from "./GroupCell";
 import { MPLUS_TABS, parseMplusTab, queryForTab, type MplusTab } from "./mplusTab";
-
-interface MythicSeason {
-  name: string;
-  startDate?: string;
-}
-
-interface MythicRun {
-  guid: number | string;
-  mapId: number;
-  dungeon: string;
-  keyLevel?: number;
-  timer?: string;
-  inTime: boolean;
-  score?: string;
-  members?: RunMember[];
-}
-
-interface MythicDungeon {
-  mapId: number;
-  name: string;
-  timeLimitSec: number;
-}
 
 const TAB_KEYS: Record<MplusTab, string> = {
   leaderboard: "mplus.tabLeaderboard",
@@ -106,16 +84,16 @@ export default function MythicPlusBoard() {
     };
     cmsApi
       .mplusSeason()
-      .then((r) => isLive() && setSeason((r.season as MythicSeason | undefined) ?? null))
+      .then((r) => isLive() && setSeason(r.season ?? null))
       .catch(fail);
     cmsApi.affixes().then((r) => isLive() && setRotation(r));
     cmsApi
       .mplusLeaderboard()
-      .then((r) => isLive() && setRuns(r.runs as MythicRun[]))
+      .then((r) => isLive() && setRuns(r.runs))
       .catch(fail);
     cmsApi
       .mplusDungeons()
-      .then((r) => isLive() && setDungeons(r.dungeons as MythicDungeon[]))
+      .then((r) => isLive() && setDungeons(r.dungeons))
       .catch(() => undefined);
   }, []);
 
@@ -131,7 +109,8 @@ export default function MythicPlusBoard() {
   const chips = useMemo<FilterChip[]>(
     () => [
       { value: "all", label: t("mplus.allDungeons") },
-      ...dungeons.map((d) => ({ value: d.mapId, label: d.name })),
+      // A dungeon sent without its map id has no runs to pick out: it gets no chip.
+      ...dungeons.flatMap((d) => (d.mapId === undefined ? [] : [{ value: d.mapId, label: d.name ?? "" }])),
     ],
     [dungeons, t],
   );

@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { cmsApi } from "../../api/cms";
+import type { ArenaTeam } from "../../api/cmsTypes";
 import { classTextColor } from "../../game/gameTables";
 import { classBadgeUrl, classIconUrl, gameIconUrl } from "../../game/pictures";
 import { useTranslate } from "../../i18n/useTranslate";
@@ -7,22 +8,6 @@ import { useLiveEffect } from "../common/useLiveEffect";
 import { PictureOr } from "../common/PictureOr";
 import { WindowedList } from "../common/Windowed";
 import { isWinningRate, PVP_BRACKETS, teamRecord } from "./pvp";
-
-interface ArenaMember {
-  guid: number | string;
-  name: string;
-  className: string;
-}
-
-interface ArenaTeam {
-  teamId: number | string;
-  name: string;
-  rating: number;
-  seasonWins: number;
-  seasonGames: number;
-  winRate?: string;
-  members?: ArenaMember[];
-}
 
 /** Arena teams by bracket; a reply for a bracket no longer chosen is dropped whole. */
 export default function PvpBoard() {
@@ -46,7 +31,7 @@ export default function PvpBoard() {
         .arena(bracket.id)
         .then((reply) => {
           if (!isLive()) return;
-          setTeams(reply.teams as ArenaTeam[]);
+          setTeams(reply.teams);
           setLoading(false);
         })
         .catch((e) => {

@@ -1,15 +1,9 @@
 import { useState } from "react";
 import { cmsApi } from "../../api/cms";
+import type { RaidTier } from "../../api/cmsTypes";
 import { useTranslate } from "../../i18n/useTranslate";
 import { usePageLoad } from "../common/usePageLoad";
-import { raidProgress, type RaidBoss } from "./raids";
-
-interface RaidTier {
-  raid: string;
-  tier: string;
-  patch?: string;
-  bosses: RaidBoss[];
-}
+import { raidProgress } from "./raids";
 
 /** Boss kills per raid tier, with the server's content patch. */
 export default function RaidsBoard() {
@@ -17,7 +11,7 @@ export default function RaidsBoard() {
   const [raids, setRaids] = useState<RaidTier[]>([]);
   const [patch, setPatch] = useState("");
   const { loading, error } = usePageLoad(cmsApi.raids, (reply) => {
-    setRaids(reply.raids as RaidTier[]);
+    setRaids(reply.raids);
     setPatch(reply.currentPatch ?? "");
   });
 

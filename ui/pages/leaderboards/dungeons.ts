@@ -19,8 +19,8 @@ export function dungeonImageUrl(
   return `${origin}/images/mythic/map/${dungeonSlug(name)}.jpg`;
 }
 
-/** Whole minutes and two-digit seconds: 2700 gives "45:00", 1805 gives "30:05". */
-export function formatTimeLimit(seconds: number): string {
+/** Whole minutes and two-digit seconds: 2700 gives "45:00", 1805 gives "30:05"; none reads "0:00". */
+export function formatTimeLimit(seconds: number | undefined): string {
   const total = Math.max(0, Math.floor(Number(seconds) || 0));
   const minutes = Math.floor(total / 60);
   return `${minutes}:${String(total % 60).padStart(2, "0")}`;

@@ -1,11 +1,6 @@
 // Boss-kill counts of a raid tier.
 
-export interface RaidBoss {
-  name: string;
-  killed: boolean;
-  firstKillGuild?: string;
-  firstKillDate?: string;
-}
+import type { RaidBoss } from "../../api/cmsTypes";
 
 /** Killed and total bosses, and the share killed in whole percent (0 without bosses). */
 export function raidProgress(bosses: readonly RaidBoss[] | null | undefined): {

@@ -12,10 +12,10 @@ import {
   purchaseSuccessMessage,
   unitOf,
 } from "./purchase";
-import type { Currency, PurchaseOutcome, ShopCharacter, ShopItem } from "./shopTypes";
+import type { Currency, PurchaseItem, PurchaseOutcome, ShopCharacter } from "./shopTypes";
 
 interface Props {
-  item: ShopItem;
+  item: PurchaseItem;
   characters: readonly ShopCharacter[];
   onClose: () => void;
   onResult: (outcome: PurchaseOutcome) => void;

@@ -19,12 +19,15 @@ export default function ShopPage() {
   const [toast, showToast] = useToast();
 
   const { loading, error } = usePageLoad(cmsApi.shop, (reply) => {
-    setCategories(reply.categories as ShopCategory[]);
-    setItems(reply.items as ShopItem[]);
+    setCategories(reply.categories);
+    // An item without an id could not be bought: a purchase names the item by it.
+    setItems(reply.items.filter((item): item is ShopItem => item.id !== undefined && item.id !== ""));
   });
   // A failed list leaves the dialog with its no-characters notice.
   // A character without a name cannot be sent anything.
-  useLoad(cmsApi.characters, (reply) => setCharacters((reply.characters as ShopCharacter[]).filter((c) => c.name)));
+  useLoad(cmsApi.characters, (reply) =>
+    setCharacters(reply.characters.filter((c): c is typeof c & ShopCharacter => Boolean(c.name))),
+  );
 
   if (loading) return <p className="text-sm text-neutral-400">{t("shop.loading")}</p>;
 
@@ -52,7 +55,7 @@ export default function ShopPage() {
               key={`${String(c.id)}-${i}`}
               active={selected === c.id}
               onClick={() => setSelected(c.id)}
-              label={c.name}
+              label={c.name ?? ""}
             />
           ))}
         </div>

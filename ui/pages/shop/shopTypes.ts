@@ -1,30 +1,18 @@
 // Shop records as the shop page reads them.
 
-export interface ShopCategory {
-  id: unknown;
-  name: string;
-}
+import type { CharacterSummary, ShopCategory, ShopItem as ShopItemEntry } from "../../api/cmsTypes";
 
-export interface ShopItem {
-  id: number | string;
-  name?: string;
-  description?: string | null;
-  imageUrl?: string | null;
-  priceVp: number;
-  priceDp: number;
-  categoryId: unknown;
-  itemEntry: number | null;
-  deliverable?: unknown;
-  requiresScript?: boolean;
-  requireOffline?: boolean;
-}
+export type { ShopCategory };
 
-export interface ShopCharacter {
-  id?: number | string;
-  name: string;
-  level?: number;
-  className?: string;
-}
+/** An item the page can sell: one the site sent with the id a purchase sends back. */
+export type ShopItem = ShopItemEntry & { id: number | string };
+
+/** What the purchase dialog reads of an item; a flag it is not given counts as not set. */
+export type PurchaseItem = Pick<ShopItem, "id" | "name" | "description" | "imageUrl" | "priceVp" | "priceDp"> &
+  Partial<Pick<ShopItem, "requiresScript" | "requireOffline">>;
+
+/** What the purchase dialog reads of a character a shop item can be sent to: one with a name. */
+export type ShopCharacter = Pick<CharacterSummary, "id" | "level" | "className"> & { name: string };
 
 export type Currency = "vp" | "dp";
 

@@ -1,15 +1,9 @@
-export interface ItemSummary {
-  id: number;
-  name: string;
-  quality: number;
-  ilvl?: number;
-  type?: string;
-  iconUrl?: string | null;
-}
+// The item records of the transmog page, as their reply shapes read them.
 
-export interface ItemSource {
-  type?: string;
-  name?: string;
-  zone?: string;
-  dropChance?: number | null;
-}
+import type { ItemSummary as ItemEntry } from "../../api/cmsTypes";
+
+export type { ItemEntry };
+export type { ItemSource } from "../../api/cmsTypes";
+
+/** An item the page can add, remove and ask the sources of: one the site sent with its id. */
+export type ItemSummary = ItemEntry & { id: number };

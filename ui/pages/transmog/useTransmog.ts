@@ -4,7 +4,12 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { cmsApi } from "../../api/cms";
 import { useIsShown } from "../common/useLiveEffect";
 import { useNewestRequest } from "../common/useNewestRequest";
-import type { ItemSource, ItemSummary } from "./types";
+import type { ItemEntry, ItemSource, ItemSummary } from "./types";
+
+/** The items that have an id; the page could neither send back nor tell apart the others. */
+function withIds(items: readonly ItemEntry[]): ItemSummary[] {
+  return items.filter((item): item is ItemSummary => item.id !== undefined);
+}
 
 export function useTransmog() {
   const [wishlist, setWishlist] = useState<ItemSummary[]>([]);
@@ -33,7 +38,7 @@ export function useTransmog() {
     const isNewest = beginWishlistLoad();
     try {
       const reply = await cmsApi.wishlist();
-      if (isNewest()) setWishlist(reply.items as ItemSummary[]);
+      if (isNewest()) setWishlist(withIds(reply.items));
     } catch (e) {
       if (isNewest()) fail(e);
     }
@@ -56,7 +61,7 @@ export function useTransmog() {
       setSearching(true);
       try {
         const reply = await cmsApi.searchItems(text);
-        if (isNewest()) setResults(reply.items as ItemSummary[]);
+        if (isNewest()) setResults(withIds(reply.items));
       } catch (e) {
         if (isNewest()) fail(e);
       } finally {
@@ -113,7 +118,7 @@ export function useTransmog() {
         if (!isNewest()) return;
         openRef.current = item.id;
         setOpenSourcesId(item.id);
-        setSources(reply.sources as ItemSource[]);
+        setSources(reply.sources);
       } catch (e) {
         if (isNewest()) fail(e);
       }

@@ -1,21 +1,17 @@
 import { useCallback, useEffect, useState } from "react";
 import { cmsApi } from "../../api/cms";
-import type { AccountPoints } from "../../api/cmsTypes";
+import type { AccountPoints, VoteSite as VoteSiteEntry } from "../../api/cmsTypes";
 import { openExternal } from "../../api/facilities";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useIsShown } from "../common/useLiveEffect";
 import { PictureOr } from "../common/PictureOr";
 import { StatCard } from "./StatCard";
-import { VOTE_SITES_TABLE, voteMessage, type VoteRecordResult } from "./voteTexts";
+import { VOTE_SITES_TABLE, voteMessage } from "./voteTexts";
 
-interface VoteSite {
-  id: number | string;
-  name: string;
-  url: string;
-  imageUrl?: string | null;
-  pointsReward?: number;
-  cooldownHours?: number;
-}
+/** A site the page can record a vote for: one the site sent with its id. */
+type VoteSite = VoteSiteEntry & { id: number | string };
+
+const hasId = (site: VoteSiteEntry): site is VoteSite => site.id !== undefined && site.id !== "";
 
 export default function VotePage() {
   const t = useTranslate();
@@ -30,7 +26,7 @@ export default function VotePage() {
     try {
       const [siteReply, pointsReply] = await Promise.all([cmsApi.voteSites(), cmsApi.accountPoints()]);
       if (!isShown()) return;
-      setSites(Array.isArray(siteReply?.sites) ? (siteReply.sites as VoteSite[]) : []);
+      setSites(siteReply.sites.filter(hasId));
       setPoints(pointsReply);
     } catch (e) {
       if (isShown()) setError(String(e));
@@ -46,12 +42,12 @@ export default function VotePage() {
     setSuccess(null);
     setVoting(site.id);
     try {
-      await openExternal(site.url);
+      if (site.url !== undefined) await openExternal(site.url);
     } catch {
       // The vote is recorded even when the browser could not be opened.
     }
     try {
-      const reply = (await cmsApi.vote(site.id)) as VoteRecordResult;
+      const reply = await cmsApi.vote(site.id);
       if (!isShown()) return;
       const message = voteMessage(reply, t);
       if (message.kind === "success") {

@@ -84,7 +84,7 @@ export function CollectionsTab({ collections }: { collections: Collections }) {
                 {line.map((entry, j) => (
                   <OutsideLink
                     key={`${entry.spellId}-${lineIndex * perLine + j}`}
-                    href={spellPageUrl(entry.spellId)}
+                    href={entry.spellId === undefined ? undefined : spellPageUrl(entry.spellId)}
                     title={entry.name}
                     className="flex h-14 w-14 items-center justify-center overflow-hidden rounded-md border border-neutral-700 bg-neutral-900 text-lg font-bold text-neutral-300"
                     testId="collection-tile"

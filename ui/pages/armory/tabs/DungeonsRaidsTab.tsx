@@ -155,7 +155,7 @@ export function DungeonsRaidsTab({
                   data-testid="dungeon-time"
                 >
                   {formatRunTime(d.bestTimeMs)}
-                  {d.timeLimitMs > 0 && d.inTime ? " ✓" : ""}
+                  {(d.timeLimitMs ?? 0) > 0 && d.inTime ? " ✓" : ""}
                 </span>
               </li>
             )}
@@ -168,12 +168,13 @@ export function DungeonsRaidsTab({
                 className="flex items-center gap-3 rounded bg-black/30 px-3 py-2 text-sm"
                 data-testid="week-row"
               >
-                <span className="flex-1 text-neutral-100">{t("armory.weekN", { n: w.week })}</span>
+                {/* A week the site left unnumbered shows the word alone; uncounted runs read 0. */}
+                <span className="flex-1 text-neutral-100">{t("armory.weekN", { n: w.week ?? "" })}</span>
                 <span className="font-semibold" style={{ color: GOLD }}>
                   +{w.highestKey}
                 </span>
                 <span className="text-neutral-300">
-                  {t(w.runs === 1 ? "armory.runs.one" : "armory.runs.many", { count: w.runs })}
+                  {t(w.runs === 1 ? "armory.runs.one" : "armory.runs.many", { count: w.runs ?? 0 })}
                 </span>
               </li>
             ))}

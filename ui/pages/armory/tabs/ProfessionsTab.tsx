@@ -38,9 +38,10 @@ export function ProfessionsTab({ professions }: { professions: readonly Professi
       <SectionHeading>{t("armory.professions")}</SectionHeading>
       <ul className="space-y-4">
         {professions.map((p, i) => {
-          const iconName = Object.prototype.hasOwnProperty.call(ProfessionIcons, p.name)
-            ? ProfessionIcons[p.name]
-            : undefined;
+          const iconName =
+            p.name !== undefined && Object.prototype.hasOwnProperty.call(ProfessionIcons, p.name)
+              ? ProfessionIcons[p.name]
+              : undefined;
           return (
             <li key={`${p.name}-${i}`} className="flex items-center gap-3" data-testid="profession-row">
               <div className="flex h-12 w-12 shrink-0 items-center justify-center overflow-hidden rounded-md border border-neutral-700 bg-neutral-900">
@@ -67,7 +68,8 @@ export function ProfessionsTab({ professions }: { professions: readonly Professi
                   <div
                     className="h-full rounded-full"
                     style={{
-                      width: `${skillShare(p.value, p.max) * 100}%`,
+                      // A skill the site left out reads 0, as the sheet's other numbers do.
+                      width: `${skillShare(p.value ?? 0, p.max ?? 0) * 100}%`,
                       background: "linear-gradient(to right, #166534, #22c55e)",
                     }}
                     data-testid="profession-fill"

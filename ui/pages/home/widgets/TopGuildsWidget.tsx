@@ -1,21 +1,16 @@
 import { useState } from "react";
 import { cmsApi } from "../../../api/cms";
+import type { TopGuild } from "../../../api/cmsTypes";
 import { useTranslate } from "../../../i18n/useTranslate";
 import { useLoad } from "../../common/usePageLoad";
 import { WindowedList } from "../../common/Windowed";
 import { WidgetCard } from "./WidgetCard";
 
-interface TopGuild {
-  guildId: number | string;
-  name: string;
-  level: number;
-}
-
 export function TopGuildsWidget() {
   const t = useTranslate();
   const [guilds, setGuilds] = useState<TopGuild[]>([]);
 
-  useLoad(cmsApi.topGuilds, (reply) => setGuilds(reply.guilds as TopGuild[]));
+  useLoad(cmsApi.topGuilds, (reply) => setGuilds(reply.guilds));
 
   return (
     <WidgetCard title={t("widget.topGuilds")} testId="widget-top-guilds">
