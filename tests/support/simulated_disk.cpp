@@ -2,34 +2,63 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
 namespace brisvale::test {
 
-std::uint64_t SimulatedDisk::used() const {
-    std::uint64_t bytes = 0;
-    std::unordered_map<std::uint64_t, std::uint64_t> files;
+SimulatedDisk::Files SimulatedDisk::look() const {
+    Files files;
     std::error_code ec;
     std::filesystem::recursive_directory_iterator it(folder_, ec);
     for (const std::filesystem::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
         struct stat st {};
         // Files may come and go while a writer works: one gone by now holds nothing.
-        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            const auto held = static_cast<std::uint64_t>(st.st_blocks) * 512;
-            bytes += held;
-            files[st.st_ino] = held;
-        }
+        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            files[st.st_ino] = static_cast<std::uint64_t>(st.st_blocks) * 512;
     }
-    if (frees_show_after_.count() > 0) bytes += freed_late(files);
+    return files;
+}
+
+std::uint64_t SimulatedDisk::used() const {
+    const Files files = look();
+    std::uint64_t bytes = 0;
+    for (const auto& [inode, held] : files) bytes += held;
+    const std::lock_guard lock(mutex_);
+    Files gone;
+    bytes += held_by_snapshot(files, gone);
+    if (frees_show_after_.count() > 0) bytes += freed_late(files, gone);
     return bytes;
 }
 
-std::uint64_t SimulatedDisk::freed_late(const std::unordered_map<std::uint64_t, std::uint64_t>& files) const {
-    const std::lock_guard lock(mutex_);
+std::uint64_t SimulatedDisk::held_by_snapshot(const Files& files, Files& gone) const {
+    // A file is followed by its inode only until a look misses it, since a new file may get the
+    // number again.
+    for (auto it = snapshot_.begin(); it != snapshot_.end();) {
+        if (files.count(it->first)) {
+            ++it;
+            continue;
+        }
+        kept_ += it->second;
+        gone.insert(*it);
+        it = snapshot_.erase(it);
+    }
+    std::uint64_t held = kept_;
+    for (const auto& [inode, bytes] : snapshot_) {
+        const std::uint64_t live = files.at(inode);
+        if (bytes > live) held += bytes - live;
+    }
+    return held;
+}
+
+std::uint64_t SimulatedDisk::freed_late(const Files& files, const Files& gone) const {
     const auto now = Clock::now();
     for (const auto& [inode, bytes] : seen_) {
-        if (!files.count(inode)) freed_.push_back(Freed{now, bytes});
+        if (files.count(inode)) continue;
+        const auto held = gone.find(inode);
+        const std::uint64_t kept = held == gone.end() ? 0 : std::min(bytes, held->second);
+        if (bytes > kept) freed_.push_back(Freed{now, bytes - kept});
     }
     seen_ = files;
     std::erase_if(freed_, [&](const Freed& f) { return now - f.seen >= frees_show_after_; });
@@ -45,6 +74,12 @@ std::uint64_t SimulatedDisk::free() const {
 
 std::function<std::optional<std::uint64_t>(const std::string&, std::uint64_t)> SimulatedDisk::probe() const {
     return [this](const std::string&, std::uint64_t) -> std::optional<std::uint64_t> { return free(); };
+}
+
+void SimulatedDisk::snapshot() {
+    const Files files = look();
+    const std::lock_guard lock(mutex_);
+    for (const auto& [inode, bytes] : files) snapshot_[inode] = std::max(snapshot_[inode], bytes);
 }
 
 void SimulatedDisk::settle() {

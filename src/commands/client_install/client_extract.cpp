@@ -172,15 +172,14 @@ Status<ClientInstallError> extract(AppHandle& app, const std::filesystem::path& 
     // Staging files left by a run that ended without cleaning up (a closed window, kill -9) hold
     // their entries' whole sizes on the disk: they go before the free space is read. One that a
     // writer holds stays (its lock says so); so does the entry it stands for, which then fails.
-    // Their room counts even where the file system shows it only later, as btrfs does.
-    needs.note_free_space(options.free_space);
-    BytesByDevice removed;
-    remove_stale_staging(root, &removed);
+    // What their removal freed counts once the file system shows it: a file system found short is
+    // flushed first, as btrfs shows freed blocks only at its next commit.
+    remove_stale_staging(root);
     for (const EntryPlan& plan : plans) {
-        if (!plan.write_to.empty()) remove_unheld_staging(staging_path(plan.write_to), &removed);
+        if (!plan.write_to.empty()) remove_unheld_staging(staging_path(plan.write_to));
     }
     const FileSystemFlush flush = options.flush ? options.flush : FileSystemFlush(sync_file_system);
-    auto bounds = needs.check(options.free_space, removed, flush);
+    auto bounds = needs.check(options.free_space, flush);
     if (!bounds) return Err(std::move(bounds).error());
     OldCopyBudget budget(std::move(bounds).value());
     const unsigned workers = worker_count(options, bytes_total);

@@ -85,7 +85,7 @@ SpaceNeeds::FileSpace SpaceNeeds::add_file(const std::filesystem::path& path, st
         // The install folder's own file system is named by the install folder, as given.
         const bool install = install_device_ && *install_device_ == folder.device;
         fs = file_systems_.insert(file_systems_.end(),
-                                  FileSystem{folder.device, install ? install_dir_ : folder.existing, 0, 0, {}});
+                                  FileSystem{folder.device, install ? install_dir_ : folder.existing, 0, 0});
     }
     FileSpace space{static_cast<std::size_t>(fs - file_systems_.begin()), 0};
     struct stat st {};
@@ -101,30 +101,19 @@ SpaceNeeds::FileSpace SpaceNeeds::add_file(const std::filesystem::path& path, st
     return space;
 }
 
-void SpaceNeeds::note_free_space(const FreeSpaceProbe& probe) {
-    for (FileSystem& fs : file_systems_) fs.free_noted = probe ? probe(fs.folder, fs.device) : free_space_of(fs.folder);
-}
-
 Result<std::vector<std::uint64_t>, ClientInstallError> SpaceNeeds::check(const FreeSpaceProbe& probe,
-                                                                         const BytesByDevice& removed,
                                                                          const FileSystemFlush& settle) const {
     std::vector<std::uint64_t> bounds;
     bounds.reserve(file_systems_.size());
     for (const FileSystem& fs : file_systems_) {
         const std::uint64_t needed = saturating_add(fs.growth, fs.largest_kept);
-        const auto free_now = [&]() {
-            auto free = probe ? probe(fs.folder, fs.device) : free_space_of(fs.folder);
-            // Never more than the figure before plus what was removed: what the file system shows
-            // of the removal by now is not counted twice.
-            if (auto gone = removed.find(fs.device); gone != removed.end() && free && fs.free_noted)
-                free = std::max(*free, saturating_add(*fs.free_noted, gone->second));
-            return free;
-        };
+        const auto free_now = [&]() { return probe ? probe(fs.folder, fs.device) : free_space_of(fs.folder); };
         auto free = free_now();
         auto room = check_free_space(fs.folder, needed, free);
         if (!room && settle) {
-            // Files removed a moment ago by someone else (a cancelled run's own staging files, the
-            // player) may not show as free yet: a refusal is given only on settled figures.
+            // Files removed a moment ago (the leftovers just swept, a cancelled run's own staging
+            // files, the player's) may not show as free yet: a refusal is given only on settled
+            // figures.
             (void)settle(fs.folder);
             free = free_now();
             room = check_free_space(fs.folder, needed, free);

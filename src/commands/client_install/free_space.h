@@ -23,9 +23,6 @@ std::optional<std::uint64_t> free_space_of(const std::string& folder);
 // Puts what was written on the file system of `folder` on the disk: 0 or an errno.
 using FileSystemFlush = std::function<int(const std::string& folder)>;
 
-// Bytes by the device number of the file system they are on.
-using BytesByDevice = std::unordered_map<std::uint64_t, std::uint64_t>;
-
 // Fails with a filesystem error naming the space needed and free when `needed` bytes exceed
 // `free`. A file system that cannot tell (no figure) passes.
 Status<ClientInstallError> check_free_space(const std::string& folder, std::uint64_t needed,
@@ -59,22 +56,17 @@ public:
     // One file of `size` bytes written to `path`.
     FileSpace add_file(const std::filesystem::path& path, std::uint64_t size);
 
-    // Reads the free space of every file system now, before files there are removed (the
-    // leftovers of a run that ended without cleaning up), so that check can count their room.
-    void note_free_space(const FreeSpaceProbe& probe = {});
-
     // Checks every file system in the order the files first reached it, with the files written
     // one at a time; the first one short of room is the answer, its folder and figures in the
     // text. Otherwise answers, for each file system (by FileSpace::file_system), the bytes of old
     // copies that may live at once: the free space left over by the growth, kNoBound where the
-    // free space cannot be told. Without a probe the real figures are read. `removed`: the blocks
-    // of the files removed since note_free_space. A file system may show them free only later
-    // (btrfs at its next commit, up to half a minute on): it counts as having at least what it
-    // had then plus them. `settle`, when given, flushes a file system found short before its
-    // figure is read again and the refusal given: blocks that others freed just before (a
-    // cancelled run's staging files) then show.
+    // free space cannot be told. Without a probe the real figures are read. Only room that a file
+    // system shows counts: the blocks of a removed file may still be held elsewhere (a snapshot,
+    // a reflinked or deduplicated copy) and then were never freed. `settle`, when given, flushes
+    // a file system found short before its figure is read again and the refusal given: blocks
+    // freed just before (the leftovers removed, a cancelled run's own staging files) may show
+    // only then, as on btrfs until its next commit.
     Result<std::vector<std::uint64_t>, ClientInstallError> check(const FreeSpaceProbe& probe = {},
-                                                                 const BytesByDevice& removed = {},
                                                                  const FileSystemFlush& settle = {}) const;
 
     // A folder on each file system written to: one for each file system of check's answer, and
@@ -86,8 +78,7 @@ private:
         std::uint64_t device = 0;
         std::string folder;  // a folder on it, for the text
         std::uint64_t growth = 0;
-        std::uint64_t largest_kept = 0;           // the largest old copy replaced there
-        std::optional<std::uint64_t> free_noted;  // by note_free_space
+        std::uint64_t largest_kept = 0;  // the largest old copy replaced there
     };
     struct Folder {
         std::uint64_t device = 0;

@@ -9,7 +9,6 @@
 
 #include "commands/client_install/entry_file.h"
 #include "lib/files/file_id.h"
-#include "lib/saturating_add.h"
 
 namespace brisvale::client_install {
 namespace {
@@ -19,16 +18,8 @@ namespace {
 // counts as busy.
 constexpr int kRounds = 16;
 
-// Removes `path`, whose status was `st`, counting the blocks it held unless another name keeps
-// them. Answers whether the name is gone.
-bool unlink_counted(const std::filesystem::path& path, const struct stat& st, BytesByDevice* removed) {
-    if (::unlink(path.c_str()) != 0) return errno == ENOENT;
-    if (removed && S_ISREG(st.st_mode) && st.st_nlink == 1) {
-        std::uint64_t& bytes = (*removed)[static_cast<std::uint64_t>(st.st_dev)];
-        bytes = saturating_add(bytes, static_cast<std::uint64_t>(st.st_blocks) * 512);
-    }
-    return true;
-}
+// Answers whether `path` is gone: removed now, or by someone else before.
+bool unlink_gone(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 }  // namespace
 
@@ -52,13 +43,13 @@ Result<LockedFile, LockRefusal> take_staging_file(const std::filesystem::path& s
     return Err(LockRefusal{true, 0});
 }
 
-bool remove_unheld_staging(const std::filesystem::path& staging, BytesByDevice* removed) {
+bool remove_unheld_staging(const std::filesystem::path& staging) {
     for (int round = 0; round < kRounds; ++round) {
         struct stat st {};
         if (::lstat(staging.c_str(), &st) != 0) return errno == ENOENT;
         // No writer of ours makes a link or a special file there, and a named pipe left there
         // would hold the next open.
-        if (S_ISLNK(st.st_mode) || special_file_kind(st.st_mode)) return unlink_counted(staging, st, removed);
+        if (S_ISLNK(st.st_mode) || special_file_kind(st.st_mode)) return unlink_gone(staging);
         if (!S_ISREG(st.st_mode)) return false;
         // Read only: a leftover that took a read-only target's mode can be opened so, and locked.
         UniqueFd fd(::open(staging.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -66,27 +57,24 @@ bool remove_unheld_staging(const std::filesystem::path& staging, BytesByDevice* 
             if (errno == ENOENT) continue;
             // Not even readable: no writer of ours made it so while it was still writing.
             if (errno != EACCES) return false;
-            return unlink_counted(staging, st, removed);
+            return unlink_gone(staging);
         }
         if (lock_without_waiting(fd.get()) != 0) return false;
         if (!names_open_file(staging, fd.get())) continue;
-        // Its blocks as it is now, under the lock: no writer adds to them.
-        if (::fstat(fd.get(), &st) != 0) return false;
         // Removed while the lock is held: a writer that opened it meanwhile finds the name gone
         // once it has the lock, and makes a new file.
-        return unlink_counted(staging, st, removed);
+        return unlink_gone(staging);
     }
     return false;
 }
 
-void remove_stale_staging(const std::filesystem::path& folder, BytesByDevice* removed) {
+void remove_stale_staging(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::recursive_directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied,
                                                      ec);
     for (const std::filesystem::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.size() > kStagingSuffix.size() && name.ends_with(kStagingSuffix))
-            remove_unheld_staging(it->path(), removed);
+        if (name.size() > kStagingSuffix.size() && name.ends_with(kStagingSuffix)) remove_unheld_staging(it->path());
     }
 }
 

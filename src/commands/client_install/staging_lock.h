@@ -6,7 +6,6 @@
 // without cleaning up (a closed window, kill -9, a power loss) and may go.
 #include <filesystem>
 
-#include "commands/client_install/free_space.h"
 #include "lib/files/locked_file.h"
 #include "lib/result.h"
 
@@ -19,12 +18,10 @@ namespace brisvale::client_install {
 Result<LockedFile, LockRefusal> take_staging_file(const std::filesystem::path& staging);
 
 // Removes the staging file `staging` unless a writer holds it; a link or a special file there
-// goes as well. Answers whether nothing is left under that name. The blocks a removed file held
-// alone are added to `removed` (when given) under its file system's device.
-bool remove_unheld_staging(const std::filesystem::path& staging, BytesByDevice* removed = nullptr);
+// goes as well. Answers whether nothing is left under that name.
+bool remove_unheld_staging(const std::filesystem::path& staging);
 
-// Removes every staging file under `folder` (links to folders not followed) that no writer holds,
-// adding the blocks they held to `removed` as remove_unheld_staging does.
-void remove_stale_staging(const std::filesystem::path& folder, BytesByDevice* removed = nullptr);
+// Removes every staging file under `folder` (links to folders not followed) that no writer holds.
+void remove_stale_staging(const std::filesystem::path& folder);
 
 }  // namespace brisvale::client_install

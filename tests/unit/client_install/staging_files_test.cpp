@@ -2,7 +2,9 @@
 // died part-way leaves of them, a second writer of the same one, and the flush before the
 // extraction counts as finished.
 #include <fcntl.h>
+#include <linux/btrfs.h>
 #include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -11,9 +13,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,13 +69,26 @@ using StagingFiles = test_fixture::ExtractionTest;
 // What a run that ended without cleaning up left: staging files holding their entries' whole
 // declared sizes on the disk. The rerun, on a disk with room for the client but not for those
 // too, removes them first and fits, also where the disk shows their blocks free only later (btrfs
-// does so at its next commit, up to half a minute on).
+// does so at its next commit, up to half a minute on). Where something else still holds their
+// blocks (a snapshot taken after the crash, a reflinked copy), removing them frees nothing: the
+// rerun is refused before it changes anything, as it would be with no leftovers at all.
 struct Leftover {
     const char* name;
     bool killed;         // a process killed part-way through the big entry; else one an older run left read-only
     bool newer_archive;  // the rerun's archive no longer has that entry
     bool frees_late = false;
+    bool snapshot_after = false;  // a snapshot of the disk taken after the leftovers were left
 };
+
+// The regular files under `folder` and their bytes, staging files left out.
+std::map<std::string, std::string> files_but_staging_in(const fs::path& folder) {
+    std::map<std::string, std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        if (e.is_regular_file() && !e.path().filename().string().ends_with(kStagingSuffix))
+            found[fs::relative(e.path(), folder).string()] = test::read_file(e.path());
+    }
+    return found;
+}
 
 class LeftoverStagingFiles : public StagingFiles, public ::testing::WithParamInterface<Leftover> {};
 
@@ -82,6 +99,7 @@ TEST_P(LeftoverStagingFiles, GoBeforeTheRoomIsMeasuredAndNeverBlockTheRerun) {
         c.newer_archive ? std::vector<ZipEntry>{{"Data/big2.MPQ", noise(kBig, 3), false}, {"Wow.exe", noise(10'000, 4)}}
                         : first;
     const std::string first_archive = make_zip(first);
+    const std::string rerun_archive = c.newer_archive ? make_zip(rerun) : first_archive;
     // Room for the archive and the client, and half a big entry more.
     dir_.write("install/" + std::string(kPartialFileName), first_archive);
     const auto frees_show_after =
@@ -90,6 +108,10 @@ TEST_P(LeftoverStagingFiles, GoBeforeTheRoomIsMeasuredAndNeverBlockTheRerun) {
                              frees_show_after);
     ExtractOptions options = every_write_reported();
     options.free_space = disk.probe();
+    options.flush = [&](const std::string&) {
+        disk.settle();
+        return 0;
+    };
 
     if (c.killed) {
         const bool killed = test::kill_child_once_reached([&](const std::function<void()>& reached) {
@@ -108,23 +130,35 @@ TEST_P(LeftoverStagingFiles, GoBeforeTheRoomIsMeasuredAndNeverBlockTheRerun) {
     }
     ASSERT_FALSE(staging_files_in(install_).empty());
     ASSERT_LT(disk.free(), kBig) << "the leftovers hold the room the rerun needs";
+    if (c.snapshot_after) disk.snapshot();
+    const auto files_before = files_but_staging_in(install_);
 
-    auto done = extract_in(app_, install_, make_zip(rerun), options);
+    auto done = extract_in(app_, install_, rerun_archive, options);
 
+    if (c.snapshot_after) {
+        ASSERT_FALSE(done.ok()) << "the leftovers' blocks were counted as freed";
+        const std::string refusal = "filesystem error: not enough free space in " + install_.string() + ": " +
+                                    readable_size(kBig + 10'000) + " needed, ";
+        EXPECT_EQ(done.error().message().rfind(refusal, 0), 0u) << done.error().message();
+        EXPECT_TRUE(files_but_staging_in(install_) == files_before) << "the refusal changed the folder";
+        return;
+    }
     ASSERT_TRUE(done.ok()) << done.error().message();
     for (const auto& e : rerun) EXPECT_TRUE(read(e.name) == e.data) << e.name;
     EXPECT_EQ(staging_files_in(install_), std::vector<fs::path>{});
     EXPECT_FALSE(fs::exists(install_ / kExtractMarkerName));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LeftoverStagingFiles,
-                         ::testing::Values(Leftover{"KilledMidWriteThenTheSameArchive", true, false},
-                                           Leftover{"KilledMidWriteThenANewerArchiveWithoutTheEntry", true, true},
-                                           Leftover{"ReadOnlyLeftoverOfAnOlderRun", false, false},
-                                           Leftover{"KilledMidWriteOnADiskShowingFreedBlocksLate", true, false, true},
-                                           Leftover{"ReadOnlyLeftoverOnADiskShowingFreedBlocksLate", false, false,
-                                                    true}),
-                         test::RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LeftoverStagingFiles,
+    ::testing::Values(Leftover{"KilledMidWriteThenTheSameArchive", true, false},
+                      Leftover{"KilledMidWriteThenANewerArchiveWithoutTheEntry", true, true},
+                      Leftover{"ReadOnlyLeftoverOfAnOlderRun", false, false},
+                      Leftover{"KilledMidWriteOnADiskShowingFreedBlocksLate", true, false, true},
+                      Leftover{"ReadOnlyLeftoverOnADiskShowingFreedBlocksLate", false, false, true},
+                      Leftover{"KilledMidWriteThenASnapshotHoldsItsBlocks", true, false, true, true},
+                      Leftover{"ReadOnlyLeftoverSharedWithAReflinkedCopy", false, false, false, true}),
+    test::RowName());
 
 // A run cancelled a moment ago removed its own staging files, but a disk that shows freed blocks
 // late still counts them as used: the rerun has the file system settle before it refuses.
@@ -158,37 +192,90 @@ TEST_F(StagingFiles, ARerunRightAfterACancelFitsOnADiskShowingFreedBlocksLate) {
     for (const auto& e : entries) EXPECT_TRUE(read(e.name) == e.data) << e.name;
 }
 
-// The same on a real btrfs, which shows the blocks of removed files free only at its next commit.
-// BRISVALE_TEST_BTRFS names a folder on a btrfs that the test may fill for a moment (a loop file
-// made with mkfs.btrfs and mounted, as root); without one the test is skipped.
-TEST(LeftoverStagingFilesOnBtrfs, TheirRoomCountsBeforeTheFileSystemShowsIt) {
+// A subvolume `name` made in `folder`: a new one, or a read-only snapshot of the subvolume
+// `snapshot_of`. 0 or the errno.
+int make_subvolume(const fs::path& folder, const char* name, const fs::path* snapshot_of = nullptr) {
+    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) return errno;
+    if (!snapshot_of) {
+        btrfs_ioctl_vol_args args{};
+        std::snprintf(args.name, sizeof args.name, "%s", name);
+        return ::ioctl(dir.get(), BTRFS_IOC_SUBVOL_CREATE, &args) == 0 ? 0 : errno;
+    }
+    UniqueFd source(::open(snapshot_of->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!source) return errno;
+    btrfs_ioctl_vol_args_v2 args{};
+    args.fd = source.get();
+    args.flags = BTRFS_SUBVOL_RDONLY;
+    std::snprintf(args.name, sizeof args.name, "%s", name);
+    return ::ioctl(dir.get(), BTRFS_IOC_SNAP_CREATE_V2, &args) == 0 ? 0 : errno;
+}
+
+// Removes the subvolume `name` in `folder` with all it holds, read-only or not.
+void remove_subvolume(const fs::path& folder, const char* name) {
+    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) return;
+    btrfs_ioctl_vol_args args{};
+    std::snprintf(args.name, sizeof args.name, "%s", name);
+    (void)::ioctl(dir.get(), BTRFS_IOC_SNAP_DESTROY, &args);
+}
+
+// The same on a real btrfs, which shows the blocks of removed files free only at its next commit,
+// and where a read-only snapshot of the install's subvolume, taken after the crash as snapshot
+// tools do on a schedule, keeps the leftovers' blocks: the rerun is then refused at once.
+// BRISVALE_TEST_BTRFS names a folder on a btrfs that the test may fill for a moment and make
+// subvolumes in (a loop file made with mkfs.btrfs and mounted, as root); without one the test is
+// skipped.
+struct BtrfsLeftover {
+    const char* name;
+    bool snapshot_after;
+};
+
+class LeftoverStagingFilesOnBtrfs : public ::testing::TestWithParam<BtrfsLeftover> {};
+
+TEST_P(LeftoverStagingFilesOnBtrfs, CountOnlyTheRoomTheFileSystemShows) {
+    const BtrfsLeftover& c = GetParam();
     const char* where = std::getenv("BRISVALE_TEST_BTRFS");
     struct statfs about {};
     if (!where || ::statfs(where, &about) != 0 || about.f_type != BTRFS_SUPER_MAGIC)
         GTEST_SKIP() << "no btrfs folder in BRISVALE_TEST_BTRFS";
     const fs::path top = fs::path(where) / "brisvale-leftovers-test";
-    fs::remove_all(top);
+    struct RemoveAtEnd {
+        fs::path path;
+        void now() const {
+            remove_subvolume(path, "snapshot");
+            remove_subvolume(path, "volume");
+            fs::remove_all(path);
+        }
+        ~RemoveAtEnd() { now(); }
+    } remove_at_end{top};
+    remove_at_end.now();
     {
         // What an earlier run removed shows free from here on.
         UniqueFd folder(::open(where, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         ASSERT_TRUE(folder && ::syncfs(folder.get()) == 0);
     }
-    const fs::path install = top / "install";
+    fs::create_directories(top);
+    if (c.snapshot_after) {
+        ASSERT_EQ(make_subvolume(top, "volume"), 0);
+    }
+    const fs::path install = c.snapshot_after ? top / "volume/install" : top / "install";
     fs::create_directories(install / "Data");
-    struct RemoveAtEnd {
-        fs::path path;
-        ~RemoveAtEnd() { fs::remove_all(path); }
-    } remove_at_end{top};
 
     std::vector<ZipEntry> entries;
     for (int i = 0; i < 4; ++i) entries.push_back({"Data/part" + std::to_string(i) + ".MPQ", noise(kBig, i), false});
-    { std::ofstream(install / kPartialFileName, std::ios::binary) << make_zip(entries); }
+    const std::string archive = make_zip(entries);
+    { std::ofstream(install / kPartialFileName, std::ios::binary) << archive; }
     // What a run killed part-way leaves: each entry's staging file holding its whole size, on the
     // disk since the last commit.
     for (const auto& e : entries) {
         UniqueFd fd(::open(staging_path(install / e.name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
         ASSERT_TRUE(fd);
         ASSERT_EQ(::posix_fallocate(fd.get(), 0, static_cast<off_t>(kBig)), 0);
+    }
+    if (c.snapshot_after) {
+        const fs::path volume = top / "volume";
+        ASSERT_EQ(make_subvolume(top, "snapshot", &volume), 0);
     }
     // Then the disk fills up until only half the client's size is free. The free space btrfs
     // tells is an estimate, so it is filled a piece at a time.
@@ -210,10 +297,25 @@ TEST(LeftoverStagingFilesOnBtrfs, TheirRoomCountsBeforeTheFileSystemShowsIt) {
     test::SilentApp app;
     auto done = extract_stage(app, install.string(), install / kPartialFileName, every_write_reported());
 
+    if (c.snapshot_after) {
+        ASSERT_FALSE(done.ok()) << "the leftovers' blocks were counted as freed";
+        const std::string refusal = "filesystem error: not enough free space in " + install.string() + ": " +
+                                    readable_size(4 * kBig) + " needed, ";
+        EXPECT_EQ(done.error().message().rfind(refusal, 0), 0u) << done.error().message();
+        for (const auto& e : entries) EXPECT_FALSE(fs::exists(install / e.name)) << e.name;
+        EXPECT_FALSE(fs::exists(install / kExtractMarkerName));
+        EXPECT_TRUE(test::read_file(install / kPartialFileName) == archive);
+        return;
+    }
     ASSERT_TRUE(done.ok()) << done.error().message();
     for (const auto& e : entries) EXPECT_EQ(test::read_file(install / e.name).size(), e.data.size()) << e.name;
     EXPECT_EQ(staging_files_in(install), std::vector<fs::path>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeftoverStagingFilesOnBtrfs,
+                         ::testing::Values(BtrfsLeftover{"TheirRoomCountsBeforeTheFileSystemShowsIt", false},
+                                           BtrfsLeftover{"ASnapshotAfterTheCrashKeepsTheirBlocks", true}),
+                         test::RowName());
 
 // Two installs whose targets are one file meet at one staging file. The one that comes second,
 // while the first is part-way through the file, is refused with a clear error, and the first ends
