@@ -71,4 +71,12 @@ describe("build constants", () => {
     expect(c.cmsBase).toBe("http://127.0.0.1:8787");
     expect(c.clientZipSha256).toBe("");
   });
+
+  it("a test build takes an archive digest given to it, and refuses one that is not a digest", () => {
+    const given = (digest: string) =>
+      resolveBuildConstants({ BRISVALE_UI_MODE: "test", BRISVALE_CLIENT_SHA256: digest });
+    expect(given(DIGEST.toUpperCase()).clientZipSha256).toBe(DIGEST);
+    expect(given("").clientZipSha256).toBe("");
+    expect(() => given("ab".repeat(31))).toThrow(/SHA-256/);
+  });
 });

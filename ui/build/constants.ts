@@ -30,6 +30,18 @@ function trimSlash(s: string): string {
   return s.replace(/\/+$/, "");
 }
 
+/** The archive digest given to the build, in lower case; throws unless it is 64 hex digits. */
+function archiveDigest(given: string): string {
+  const digest = given.trim().toLowerCase();
+  if (!HEX64.test(digest)) {
+    throw new Error(
+      "BRISVALE_CLIENT_SHA256 must be the base-client archive's SHA-256 (64 hex digits); " +
+        "refusing to build a launcher that installs an unverified client",
+    );
+  }
+  return digest;
+}
+
 /**
  * Works the constants out of the environment of the build. Throws (and so fails the build) when
  * a production build would ship without a usable archive digest: an unverified base client is
@@ -39,25 +51,22 @@ export function resolveBuildConstants(env: Record<string, string | undefined>): 
   const mode: UiMode = env.BRISVALE_UI_MODE === "test" ? "test" : "production";
   if (mode === "test") {
     // The loopback fixture's ports are chosen at run time; the page reads the real addresses
-    // from its test configuration (see config.ts). These are only the fall-backs.
+    // from its test configuration (see config.ts). These are only the fall-backs, matching the
+    // local demo's fixed ports; the demo gives its archive's digest to the build, as nothing
+    // else can hand the page a test configuration when no test drives the window.
+    const given = (env.BRISVALE_CLIENT_SHA256 ?? "").trim();
     return {
       mode,
       cmsBase: "http://127.0.0.1:8787",
       manifestUrl: "http://127.0.0.1:8788/manifests/cata.json",
       clientZipUrl: "http://127.0.0.1:8788/cata/brisvale-cata-base-client.zip",
-      clientZipSha256: "",
+      clientZipSha256: given === "" ? "" : archiveDigest(given),
       realmlistHost: "127.0.0.1",
     };
   }
   const cmsBase = trimSlash(env.BRISVALE_CMS_BASE ?? PRODUCTION.cmsBase);
   const mirror = trimSlash(env.BRISVALE_PATCH_MIRROR ?? PRODUCTION.patchMirror);
-  const digest = (env.BRISVALE_CLIENT_SHA256 ?? PRODUCTION.clientZipSha256).trim().toLowerCase();
-  if (!HEX64.test(digest)) {
-    throw new Error(
-      "BRISVALE_CLIENT_SHA256 must be the base-client archive's SHA-256 (64 hex digits); " +
-        "refusing to build a launcher that installs an unverified client",
-    );
-  }
+  const digest = archiveDigest(env.BRISVALE_CLIENT_SHA256 ?? PRODUCTION.clientZipSha256);
   if (!/^https:\/\/[^/]+$/.test(cmsBase)) {
     throw new Error(`BRISVALE_CMS_BASE must be an https origin without a path, got "${cmsBase}"`);
   }

@@ -1,7 +1,9 @@
 import { act, render, screen } from "@testing-library/react";
 import { useRef } from "react";
-import { beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { itemTooltipCache } from "../../game/itemTooltipCache";
+import styles from "../../styles.css?raw";
+import baseStyles from "tailwindcss/preflight.css?raw";
 import { deferred, installFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 import { ItemTooltip } from "./ItemTooltip";
 
@@ -74,5 +76,41 @@ describe("ItemTooltip", () => {
     shown.unmount();
     await act(async () => pending.resolve({ html: "<b>late</b>" }));
     expect(itemTooltipCache.has("9")).toBe(false);
+  });
+});
+
+describe("the tooltip's HTML, which no pointer can scroll", () => {
+  const sheets: HTMLStyleElement[] = [];
+  const addSheet = (css: string) => {
+    const sheet = document.createElement("style");
+    sheet.textContent = css;
+    document.head.append(sheet);
+    sheets.push(sheet);
+  };
+  beforeEach(() => {
+    // The built page carries Tailwind's base style before its own.
+    addSheet(baseStyles);
+    addSheet(styles);
+  });
+  afterEach(() => sheets.splice(0).forEach((sheet) => sheet.remove()));
+
+  it.each([
+    ["its box clips what is wider", ".server-html", { "overflow-x": "clip", "overflow-y": "clip" }],
+    ["a long preformatted line is clipped", "pre", { "overflow-x": "clip", "overflow-y": "clip" }],
+    ["a picture keeps the height its HTML gives it", "img[height]", { height: "16px", "max-width": "100%" }],
+  ])("%s", async (_name, selector, expected) => {
+    bridge.handle(
+      "cms_fetch",
+      () => ({ html: `<pre>${"x".repeat(500)}</pre><img src="gem.png" height="16">` }) as never,
+    );
+    render(<Host id={60} />);
+    await act(async () => {});
+    const element = screen.getByTestId("item-tooltip").querySelector(selector);
+    expect(element).not.toBeNull();
+    const style = getComputedStyle(element as Element);
+    const shown = Object.fromEntries(
+      Object.keys(expected).map((property) => [property, style.getPropertyValue(property)]),
+    );
+    expect(shown).toEqual(expected);
   });
 });

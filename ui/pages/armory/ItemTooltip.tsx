@@ -12,6 +12,20 @@ interface Props {
 }
 
 /**
+ * Gives each picture of the tooltip's HTML the height its `height` attribute names, in pixels.
+ * Every style rule outranks that attribute, and the page's base style gives pictures an automatic
+ * height (so that one shrunk to its box keeps its proportions): without this an icon drawn at
+ * 16 px by its HTML would show at its file's own size. Through the element's style, which the
+ * page's content policy allows where a style attribute in the HTML would be refused.
+ */
+function keepGivenHeights(root: HTMLElement) {
+  for (const picture of root.querySelectorAll<HTMLElement>("img[height], video[height]")) {
+    const height = picture.getAttribute("height")?.trim() ?? "";
+    if (/^\d+(\.\d+)?$/.test(height)) picture.style.height = `${height}px`;
+  }
+}
+
+/**
  * An item's tooltip beside its anchor, in a layer above the page. Asks the web site once per item
  * for the life of the page process; a failed or empty reply shows nothing and is asked again next
  * time.
@@ -43,6 +57,7 @@ export function ItemTooltip({ itemId, anchor }: Props) {
   useLayoutEffect(() => {
     setPosition(OFF_SCREEN);
     if (!html || !box.current || !anchor.current) return;
+    keepGivenHeights(box.current);
     const a = anchor.current.getBoundingClientRect();
     const b = box.current.getBoundingClientRect();
     setPosition(placeTooltip(a, { width: b.width, height: b.height }, window.innerWidth, window.innerHeight));

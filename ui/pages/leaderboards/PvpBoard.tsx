@@ -126,7 +126,7 @@ export default function PvpBoard() {
                         className={`px-3 py-2 font-mono ${isWinningRate(team.winRate) ? "text-emerald-400" : "text-neutral-400"}`}
                         data-testid="team-winrate"
                       >
-                        {team.winRate === undefined ? "" : `${team.winRate}%`}
+                        {team.winRate ? `${team.winRate}%` : ""}
                       </td>
                       <td className="px-3 py-2">
                         <div className="flex flex-wrap gap-x-3 gap-y-1">

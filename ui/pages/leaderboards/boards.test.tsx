@@ -393,12 +393,15 @@ describe("PvpBoard", () => {
     expect(bridge.callsOf("cms_fetch")).toHaveLength(2);
   });
 
-  it("shows the win rate as the site writes it", async () => {
-    site({ "/launcher_api/arena/2v2/leaderboard": { teams: [{ ...team("Two Step"), winRate: "55.00" }] } });
+  it.each([
+    ["as the site writes it", "55.00", "55.00%", "emerald"],
+    ["as nothing when the text is empty", "", "", "neutral"],
+  ])("shows the win rate %s", async (_name, winRate, shown, colour) => {
+    site({ "/launcher_api/arena/2v2/leaderboard": { teams: [{ ...team("Two Step"), winRate }] } });
     show("/leaderboards/pvp");
     await settle();
-    expect(screen.getByTestId("team-winrate").textContent).toBe("55.00%");
-    expect(screen.getByTestId("team-winrate").className).toContain("emerald");
+    expect(screen.getByTestId("team-winrate").textContent).toBe(shown);
+    expect(screen.getByTestId("team-winrate").className).toContain(colour);
   });
 
   it("an empty bracket says so", async () => {
