@@ -54,7 +54,6 @@ struct FileError {
 // not regular is refused without waiting, and left as it is: a special file or a link that is not
 // followed is looked at before any open (a device is never opened), a folder answers EISDIR. With
 // O_TRUNC a file is emptied only once it is known to be regular. `mode` is for a created file.
-Result<UniqueFd, FileError> open_regular(const std::filesystem::path& path, int flags, Links links,
-                                         mode_t mode = 0666);
+Result<UniqueFd, FileError> open_regular(const std::filesystem::path& path, int flags, Links links, mode_t mode = 0666);
 
 }  // namespace brisvale

@@ -25,8 +25,8 @@ Result<std::string, FileError> read_regular_file(const std::filesystem::path& pa
     return bytes;
 }
 
-Status<FileError> write_regular_file(const std::filesystem::path& path, std::string_view bytes, Links links,
-                                     bool flush, mode_t mode) {
+Status<FileError> write_regular_file(const std::filesystem::path& path, std::string_view bytes, Links links, bool flush,
+                                     mode_t mode) {
     auto opened = open_regular(path, O_WRONLY | O_CREAT | O_TRUNC, links, mode);
     if (!opened) return Err(std::move(opened).error());
     UniqueFd& fd = opened.value();
