@@ -10,7 +10,6 @@
 #include "commands/client_install/client_install_cancel.h"
 #include "lib/files/locked_file.h"
 #include "lib/install_folder_guard.h"
-#include "lib/os_error.h"
 #include "lib/sha256_hex.h"
 #include "lib/text/echo_cut.h"
 

@@ -11,7 +11,6 @@
 #include "lib/files/whole_file.h"
 #include "lib/json.h"
 #include "lib/json_strict/json_strict.h"
-#include "lib/os_error.h"
 #include "lib/text/ascii.h"
 
 namespace brisvale::patcher {
