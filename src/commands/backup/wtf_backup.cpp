@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lib/files/file_id.h"
+#include "lib/files/open_regular.h"
 #include "lib/files/temp_sibling.h"
 #include "lib/files/unique_fd.h"
 #include "lib/files/write_all.h"
@@ -31,6 +32,8 @@ constexpr zip_uint32_t kFolderMode = 040755;
 constexpr zip_uint32_t kFileMode = 0100644;
 
 BackupError io_error(int err) { return BackupError{BackupErrorKind::Io, os_error_text(err)}; }
+
+BackupError opened_error(const FileError& e) { return BackupError{BackupErrorKind::Io, e.reason()}; }
 
 BackupError zip_error_of(zip_error_t* error) {
     // Failures of the file system under the writer (a source file that cannot be opened or
@@ -161,10 +164,11 @@ private:
     }
 
     Status<BackupError> pack_file(const fs::path& path, const struct stat& st) {
-        // Opened here so that an unreadable file is reported as such, before the writer reads it.
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return Err(io_error(errno));
-        ::close(fd);
+        // Opened here so that an unreadable file is reported as such, before the writer reads it;
+        // one that became a link or a named pipe since the walk looked is refused, not waited on.
+        auto opened = open_regular(path, O_RDONLY, Links::Refuse);
+        if (!opened) return Err(opened_error(opened.error()));
+        opened.value().close();
         if (auto added = writer_.add_file(entry_name(path), path); !added) return added;
         totals_.files_zipped += 1;
         totals_.bytes_zipped += static_cast<std::uint64_t>(st.st_size);
@@ -181,9 +185,9 @@ private:
 // archive it closes empty, so this one is written by hand.
 Status<BackupError> write_empty_archive(const fs::path& path) {
     static const unsigned char kEnd[22] = {0x50, 0x4B, 0x05, 0x06};
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!fd) return Err(io_error(errno));
-    if (auto w = write_all(fd.get(), kEnd, sizeof kEnd); !w) return Err(io_error(w.error().errnum));
+    auto opened = open_regular(path, O_WRONLY | O_CREAT | O_TRUNC, Links::Refuse);
+    if (!opened) return Err(opened_error(opened.error()));
+    if (auto w = write_all(opened.value().get(), kEnd, sizeof kEnd); !w) return Err(io_error(w.error().errnum));
     return ok_unit;
 }
 

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "lib/files/open_regular.h"
 #include "lib/files/staged_files.h"
 #include "lib/files/unique_fd.h"
 #include "lib/files/write_all.h"
@@ -30,8 +31,10 @@ bool is_wtf_name(std::string_view name) { return name == "WTF" || name.starts_wi
 // Copies the entry's data into the staged file `file` and flushes it to the disk; the reader
 // checks the entry's CRC once it has given the last byte.
 Status<BackupError> write_entry(zip::EntryReader& entry, const fs::path& file) {
-    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-    if (!fd) return Err(io_error(os_error_text(errno)));
+    // The staged file is ours alone: whatever took its name meanwhile is not written through.
+    auto opened = open_regular(file, O_WRONLY | O_TRUNC, Links::Refuse);
+    if (!opened) return Err(io_error(opened.error().reason()));
+    UniqueFd& fd = opened.value();
     std::array<char, zip::kBlockSize> buffer;
     for (;;) {
         auto got = entry.read(buffer);
@@ -80,7 +83,8 @@ Result<std::uint32_t, BackupError> restore_wtf(std::string_view install_dir, std
     auto root = canonical_install_dir(install_dir);
     if (!root) return Err(BackupError{BackupErrorKind::InstallDirInvalid, root.error()});
 
-    auto archive = zip::ZipReader::open(fs::path(std::string(zip_path)));
+    // The player's own choice of archive: a link there is followed, a named pipe not waited on.
+    auto archive = zip::ZipReader::open(fs::path(std::string(zip_path)), Links::Follow);
     if (!archive) {
         const auto& e = archive.error();
         return Err(BackupError{e.os_errno ? BackupErrorKind::Io : BackupErrorKind::Zip, e.message});

@@ -14,6 +14,7 @@
 #include "commands/client_install/client_progress.h"
 #include "commands/client_install/pipelined_sha256.h"
 #include "commands/patcher/patcher_http.h"
+#include "lib/files/open_regular.h"
 #include "lib/files/unique_fd.h"
 #include "lib/files/write_all.h"
 #include "lib/http/content_range.h"
@@ -30,11 +31,14 @@ bool cancelled() { return client_install_cancel_flag().load(); }
 
 ClientInstallError fs_error(int e) { return install_error(Kind::FilesystemError, os_error_text(e)); }
 
+// The partial file is the install's own: never read or written through a link, never waited on.
+ClientInstallError open_error(const FileError& e) { return install_error(Kind::FilesystemError, e.message()); }
+
 // Feeds what the partial file already holds into the digest, at the speed of the hash.
 Status<ClientInstallError> rehash_partial(const std::filesystem::path& partial, PipelinedSha256& sha) {
-    UniqueFd fd(::open(partial.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return Err(fs_error(errno));
-    const int e = sha.update_from_file(fd.get(), [] { return !cancelled(); });
+    auto opened = open_regular(partial, O_RDONLY, Links::Refuse);
+    if (!opened) return Err(open_error(opened.error()));
+    const int e = sha.update_from_file(opened.value().get(), [] { return !cancelled(); });
     if (e == ECANCELED) return Err(install_error(Kind::CancelledByUser));
     if (e != 0) return Err(fs_error(e));
     return ok_unit;
@@ -137,7 +141,7 @@ Result<AttemptOutcome, ClientInstallError> attempt(AppHandle& app, const http::C
         if (state.bytes_total == 0) {
             state.bytes_total = status == 206 ? content_length + state.bytes_done : content_length;
         }
-        int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+        int flags = O_WRONLY | O_CREAT;
         if (status != 206 && state.bytes_done > 0) {
             // The server ignored the range: the whole archive comes again.
             state.restart_from_zero();
@@ -145,11 +149,12 @@ Result<AttemptOutcome, ClientInstallError> attempt(AppHandle& app, const http::C
         } else {
             flags |= state.bytes_done > 0 ? O_APPEND : O_TRUNC;
         }
-        file.reset(::open(partial.c_str(), flags, 0644));
-        if (!file) {
-            fatal = fs_error(errno);
+        auto opened = open_regular(partial, flags, Links::Refuse, 0644);
+        if (!opened) {
+            fatal = open_error(opened.error());
             return false;
         }
+        file = std::move(opened).value();
         return true;
     };
     callbacks.on_chunk = [&](std::span<const char> chunk) {

@@ -23,6 +23,7 @@
 #include "commands/client_install/free_space.h"
 #include "commands/client_install/old_copy_budget.h"
 #include "commands/client_install/staging_lock.h"
+#include "lib/files/open_regular.h"
 #include "lib/files/temp_sibling.h"
 #include "lib/files/unique_fd.h"
 #include "lib/files/write_all.h"
@@ -58,11 +59,12 @@ bool is_control_file(std::string_view relative) {
 }
 
 // The marker goes to the disk before any file is touched: a power loss must not keep the files
-// cut short and lose the marker that says so.
+// cut short and lose the marker that says so. It is the install's own file: a link there is not
+// written through (its bytes would land on whatever it leads to), nor a special file waited on.
 Status<ClientInstallError> write_marker(const std::filesystem::path& marker) {
-    UniqueFd fd(::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!fd)
-        return Err(install_error(Kind::FilesystemError, "create " + marker.string() + ": " + os_error_text(errno)));
+    auto opened = open_regular(marker, O_WRONLY | O_CREAT | O_TRUNC, Links::Refuse, 0644);
+    if (!opened) return Err(install_error(Kind::FilesystemError, opened.error().message("create")));
+    UniqueFd& fd = opened.value();
     auto write_error = [&](int e) {
         return install_error(Kind::FilesystemError, "write " + marker.string() + ": " + os_error_text(e));
     };
@@ -124,7 +126,7 @@ bool crosses(FileKeys& keys, const PlannedFiles& planned, std::filesystem::path 
 // install folder: a refusal that changed nothing leaves the folder's state as it was.
 Status<ClientInstallError> extract(AppHandle& app, const std::filesystem::path& archive, const std::string& install_dir,
                                    const ExtractOptions& options, const std::filesystem::path* marker) {
-    auto opened = zip::ZipReader::open(archive);
+    auto opened = zip::ZipReader::open(archive, Links::Refuse);
     if (!opened) {
         const auto& e = opened.error();
         if (e.os_errno) return Err(install_error(Kind::FilesystemError, "open zip: " + e.message));

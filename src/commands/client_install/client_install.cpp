@@ -10,7 +10,6 @@
 #include "commands/client_install/client_install_cancel.h"
 #include "lib/files/locked_file.h"
 #include "lib/install_folder_guard.h"
-#include "lib/os_error.h"
 #include "lib/sha256_hex.h"
 #include "lib/text/echo_cut.h"
 
@@ -68,9 +67,7 @@ Status<ClientInstallError> client_install_body(AppHandle& app, const std::string
     auto held = LockedFile::take(partial);
     if (!held) {
         if (held.error().busy) return Err(install_already_running(FolderWork::ClientInstall));
-        if (held.error().special)
-            return Err(install_error(Kind::FilesystemError, special_file_text(partial, held.error().special)));
-        return Err(install_error(Kind::FilesystemError, os_error_text(held.error().errnum)));
+        return Err(install_error(Kind::FilesystemError, held.error().file.message()));
     }
     auto result = install_held(app, install_dir, partial, zip_url, expected_sha256, tuning);
     if (!result.ok()) held.value().remove_if_empty();

@@ -52,8 +52,9 @@ bool reaches_threshold(const std::filesystem::path& top) {
 bool client_present(const std::string& install_dir) {
     const std::filesystem::path root(install_dir);
     if (!is_directory_followed(root)) return false;
+    // Any entry of that name counts, whatever it is; a link to nothing too.
     struct stat marker {};
-    if (::stat((root / kExtractMarkerName).c_str(), &marker) == 0) return false;
+    if (::lstat((root / kExtractMarkerName).c_str(), &marker) == 0) return false;
     const auto data = root / "Data";
     if (!is_directory_followed(data)) return false;
     return reaches_threshold(data);

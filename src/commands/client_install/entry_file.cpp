@@ -87,11 +87,9 @@ Result<EntryFile, ClientInstallError> EntryFile::create(const std::filesystem::p
             return Err(install_error(Kind::FilesystemError,
                                      "create " + target.string() + ": another client install is writing this file"));
         }
-        if (taken.error().special) {
-            return Err(install_error(Kind::FilesystemError, "create " + target.string() + ": " +
-                                                                special_file_text(staging, taken.error().special)));
-        }
-        return Err(create_error(taken.error().errnum));
+        // The staging file is named: the target itself may be fine.
+        return Err(
+            install_error(Kind::FilesystemError, "create " + target.string() + ": " + taken.error().file.message()));
     }
     // The file it replaces keeps its permissions, as when it was overwritten in place. They are
     // set only when it goes in place: a staging file left behind stays writable for the next run.

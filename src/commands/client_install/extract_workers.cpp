@@ -120,7 +120,7 @@ private:
             try {
                 if (cancelled()) return;
                 if (!shared_reader && !own_reader) {
-                    auto opened = zip::ZipReader::open(archive_);
+                    auto opened = zip::ZipReader::open(archive_, Links::Refuse);
                     if (!opened) {
                         fail(job.index, reader_error(opened.error()));
                         continue;

@@ -15,10 +15,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Present: metadata readable (links followed) and not a folder.
+// Present: a regular file at the name itself. A link there is not followed, and a named pipe, a
+// socket or a device holds no patch: taken for the backup, it would let switching off delete the
+// live patch with nothing kept, and switching on move it to the live name.
 bool is_present_file(const fs::path& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool is_folder(const fs::path& path) {

@@ -40,7 +40,8 @@ struct HdToggleError {
 // Every live copy of the patch. Where letter case matters (Linux) each spelling of the path is a
 // file of its own, and older launchers restored the patch as ".MPQ" beside the ".mpq" a patch run
 // fetched: the manifest's ".mpq" spelling comes first, then ".MPQ", then any other spelling of the
-// whole path (folders included) in name order.
+// whole path (folders included) in name order. Only a regular file at a name counts as a copy (a
+// link there is not followed); so it does for the backup and the older ".disabled" form.
 std::vector<std::filesystem::path> live_hd_patch_files(const std::filesystem::path& install_dir);
 
 // The live copy the status looks at, if any: the ".MPQ" spelling, else the first of

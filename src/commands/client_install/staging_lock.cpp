@@ -31,16 +31,16 @@ Result<LockedFile, LockRefusal> take_staging_file(const std::filesystem::path& s
             // A link or a special file is nobody's staging file; a read-only one is a leftover of
             // an older run. With nothing there, the folder itself refused the new file.
             struct stat st {};
-            if ((why.errnum == ELOOP || why.errnum == EACCES || why.special) && ::lstat(staging.c_str(), &st) == 0 &&
-                remove_unheld_staging(staging)) {
+            const bool not_ours = why.file.errnum == ELOOP || why.file.errnum == EACCES || why.file.kind;
+            if (!why.busy && not_ours && ::lstat(staging.c_str(), &st) == 0 && remove_unheld_staging(staging)) {
                 continue;
             }
             return Err(why);
         }
-        if (::ftruncate(taken.value().fd(), 0) != 0) return Err(LockRefusal{false, errno});
+        if (::ftruncate(taken.value().fd(), 0) != 0) return Err(LockRefusal{false, FileError{staging, errno}});
         return taken;
     }
-    return Err(LockRefusal{true, 0});
+    return Err(LockRefusal{true, FileError{staging, EWOULDBLOCK}});
 }
 
 bool remove_unheld_staging(const std::filesystem::path& staging) {

@@ -375,13 +375,11 @@ DownloadStatus download_patch_file(const std::filesystem::path& target, const Ma
             return Err(
                 fail(PatchError::download_failed(file.path, "another download is writing " + partial_path.string())));
         }
-        if (taken.error().link) {
+        if (taken.error().file.link()) {
             return Err(fail(PatchError::write_failed(partial_path.string() +
                                                      " is a symbolic link, which a download never writes through")));
         }
-        if (taken.error().special)
-            return Err(fail(PatchError::write_failed(special_file_text(partial_path, taken.error().special))));
-        return Err(fail(PatchError::write_failed(os_error_text(taken.error().errnum))));
+        return Err(fail(PatchError::write_failed(taken.error().file.message())));
     }
     LockedFile& partial = taken.value();
     auto result = download_held(partial, target, file, ctx);

@@ -1,18 +1,16 @@
 #include "commands/patcher/features_file.h"
 
 #include <locale.h>
+#include <unistd.h>
 #include <wctype.h>
+
 #include <cerrno>
 #include <clocale>
-#include <cstdio>
 #include <cwctype>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
+#include "lib/files/whole_file.h"
 #include "lib/json.h"
 #include "lib/json_strict/json_strict.h"
-#include "lib/os_error.h"
 #include "lib/text/ascii.h"
 
 namespace brisvale::patcher {
@@ -26,13 +24,6 @@ const js::RecordSpec<FeaturesFile>& features_spec() {
         {js::optional_field("disabled", &FeaturesFile::disabled, js::text_set())},
     };
     return spec;
-}
-
-bool read_whole_file(const std::filesystem::path& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 // One code point from UTF-8; invalid bytes pass through as themselves (-1 marks them).
@@ -93,12 +84,11 @@ std::filesystem::path features_file_path(const std::filesystem::path& install_di
 }
 
 std::set<std::string> read_features_file(const std::filesystem::path& install_dir) {
-    std::string bytes;
-    std::error_code ec;
-    auto path = features_file_path(install_dir);
-    if (std::filesystem::is_directory(path, ec)) return {};
-    if (!read_whole_file(path, bytes)) return {};
-    auto parsed = js::parse_document(bytes, js::record(features_spec()));
+    // Read on the window's thread by the HD commands: a named pipe there must not hold it. Only a
+    // regular file of that name is the list; a link there is nobody's list.
+    auto bytes = read_regular_file(features_file_path(install_dir), Links::Refuse);
+    if (!bytes) return {};
+    auto parsed = js::parse_document(bytes.value(), js::record(features_spec()));
     if (!parsed) return {};
     return std::move(parsed).value().disabled;
 }
@@ -128,27 +118,19 @@ Status<FeaturesWriteError> write_features_file(const std::filesystem::path& inst
     auto target = features_file_path(install_dir);
     auto temp = target;
     temp += ".brisvale-tmp";
-    auto io_error = [&](int err) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        return Err(FeaturesWriteError{FeaturesWriteError::Kind::Io, os_error_text(err)});
-    };
-
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return io_error(errno);
-    const std::string& bytes = text.value();
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    int err = written ? 0 : errno;
-    if (std::fflush(f) != 0 && err == 0) err = errno;
-    if (std::fclose(f) != 0 && err == 0) err = errno;
-    if (!written || err != 0) return io_error(err != 0 ? err : EIO);
-
-    std::error_code ec;
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        return Err(FeaturesWriteError{FeaturesWriteError::Kind::Io, os_error_text(ec)});
+    // The temporary file is ours alone: a link there is not written through, and what is at
+    // its name (a link, a pipe) is taken away, never waited on.
+    ::unlink(temp.c_str());
+    auto written = write_regular_file(temp, text.value(), Links::Refuse);
+    if (!written) {
+        if (!written.error().kind) ::unlink(temp.c_str());
+        return Err(FeaturesWriteError{FeaturesWriteError::Kind::Io, written.error().message()});
+    }
+    // The rename replaces the name itself, whatever is there; a link there is not followed.
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(temp.c_str());
+        return Err(FeaturesWriteError{FeaturesWriteError::Kind::Io, FileError{target, e}.message()});
     }
     return ok_unit;
 }

@@ -20,7 +20,9 @@ struct FeaturesFile {
 // The install folder exactly as the caller has it, joined with the file name (no guard).
 std::filesystem::path features_file_path(const std::filesystem::path& install_dir);
 
-// The switched-off set. Never fails: a missing, unreadable or malformed file is the empty set.
+// The switched-off set. Never fails: a missing, unreadable or malformed file is the empty set, and
+// so is anything but a regular file at the name (a link there is not followed, a named pipe not
+// waited on).
 std::set<std::string> read_features_file(const std::filesystem::path& install_dir);
 
 // The file's text: "{", `  "disabled": [` and one indented JSON string per line, "  ]", "}";
@@ -36,6 +38,8 @@ struct FeaturesWriteError {
 
 // Writes the set. The text goes to a temporary file beside it which is then renamed over the old
 // one, so a crash or a full disk never leaves a cut-off file that would read as "nothing off".
+// Whatever is at the temporary name is taken away first, never written through or waited on.
+// A failure's text names the file it could not write.
 Status<FeaturesWriteError> write_features_file(const std::filesystem::path& install_dir,
                                                const std::set<std::string>& disabled);
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "lib/files/open_regular.h"
 #include "lib/files/unique_fd.h"
 #include "lib/os_error.h"
 #include "lib/sha256_hex.h"
@@ -53,8 +54,10 @@ ssize_t read_some(int fd, char* data, std::size_t size) {
 }  // namespace
 
 Result<std::string, std::string> hash_file(const std::filesystem::path& path, std::span<char> buffer) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return Err("open " + path.string() + ": " + os_error_text(errno));
+    // A game file may be a link the player made; a named pipe put in its place is not waited on.
+    auto opened = open_regular(path, O_RDONLY, Links::Follow);
+    if (!opened) return Err(opened.error().message("open"));
+    const UniqueFd& fd = opened.value();
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     Sha256 sha;
     for (;;) {
@@ -68,8 +71,10 @@ Result<std::string, std::string> hash_file(const std::filesystem::path& path, st
 
 Result<bool, std::string> hash_prefix(const std::filesystem::path& path, std::uint64_t length, Sha256& sha,
                                       std::span<char> buffer, const std::function<bool()>& keep_going) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return Err(os_error_text(errno));
+    // A download's own partial file: never read through a link, never waited on.
+    auto opened = open_regular(path, O_RDONLY, Links::Refuse);
+    if (!opened) return Err(opened.error().message());
+    const UniqueFd& fd = opened.value();
     std::uint64_t left = length;
     while (left > 0) {
         if (!keep_going()) return false;

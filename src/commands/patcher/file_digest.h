@@ -34,13 +34,16 @@ private:
 
 inline constexpr std::size_t kHashReadSize = 1 << 17;
 
-// Hashes a whole file with reads of `buffer.size()` bytes. Failures are "open {path}: {os text}"
-// and "read {path}: {os text}".
+// Hashes a whole file (a link at `path` followed) with reads of `buffer.size()` bytes. Failures
+// are "open {path}: {os text}", "{path} is a named pipe, not a regular file" (or another special
+// file, never waited on) and "read {path}: {os text}".
 Result<std::string, std::string> hash_file(const std::filesystem::path& path, std::span<char> buffer);
 
 // Adds a file's first `length` bytes to `sha` (a partial download read back), asking
 // `keep_going` before each read, so that a cancel is seen while a large file is read. Answers
-// true when the bytes are in, false when `keep_going` said stop; fails with the system error text.
+// true when the bytes are in, false when `keep_going` said stop; fails with a text naming the
+// file. The file is a download's own: a link at its name is not followed, a special file not
+// waited on.
 Result<bool, std::string> hash_prefix(const std::filesystem::path& path, std::uint64_t length, Sha256& sha,
                                       std::span<char> buffer, const std::function<bool()>& keep_going);
 

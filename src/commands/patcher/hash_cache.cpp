@@ -1,11 +1,8 @@
 #include "commands/patcher/hash_cache.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
+#include "lib/files/whole_file.h"
 #include "lib/json.h"
 #include "lib/json_strict/json_strict.h"
 #include "lib/os_error.h"
@@ -80,13 +77,9 @@ Status<std::string> HashCache::save() const {
     }
     std::lock_guard guard(lock_);
     if (poisoned_) return Err(std::string("hash cache mutex poisoned"));
-    std::string text = hash_cache_text(entries_);
-    std::FILE* f = std::fopen(path_.c_str(), "wb");
-    if (!f) return Err(os_error_text(errno));
-    bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    int err = written ? 0 : errno;
-    if (std::fclose(f) != 0 && err == 0) err = errno;
-    if (!written || err != 0) return Err(os_error_text(err != 0 ? err : EIO));
+    // In place, as the launcher's own file: never through a link, never waiting on a pipe.
+    auto written = write_regular_file(path_, hash_cache_text(entries_), Links::Refuse);
+    if (!written) return Err(written.error().message());
     return ok_unit;
 }
 
@@ -124,15 +117,9 @@ std::string hash_cache_text(const CacheMap& entries) {
 
 std::shared_ptr<HashCache> load_hash_cache(const std::filesystem::path& path) {
     CacheMap entries;
-    std::error_code ec;
-    if (!std::filesystem::is_directory(path, ec)) {
-        std::ifstream in(path, std::ios::binary);
-        if (in) {
-            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (!in.bad()) {
-                if (auto parsed = parse_hash_cache(bytes)) entries = std::move(*parsed);
-            }
-        }
+    // Anything but a regular file at the name (a link, a named pipe) is no cache.
+    if (auto bytes = read_regular_file(path, Links::Refuse)) {
+        if (auto parsed = parse_hash_cache(bytes.value())) entries = std::move(*parsed);
     }
     return std::make_shared<HashCache>(path, std::move(entries));
 }

@@ -37,8 +37,9 @@ public:
     // hash_cache_insert / hash_cache_remove: no effect once the lock is poisoned.
     void insert(const std::string& key, CacheEntry entry);
     void remove(const std::string& key);
-    // Writes the whole map, compact, in place. Fails with the i/o error's text, or with
-    // "hash cache mutex poisoned".
+    // Writes the whole map, compact, in place. Fails with the i/o error's text (naming the file
+    // when the file itself could not be written: a link there is never followed, a special file
+    // never waited on), or with "hash cache mutex poisoned".
     Status<std::string> save() const;
 
     // Runs `change` on the map under the lock. If it throws, the map may be half-changed: the lock
@@ -57,7 +58,8 @@ private:
 // even when empty (the path is then relative).
 std::filesystem::path hash_cache_path();
 
-// Never fails: a missing, unreadable or malformed file gives an empty cache.
+// Never fails: a missing, unreadable or malformed file gives an empty cache, and so does anything
+// but a regular file at the name (a link there is not followed, a named pipe not waited on).
 std::shared_ptr<HashCache> load_hash_cache(const std::filesystem::path& path);
 
 // Reads the file's text; nothing when any part of it is not a cache.

@@ -86,6 +86,8 @@ struct Probe {
     int stat_errno = 0;
     std::uint64_t size = 0;
     std::uint64_t mtime_ms = 0;
+    // A named pipe, a socket or a device: no file of the manifest, whatever its size says.
+    bool special = false;
 };
 
 Probe probe(const std::filesystem::path& root, const std::optional<InstallPathError>& gone, const ManifestFile& file) {
@@ -102,6 +104,7 @@ Probe probe(const std::filesystem::path& root, const std::optional<InstallPathEr
     } else {
         pr.size = std::uint64_t(st.st_size);
         pr.mtime_ms = mtime_ms_of(st);
+        pr.special = !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
     }
     return pr;
 }
@@ -221,7 +224,8 @@ Result<Plan, PatchError> plan_patch(const Manifest& manifest, const std::filesys
             p.kind = Pending::Kind::Missing;
             p.action = PatchAction::Download;
             p.reason = os_error_text(pr.stat_errno);
-        } else if (pr.size != file.size) {
+        } else if (pr.size != file.size || pr.special) {
+            // A special file is replaced, never hashed: a named pipe would hold the read.
             p.kind = Pending::Kind::SizeMismatch;
             p.action = PatchAction::Replace;
             p.disk_size = pr.size;

@@ -12,6 +12,7 @@
 #include "commands/realmlist/text_file.h"
 #include "lib/files/link_target.h"
 #include "lib/files/temp_sibling.h"
+#include "lib/files/whole_file.h"
 #include "lib/game_folder.h"
 #include "lib/install_path.h"
 #include "lib/log/log.h"
@@ -148,7 +149,7 @@ Result<bool, RealmlistError> config_wtf_set_locale(std::string_view install_dir,
         return false;
     }
     auto old_text = read_utf8_file(config);
-    if (!old_text) return Err(write_failed(shown, old_text.error()));
+    if (!old_text) return Err(RealmlistError{RealmlistErrorKind::WriteFailed, old_text.error().message_naming(shown)});
 
     LocaleEdit edit = plan_locale_edit(old_text.value(), locale);
     if (edit.already_set) {
@@ -178,11 +179,12 @@ Result<bool, RealmlistError> config_wtf_set_locale(std::string_view install_dir,
     const std::filesystem::path& replaced = behind.value();
     std::filesystem::path tmp = replaced;
     tmp += ".brisvale-tmp";
-    ::unlink(tmp.c_str());  // a stale one, possibly a link, is never written through
-    auto written = write_file_bytes(tmp, edit.new_text, /*flush=*/true, static_cast<int>(st.st_mode & 07777));
+    ::unlink(tmp.c_str());  // a stale one, possibly a link or a pipe, is never written through
+    auto written = write_regular_file(tmp, edit.new_text, Links::Refuse, /*flush=*/true, st.st_mode & 07777);
     if (!written) {
-        ::unlink(tmp.c_str());
-        return Err(write_failed(shown, written.error()));
+        if (!written.error().kind) ::unlink(tmp.c_str());
+        // The temporary file is named: Config.wtf itself is as it was.
+        return Err(RealmlistError{RealmlistErrorKind::WriteFailed, written.error().message_naming(path_text(tmp))});
     }
     if (::rename(tmp.c_str(), replaced.c_str()) != 0) {
         std::string why = os_error_text(errno);
@@ -196,7 +198,7 @@ Result<bool, RealmlistError> config_wtf_set_locale(std::string_view install_dir,
     auto on_disk = read_utf8_file(config);
     if (!on_disk) {
         log::warn(kRealmlistTarget, "Config.wtf locale write: post-write re-read failed",
-                  {log::display("path", shown), log::display("error", on_disk.error())});
+                  {log::display("path", shown), log::display("error", on_disk.error().reason())});
         return true;
     }
     LocaleCheck check = find_locale_line(on_disk.value());

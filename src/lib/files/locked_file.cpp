@@ -26,18 +26,6 @@ bool named_here(int fd, const std::filesystem::path& path, struct stat* named_ou
 
 }  // namespace
 
-const char* special_file_kind(mode_t mode) {
-    if (S_ISFIFO(mode)) return "a named pipe";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    return nullptr;
-}
-
-std::string special_file_text(const std::filesystem::path& path, const char* special) {
-    return path.string() + " is " + special + ", not a regular file";
-}
-
 int lock_without_waiting(int fd) {
     int rc;
     do {
@@ -52,35 +40,19 @@ Result<LockedFile, LockRefusal> LockedFile::take(const std::filesystem::path& pa
     // the name then leads to another file, and it is opened again. A few rounds suffice unless
     // writers keep coming, which counts as busy.
     for (int round = 0; round < 16; ++round) {
-        // A special file is not even opened: a device may act on an open.
-        struct stat named {};
-        if (::lstat(path.c_str(), &named) == 0) {
-            if (const char* kind = special_file_kind(named.st_mode)) return Err(LockRefusal{.special = kind});
-        }
         // No O_TRUNC: the open must not change a file that another writer holds. No link is
         // followed: its bytes would land wherever it leads, and the caller's rename would put
-        // the link itself in place of the file it verified. O_NONBLOCK: a named pipe put there
-        // since the look would hold the open until a reader came, where no cancel reaches it.
-        UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
-        if (!fd) {
-            const int e = errno;
-            if (::lstat(path.c_str(), &named) != 0) return Err(LockRefusal{false, e});
-            if (const char* kind = special_file_kind(named.st_mode)) return Err(LockRefusal{.special = kind});
-            return Err(LockRefusal{false, e, e == ELOOP && S_ISLNK(named.st_mode)});
-        }
-        struct stat opened {};
-        if (::fstat(fd.get(), &opened) != 0) return Err(LockRefusal{false, errno});
-        if (const char* kind = special_file_kind(opened.st_mode)) return Err(LockRefusal{.special = kind});
-        // Only the open had to be kept from waiting; the file's writes are ordinary ones.
-        const int flags = ::fcntl(fd.get(), F_GETFL);
-        if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return Err(LockRefusal{false, errno});
+        // the link itself in place of the file it verified.
+        auto opened = open_regular(path, O_WRONLY | O_CREAT, Links::Refuse, 0644);
+        if (!opened) return Err(LockRefusal{false, std::move(opened).error()});
+        UniqueFd fd = std::move(opened).value();
         if (const int e = lock_without_waiting(fd.get()); e != 0) {
-            if (e == EWOULDBLOCK) return Err(LockRefusal{true, 0});
-            return Err(LockRefusal{false, e});
+            if (e == EWOULDBLOCK) return Err(LockRefusal{true, FileError{path, e}});
+            return Err(LockRefusal{false, FileError{path, e}});
         }
         if (named_here(fd.get(), path)) return LockedFile(std::move(fd), path);
     }
-    return Err(LockRefusal{true, 0});
+    return Err(LockRefusal{true, FileError{path, EWOULDBLOCK}});
 }
 
 bool LockedFile::is_at(const std::filesystem::path& other, std::optional<std::uint64_t> size) const {

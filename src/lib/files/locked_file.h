@@ -3,35 +3,23 @@
 // of its folder (a symbolic link, a bind mount, a folder and its subfolder) or another process.
 // The lock is an exclusive flock on the open file, so it follows the file itself, not the text of
 // its path; it is taken before anything changes the file, and nobody waits for it.
-#include <sys/types.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <string>
 
+#include "lib/files/open_regular.h"
 #include "lib/files/unique_fd.h"
 #include "lib/result.h"
 
 namespace brisvale {
 
-// Why a file could not be taken: another writer holds it, the name is a symbolic link (errnum
-// ELOOP), the name is a special file, or the errno of the failed open.
+// Why a file could not be taken: another writer holds it, or it could not be opened as a regular
+// file (a symbolic link at the name, which is never followed, a special file, a folder, or the
+// errno of the failed open).
 struct LockRefusal {
     bool busy = false;
-    int errnum = 0;
-    bool link = false;
-    // What the name is when it is neither a regular file, a folder nor a link: "a named pipe",
-    // "a socket", "a character device", "a block device".
-    const char* special = nullptr;
+    FileError file;
 };
-
-// What a file of mode `mode` is when it is neither a regular file, a folder nor a link (the
-// words of LockRefusal::special); nothing otherwise.
-const char* special_file_kind(mode_t mode);
-
-// "{path} is {special}, not a regular file": a refusal for a special file, naming it.
-std::string special_file_text(const std::filesystem::path& path, const char* special);
 
 // Takes an exclusive flock on `fd` without waiting: 0 once it is held, or where the file system
 // has no locks at all; otherwise the errno (EWOULDBLOCK: another holds it).

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "lib/files/link_target.h"
+#include "lib/files/open_regular.h"
 #include "lib/files/temp_sibling.h"
 #include "lib/files/write_all.h"
 
@@ -29,13 +30,15 @@ Status<int> replace_file_contents(const std::filesystem::path& link_or_file, std
         return Err(err);
     };
 
-    int fd = ::open(tmp_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) return fail(errno);
+    // Our own new file: whatever took its name meanwhile is not written through or waited on.
+    auto opened = open_regular(tmp_path, O_WRONLY | O_TRUNC, Links::Refuse);
+    if (!opened) return fail(opened.error().errnum != 0 ? opened.error().errnum : EINVAL);
+    UniqueFd& fd = opened.value();
     int err = 0;
-    if (auto w = write_all(fd, bytes.data(), bytes.size()); !w) err = w.error().errnum;
-    if (!err && had_file && ::fchmod(fd, old.st_mode & 07777) != 0) err = errno;
-    if (!err && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && !err) err = errno;
+    if (auto w = write_all(fd.get(), bytes.data(), bytes.size()); !w) err = w.error().errnum;
+    if (!err && had_file && ::fchmod(fd.get(), old.st_mode & 07777) != 0) err = errno;
+    if (!err && ::fsync(fd.get()) != 0) err = errno;
+    if (const int e = fd.close(); e != 0 && !err) err = e;
     if (err) return fail(err);
     if (::rename(tmp_path.c_str(), path.c_str()) != 0) return fail(errno);
     sync_folder(path.parent_path());

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "lib/files/open_regular.h"
+
 namespace brisvale {
 
 std::filesystem::path sibling_name(const std::filesystem::path& target) {
@@ -22,12 +24,10 @@ std::filesystem::path sibling_name(const std::filesystem::path& target) {
 Result<std::filesystem::path, int> create_temp_sibling(const std::filesystem::path& target) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::filesystem::path candidate = sibling_name(target);
-        int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return candidate;
-        }
-        if (errno != EEXIST) return Err(errno);
+        // Exclusive: never opens what is already there, whatever it is.
+        auto made = open_regular(candidate, O_WRONLY | O_CREAT | O_EXCL, Links::Refuse, 0666);
+        if (made) return candidate;
+        if (made.error().errnum != EEXIST) return Err(made.error().errnum);
     }
     return Err(EEXIST);
 }

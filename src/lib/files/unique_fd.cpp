@@ -26,6 +26,8 @@ void UniqueFd::reset(int fd) noexcept {
     fd_ = fd < 0 ? -1 : fd;
 }
 
+int UniqueFd::release() noexcept { return std::exchange(fd_, -1); }
+
 int UniqueFd::close() noexcept {
     if (fd_ < 0) return 0;
     // Not retried on EINTR: Linux has freed the descriptor either way, and a second close could

@@ -20,6 +20,9 @@ public:
     // errno of a failed open handed in here can still be read.
     void reset(int fd = -1) noexcept;
 
+    // Gives the descriptor up without closing it (to a FILE that will close it); it holds nothing after.
+    int release() noexcept;
+
     // Closes it now: 0, or the errno of a failed close, which may be the first word of a write the
     // file system could not keep. Holding nothing, it answers 0.
     int close() noexcept;

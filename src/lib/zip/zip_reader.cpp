@@ -226,27 +226,20 @@ ZipReader::~ZipReader() = default;
 ZipReader::ZipReader(ZipReader&&) noexcept = default;
 ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
 
-Result<ZipReader, ZipError> ZipReader::open(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        int e = errno;
-        return Err(ZipError{e, os_error_text(e)});
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        int e = errno;
-        ::close(fd);
-        return Err(ZipError{e, os_error_text(e)});
-    }
+Result<ZipReader, ZipError> ZipReader::open(const std::filesystem::path& path, Links links) {
+    auto opened = open_regular(path, O_RDONLY, links);
+    if (!opened) return Err(ZipError{opened.error().errnum, opened.error().reason()});
+    // The FILE takes the descriptor over once it is made.
+    const int fd = opened.value().get();
     auto impl = std::make_unique<Impl>();
     zip_error_t error;
     zip_error_init(&error);
     FILE* file = ::fdopen(fd, "rb");
     if (!file) {
-        int e = errno;
-        ::close(fd);
+        const int e = errno;
         return Err(ZipError{e, os_error_text(e)});
     }
+    (void)opened.value().release();
     // libzip reads the archive in small pieces; a large stdio buffer turns them into few reads.
     std::setvbuf(file, nullptr, _IOFBF, kReadBuffer);
     zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);  // owns the FILE on success

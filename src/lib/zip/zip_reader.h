@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/files/open_regular.h"
 #include "lib/result.h"
 #include "lib/zip/zip_error.h"
 
@@ -54,8 +55,10 @@ private:
 
 class ZipReader {
 public:
-    // Opens the archive and reads its central directory.
-    static Result<ZipReader, ZipError> open(const std::filesystem::path& path);
+    // Opens the archive and reads its central directory. Only a regular file is read (a named
+    // pipe is refused, never waited on); `links` says whether a link at `path` is followed. A file
+    // that cannot be opened is an error naming it.
+    static Result<ZipReader, ZipError> open(const std::filesystem::path& path, Links links = Links::Follow);
 
     ~ZipReader();
     ZipReader(ZipReader&&) noexcept;

@@ -261,7 +261,7 @@ TEST_F(ClientInstall, APartialThatCannotBeReadBackFailsBeforeAnyRequest) {
     fs::create_directories(partial() / "inside");
     auto done = install(std::nullopt);
     ASSERT_FALSE(done.ok());
-    EXPECT_EQ(done.error().message(), "filesystem error: Is a directory (os error 21)");
+    EXPECT_EQ(done.error().message(), "filesystem error: " + partial().string() + ": Is a directory (os error 21)");
     EXPECT_TRUE(mirror_.requests().empty());
     EXPECT_TRUE(fs::is_directory(partial() / "inside"));
 }

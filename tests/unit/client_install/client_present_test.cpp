@@ -53,6 +53,9 @@ TEST(ClientPresent, TheMarkerMeansNoClientHoweverLargeData) {
     fs::remove(dir.path() / kExtractMarkerName);
     fs::create_directory(dir.path() / kExtractMarkerName);  // any kind of entry counts
     EXPECT_FALSE(client_present(dir.path().string()));
+    fs::remove(dir.path() / kExtractMarkerName);
+    fs::create_symlink(dir.path() / "nowhere", dir.path() / kExtractMarkerName);  // a link to nothing too
+    EXPECT_FALSE(client_present(dir.path().string()));
 }
 
 TEST(ClientPresent, FilesReachedThroughLinksDoNotCount) {

@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -318,8 +315,8 @@ TEST_F(HdToggle, ASwitchWhileAnotherLauncherPatchesTheFolderIsRefused) {
 }
 
 // A status read holds the folder for as long as it reads; a patch run that starts meanwhile waits
-// for it instead of failing with "an HD switch is already running". The features file is a pipe
-// here, so that the status is held inside its read until the test lets it go.
+// for it instead of failing with "an HD switch is already running". Status reads follow each other
+// without a pause while the run starts, so that the run's claim meets one.
 TEST_F(HdToggle, AStatusReadNeverFailsAPatchRun) {
     TempDir home;
     ScopedEnv appdata("APPDATA", home.path().string());
@@ -330,36 +327,32 @@ TEST_F(HdToggle, AStatusReadNeverFailsAPatchRun) {
     mirror.set_file("files/a.bin", bytes);
     const patcher::ManifestFile file{"a.bin", bytes.size(), test::sha256_of(bytes), mirror.url("files/a.bin"), "", ""};
     mirror.set_file("manifest.json", patcher::testing::manifest_json({file}));
-    const fs::path features = root() / ".brisvale-features.json";
-    ASSERT_EQ(::mkfifo(features.c_str(), 0600), 0);
 
-    std::optional<CommandReply> status;
+    std::atomic<bool> run_ended{false};
+    std::atomic<int> statuses{0};
+    std::optional<std::string> failed_status;
     std::thread reader([&] {
-        status =
-            wod_hd_status_command(CommandArgs("wod_hd_status", CommandPayload::json({{"installDir", root()}})), app);
+        while (!run_ended.load()) {
+            auto status =
+                wod_hd_status_command(CommandArgs("wod_hd_status", CommandPayload::json({{"installDir", root()}})),
+                                      app);
+            if (!status.ok() || status.value() != Json("missing")) {
+                failed_status = status.ok() ? status.value().dump() : status.error();
+                return;
+            }
+            statuses.fetch_add(1);
+        }
     });
-    // The status has opened the features file: it holds the folder and waits for the file's text.
-    int writer = -1;
-    const bool reading = test::wait_until([&] {
-        writer = ::open(features.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        return writer >= 0;
-    });
-    fs::remove(features);
-    std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        if (writer >= 0) ::close(writer);
-    });
+    ASSERT_TRUE(test::wait_until([&] { return statuses.load() > 0 || failed_status.has_value(); }));
     auto run =
         patcher::patcher_run_command(CommandArgs("patcher_run",
                                                  CommandPayload::json({{"installDir", root()},
                                                                        {"manifestUrl", mirror.url("manifest.json")}})),
                                      app);
-    release.join();
+    run_ended.store(true);
     reader.join();
 
-    ASSERT_TRUE(reading);
-    ASSERT_TRUE(status->ok()) << status->error();
-    EXPECT_EQ(status->value(), Json("missing"));
+    EXPECT_FALSE(failed_status) << *failed_status;
     ASSERT_TRUE(run.ok()) << run.error();
     EXPECT_EQ(test::sha256_of(test::read_file(root() / "a.bin")), test::sha256_of(bytes));
 }

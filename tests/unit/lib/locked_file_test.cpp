@@ -103,8 +103,8 @@ TEST(LockedFile, ALinkAtTheNameIsNeverFollowed) {
 
         ASSERT_FALSE(taken.ok());
         EXPECT_FALSE(taken.error().busy);
-        EXPECT_TRUE(taken.error().link);
-        EXPECT_EQ(taken.error().errnum, ELOOP);
+        EXPECT_TRUE(taken.error().file.link());
+        EXPECT_EQ(taken.error().file.errnum, ELOOP);
         EXPECT_TRUE(fs::is_symlink(partial));
         EXPECT_EQ(fs::exists(destination), c.destination_exists);
         if (c.destination_exists) {
@@ -132,7 +132,7 @@ TEST(LockedFile, AFileThatCannotBeOpenedGivesItsErrno) {
     auto taken = LockedFile::take(dir.path() / "folder.partial");
     ASSERT_FALSE(taken.ok());
     EXPECT_FALSE(taken.error().busy);
-    EXPECT_EQ(taken.error().errnum, EISDIR);
+    EXPECT_EQ(taken.error().file.errnum, EISDIR);
 }
 
 // A file at the name that is not a regular file (a named pipe, with or without a reader, or a
@@ -171,8 +171,8 @@ TEST_P(ASpecialFileAtTheName, IsRefusedAtOnceSayingWhatItIs) {
             auto taken = LockedFile::take(partial);
             if (taken.ok()) return "taken";
             const LockRefusal& why = taken.error();
-            if (why.special) return why.special;
-            return why.busy ? "busy" : "errno " + std::to_string(why.errnum);
+            if (why.file.kind) return why.file.kind;
+            return why.busy ? "busy" : "errno " + std::to_string(why.file.errnum);
         },
         std::chrono::milliseconds(1000));
 

@@ -477,7 +477,9 @@ TEST_F(DownloadWorker, PartialThatCannotBeReadBackIsAWriteFailure) {
     dir.write("s.bin.partial/inside", "a folder where the partial file goes");
     auto result = patch_file_task(file, target("s.bin"), context());
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().error.message(), "couldn't write to install folder: Is a directory (os error 21)");
+    EXPECT_EQ(result.error().error.message(),
+              "couldn't write to install folder: " + partial_path_for(target("s.bin")).string() +
+                  ": Is a directory (os error 21)");
     EXPECT_TRUE(mirror.requests_for("s.bin").empty());
     EXPECT_EQ(dir.read("s.bin.partial/inside"), "a folder where the partial file goes");
     EXPECT_FALSE(cache->lookup("s.bin"));

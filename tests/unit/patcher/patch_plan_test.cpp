@@ -239,7 +239,7 @@ TEST_F(PatchPlan, ReadFailureEndsThePlanButKeepsEarlierDigests) {
     dir.write("after", "two");
     auto result = plan(manifest({manifest_file("first", "one"), folder, manifest_file("after", "two")}));
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().message(), "couldn't write to install folder: read " + (dir.path() / "folder").string() +
+    EXPECT_EQ(result.error().message(), "couldn't write to install folder: open " + (dir.path() / "folder").string() +
                                             ": Is a directory (os error 21)");
     EXPECT_TRUE(cache.lookup("first"));
     EXPECT_FALSE(cache.lookup("after"));
