@@ -27,6 +27,10 @@ CmsLimits short_limits();
 // The text of the cookie a load gives now, or "<none>".
 std::string loaded_cookie();
 
+// Waits (up to 5 s) until site() has received a request whose path starts with `prefix`; a
+// failed assertion when none arrives.
+void wait_for_request(const std::string& prefix);
+
 class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
