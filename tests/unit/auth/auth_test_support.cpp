@@ -37,11 +37,13 @@ std::string loaded_cookie() {
     return cookie ? std::string(cookie->cookie.view()) : std::string("<none>");
 }
 
-void wait_for_request(const std::string& prefix) {
-    for (int i = 0; i < 500 && site().requests(prefix).empty(); ++i) {
+std::size_t requests_to(const std::string& prefix) { return site().requests(prefix).size(); }
+
+void wait_for_request(const std::string& prefix, std::size_t seen) {
+    for (int i = 0; i < 500 && requests_to(prefix) <= seen; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_FALSE(site().requests(prefix).empty()) << "no request to " << prefix;
+    ASSERT_GT(requests_to(prefix), seen) << "no request to " << prefix;
 }
 
 http::ResponseHead head_with(std::initializer_list<std::pair<const char*, const char*>> headers) {

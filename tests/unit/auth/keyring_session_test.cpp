@@ -135,15 +135,17 @@ TEST_F(RememberedSession, SignOutDeletesOnlyTheCredentialItSent) {
         SortedJson slow = testing::reply(200, "{}");
         slow["delayMs"] = 300;
         site().script(c.name, slow);
+        const std::string path = "/scripted/" + c.name;
+        const std::size_t seen = testing::requests_to(path);
         auto out = std::async(std::launch::async, [&] { logout(site().scripted_base(c.name)); });
         std::string newer = "<none>";
         if (c.sign_in) {
-            ASSERT_NO_FATAL_FAILURE(testing::wait_for_request("/scripted/" + c.name));
+            ASSERT_NO_FATAL_FAILURE(testing::wait_for_request(path, seen));
             ASSERT_TRUE(login(*c.sign_in).ok()) << c.name;
             newer = loaded_cookie();
         }
         out.get();
-        EXPECT_EQ(logged_header(site().requests("/scripted/" + c.name).back(), "Cookie"), sent) << c.name;
+        EXPECT_EQ(logged_header(site().requests(path).back(), "Cookie"), sent) << c.name;
         EXPECT_EQ(loaded_cookie(), newer) << c.name;
         EXPECT_EQ(stored_text(), c.remembered ? newer : "<none>") << c.name;
     }

@@ -15,6 +15,7 @@ using testing::has_logged_header;
 using testing::loaded_cookie;
 using testing::logged_header;
 using testing::reply;
+using testing::requests_to;
 using testing::set_cookies;
 using testing::site;
 using testing::wait_for_request;
@@ -228,11 +229,13 @@ TEST_F(SessionCommands, LogoutForgetsTheCookieWhateverTheSiteDoes) {
     for (const auto& c : cases) {
         ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), testing::site_origin(), false).ok());
         site().script(c.name, c.spec);
+        const std::string path = "/scripted/" + c.name;
+        const std::size_t seen = requests_to(path);
         auto out =
             std::async(std::launch::async, [&] { logout(site().scripted_base(c.name), testing::short_limits()); });
         std::string newer = "<none>";
         if (c.meanwhile != Meanwhile::Nothing) {
-            ASSERT_NO_FATAL_FAILURE(wait_for_request("/scripted/" + c.name));
+            ASSERT_NO_FATAL_FAILURE(wait_for_request(path, seen));
             auto signed_in = c.meanwhile == Meanwhile::SignIn
                                  ? login(login_args(site().origin(), "aria", kAriaPassword, false))
                                  : login(login_args(site().origin(), "bram", kBramPassword, false));
@@ -242,9 +245,9 @@ TEST_F(SessionCommands, LogoutForgetsTheCookieWhateverTheSiteDoes) {
         }
         out.get();
         EXPECT_EQ(loaded_cookie(), newer) << c.name;
-        auto sent = site().requests("/scripted/" + c.name);
-        ASSERT_EQ(sent.size(), 1u) << c.name;
-        EXPECT_EQ(logged_header(sent[0], "Cookie"), "sid=1") << c.name;
+        auto sent = site().requests(path);
+        ASSERT_EQ(sent.size(), seen + 1) << c.name;
+        EXPECT_EQ(logged_header(sent.back(), "Cookie"), "sid=1") << c.name;
     }
     ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), testing::site_origin(), false).ok());
     logout("http://127.0.0.1:" + std::to_string(testing::closed_port()));
@@ -409,17 +412,19 @@ TEST_F(Login, ALateReplyLeavesTheNewerSignInAlone) {
             const char* carried = c.step == LateStep::CodeCheck ? "pending=old" : "sid=old";
             ASSERT_TRUE(store_session_cookie(SecretString(carried), testing::site_origin(), false).ok());
         }
+        const std::string path = "/scripted/" + c.name;
+        const std::string its_sign_out = path + "/launcher_api/logout";
+        const std::size_t seen = requests_to(path), signed_out = requests_to(its_sign_out);
         auto late = std::async(std::launch::async, [&]() -> std::string {
             switch (c.step) {
                 case LateStep::CodeCheck: return answer_text(login_second_factor(code_args(base, kBramCode, false)));
                 case LateStep::SignIn: return answer_text(login(login_args(base, "bram", kBramPassword, false)));
-                case LateStep::WebRequest:
-                    return answer_text(fetch_cms({site().origin(), "GET", "/scripted/" + c.name, std::nullopt}));
+                case LateStep::WebRequest: return answer_text(fetch_cms({site().origin(), "GET", path, std::nullopt}));
                 case LateStep::AccountRequest: return answer_text(fetch_me(base));
             }
             return "";
         });
-        ASSERT_NO_FATAL_FAILURE(wait_for_request("/scripted/" + c.name));
+        ASSERT_NO_FATAL_FAILURE(wait_for_request(path, seen));
         // Only the late step's own reply is held: a sign-out it sends itself is answered at once.
         SortedJson at_once = c.spec;
         at_once.erase("delayMs");
@@ -429,6 +434,7 @@ TEST_F(Login, ALateReplyLeavesTheNewerSignInAlone) {
         SortedJson newer_reply = reply(200, R"({"username":"aria"})", set_cookies({"sid=newer"}));
         if (c.then == Then::SignInStillOut) newer_reply["delayMs"] = 1200;
         site().script(newer, newer_reply);
+        const std::size_t newer_seen = requests_to("/scripted/" + newer);
         std::future<std::string> then;
         if (c.then == Then::SignOut) {
             logout(site().origin());
@@ -437,7 +443,7 @@ TEST_F(Login, ALateReplyLeavesTheNewerSignInAlone) {
                 return answer_text(login(login_args(site().scripted_base(newer), "aria", "pw", false)));
             });
             if (c.then == Then::SignIn) then.wait();
-            ASSERT_NO_FATAL_FAILURE(wait_for_request("/scripted/" + newer));
+            ASSERT_NO_FATAL_FAILURE(wait_for_request("/scripted/" + newer, newer_seen));
         }
 
         EXPECT_EQ(late.get(), c.answer) << c.name;
@@ -445,10 +451,10 @@ TEST_F(Login, ALateReplyLeavesTheNewerSignInAlone) {
             EXPECT_EQ(then.get(), R"({"kind":"ok","username":"aria"})") << c.name;
         }
         EXPECT_EQ(loaded_cookie(), c.then == Then::SignOut ? "<none>" : "sid=newer") << c.name;
-        auto ended = site().requests("/scripted/" + c.name + "/launcher_api/logout");
-        EXPECT_EQ(ended.size(), c.ended ? 1u : 0u) << c.name;
-        if (c.ended && !ended.empty()) {
-            EXPECT_EQ(logged_header(ended[0], "Cookie"), c.ended) << c.name;
+        auto ended = site().requests(its_sign_out);
+        EXPECT_EQ(ended.size(), signed_out + (c.ended ? 1 : 0)) << c.name;
+        if (c.ended && ended.size() > signed_out) {
+            EXPECT_EQ(logged_header(ended.back(), "Cookie"), c.ended) << c.name;
         }
     }
 }
