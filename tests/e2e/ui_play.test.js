@@ -2,8 +2,9 @@
 // mirror: sign in with a second factor (and Start over on the code form), home, Play (the
 // first-run dialog closed and opened again from the keyboard; check, patch with visible progress,
 // realm list, client language, cache, launch through a fake Wine), the game closing; the install
-// page; a 401 from the site; a preference that survives a restart. Needs a launcher whose UI is a
-// test build (BRISVALE_UI_TEST_BUILD=ON); with a production UI it fails.
+// page; a 401 from the site; a preference that survives a restart; in German, another account
+// signing in past a code check that hangs. Needs a launcher whose UI is a test build
+// (BRISVALE_UI_TEST_BUILD=ON); with a production UI it fails.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import {
@@ -171,6 +172,50 @@ async function startOverRoad(app, site, code) {
   await type(app, "input[name=code]", code);
 }
 
+/**
+ * A code check that hangs, given up with Start over, then another account's sign-in: that
+ * sign-in goes out at once, home shows its account, and once the held check lands the launcher is
+ * still on that account natively, while the check's own session is ended on the site.
+ */
+async function signInPastAHeldCheck(app, site) {
+  await signInStaying(app, "bram", "s3cret-pass-äöü", "246810");
+  const checks = (await requestsTo(site, "/launcher_api/login/2fa")).length;
+  const signOuts = (await requestsTo(site, "/launcher_api/logout")).length;
+  await holdReplies(site, "/launcher_api/login/2fa", 5000);
+  await click(app, "[data-testid=code-form] button[type=submit]");
+  await waitFor("the code check sent", async () => (await requestsTo(site, "/launcher_api/login/2fa")).length > checks);
+  await shot(app, "ui-sign-in-code-held-de");
+  await clickText(app, "Start over");
+  const remember = await fillSignIn(app, "aria", "correct horse battery");
+  assert.equal(await remember.isSelected(), true);
+  const signIns = (await requestsTo(site, "/launcher_api/login")).length;
+  const clicked = Date.now();
+  await submitSignIn(app);
+  await waitFor("aria's sign-in sent", async () => (await requestsTo(site, "/launcher_api/login")).length > signIns);
+  const waited = Date.now() - clicked;
+  assert.ok(waited < 1000, `aria's sign-in was sent ${waited} ms after the click`);
+  await waitFor("the home page", () => exists(app, "[data-testid=home-page]"));
+  await waitFor(
+    "aria's account name",
+    async () => (await app.driver.findElement(By.css("[data-testid=account-name]")).getText()) === "Aria Windrunner",
+  );
+
+  // The held check lands: it keeps nothing and ends its own session on the site.
+  await waitFor(
+    "the given-up check's session ended",
+    async () => (await requestsTo(site, "/launcher_api/logout")).length > signOuts,
+  );
+  await holdReplies(site, "/launcher_api/login/2fa", 0);
+  const ended = (await requestsTo(site, "/launcher_api/logout")).at(-1);
+  const endedCookie = ended.headers.find(([name]) => name.toLowerCase() === "cookie")[1];
+  const bramsCheck = await fetch(`${site.origin}/launcher_api/me`, { headers: { Cookie: endedCookie } });
+  assert.equal(bramsCheck.status, 401, "the given-up check's session is over on the site");
+  const me = await app.invoke("auth_me", { cmsBase: site.origin });
+  assert.equal(me.username, "aria", "the launcher is on aria's session");
+  assert.equal(await exists(app, "[data-testid=home-page]"), true);
+  await shot(app, "ui-home-after-held-check-de");
+}
+
 test("sign in with a second factor, Play to a started game, install page, 401, restart", async () => {
   const site = await startFixtureSite();
   cleanups.push(() => site.stop());
@@ -327,9 +372,7 @@ async function playRoad(app, { site, mirror, installDir, wineLog, env, restart }
       (await app.driver.findElement(By.css("[data-testid=login-form] button[type=submit]")).getText()) === "Anmelden",
   );
   await shot(app, "ui-sign-in-de");
-  const needsCode = await signInStaying(app, "aria", "correct horse battery");
-  assert.equal(needsCode, false);
-  await waitFor("the home page", () => exists(app, "[data-testid=home-page]"));
+  await signInPastAHeldCheck(app, site);
   await waitFor("the Play button", () => exists(app, "[data-testid=play-button]"));
   await sleep(500);
   await shot(app, "ui-home-de");
@@ -345,6 +388,10 @@ async function playRoad(app, { site, mirror, installDir, wineLog, env, restart }
   await app.waitForPage();
   await waitFor("the home page without signing in again", () => exists(app, "[data-testid=home-page]"));
   assert.equal(await exists(app, "[data-testid=login-page]"), false);
+  await waitFor(
+    "the remembered account",
+    async () => (await app.driver.findElement(By.css("[data-testid=account-name]")).getText()) === "Aria Windrunner",
+  );
 
   // Signing out removes it from the keyring: after the next restart the sign-in page shows.
   await app.invoke("auth_logout", { cmsBase: site.origin });

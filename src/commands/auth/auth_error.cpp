@@ -12,6 +12,7 @@ std::string AuthError::message() const {
         case AuthErrorKind::Cms: return fmt::format("CMS returned {}: {}", status, text);
         case AuthErrorKind::Parse: return fmt::format("couldn't parse CMS response: {}", text);
         case AuthErrorKind::CredentialStore: return fmt::format("credential store error: {}", text);
+        case AuthErrorKind::Superseded: return "a newer sign-in replaced this one";
     }
     return "couldn't parse CMS response: unknown error";
 }

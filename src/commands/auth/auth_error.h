@@ -14,6 +14,7 @@ enum class AuthErrorKind {
     Cms,                 // "CMS returned {status}: {body}"
     Parse,               // "couldn't parse CMS response: {}"
     CredentialStore,     // "credential store error: {}"
+    Superseded,          // "a newer sign-in replaced this one"
 };
 
 struct AuthError {
@@ -29,6 +30,8 @@ struct AuthError {
     }
     static AuthError parse(std::string text) { return {AuthErrorKind::Parse, std::move(text)}; }
     static AuthError credential_store(std::string text) { return {AuthErrorKind::CredentialStore, std::move(text)}; }
+    // A sign-in step whose reply landed after a newer sign-in was sent: its session was not kept.
+    static AuthError superseded() { return {AuthErrorKind::Superseded, {}}; }
 
     // The text the command call fails with.
     std::string message() const;

@@ -1,5 +1,6 @@
 #include "commands/auth/login.h"
 
+#include "commands/auth/session_commands.h"
 #include "commands/auth/session_cookie_store.h"
 #include "lib/json_strict/json_strict.h"
 #include "lib/log/log.h"
@@ -34,6 +35,13 @@ Json ok_result(const LoginPayload& payload, const std::string& typed_username) {
     out["kind"] = "ok";
     out["username"] = payload.username.value_or(typed_username);
     return out;
+}
+
+// A sign-in step whose session came after a newer sign-in was sent: that session is kept nowhere,
+// so the site is asked to end it with its own cookie (never the stored one, the newer sign-in's).
+AuthError superseded(const std::string& cms_base, const SecretString& cookie, const CmsLimits& limits) {
+    end_site_session(cms_base, cookie, limits);
+    return AuthError::superseded();
 }
 
 // Sends one sign-in POST; the body of a 401 is not read.
@@ -99,6 +107,9 @@ Result<Json, AuthError> login(const LoginArgs& args, const CmsLimits& limits) {
     auto site = site_of(args.cms_base, "/launcher_api/login");
     if (!site) return Err(std::move(site).error());
 
+    // Counted before it is sent: from now on, a reply to an older sign-in or its code check keeps
+    // nothing.
+    const SignInNumber sign_in = begin_sign_in();
     // The first step never carries a stored cookie.
     auto sent = post_json(args.cms_base, "/launcher_api/login", std::move(body), std::nullopt, limits);
     if (!sent) return Err(std::move(sent).error());
@@ -115,7 +126,9 @@ Result<Json, AuthError> login(const LoginArgs& args, const CmsLimits& limits) {
 
     if (payload->requires2fa.value_or(false)) {
         // The half-finished sign-in lives in memory only; a remembered session stays untouched.
-        if (cookie) replace_slot_cookie(*cookie, *site);
+        if (cookie && !hold_pending_cookie(sign_in, *cookie, *site)) {
+            return Err(superseded(args.cms_base, *cookie, limits));
+        }
         Json out = Json::object();
         out["kind"] = "needs2fa";
         out["pending_token"] = payload->pendingToken.value_or("session");
@@ -123,7 +136,7 @@ Result<Json, AuthError> login(const LoginArgs& args, const CmsLimits& limits) {
     }
 
     if (!cookie) return Err(AuthError::parse(std::string(kNoLoginCookie)));
-    auto stored = store_session_cookie(*cookie, *site, args.remember);
+    auto stored = store_sign_in_cookie(sign_in, *cookie, *site, args.remember);
     if (!stored) {
         AuthError error = std::move(stored).error();
         log::error(log::kAuthTarget, "login ok but cookie store failed",
@@ -131,6 +144,7 @@ Result<Json, AuthError> login(const LoginArgs& args, const CmsLimits& limits) {
                     log::display("error", error.message())});
         return Err(std::move(error));
     }
+    if (!*stored) return Err(superseded(args.cms_base, *cookie, limits));
     log::info(log::kAuthTarget, "login ok; cookie stored",
               {log::text("user", args.username), log::number("remember", args.remember)});
     return ok_result(*payload, args.username);
@@ -142,6 +156,8 @@ Result<Json, AuthError> login_second_factor(const SecondFactorArgs& args, const 
         if (!load_session_cookie()) return Err(AuthError::parse(std::string(kNoPendingSession)));
         return Err(std::move(site).error());
     }
+    // The sign-in this code finishes: the latest one sent, taken before its cookie is read.
+    const SignInNumber sign_in = latest_sign_in();
     // A cookie set by another site is no pending session of this one.
     std::optional<SecretString> cookie = load_session_cookie_for(*site);
     if (!cookie) return Err(AuthError::parse(std::string(kNoPendingSession)));
@@ -166,8 +182,11 @@ Result<Json, AuthError> login_second_factor(const SecondFactorArgs& args, const 
     auto payload = decode_login_payload(reply.body);
     if (!payload) return Err(std::move(payload).error());
 
-    auto stored = store_session_cookie(final_cookie, *site, args.remember);
+    // A code check given up for a newer sign-in still signs in on the site: that session must
+    // neither replace the newer one nor outlive it.
+    auto stored = store_sign_in_cookie(sign_in, final_cookie, *site, args.remember);
     if (!stored) return Err(std::move(stored).error());
+    if (!*stored) return Err(superseded(args.cms_base, final_cookie, limits));
     return ok_result(*payload, args.username);
 }
 

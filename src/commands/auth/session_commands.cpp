@@ -8,25 +8,32 @@ namespace brisvale::auth {
 
 bool has_session_token() { return load_session_cookie().has_value(); }
 
+void end_site_session(const std::string& cms_base, const SecretString& cookie, const CmsLimits& limits) {
+    auto client = build_cms_client(limits);
+    if (!client) return;
+    http::Request request;
+    request.method = "POST";
+    request.url = join_cms_url(cms_base, "/launcher_api/logout");
+    request.headers.emplace_back("Content-Type", "application/json");
+    request.body = "{}";
+    if (!add_cookie_header(request, cookie)) return;
+    (void)send_cms_request(
+        **client, request, [](const http::ResponseHead&) { return false; }, limits);
+}
+
 void logout(const std::string& cms_base, const CmsLimits& limits) {
+    // This sign-out ends the session held as it begins, whichever site set it.
+    auto held = load_session_cookie();
+    if (!held) return forget_session_cookie(std::nullopt);
+    SecretString ended = std::move(held->cookie);
     // A cookie set by another site is never sent here; the session is forgotten all the same.
+    // Whatever the site answers, and whether it is reached at all, the session ends here.
     auto site = site_of(cms_base, "/launcher_api/logout");
     if (auto cookie = site ? load_session_cookie_for(*site) : std::nullopt) {
-        if (auto client = build_cms_client(limits)) {
-            http::Request request;
-            request.method = "POST";
-            request.url = join_cms_url(cms_base, "/launcher_api/logout");
-            request.headers.emplace_back("Content-Type", "application/json");
-            request.body = "{}";
-            if (add_cookie_header(request, *cookie)) {
-                // Whatever the site answers, and whether it is reached at all, the session ends here.
-                (void)send_cms_request(
-                    **client, request, [](const http::ResponseHead&) { return false; }, limits);
-            }
-        }
+        ended = std::move(*cookie);
+        end_site_session(cms_base, ended, limits);
     }
-    delete_stored_cookie();
-    clear_cookie_cache();
+    forget_session_cookie(ended);
 }
 
 Result<SortedJson, AuthError> fetch_me(const std::string& cms_base, const CmsLimits& limits) {
@@ -52,8 +59,7 @@ Result<SortedJson, AuthError> fetch_me(const std::string& cms_base, const CmsLim
     const Exchange& reply = sent.value();
 
     if (reply.head.status == 401) {
-        delete_stored_cookie();
-        clear_cookie_cache();
+        forget_session_cookie(*cookie);
         return Err(AuthError::invalid_credentials());
     }
     if (reply.head.status < 200 || reply.head.status > 299) {

@@ -10,11 +10,16 @@ namespace brisvale::auth {
 // True when a cookie is held in memory or in the credential store. Sends nothing.
 bool has_session_token();
 
-// Tells the site (when a cookie is held) and then forgets the cookie in both places, whatever the
-// site answered or whether it was reached at all.
+// Tells the site (when a cookie is held) and then forgets that cookie, whatever the site answered
+// or whether it was reached at all. Only the cookie it sent is forgotten: a session stored while
+// the request was out (a sign-in sent meanwhile) is newer and stays.
 void logout(const std::string& cms_base, const CmsLimits& limits = {});
 
-// The account record the site answers to "/launcher_api/me"; a 401 ends the stored session.
+// Asks the site to end the session of `cookie` (the logout request), whatever it answers and
+// whether it is reached at all; what is stored is not touched.
+void end_site_session(const std::string& cms_base, const SecretString& cookie, const CmsLimits& limits = {});
+
+// The account record the site answers to "/launcher_api/me"; a 401 forgets the cookie it sent.
 Result<SortedJson, AuthError> fetch_me(const std::string& cms_base, const CmsLimits& limits = {});
 
 }  // namespace brisvale::auth

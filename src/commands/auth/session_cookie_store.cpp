@@ -34,11 +34,24 @@ public:
         std::lock_guard lock(mutex_);
         if (!broken_) value_.reset();
     }
+    bool holds(const SecretString& cookie) {
+        std::lock_guard lock(mutex_);
+        return !broken_ && value_ && value_->cookie == cookie;
+    }
+    SignInNumber count_sign_in() {
+        std::lock_guard lock(mutex_);
+        return ++sign_ins_;
+    }
+    SignInNumber latest_sign_in() {
+        std::lock_guard lock(mutex_);
+        return sign_ins_;
+    }
 
 private:
     std::mutex mutex_;
     bool broken_ = false;
     std::optional<SessionCookie> value_;
+    SignInNumber sign_ins_ = 0;  // sign-ins sent in this run; kept apart from the value and its broken mark
 };
 
 // Created on first use and deliberately never destroyed: task threads may still use it while the
@@ -49,12 +62,31 @@ SessionCookieSlot& session_cookie_slot() {
 }
 
 // Held by every store for its two steps (slot, then credential, or the other way round), so that
-// two stores at once cannot leave one cookie in the slot and another in the credential store.
-// Never held across a network wait; nothing but a store takes it.
+// two stores at once cannot leave one cookie in the slot and another in the credential store; by
+// a store that first checks the sign-in number, so that the check and the store are one step; and
+// by the count of a new sign-in, which so comes before or after such a step, never inside it.
+// Never held across a network wait.
 std::mutex& store_order() {
     static auto* mutex = new std::mutex();
     return *mutex;
 }
+
+// store_session_cookie's two steps, with the store order held.
+Status<AuthError> store_in_order(const SecretString& cookie, std::string_view origin, bool remember) {
+    if (remember) {
+        clear_cookie_cache();
+        auto entry = session_cookie_entry();
+        if (!entry) return Err(std::move(entry).error());
+        auto written = entry->set_password(cookie.view(), origin);
+        if (!written) return Err(AuthError::credential_store(written.error().message));
+        return ok_unit;
+    }
+    delete_stored_cookie();
+    session_cookie_slot().replace(cookie, origin);
+    return ok_unit;
+}
+
+bool superseded(SignInNumber sign_in) { return session_cookie_slot().latest_sign_in() != sign_in; }
 
 }  // namespace
 
@@ -99,17 +131,59 @@ std::optional<SecretString> load_session_cookie_for(std::string_view origin) {
 
 Status<AuthError> store_session_cookie(const SecretString& cookie, std::string_view origin, bool remember) {
     std::lock_guard order(store_order());
-    if (remember) {
-        clear_cookie_cache();
-        auto entry = session_cookie_entry();
-        if (!entry) return Err(std::move(entry).error());
-        auto written = entry->set_password(cookie.view(), origin);
-        if (!written) return Err(AuthError::credential_store(written.error().message));
-        return ok_unit;
-    }
-    delete_stored_cookie();
+    return store_in_order(cookie, origin, remember);
+}
+
+SignInNumber begin_sign_in() {
+    std::lock_guard order(store_order());
+    return session_cookie_slot().count_sign_in();
+}
+
+SignInNumber latest_sign_in() { return session_cookie_slot().latest_sign_in(); }
+
+Result<bool, AuthError> store_sign_in_cookie(SignInNumber sign_in, const SecretString& cookie, std::string_view origin,
+                                             bool remember) {
+    std::lock_guard order(store_order());
+    if (superseded(sign_in)) return false;
+    auto stored = store_in_order(cookie, origin, remember);
+    if (!stored) return Err(std::move(stored).error());
+    return true;
+}
+
+bool hold_pending_cookie(SignInNumber sign_in, const SecretString& cookie, std::string_view origin) {
+    std::lock_guard order(store_order());
+    if (superseded(sign_in)) return false;
     session_cookie_slot().replace(cookie, origin);
-    return ok_unit;
+    return true;
+}
+
+void store_rotated_cookie(SignInNumber session, bool sent_session, const SecretString& cookie,
+                          std::string_view origin) {
+    std::lock_guard order(store_order());
+    if (superseded(session)) return;
+    if (sent_session && !load_session_cookie()) return;
+    bool remember = stored_cookie_readable();
+    auto stored = store_in_order(cookie, origin, remember);
+    // A remembered session whose new cookie cannot be written would otherwise be lost (the store
+    // empties the slot first): keep it for this run at least.
+    if (!stored && remember) session_cookie_slot().replace(cookie, origin);
+}
+
+void forget_session_cookie(const std::optional<SecretString>& sent) {
+    std::lock_guard order(store_order());
+    if (!sent) {
+        if (!load_session_cookie()) delete_stored_cookie();
+        return;
+    }
+    if (session_cookie_slot().holds(*sent)) {
+        delete_stored_cookie();
+        clear_cookie_cache();
+        return;
+    }
+    auto entry = session_cookie_entry();
+    if (!entry) return;
+    auto stored = entry->read();
+    if (stored && stored->secret == *sent) (void)entry->delete_credential();
 }
 
 void delete_stored_cookie() {
@@ -119,10 +193,6 @@ void delete_stored_cookie() {
 }
 
 void clear_cookie_cache() { session_cookie_slot().clear(); }
-
-void replace_slot_cookie(const SecretString& cookie, std::string_view origin) {
-    session_cookie_slot().replace(cookie, origin);
-}
 
 bool stored_cookie_readable() {
     auto entry = session_cookie_entry();

@@ -5,6 +5,7 @@
 // site that set it (in the store as a visible attribute beside it), and is handed out only for
 // that origin. Credential-store calls block: these functions run on command task threads only.
 // Nothing here knows HTTP.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,14 +46,47 @@ std::optional<SecretString> load_session_cookie_for(std::string_view origin);
 // never leave one cookie in the slot and another in the store: the last one wins whole.
 Status<AuthError> store_session_cookie(const SecretString& cookie, std::string_view origin, bool remember);
 
+// Sign-ins are numbered as they are sent. A reply that lands after a newer sign-in was sent
+// answers a sign-in the player has left (the code check given up with Start over, an older
+// sign-in, a web API request of the older session): it must never replace the newer sign-in's
+// cookie. So each step that keeps a cookie takes the number current when it began, and keeps its
+// cookie only while no newer sign-in has been sent; the check and the keeping are one step.
+using SignInNumber = std::uint64_t;
+
+// Counts a sign-in about to be sent and gives its number. A store that was checked against the
+// number before is finished first, so that this sign-in's own store comes after it.
+SignInNumber begin_sign_in();
+
+// The number of the latest sign-in sent (0 before the first).
+SignInNumber latest_sign_in();
+
+// store_session_cookie for the sign-in numbered `sign_in`: false, with nothing changed, once a
+// newer sign-in has been sent.
+Result<bool, AuthError> store_sign_in_cookie(SignInNumber sign_in, const SecretString& cookie, std::string_view origin,
+                                             bool remember);
+
+// Puts the cookie of a sign-in waiting for its second factor into the slot and leaves the store
+// alone; false, with nothing changed, once a sign-in newer than `sign_in` has been sent.
+bool hold_pending_cookie(SignInNumber sign_in, const SecretString& cookie, std::string_view origin);
+
+// Keeps a cookie that a web API reply set, where the session lives now: in the store when it
+// holds a readable cookie, else in memory; when the store refuses it, in memory for this run
+// rather than not at all. Nothing changes once a sign-in newer than `session` has been sent, nor
+// when the request carried a session (`sent_session`) that has been signed out since.
+void store_rotated_cookie(SignInNumber session, bool sent_session, const SecretString& cookie, std::string_view origin);
+
+// Forgets the session `sent` (the cookie a sign-out or a refused request carried) wherever it is
+// still held, and nothing else: a newer session stored while that request was out stays. When it
+// is the slot's, a remembered one under it goes too, as a sign-out always ended both. With none
+// sent (nothing readable was held), only a credential that cannot be read is removed, and only
+// while nothing else is held.
+void forget_session_cookie(const std::optional<SecretString>& sent);
+
 // Removes the stored credential; every failure is dropped.
 void delete_stored_cookie();
 
 // Empties the memory slot.
 void clear_cookie_cache();
-
-// Replaces the slot's value and leaves the store alone (a sign-in waiting for its second factor).
-void replace_slot_cookie(const SecretString& cookie, std::string_view origin);
 
 // True when the store holds a cookie that can be read now.
 bool stored_cookie_readable();

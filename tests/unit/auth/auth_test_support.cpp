@@ -1,6 +1,8 @@
 #include "auth_test_support.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace brisvale::auth::testing {
 
@@ -33,6 +35,15 @@ CmsLimits short_limits() {
 std::string loaded_cookie() {
     auto cookie = load_session_cookie();
     return cookie ? std::string(cookie->cookie.view()) : std::string("<none>");
+}
+
+std::size_t requests_to(const std::string& prefix) { return site().requests(prefix).size(); }
+
+void wait_for_request(const std::string& prefix, std::size_t seen) {
+    for (int i = 0; i < 500 && requests_to(prefix) <= seen; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GT(requests_to(prefix), seen) << "no request to " << prefix;
 }
 
 http::ResponseHead head_with(std::initializer_list<std::pair<const char*, const char*>> headers) {

@@ -3,6 +3,7 @@
 // session before each test, and short limits for the tests of slow replies.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 
 #include "commands/auth/cms_fetch.h"
@@ -26,6 +27,13 @@ CmsLimits short_limits();
 
 // The text of the cookie a load gives now, or "<none>".
 std::string loaded_cookie();
+
+// The number of requests site() has received whose path starts with `prefix`.
+std::size_t requests_to(const std::string& prefix);
+
+// Waits (up to 5 s) until site() has received more than `seen` requests whose path starts with
+// `prefix`; a failed assertion when none arrives.
+void wait_for_request(const std::string& prefix, std::size_t seen);
 
 class SessionTest : public ::testing::Test {
 protected:

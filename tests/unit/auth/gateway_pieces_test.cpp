@@ -128,6 +128,7 @@ TEST(AuthErrorDisplay, UsesTheFixedTexts) {
          "couldn't parse CMS response: CMS didn't set a session cookie on login"},
         {AuthError::credential_store("No matching entry found in secure storage"),
          "credential store error: No matching entry found in secure storage"},
+        {AuthError::superseded(), "a newer sign-in replaced this one"},
     };
     for (const auto& [error, text] : cases) EXPECT_EQ(error.message(), text);
 }

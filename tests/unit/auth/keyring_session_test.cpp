@@ -2,6 +2,9 @@
 // fixture site with a real credential store.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <optional>
+
 #include "auth_test_support.h"
 #include "commands/auth/login.h"
 #include "commands/auth/session_commands.h"
@@ -110,6 +113,42 @@ TEST_F(RememberedSession, SignOutDeletesTheCredential) {
     logout(site().origin());
     EXPECT_EQ(stored_text(), "<none>");
     EXPECT_FALSE(has_session_token());
+}
+
+struct SignOutMeanwhile {
+    std::string name;
+    std::optional<LoginArgs> sign_in;  // sent while the sign-out's request is out
+    bool remembered;                   // whether that sign-in's session goes to the store
+};
+
+// A sign-out deletes the remembered cookie it sent and nothing newer: a sign-in sent while its
+// request is out keeps its session, in the store or, waiting for its code, in memory.
+TEST_F(RememberedSession, SignOutDeletesOnlyTheCredentialItSent) {
+    const SignOutMeanwhile cases[] = {
+        {"sign-out-alone", std::nullopt, false},
+        {"sign-out-then-a-remembered-sign-in", aria(true), true},
+        {"sign-out-then-a-second-factor-begun", bram(true), false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(login(aria(true)).ok());
+        const std::string sent = stored_text();
+        SortedJson slow = testing::reply(200, "{}");
+        slow["delayMs"] = 300;
+        site().script(c.name, slow);
+        const std::string path = "/scripted/" + c.name;
+        const std::size_t seen = testing::requests_to(path);
+        auto out = std::async(std::launch::async, [&] { logout(site().scripted_base(c.name)); });
+        std::string newer = "<none>";
+        if (c.sign_in) {
+            ASSERT_NO_FATAL_FAILURE(testing::wait_for_request(path, seen));
+            ASSERT_TRUE(login(*c.sign_in).ok()) << c.name;
+            newer = loaded_cookie();
+        }
+        out.get();
+        EXPECT_EQ(logged_header(site().requests(path).back(), "Cookie"), sent) << c.name;
+        EXPECT_EQ(loaded_cookie(), newer) << c.name;
+        EXPECT_EQ(stored_text(), c.remembered ? newer : "<none>") << c.name;
+    }
 }
 
 TEST_F(RememberedSession, ACookieTheStoreRefusesFailsTheSignInWithTheStoresText) {

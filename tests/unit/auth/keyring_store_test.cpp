@@ -72,7 +72,7 @@ TEST_F(KeyringStore, HoldsUpTo1280Utf16UnitsAndKeepsTheOlderCredentialOnFailure)
     ASSERT_TRUE(store_session_cookie(SecretString(at_limit), kOrigin, true).ok());
     EXPECT_EQ(stored_text(), at_limit);
 
-    replace_slot_cookie(SecretString("pending=1"), kOrigin);
+    ASSERT_TRUE(hold_pending_cookie(latest_sign_in(), SecretString("pending=1"), kOrigin));
     auto over = store_session_cookie(SecretString(std::string(1281, 'c')), kOrigin, true);
     ASSERT_FALSE(over.ok());
     EXPECT_EQ(
@@ -91,7 +91,7 @@ TEST_F(KeyringStore, ForgettingARememberedSessionForAMemoryOneDeletesTheCredenti
 
 TEST_F(KeyringStore, TheMemorySlotWinsOverTheStore) {
     ASSERT_TRUE(store_session_cookie(SecretString("sid=stored"), kOrigin, true).ok());
-    replace_slot_cookie(SecretString("sid=pending"), kOrigin);
+    ASSERT_TRUE(hold_pending_cookie(latest_sign_in(), SecretString("sid=pending"), kOrigin));
     EXPECT_EQ(loaded_cookie(), "sid=pending");
     EXPECT_EQ(stored_text(), "sid=stored");
 }

@@ -1,6 +1,8 @@
 // Sign-in and session commands against the fixture site, with no credential store reachable.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "auth_test_support.h"
 #include "commands/auth/login.h"
 #include "commands/auth/session_commands.h"
@@ -13,8 +15,10 @@ using testing::has_logged_header;
 using testing::loaded_cookie;
 using testing::logged_header;
 using testing::reply;
+using testing::requests_to;
 using testing::set_cookies;
 using testing::site;
+using testing::wait_for_request;
 
 constexpr const char* kAriaPassword = "correct horse battery";
 constexpr const char* kBramPassword = "s3cret-pass-\xC3\xA4\xC3\xB6\xC3\xBC";
@@ -198,19 +202,52 @@ TEST_F(SessionCommands, LogoutWithoutACookieSendsNothing) {
     EXPECT_FALSE(has_session_token());
 }
 
+// What is stored while a sign-out's request is out.
+enum class Meanwhile { Nothing, SignIn, SecondFactorBegun };
+
+struct LogoutCase {
+    std::string name;
+    SortedJson spec;
+    Meanwhile meanwhile;
+};
+
+// The sign-out forgets the cookie it sent, whatever the site does, and only that cookie: a session
+// stored while its request is out (a sign-in sent meanwhile) is newer and stays.
 TEST_F(SessionCommands, LogoutForgetsTheCookieWhateverTheSiteDoes) {
     SortedJson hanging = reply(200, "{}");
     hanging["delayMs"] = 10000;
-    const std::pair<std::string, SortedJson> cases[] = {
-        {"logout-500", reply(500, "broken")},
-        {"logout-401", reply(401, "")},
-        {"logout-hangs", hanging},
+    SortedJson slow = reply(200, "{}");
+    slow["delayMs"] = 300;
+    const LogoutCase cases[] = {
+        {"logout-500", reply(500, "broken"), Meanwhile::Nothing},
+        {"logout-401", reply(401, ""), Meanwhile::Nothing},
+        {"logout-hangs", hanging, Meanwhile::Nothing},
+        {"logout-then-a-sign-in", slow, Meanwhile::SignIn},
+        {"logout-hanging-then-a-sign-in", hanging, Meanwhile::SignIn},
+        {"logout-then-a-second-factor-begun", slow, Meanwhile::SecondFactorBegun},
     };
-    for (const auto& [name, spec] : cases) {
+    for (const auto& c : cases) {
         ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), testing::site_origin(), false).ok());
-        site().script(name, spec);
-        logout(site().scripted_base(name), testing::short_limits());
-        EXPECT_FALSE(has_session_token()) << name;
+        site().script(c.name, c.spec);
+        const std::string path = "/scripted/" + c.name;
+        const std::size_t seen = requests_to(path);
+        auto out =
+            std::async(std::launch::async, [&] { logout(site().scripted_base(c.name), testing::short_limits()); });
+        std::string newer = "<none>";
+        if (c.meanwhile != Meanwhile::Nothing) {
+            ASSERT_NO_FATAL_FAILURE(wait_for_request(path, seen));
+            auto signed_in = c.meanwhile == Meanwhile::SignIn
+                                 ? login(login_args(site().origin(), "aria", kAriaPassword, false))
+                                 : login(login_args(site().origin(), "bram", kBramPassword, false));
+            ASSERT_TRUE(signed_in.ok()) << c.name << ": " << signed_in.error().message();
+            newer = loaded_cookie();
+            ASSERT_NE(newer, "sid=1") << c.name;
+        }
+        out.get();
+        EXPECT_EQ(loaded_cookie(), newer) << c.name;
+        auto sent = site().requests(path);
+        ASSERT_EQ(sent.size(), seen + 1) << c.name;
+        EXPECT_EQ(logged_header(sent.back(), "Cookie"), "sid=1") << c.name;
     }
     ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), testing::site_origin(), false).ok());
     logout("http://127.0.0.1:" + std::to_string(testing::closed_port()));
@@ -318,6 +355,108 @@ TEST_F(SessionCommands, AnOriginThatFormsNoAddressFailsAsSendingWould) {
               "couldn't reach CMS: builder error for url (not an origin/launcher_api/login)");
     logout(bad);
     EXPECT_EQ(loaded_cookie(), "<none>");
+}
+
+// A step of the session whose reply lands late, and what happens while it is out.
+enum class LateStep { CodeCheck, SignIn, WebRequest, AccountRequest };
+enum class Then { SignIn, SignInStillOut, SignOut };
+
+struct LateReply {
+    std::string name;
+    LateStep step;
+    SortedJson spec;     // its reply, held back by the site
+    Then then;           // what the player does while it is out
+    const char* answer;  // the late step's answer: its compact result, or its error's text
+    const char* ended;   // the cookie of the sign-out the late step sent itself, or nullptr
+};
+
+std::string answer_text(const auto& got) { return got.ok() ? got->dump() : got.error().message(); }
+
+// A reply that lands after a newer sign-in was sent (or after a sign-out) answers for a sign-in the
+// player has left: it never replaces the newer session, and a session it opened on the site is
+// ended there with its own cookie.
+TEST_F(Login, ALateReplyLeavesTheNewerSignInAlone) {
+    const char* kSuperseded = "a newer sign-in replaced this one";
+    auto held = [](SortedJson spec) {
+        spec["delayMs"] = 500;
+        return spec;
+    };
+    const SortedJson signs_in_as_bram = reply(200, R"({"username":"bram"})", set_cookies({"sid=given-up; Path=/"}));
+    const LateReply cases[] = {
+        {"late-code-after-sign-in", LateStep::CodeCheck, held(signs_in_as_bram), Then::SignIn, kSuperseded,
+         "sid=given-up"},
+        {"late-code-while-out", LateStep::CodeCheck, held(signs_in_as_bram), Then::SignInStillOut, kSuperseded,
+         "sid=given-up"},
+        {"late-code-without-cookie", LateStep::CodeCheck, held(reply(200, R"({"username":"bram"})")), Then::SignIn,
+         kSuperseded, "pending=old"},
+        {"late-code-wrong", LateStep::CodeCheck, held(reply(401, "")), Then::SignIn, "2FA code required or invalid",
+         nullptr},
+        {"late-sign-in-pending", LateStep::SignIn,
+         held(reply(200, R"({"requires2fa":true})", set_cookies({"pending=given-up"}))), Then::SignIn, kSuperseded,
+         "pending=given-up"},
+        {"late-sign-in-while-out", LateStep::SignIn, held(signs_in_as_bram), Then::SignInStillOut, kSuperseded,
+         "sid=given-up"},
+        {"late-rotation-then-sign-in", LateStep::WebRequest,
+         held(reply(200, R"({"x":1})", set_cookies({"sid=rotated"}))), Then::SignIn, R"({"x":1})", nullptr},
+        {"late-rotation-signed-out", LateStep::WebRequest, held(reply(200, R"({"x":1})", set_cookies({"sid=rotated"}))),
+         Then::SignOut, R"({"x":1})", nullptr},
+        {"late-account-401", LateStep::AccountRequest, held(reply(401, "")), Then::SignIn, "invalid credentials",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        clear_cookie_cache();
+        const std::string base = site().scripted_base(c.name);
+        site().script(c.name, c.spec);
+        // The session the late step carries: a pending second factor, or a signed-in one.
+        if (c.step != LateStep::SignIn) {
+            const char* carried = c.step == LateStep::CodeCheck ? "pending=old" : "sid=old";
+            ASSERT_TRUE(store_session_cookie(SecretString(carried), testing::site_origin(), false).ok());
+        }
+        const std::string path = "/scripted/" + c.name;
+        const std::string its_sign_out = path + "/launcher_api/logout";
+        const std::size_t seen = requests_to(path), signed_out = requests_to(its_sign_out);
+        auto late = std::async(std::launch::async, [&]() -> std::string {
+            switch (c.step) {
+                case LateStep::CodeCheck: return answer_text(login_second_factor(code_args(base, kBramCode, false)));
+                case LateStep::SignIn: return answer_text(login(login_args(base, "bram", kBramPassword, false)));
+                case LateStep::WebRequest: return answer_text(fetch_cms({site().origin(), "GET", path, std::nullopt}));
+                case LateStep::AccountRequest: return answer_text(fetch_me(base));
+            }
+            return "";
+        });
+        ASSERT_NO_FATAL_FAILURE(wait_for_request(path, seen));
+        // Only the late step's own reply is held: a sign-out it sends itself is answered at once.
+        SortedJson at_once = c.spec;
+        at_once.erase("delayMs");
+        site().script(c.name, at_once);
+
+        const std::string newer = "newer-" + c.name;
+        SortedJson newer_reply = reply(200, R"({"username":"aria"})", set_cookies({"sid=newer"}));
+        if (c.then == Then::SignInStillOut) newer_reply["delayMs"] = 1200;
+        site().script(newer, newer_reply);
+        const std::size_t newer_seen = requests_to("/scripted/" + newer);
+        std::future<std::string> then;
+        if (c.then == Then::SignOut) {
+            logout(site().origin());
+        } else {
+            then = std::async(std::launch::async, [&] {
+                return answer_text(login(login_args(site().scripted_base(newer), "aria", "pw", false)));
+            });
+            if (c.then == Then::SignIn) then.wait();
+            ASSERT_NO_FATAL_FAILURE(wait_for_request("/scripted/" + newer, newer_seen));
+        }
+
+        EXPECT_EQ(late.get(), c.answer) << c.name;
+        if (then.valid()) {
+            EXPECT_EQ(then.get(), R"({"kind":"ok","username":"aria"})") << c.name;
+        }
+        EXPECT_EQ(loaded_cookie(), c.then == Then::SignOut ? "<none>" : "sid=newer") << c.name;
+        auto ended = site().requests(its_sign_out);
+        EXPECT_EQ(ended.size(), signed_out + (c.ended ? 1 : 0)) << c.name;
+        if (c.ended && ended.size() > signed_out) {
+            EXPECT_EQ(logged_header(ended.back(), "Cookie"), c.ended) << c.name;
+        }
+    }
 }
 
 }  // namespace

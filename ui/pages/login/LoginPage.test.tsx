@@ -96,6 +96,8 @@ describe("LoginPage", () => {
     await waitFor(() => expect(bridge.callNames()).toContain(late === "code" ? "auth_login_2fa" : "cms_fetch"));
     fireEvent.click(screen.getByText("Start over"));
     await screen.findByTestId("login-form");
+    // A check that has already signed in (its account still being fetched) is signed out at once.
+    expect(bridge.callNames().filter((c) => c === "auth_logout")).toEqual(late === "me" ? ["auth_logout"] : []);
 
     await act(async () => {
       if (late === "me") me.resolve({ username: "ayla" });
@@ -112,30 +114,49 @@ describe("LoginPage", () => {
     expect(bridge.callNames().filter((c) => c === "auth_logout")).toEqual(succeeds ? ["auth_logout"] : []);
   });
 
-  it("a sign-in sent while a given-up code check is out waits until that check's session is signed out", async () => {
+  // The calls in order: the given-up check's session is signed out once, before the new sign-in
+  // when the check had signed in by then; one refused natively kept nothing and needs none.
+  it.each([
+    ["signs in before the new sign-in is sent", "ok", ["auth_login", "auth_login_2fa", "auth_login", "auth_logout"]],
+    [
+      "lands after the new sign-in was sent (refused natively)",
+      "refused",
+      ["auth_login", "auth_login_2fa", "auth_login"],
+    ],
+    [
+      "signed in and is fetching its account",
+      "me",
+      ["auth_login", "auth_login_2fa", "cms_fetch", "auth_logout", "auth_login"],
+    ],
+  ])("a sign-in after Start over goes out at once: the given-up code check %s", async (_when, late, calls) => {
     const check = deferred<{ kind: "ok"; username: string }>();
-    const logout = deferred<null>();
+    const bramsAccount = deferred<{ username: string }>();
+    const aylasSignIn = deferred<{ kind: "ok"; username: string }>();
     bridge.handle("auth_login", (args) =>
-      args.username === "bram" ? { kind: "needs2fa", pending_token: "tok" } : { kind: "ok", username: "ayla" },
+      args.username === "bram" ? { kind: "needs2fa", pending_token: "tok" } : aylasSignIn.promise,
     );
-    bridge.handle("auth_login_2fa", () => check.promise);
-    bridge.handle("auth_logout", () => logout.promise);
-    bridge.handle("cms_fetch", () => ({ username: "ayla" }));
+    bridge.handle("auth_login_2fa", () => (late === "me" ? { kind: "ok", username: "bram" } : check.promise));
+    let accounts = 0;
+    bridge.handle("cms_fetch", () => (late === "me" && accounts++ === 0 ? bramsAccount.promise : { username: "ayla" }));
+    bridge.handle("auth_logout", () => null);
     renderPage(<LoginPage />, "/login");
     fillAndSubmit("bram", "pw");
     fireEvent.change(await screen.findByLabelText("Authenticator code"), { target: { value: "246810" } });
     fireEvent.submit(screen.getByTestId("code-form"));
-    await waitFor(() => expect(bridge.callNames()).toContain("auth_login_2fa"));
+    await waitFor(() => expect(bridge.callNames()).toContain(late === "me" ? "cms_fetch" : "auth_login_2fa"));
     fireEvent.click(screen.getByText("Start over"));
     fillAndSubmit("ayla", "pw");
-    await screen.findByRole("button", { name: "Signing in…" });
+    await waitFor(() => expect(bridge.callNames().filter((c) => c === "auth_login")).toHaveLength(2));
 
-    await act(async () => check.resolve({ kind: "ok", username: "bram" }));
-    expect(bridge.callNames()).toEqual(["auth_login", "auth_login_2fa", "auth_logout"]);
-    await act(async () => logout.resolve(null));
+    await act(async () => {
+      if (late === "ok") check.resolve({ kind: "ok", username: "bram" });
+      else if (late === "refused") check.reject("a newer sign-in replaced this one");
+      else bramsAccount.resolve({ username: "bram" });
+    });
+    await act(async () => aylasSignIn.resolve({ kind: "ok", username: "ayla" }));
     await waitFor(() => expect(screen.getByTestId("location").textContent).toBe("/home"));
-    expect(bridge.callNames()).toEqual(["auth_login", "auth_login_2fa", "auth_logout", "auth_login", "cms_fetch"]);
     expect(useAuthStore.getState()).toMatchObject({ username: "ayla", pendingToken: null });
+    expect(bridge.callNames()).toEqual([...calls, "cms_fetch"]);
   });
 
   it("a 401 to the account request that finishes a second-factor sign-in still signs in under its name", async () => {

@@ -34,13 +34,14 @@ export default function LoginPage() {
   }, [showCodeForm, covered]);
 
   // Counts the second-factor sign-ins given up with Start over: a reply that lands afterwards
-  // answers a sign-in the player left, and neither signs in nor shows an error on the form.
+  // answers a sign-in the player left, and neither signs in nor shows an error on the form. A new
+  // sign-in goes out at once: a code check that lands after it was sent keeps nothing natively and
+  // ends its own session there.
   const givenUp = useRef(0);
-  // The last code check, settled once it has ended and, when it was given up after signing in,
-  // signed out again. A sign-in waits for it: the native side keeps whichever cookie was stored
-  // last, so the given-up check's late cookie could replace the new sign-in's, or its sign-out end
-  // the new session.
-  const lastCheck = useRef<Promise<void>>(Promise.resolve());
+  // The code check (its count of Start overs) that has signed in and is still fetching its account:
+  // its session is stored, so Start over signs it out at once, before a new sign-in can be sent
+  // and stored (a sign-out sent later would end the new session).
+  const finishing = useRef<number | null>(null);
 
   const finish = async (name: string, stillOn: () => boolean = () => true) => {
     let info: SignedInAccount;
@@ -68,7 +69,6 @@ export default function LoginPage() {
     setBusy(true);
     setError(null);
     try {
-      await lastCheck.current;
       const trimmed = username.trim();
       const result = await authLogin(trimmed, password, remember);
       if (result.kind === "needs2fa") {
@@ -91,29 +91,30 @@ export default function LoginPage() {
     setError(null);
     const asked = givenUp.current;
     const stillOn = () => givenUp.current === asked;
-    let ended!: () => void;
-    lastCheck.current = new Promise((resolve) => (ended = resolve));
     try {
       const name = useAuthStore.getState().username ?? username.trim();
       const result = await authLogin2fa(token, code.trim(), name, remember);
-      if (result.kind === "ok") {
-        if (stillOn()) await finish(result.username, stillOn);
-        // A check given up after it was sent still signs in natively, and its cookie outlives the
-        // page ("Stay signed in" keeps it across starts): end that session, or the next start
-        // opens the account the player left.
-        if (!stillOn()) await authLogout().catch(() => undefined);
+      if (result.kind === "ok" && stillOn()) {
+        finishing.current = asked;
+        await finish(result.username, stillOn);
+      } else if (result.kind === "ok") {
+        // A check given up after it was sent, answered before any new sign-in was, still signed
+        // in natively, and its cookie outlives the page ("Stay signed in" keeps it across starts):
+        // end that session, or the next start opens the account the player left.
+        await authLogout().catch(() => undefined);
       } else if (stillOn()) {
         setError("Unexpected 2FA response.");
       }
     } catch (err) {
       if (stillOn()) setError(stripErrorPrefix(err));
     } finally {
+      if (finishing.current === asked) finishing.current = null;
       if (stillOn()) setBusy(false);
-      ended();
     }
   };
 
   const startOver = () => {
+    if (finishing.current === givenUp.current) void authLogout().catch(() => undefined);
     givenUp.current++;
     useAuthStore.getState().setPending(null, "");
     setCode("");
