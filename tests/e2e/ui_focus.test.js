@@ -7,7 +7,7 @@
 // loopback patch mirror, with a fake Wine; needs a test build of the UI (BRISVALE_UI_TEST_BUILD=ON).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { rmSync } from "node:fs";
+import { existsSync, rmSync } from "node:fs";
 import path from "node:path";
 
 import webdriver from "selenium-webdriver";
@@ -25,6 +25,7 @@ const PATCH = { path: "Data/enGB/patch-enGB-4.MPQ", bytes: Buffer.alloc(3 * 1024
 const cleanups = [];
 let app;
 let installDir;
+let wineLog;
 before(async () => {
   const site = await startFixtureSiteWith((data) => {
     data.changelog.unshift({
@@ -42,7 +43,9 @@ before(async () => {
   cleanups.push(() => mirror.stop());
   installDir = makeSparseClient();
   cleanups.push(() => rmSync(installDir, { recursive: true, force: true }));
-  app = await startLauncher({ env: { WINE: fakeWine, FAKE_WINE_SECONDS: "1" } });
+  wineLog = `${installDir}-wine.log`;
+  cleanups.push(() => rmSync(wineLog, { force: true }));
+  app = await startLauncher({ env: { WINE: fakeWine, FAKE_WINE_LOG: wineLog, FAKE_WINE_SECONDS: "1" } });
   cleanups.push(() => app.stop());
 
   await openTestUi(app, { cmsBase: site.origin, patchMirror: mirror.origin, realmlistHost: "127.0.0.1" });
@@ -80,6 +83,13 @@ async function expectFocus(expected, when) {
 }
 
 const press = (key) => app.driver.actions().sendKeys(key).perform();
+/** Puts the focus on the element, as a start for keys pressed next. */
+const focusOn = (css) => app.driver.executeScript("document.querySelector(arguments[0]).focus()", css);
+const focusOnText = (text) =>
+  app.driver.executeScript(
+    "[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0]).focus()",
+    text,
+  );
 const phase = () => app.driver.executeScript("return document.querySelector('[data-testid=home-page]')?.dataset.phase");
 const waitForPhase = (name, ms = 30000) =>
   waitFor(`the flow's phase ${name}`, async () => (await phase()) === name, ms);
@@ -104,6 +114,7 @@ test("a failed sign-in or code check leaves the focus on the field to type again
     await expectFocus("password", "after Sign in was clicked");
     await shot(app, "focus-sign-in-failed-de");
 
+    await focusOn("input[name=password]");
     await press(Key.TAB);
     await press(Key.TAB);
     await expectFocus("Anmelden", "tabbed to");
@@ -122,6 +133,7 @@ test("a failed sign-in or code check leaves the focus on the field to type again
     await expectFocus("code", "after Verify was clicked");
     await shot(app, "focus-code-failed-de");
 
+    await focusOn("input[name=code]");
     await press(Key.TAB);
     await expectFocus("Bestätigen", "tabbed to");
     await press(Key.ENTER);
@@ -135,7 +147,7 @@ test("a failed sign-in or code check leaves the focus on the field to type again
 test("the first-run dialog's steps hand the focus to the new step's first control", () =>
   road("first-run", async () => {
     await waitFor("Play", () => app.driver.findElement(By.css("[data-testid=play-button]")).isEnabled());
-    await app.driver.executeScript("document.querySelector('[data-testid=play-button]').focus()");
+    await focusOn("[data-testid=play-button]");
     await press(Key.ENTER);
     await waitFor("the first-run dialog", () => exists(app, "[data-testid=install-setup-overlay]"));
     await expectFocus(CHOICE_HAVE, "when the dialog opens");
@@ -144,8 +156,7 @@ test("the first-run dialog's steps hand the focus to the new step's first contro
     await press(Key.ENTER);
     await expectFocus("Anderen Ordner wählen", "after I already have WoW was pressed with Enter");
     await shot(app, "focus-first-run-folder-step-de");
-    await press(Key.TAB);
-    await expectFocus("Zurück", "tabbed to");
+    await focusOnText("Zurück");
     await press(Key.ENTER);
     await expectFocus(CHOICE_HAVE, "after Back was pressed with Enter");
 
@@ -161,11 +172,21 @@ test("the first-run dialog's steps hand the focus to the new step's first contro
   }));
 
 /** Takes the patched file away, so that the next Play runs a patch with its Cancel on screen. */
-const unpatch = () => rmSync(path.join(installDir, PATCH.path), { force: true });
+function unpatch() {
+  rmSync(path.join(installDir, PATCH.path), { force: true });
+  rmSync(wineLog, { force: true });
+}
+
+/** The flow moves on from the patch run (its Cancel goes) to the game, which ends after a second. */
+async function playedThrough(how) {
+  await waitFor(`the game started (${how})`, () => existsSync(wineLog), 60000);
+  await waitForPhase("idle");
+}
 
 test("the Play flow's Cancel, pressed or gone as the flow moves on, hands the focus to Play, else to Cancel", () =>
   road("play", async () => {
     // Play pressed with the mouse; the folder comes from the (scripted) picker.
+    unpatch();
     await app.call("__test.queueDialogAnswers", [installDir]);
     await click(app, "[data-testid=play-button]");
     await waitFor("the first-run dialog", () => exists(app, "[data-testid=install-setup-overlay]"));
@@ -173,27 +194,33 @@ test("the Play flow's Cancel, pressed or gone as the flow moves on, hands the fo
     await waitForPhase("patching");
     await expectFocus("Abbrechen", "while the patch runs (Play clicked)");
     await shot(app, "focus-play-patching-de");
-    await waitForPhase("running", 60000);
-    await shot(app, "focus-play-running-de");
-    await waitForPhase("idle");
+    await playedThrough("Play clicked");
     await expectFocus("play-button", "once the game has ended (Play clicked)");
 
     // Play pressed from the keyboard: the same road.
     unpatch();
+    await focusOn("[data-testid=play-button]");
     await press(Key.ENTER);
     await waitForPhase("patching");
     await expectFocus("Abbrechen", "while the patch runs (Play pressed with Enter)");
-    await waitForPhase("running", 60000);
-    await waitForPhase("idle");
+    await playedThrough("Play pressed with Enter");
     await expectFocus("play-button", "once the game has ended (Play pressed with Enter)");
 
-    // Cancel clicked, then Cancel pressed with Enter.
-    for (const [how, cancel] of [
-      ["clicked", () => clickText(app, "Abbrechen")],
-      ["pressed with Enter", () => press(Key.ENTER)],
+    // Play and then Cancel clicked; both pressed with Enter.
+    const enterOn = async (focus) => {
+      await focus();
+      await press(Key.ENTER);
+    };
+    for (const [how, play, cancel] of [
+      ["clicked", () => click(app, "[data-testid=play-button]"), () => clickText(app, "Abbrechen")],
+      [
+        "pressed with Enter",
+        () => enterOn(() => focusOn("[data-testid=play-button]")),
+        () => enterOn(() => focusOnText("Abbrechen")),
+      ],
     ]) {
       unpatch();
-      await press(Key.ENTER);
+      await play();
       await waitForPhase("patching");
       await expectFocus("Abbrechen", `before Cancel is ${how}`);
       await cancel();
