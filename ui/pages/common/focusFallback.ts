@@ -31,7 +31,7 @@ let settleQueued = false;
 let observer: MutationObserver | null = null;
 
 /** Whether an element can hold the focus now: in the document, switched on, not inert, not hidden. */
-export function canHoldFocus(el: Element): el is HTMLElement {
+function canHoldFocus(el: Element): el is HTMLElement {
   if (!el.isConnected || !(el instanceof HTMLElement)) return false;
   if (el.matches(":disabled") || el.closest("[inert], [hidden]")) return false;
   return typeof el.checkVisibility !== "function" || el.checkVisibility({ visibilityProperty: true });
