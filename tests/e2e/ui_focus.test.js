@@ -65,15 +65,21 @@ after(async () => {
   for (const f of cleanups.reverse()) await f();
 });
 
-/** What holds the focus: "body", else the control's test id, name or text. */
+/** What holds the focus: "body", else the control's test id, name or text; and whether its focus ring shows. */
 const focusedNow = (app) =>
   app.driver.executeScript(`
     const a = document.activeElement;
-    if (!a || a === document.body) return "body";
-    return a.getAttribute("data-testid") || a.getAttribute("name") || a.textContent.trim() || a.tagName.toLowerCase();`);
+    if (!a || a === document.body) return { on: "body", shown: false };
+    const on = a.getAttribute("data-testid") || a.getAttribute("name") || a.textContent.trim() || a.tagName.toLowerCase();
+    return { on, shown: a.matches(":focus-visible") };`);
 
-async function expectFocus(expected, when) {
-  const matches = (now) => (expected instanceof RegExp ? expected.test(now) : now === expected);
+/**
+ * Waits for the focus on the control named `expected` (a text or a pattern); `byKeys`: the player
+ * got there with the keyboard, so its focus ring shows.
+ */
+async function expectFocus(expected, when, { byKeys = false } = {}) {
+  const matches = ({ on, shown }) =>
+    (expected instanceof RegExp ? expected.test(on) : on === expected) && (shown || !byKeys);
   try {
     await waitFor(`the focus on ${expected} ${when}`, async () => matches(await focusedNow(app)), 5000);
   } catch (e) {
@@ -85,11 +91,14 @@ async function expectFocus(expected, when) {
 const press = (key) => app.driver.actions().sendKeys(key).perform();
 /** Puts the focus on the element, as a start for keys pressed next. */
 const focusOn = (css) => app.driver.executeScript("document.querySelector(arguments[0]).focus()", css);
-const focusOnText = (text) =>
-  app.driver.executeScript(
-    "[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0]).focus()",
-    text,
-  );
+const BUTTON_BY_TEXT = "[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0])";
+/** Brings the focus to the button with the keyboard (from the control before it, with Tab); `name` as `focusedNow` gives it. */
+async function tabTo(text, name = text) {
+  await app.driver.executeScript(`${BUTTON_BY_TEXT}.focus()`, text);
+  await app.driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
+  await press(Key.TAB);
+  await expectFocus(name, "tabbed to", { byKeys: true });
+}
 const phase = () => app.driver.executeScript("return document.querySelector('[data-testid=home-page]')?.dataset.phase");
 const waitForPhase = (name, ms = 30000) =>
   waitFor(`the flow's phase ${name}`, async () => (await phase()) === name, ms);
@@ -119,7 +128,7 @@ test("a failed sign-in or code check leaves the focus on the field to type again
     await press(Key.TAB);
     await expectFocus("Anmelden", "tabbed to");
     await press(Key.ENTER);
-    await expectFocus("password", "after Sign in was pressed with Enter");
+    await expectFocus("password", "after Sign in was pressed with Enter", { byKeys: true });
 
     await type(app, "input[name=username]", "bram");
     await type(app, "input[name=password]", "s3cret-pass-äöü");
@@ -137,7 +146,7 @@ test("a failed sign-in or code check leaves the focus on the field to type again
     await press(Key.TAB);
     await expectFocus("Bestätigen", "tabbed to");
     await press(Key.ENTER);
-    await expectFocus("code", "after Verify was pressed with Enter");
+    await expectFocus("code", "after Verify was pressed with Enter", { byKeys: true });
 
     await type(app, "input[name=code]", "246810");
     await press(Key.ENTER);
@@ -147,18 +156,18 @@ test("a failed sign-in or code check leaves the focus on the field to type again
 test("the first-run dialog's steps hand the focus to the new step's first control", () =>
   road("first-run", async () => {
     await waitFor("Play", () => app.driver.findElement(By.css("[data-testid=play-button]")).isEnabled());
-    await focusOn("[data-testid=play-button]");
+    await tabTo("Spielen", "play-button");
     await press(Key.ENTER);
     await waitFor("the first-run dialog", () => exists(app, "[data-testid=install-setup-overlay]"));
     await expectFocus(CHOICE_HAVE, "when the dialog opens");
 
     // No folder is queued: the picker answers nothing, and the dialog turns to its folder step.
     await press(Key.ENTER);
-    await expectFocus("Anderen Ordner wählen", "after I already have WoW was pressed with Enter");
+    await expectFocus("Anderen Ordner wählen", "after I already have WoW was pressed with Enter", { byKeys: true });
     await shot(app, "focus-first-run-folder-step-de");
-    await focusOnText("Zurück");
+    await tabTo("Zurück");
     await press(Key.ENTER);
-    await expectFocus(CHOICE_HAVE, "after Back was pressed with Enter");
+    await expectFocus(CHOICE_HAVE, "after Back was pressed with Enter", { byKeys: true });
 
     await clickText(app, "Ich habe bereits WoW", "span");
     await expectFocus("Anderen Ordner wählen", "after I already have WoW was clicked");
@@ -199,33 +208,29 @@ test("the Play flow's Cancel, pressed or gone as the flow moves on, hands the fo
 
     // Play pressed from the keyboard: the same road.
     unpatch();
-    await focusOn("[data-testid=play-button]");
+    await tabTo("Spielen", "play-button");
     await press(Key.ENTER);
     await waitForPhase("patching");
-    await expectFocus("Abbrechen", "while the patch runs (Play pressed with Enter)");
+    await expectFocus("Abbrechen", "while the patch runs (Play pressed with Enter)", { byKeys: true });
     await playedThrough("Play pressed with Enter");
-    await expectFocus("play-button", "once the game has ended (Play pressed with Enter)");
+    await expectFocus("play-button", "once the game has ended (Play pressed with Enter)", { byKeys: true });
 
     // Play and then Cancel clicked; both pressed with Enter.
-    const enterOn = async (focus) => {
-      await focus();
+    const enterOn = async (text, name) => {
+      await tabTo(text, name);
       await press(Key.ENTER);
     };
-    for (const [how, play, cancel] of [
-      ["clicked", () => click(app, "[data-testid=play-button]"), () => clickText(app, "Abbrechen")],
-      [
-        "pressed with Enter",
-        () => enterOn(() => focusOn("[data-testid=play-button]")),
-        () => enterOn(() => focusOnText("Abbrechen")),
-      ],
+    for (const [how, byKeys, play, cancel] of [
+      ["clicked", false, () => click(app, "[data-testid=play-button]"), () => clickText(app, "Abbrechen")],
+      ["pressed with Enter", true, () => enterOn("Spielen", "play-button"), () => enterOn("Abbrechen")],
     ]) {
       unpatch();
       await play();
       await waitForPhase("patching");
-      await expectFocus("Abbrechen", `before Cancel is ${how}`);
+      await expectFocus("Abbrechen", `before Cancel is ${how}`, { byKeys });
       await cancel();
       await waitForPhase("idle");
-      await expectFocus("play-button", `after Cancel was ${how}`);
+      await expectFocus("play-button", `after Cancel was ${how}`, { byKeys });
     }
     await shot(app, "focus-play-cancelled-de");
   }));

@@ -60,6 +60,12 @@ describe("focus fallback", () => {
       { used: "gone", nextOn: true },
       "Next",
     ],
+    [
+      "a control switched off and on again before the focus moved still goes on to the named control",
+      { used: "off", nextOn: false },
+      { used: "shown", nextOn: true },
+      "Next",
+    ],
   ])("%s", async (_row, change, later, expected) => {
     const view = render(<Page used="shown" nextOn />);
     screen.getByText("Used").focus();

@@ -23,8 +23,11 @@ interface Region {
 }
 
 const regions = new Set<Region>();
-/** The control that last held the focus, with its ancestors as they were then: it may be gone now. */
-let held: { control: Element; ancestors: Element[] } | null = null;
+/**
+ * The control that last held the focus, with its ancestors as they were then (it may be gone now),
+ * and whether its focus was shown (reached from the keyboard, not by a click).
+ */
+let held: { control: Element; ancestors: Element[]; shown: boolean } | null = null;
 /** The region whose next control takes the focus as soon as it can: the focus fell from inside it. */
 let waiting: Region | null = null;
 let settleQueued = false;
@@ -51,8 +54,16 @@ function ancestorsOf(el: Element): Element[] {
   return list;
 }
 
-function hold(control: Element) {
-  held = { control, ancestors: ancestorsOf(control) };
+function hold(control: Element, shown: boolean) {
+  held = { control, ancestors: ancestorsOf(control), shown };
+}
+
+function focusShown(el: Element): boolean {
+  try {
+    return el.matches(":focus-visible");
+  } catch {
+    return false;
+  }
 }
 
 /** The innermost region that held the control, if it is still shown. */
@@ -66,11 +77,15 @@ function regionOf(ancestors: Element[]): Region | null {
   return null;
 }
 
-/** The focus is on nothing a player can use: the body, or a control that can no longer hold it. */
+/**
+ * The focus is on nothing a player can use: the body, or a control that can no longer hold it.
+ * WebKit may leave the focus on a control switched off for a moment: switched on again before the
+ * focus has moved (a quick reply), it still counts as fallen, so the place does not depend on timing.
+ */
 function focusAdrift(): boolean {
   const active = document.activeElement;
   if (!active || active === document.body || active === document.documentElement) return true;
-  return active === held?.control && !canHoldFocus(active);
+  return active === held?.control && (waiting !== null || !canHoldFocus(active));
 }
 
 function settle() {
@@ -97,7 +112,8 @@ function settle() {
   }
   const target = waiting.next.current ? waiting.next.current() : firstControl(root);
   if (!target || !canHoldFocus(target)) return;
-  target.focus();
+  // Shown as the control it replaces was: a keyboard player sees where they are, a click shows no ring.
+  target.focus({ focusVisible: held?.shown ?? false });
   if (document.activeElement === target) waiting = null;
 }
 
@@ -109,14 +125,14 @@ function settleSoon() {
 
 function onFocusIn(e: FocusEvent) {
   if (!(e.target instanceof Element)) return;
-  hold(e.target);
+  hold(e.target, focusShown(e.target));
   waiting = null;
 }
 
 function watch() {
   const active = document.activeElement;
   held = null;
-  if (active && active !== document.body) hold(active);
+  if (active && active !== document.body) hold(active, focusShown(active));
   document.addEventListener("focusin", onFocusIn, true);
   document.addEventListener("focusout", settleSoon, true);
   // A control removed or switched off loses the focus without any event in WebKit; and the
@@ -180,7 +196,7 @@ export function focusedControl(): Element | null {
 export function returnFocus(control: Element) {
   if (control instanceof HTMLElement && canHoldFocus(control)) control.focus();
   if (document.activeElement === control) return;
-  hold(control);
+  hold(control, held?.shown ?? false);
   waiting = null;
   settleSoon();
 }
