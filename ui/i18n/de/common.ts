@@ -9,4 +9,5 @@ export default {
   "common.online": "Online",
   "common.offline": "Offline",
   "common.back": "Zurück",
+  "common.scrollsSideways": "Breiter Inhalt – mit den Pfeiltasten seitwärts scrollen",
 } satisfies Record<string, string>;

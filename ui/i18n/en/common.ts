@@ -9,4 +9,5 @@ export default {
   "common.online": "Online",
   "common.offline": "Offline",
   "common.back": "Back",
+  "common.scrollsSideways": "Wide content — scroll sideways with the arrow keys",
 } as const satisfies Record<string, string>;

@@ -1,5 +1,6 @@
 import { useLayoutEffect, useRef, useSyncExternalStore, type ReactNode } from "react";
 import { createPortal } from "react-dom";
+import { firstControl, focusedControl, returnFocus, useFocusFallback } from "./focusFallback";
 
 /** How strongly an overlay blurs the page under it: the size of the blur its own layer asks for. */
 export type OverlayBlur = "sm" | "md";
@@ -35,12 +36,9 @@ function settleInert() {
   }
 }
 
-const FOCUSABLE =
-  'button:not([disabled]), [href], input:not([disabled]):not([type="hidden"]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
-
 /** Gives the focus to the layer's first control, else to its dialog box itself. */
 function focusInto(layer: HTMLElement) {
-  const first = layer.querySelector<HTMLElement>(FOCUSABLE);
+  const first = firstControl(layer);
   if (first) {
     first.focus();
     return;
@@ -74,12 +72,16 @@ export const useOverlayOpen = () => useSyncExternalStore(subscribe, overlayOpen)
  *
  * It takes the keyboard while it is the top one: the focus moves into it when it opens, the rest
  * of the window is inert, Escape calls `onClose` (an overlay without one stays), and on close the
- * focus goes back to where it was when it opened, unless the page has moved it meanwhile.
+ * focus goes back to where it was when it opened, unless the page has moved it meanwhile. It is a
+ * focus region: a control inside it that goes away (a dialog's step changing) hands the focus to
+ * its first control; a control it goes back to that is switched off by then hands it to that
+ * control's region.
  */
 export function Overlay({ blur, onClose, children }: { blur: OverlayBlur; onClose?: () => void; children: ReactNode }) {
   const layer = useRef<HTMLDivElement>(null);
   const close = useRef(onClose);
   close.current = onClose;
+  useFocusFallback(layer);
 
   useLayoutEffect(() => {
     open.push(blur);
@@ -92,7 +94,7 @@ export function Overlay({ blur, onClose, children }: { blur: OverlayBlur; onClos
 
   useLayoutEffect(() => {
     const el = layer.current!;
-    const before = document.activeElement;
+    const before = focusedControl();
     layers.push(el);
     settleInert();
     focusInto(el);
@@ -109,7 +111,7 @@ export function Overlay({ blur, onClose, children }: { blur: OverlayBlur; onClos
       settleInert();
       const now = document.activeElement;
       const focusLost = !now || now === document.body || el.contains(now);
-      if (focusLost && before instanceof HTMLElement && before !== document.body && before.isConnected) before.focus();
+      if (focusLost && before) returnFocus(before);
       for (const watch of watchers) watch();
     };
   }, []);

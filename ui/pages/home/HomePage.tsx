@@ -1,8 +1,9 @@
-import { useEffect, useRef } from "react";
+import { useRef } from "react";
 import { useNavigate } from "react-router-dom";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useAuthStore } from "../../stores/auth";
 import { useLauncherSettings } from "../../stores/launcherSettings";
+import { useFocusFallback } from "../common/focusFallback";
 import { percentOf } from "../common/format";
 import { ClientProgressBar, PatchProgressBar } from "../common/ProgressBars";
 import { InstallSetupModal } from "../setup/InstallSetupModal";
@@ -25,30 +26,13 @@ export default function HomePage() {
   const active = expansions.find((e) => e.id === selectedExpansion) ?? expansions[0];
   const busy = isBusy(flow.phase);
 
-  // The folder dialog hands the focus back to Play while Play is still off (the flow takes the
-  // dialog's answer only once it has closed), so the focus would fall to the page's body. Once
-  // the flow has moved on it goes to Play, or to Cancel while the flow runs on with the folder
-  // picked, unless the player has put it somewhere meanwhile.
+  // When the control with the focus goes (the flow's Cancel once the flow has moved on or ended,
+  // Play switched off while a flow runs, the folder dialog closed while Play is still off), the
+  // focus goes to Play as soon as it is enabled, else to the running flow's Cancel.
+  const page = useRef<HTMLDivElement>(null);
   const playButton = useRef<HTMLButtonElement>(null);
   const cancelButton = useRef<HTMLButtonElement>(null);
-  const refocus = useRef(false);
-  useEffect(() => {
-    if (flow.folderDialogShown) {
-      refocus.current = true;
-      return;
-    }
-    if (!refocus.current) return;
-    const now = document.activeElement;
-    if (now && now !== document.body) {
-      refocus.current = false;
-      return;
-    }
-    const next = [playButton.current, cancelButton.current].find((b) => b && !b.disabled);
-    if (next) {
-      next.focus();
-      refocus.current = false;
-    }
-  }, [flow.folderDialogShown, flow.phase, flow.inFlight]);
+  useFocusFallback(page, () => (playButton.current?.disabled === false ? playButton.current : cancelButton.current));
 
   const statusKey = PHASE_STATUS_KEY[flow.phase];
   const statusText = statusKey ? t(statusKey) : "";
@@ -65,7 +49,7 @@ export default function HomePage() {
   }
 
   return (
-    <div className="mx-auto flex max-w-6xl flex-col gap-6" data-testid="home-page" data-phase={flow.phase}>
+    <div ref={page} className="mx-auto flex max-w-6xl flex-col gap-6" data-testid="home-page" data-phase={flow.phase}>
       {flow.folderDialogShown && (
         <InstallSetupModal onPicked={(path) => flow.answerFolder(path)} onClose={() => flow.answerFolder(null)} />
       )}

@@ -3,6 +3,7 @@ import { useNavigate } from "react-router-dom";
 import { authLogin, authLogin2fa, authLogout, cmsApi, CmsReplyError } from "../../api/cms";
 import { appConfig } from "../../config";
 import { useTranslate } from "../../i18n/useTranslate";
+import { useFocusFallback } from "../common/focusFallback";
 import { overlayOpen, useOverlayOpen } from "../common/Overlay";
 import { useAuthStore, type SignedInAccount } from "../../stores/auth";
 import { stripErrorPrefix } from "./stripErrorPrefix";
@@ -24,6 +25,8 @@ export default function LoginPage() {
   const [error, setError] = useState<string | null>(null);
   const userField = useRef<HTMLInputElement>(null);
   const codeField = useRef<HTMLInputElement>(null);
+  const passwordField = useRef<HTMLInputElement>(null);
+  const submitButton = useRef<HTMLButtonElement>(null);
   const showCodeForm = typeof pendingToken === "string" && pendingToken !== "";
 
   // The form's first field takes the keyboard when the form shows, or once an overlay over the
@@ -32,6 +35,13 @@ export default function LoginPage() {
   useEffect(() => {
     if (!overlayOpen()) (showCodeForm ? codeField : userField).current?.focus();
   }, [showCodeForm, covered]);
+
+  // The submit button, switched off while a request is out, drops the focus: after a failure it
+  // goes to the field to type again (the code, else the password), otherwise back to the button.
+  const page = useRef<HTMLDivElement>(null);
+  useFocusFallback(page, () =>
+    error !== null ? (showCodeForm ? codeField : passwordField).current : submitButton.current,
+  );
 
   // Counts the second-factor sign-ins given up with Start over: a reply that lands afterwards
   // answers a sign-in the player left, and neither signs in nor shows an error on the form. A new
@@ -122,7 +132,7 @@ export default function LoginPage() {
   };
 
   return (
-    <div className="flex min-h-full items-center justify-center p-6" data-testid="login-page">
+    <div ref={page} className="flex min-h-full items-center justify-center p-6" data-testid="login-page">
       <div className="w-full max-w-sm">
         <div className="mb-8 flex flex-col items-center text-center">
           {/* Decoded before it is first drawn: with compositing, the repaint that a decode finished
@@ -161,7 +171,7 @@ export default function LoginPage() {
                   className="field text-center font-mono text-2xl tracking-[0.5em]"
                 />
               </label>
-              <button type="submit" className="btn-primary w-full" disabled={busy}>
+              <button ref={submitButton} type="submit" className="btn-primary w-full" disabled={busy}>
                 {busy ? t("login.checking2fa") : t("login.verify2fa")}
               </button>
               <button type="button" className="btn-ghost w-full" onClick={startOver}>
@@ -185,6 +195,7 @@ export default function LoginPage() {
               <label className="flex flex-col gap-1.5 text-xs font-semibold uppercase tracking-[0.15em] text-neutral-500">
                 {t("login.password")}
                 <input
+                  ref={passwordField}
                   name="password"
                   type="password"
                   value={password}
@@ -203,7 +214,7 @@ export default function LoginPage() {
                 />
                 {t("login.remember")}
               </label>
-              <button type="submit" className="btn-primary w-full" disabled={busy}>
+              <button ref={submitButton} type="submit" className="btn-primary w-full" disabled={busy}>
                 {busy ? t("login.signing") : t("login.submit")}
               </button>
             </form>

@@ -91,4 +91,16 @@ describe("InstallSetupModal", () => {
     fireEvent.click(screen.getByTestId("install-setup-overlay"));
     expect(onClose).toHaveBeenCalledTimes(4);
   });
+
+  it("hands the focus to the new step's first control when a step's control goes", async () => {
+    bridge.answerDialogs(null);
+    show();
+    const have = screen.getByText("I already have WoW").closest("button")!;
+    expect(document.activeElement).toBe(have);
+    await act(async () => fireEvent.click(have));
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Pick another folder" }));
+    screen.getByRole("button", { name: "Back" }).focus();
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Back" })));
+    expect(document.activeElement).toBe(screen.getByText("I already have WoW").closest("button"));
+  });
 });

@@ -1,0 +1,265 @@
+// Where the keyboard focus goes in the real window when the control that held it goes away or is
+// switched off, pressed with the mouse and from the keyboard, in German at the smallest window:
+// a failed sign-in and a failed code check (the field to type again), the first-run dialog's steps
+// (the new step's first control), the Play flow's Cancel pressed or gone as the flow moves on
+// (Play once enabled, else the running flow's Cancel). And a changelog's line of code wider than
+// its box is reached with Tab and scrolled with the arrow keys. Against the fixture web site and a
+// loopback patch mirror, with a fake Wine; needs a test build of the UI (BRISVALE_UI_TEST_BUILD=ON).
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, rmSync } from "node:fs";
+import path from "node:path";
+
+import webdriver from "selenium-webdriver";
+
+import { startFixtureSiteWith, startLauncher, waitFor } from "./harness.js";
+import { fakeWine } from "./native_support.js";
+import { click, clickText, exists, open, openTestUi, pageFailure, shot, type } from "./page.js";
+import { makeSparseClient, startSlowPatchMirror } from "./play_support.js";
+
+const { By, Key } = webdriver;
+
+const WIDE_LINE = `set realmlist ${"logon.brisvale-wow.com ".repeat(20)}END`;
+const PATCH = { path: "Data/enGB/patch-enGB-4.MPQ", bytes: Buffer.alloc(3 * 1024 * 1024, 7), locale: "enGB" };
+
+const cleanups = [];
+let app;
+let installDir;
+let wineLog;
+before(async () => {
+  const site = await startFixtureSiteWith((data) => {
+    data.changelog.unshift({
+      id: 901,
+      version: "4.3.4c",
+      title: "Realm list",
+      category: "system",
+      date: "Dec 17, 2026",
+      content: `<p>Put this line into realmlist.wtf:</p><pre>${WIDE_LINE}</pre>`,
+    });
+    return data;
+  });
+  cleanups.push(() => site.stop());
+  const mirror = await startSlowPatchMirror([PATCH]);
+  cleanups.push(() => mirror.stop());
+  installDir = makeSparseClient();
+  cleanups.push(() => rmSync(installDir, { recursive: true, force: true }));
+  wineLog = `${installDir}-wine.log`;
+  cleanups.push(() => rmSync(wineLog, { force: true }));
+  app = await startLauncher({ env: { WINE: fakeWine, FAKE_WINE_LOG: wineLog, FAKE_WINE_SECONDS: "1" } });
+  cleanups.push(() => app.stop());
+
+  await openTestUi(app, { cmsBase: site.origin, patchMirror: mirror.origin, realmlistHost: "127.0.0.1" });
+  await app.driver.executeScript(
+    "localStorage.setItem('brisvale.i18n', JSON.stringify({ state: { locale: 'de', hasChosen: true }, version: 0 }))",
+  );
+  await app.driver.manage().window().setRect({ width: 900, height: 600 });
+  await app.driver.navigate().refresh();
+  await app.waitForPage();
+  await waitFor("a window of 900 × 600", () =>
+    app.driver.executeScript("return innerWidth === 900 && innerHeight === 600"),
+  );
+  await app.call("__test.focusWindow");
+  await waitFor("the window's focus", () => app.driver.executeScript("return document.hasFocus()"));
+});
+after(async () => {
+  for (const f of cleanups.reverse()) await f();
+});
+
+/** What holds the focus: "body", else the control's test id, name or text; and whether its focus ring shows. */
+const focusedNow = (app) =>
+  app.driver.executeScript(`
+    const a = document.activeElement;
+    if (!a || a === document.body) return { on: "body", shown: false };
+    const on = a.getAttribute("data-testid") || a.getAttribute("name") || a.textContent.trim() || a.tagName.toLowerCase();
+    return { on, shown: a.matches(":focus-visible") };`);
+
+/**
+ * Waits for the focus on the control named `expected` (a text or a pattern); `byKeys`: the player
+ * got there with the keyboard, so its focus ring shows.
+ */
+async function expectFocus(expected, when, { byKeys = false } = {}) {
+  const matches = ({ on, shown }) =>
+    (expected instanceof RegExp ? expected.test(on) : on === expected) && (shown || !byKeys);
+  try {
+    await waitFor(`the focus on ${expected} ${when}`, async () => matches(await focusedNow(app)), 5000);
+  } catch (e) {
+    e.message += ` (it is on ${JSON.stringify(await focusedNow(app))})`;
+    throw e;
+  }
+}
+
+const press = (key) => app.driver.actions().sendKeys(key).perform();
+/** Puts the focus on the element, as a start for keys pressed next. */
+const focusOn = (css) => app.driver.executeScript("document.querySelector(arguments[0]).focus()", css);
+const BUTTON_BY_TEXT = "[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0])";
+/** Brings the focus to the button with the keyboard (from the control before it, with Tab); `name` as `focusedNow` gives it. */
+async function tabTo(text, name = text) {
+  await app.driver.executeScript(`${BUTTON_BY_TEXT}.focus()`, text);
+  await app.driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
+  await press(Key.TAB);
+  await expectFocus(name, "tabbed to", { byKeys: true });
+}
+const phase = () => app.driver.executeScript("return document.querySelector('[data-testid=home-page]')?.dataset.phase");
+const waitForPhase = (name, ms = 30000) =>
+  waitFor(`the flow's phase ${name}`, async () => (await phase()) === name, ms);
+const CHOICE_HAVE = /^📁\s*Ich habe bereits WoW/;
+
+async function road(name, walk) {
+  try {
+    await walk();
+  } catch (e) {
+    throw await pageFailure(app, `focus-${name}`, e);
+  }
+}
+
+test("a failed sign-in or code check leaves the focus on the field to type again", () =>
+  road("sign-in", async () => {
+    const submit = "[data-testid=login-form] button[type=submit]";
+    await waitFor("the sign-in form", () => exists(app, "[data-testid=login-form]"));
+    await type(app, "input[name=username]", "aria");
+    await type(app, "input[name=password]", "not the password");
+    await click(app, submit);
+    await waitFor("the failure", () => exists(app, "[data-testid=login-error]"));
+    await expectFocus("password", "after Sign in was clicked");
+    await shot(app, "focus-sign-in-failed-de");
+
+    await focusOn("input[name=password]");
+    await press(Key.TAB);
+    await press(Key.TAB);
+    await expectFocus("Anmelden", "tabbed to");
+    await press(Key.ENTER);
+    await expectFocus("password", "after Sign in was pressed with Enter", { byKeys: true });
+
+    await type(app, "input[name=username]", "bram");
+    await type(app, "input[name=password]", "s3cret-pass-äöü");
+    await click(app, submit);
+    await waitFor("the code form", () => exists(app, "[data-testid=code-form]"));
+    await expectFocus("code", "when the code form shows");
+    await type(app, "input[name=code]", "000000");
+    await click(app, "[data-testid=code-form] button[type=submit]");
+    await waitFor("the code's failure", () => exists(app, "[data-testid=login-error]"));
+    assert.match(await app.driver.findElement(By.css("[data-testid=login-error]")).getText(), /2FA code/);
+    await expectFocus("code", "after Verify was clicked");
+    await shot(app, "focus-code-failed-de");
+
+    await focusOn("input[name=code]");
+    await press(Key.TAB);
+    await expectFocus("Bestätigen", "tabbed to");
+    await press(Key.ENTER);
+    await expectFocus("code", "after Verify was pressed with Enter", { byKeys: true });
+
+    await type(app, "input[name=code]", "246810");
+    await press(Key.ENTER);
+    await waitFor("the home page", () => exists(app, "[data-testid=home-page]"));
+  }));
+
+test("the first-run dialog's steps hand the focus to the new step's first control", () =>
+  road("first-run", async () => {
+    await waitFor("Play", () => app.driver.findElement(By.css("[data-testid=play-button]")).isEnabled());
+    await tabTo("Spielen", "play-button");
+    await press(Key.ENTER);
+    await waitFor("the first-run dialog", () => exists(app, "[data-testid=install-setup-overlay]"));
+    await expectFocus(CHOICE_HAVE, "when the dialog opens");
+
+    // No folder is queued: the picker answers nothing, and the dialog turns to its folder step.
+    await press(Key.ENTER);
+    await expectFocus("Anderen Ordner wählen", "after I already have WoW was pressed with Enter", { byKeys: true });
+    await shot(app, "focus-first-run-folder-step-de");
+    await tabTo("Zurück");
+    await press(Key.ENTER);
+    await expectFocus(CHOICE_HAVE, "after Back was pressed with Enter", { byKeys: true });
+
+    await clickText(app, "Ich habe bereits WoW", "span");
+    await expectFocus("Anderen Ordner wählen", "after I already have WoW was clicked");
+    await clickText(app, "Zurück");
+    await expectFocus(CHOICE_HAVE, "after Back was clicked");
+    await shot(app, "focus-first-run-welcome-de");
+
+    await press(Key.ESCAPE);
+    await waitFor("the dialog closed", async () => !(await exists(app, "[data-testid=install-setup-overlay]")));
+    await expectFocus("play-button", "after the dialog was closed");
+  }));
+
+/** Takes the patched file away, so that the next Play runs a patch with its Cancel on screen. */
+function unpatch() {
+  rmSync(path.join(installDir, PATCH.path), { force: true });
+  rmSync(wineLog, { force: true });
+}
+
+/** The flow moves on from the patch run (its Cancel goes) to the game, which ends after a second. */
+async function playedThrough(how) {
+  await waitFor(`the game started (${how})`, () => existsSync(wineLog), 60000);
+  await waitForPhase("idle");
+}
+
+test("the Play flow's Cancel, pressed or gone as the flow moves on, hands the focus to Play, else to Cancel", () =>
+  road("play", async () => {
+    // Play pressed with the mouse; the folder comes from the (scripted) picker.
+    unpatch();
+    await app.call("__test.queueDialogAnswers", [installDir]);
+    await click(app, "[data-testid=play-button]");
+    await waitFor("the first-run dialog", () => exists(app, "[data-testid=install-setup-overlay]"));
+    await clickText(app, "Ich habe bereits WoW", "span");
+    await waitForPhase("patching");
+    await expectFocus("Abbrechen", "while the patch runs (Play clicked)");
+    await shot(app, "focus-play-patching-de");
+    await playedThrough("Play clicked");
+    await expectFocus("play-button", "once the game has ended (Play clicked)");
+
+    // Play pressed from the keyboard: the same road.
+    unpatch();
+    await tabTo("Spielen", "play-button");
+    await press(Key.ENTER);
+    await waitForPhase("patching");
+    await expectFocus("Abbrechen", "while the patch runs (Play pressed with Enter)", { byKeys: true });
+    await playedThrough("Play pressed with Enter");
+    await expectFocus("play-button", "once the game has ended (Play pressed with Enter)", { byKeys: true });
+
+    // Play and then Cancel clicked; both pressed with Enter.
+    const enterOn = async (text, name) => {
+      await tabTo(text, name);
+      await press(Key.ENTER);
+    };
+    for (const [how, byKeys, play, cancel] of [
+      ["clicked", false, () => click(app, "[data-testid=play-button]"), () => clickText(app, "Abbrechen")],
+      ["pressed with Enter", true, () => enterOn("Spielen", "play-button"), () => enterOn("Abbrechen")],
+    ]) {
+      unpatch();
+      await play();
+      await waitForPhase("patching");
+      await expectFocus("Abbrechen", `before Cancel is ${how}`, { byKeys });
+      await cancel();
+      await waitForPhase("idle");
+      await expectFocus("play-button", `after Cancel was ${how}`, { byKeys });
+    }
+    await shot(app, "focus-play-cancelled-de");
+  }));
+
+test("a changelog's line wider than its box is reached with Tab and scrolled with the arrow keys", () =>
+  road("wide-line", async () => {
+    await open(app, "/changelog");
+    const preCss = "[data-testid=changelog-entry] .news-body pre";
+    await waitFor("the changelog's code", () => exists(app, preCss));
+    const focusOnPre = () =>
+      app.driver.executeScript("return document.activeElement === document.querySelector(arguments[0])", preCss);
+    let tabs = 0;
+    while (!(await focusOnPre())) {
+      assert.ok(++tabs <= 40, "Tab reaches the wide line within 40 presses");
+      await press(Key.TAB);
+    }
+    const pre = await app.driver.findElement(By.css(preCss));
+    assert.equal(await pre.getAttribute("role"), "region");
+    assert.equal(await pre.getAttribute("aria-label"), "Breiter Inhalt – mit den Pfeiltasten seitwärts scrollen");
+    assert.equal(
+      await app.driver.executeScript(
+        "return document.querySelectorAll('.server-html [tabindex], .server-html[tabindex]').length",
+      ),
+      1,
+      "only the box that is wider than it shows takes the focus",
+    );
+    const scrolled = () => app.driver.executeScript("return document.querySelector(arguments[0]).scrollLeft", preCss);
+    assert.equal(await scrolled(), 0);
+    await press(Key.ARROW_RIGHT);
+    await waitFor("the line scrolled sideways", async () => (await scrolled()) > 0, 5000);
+    await shot(app, "focus-changelog-wide-line-de");
+  }));

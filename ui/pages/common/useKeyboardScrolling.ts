@@ -1,0 +1,61 @@
+import { useLayoutEffect, type RefObject } from "react";
+
+/**
+ * Inside a box of web-site HTML, the elements the style sheet lets scroll sideways on their own
+ * (`.server-html pre`); the box itself scrolls too.
+ */
+const OWN_SCROLLERS = "pre";
+/** Marks the attributes set here, so that only those are taken away again. */
+const MARK = "data-keyboard-scroll";
+
+function scrollsSideways(el: HTMLElement): boolean {
+  const overflow = getComputedStyle(el).overflowX;
+  return (overflow === "auto" || overflow === "scroll") && el.scrollWidth > el.clientWidth;
+}
+
+/**
+ * Makes each box under `root` (itself included) that is wider inside than it shows reachable with
+ * Tab, named by `label`, so that the arrow keys scroll it: WebKit puts no scroll box in the Tab
+ * order. A box that fits is left as the HTML gave it.
+ */
+export function markSidewaysScrollers(root: HTMLElement, label: string) {
+  for (const el of [root, ...root.querySelectorAll<HTMLElement>(OWN_SCROLLERS)]) {
+    if (scrollsSideways(el)) {
+      if (!el.hasAttribute(MARK) && el.hasAttribute("tabindex")) continue;
+      el.setAttribute(MARK, "");
+      el.tabIndex = 0;
+      el.setAttribute("role", "region");
+      el.setAttribute("aria-label", label);
+    } else if (el.hasAttribute(MARK)) {
+      for (const name of [MARK, "tabindex", "role", "aria-label"]) el.removeAttribute(name);
+    }
+  }
+}
+
+/**
+ * Keeps the sideways-scrolling boxes under `root` reachable from the keyboard while its content
+ * (`content`) and its width change.
+ */
+export function useKeyboardScrolling(root: RefObject<HTMLElement | null>, content: unknown, label: string) {
+  useLayoutEffect(() => {
+    const box = root.current;
+    if (!box) return;
+    let live = true;
+    const mark = () => {
+      if (live) markSidewaysScrollers(box, label);
+    };
+    mark();
+    if (typeof ResizeObserver !== "function") return;
+    // Widths change with the window, and a line's width once its font or a picture has loaded.
+    const watch = new ResizeObserver(mark);
+    watch.observe(box);
+    for (const el of box.querySelectorAll(OWN_SCROLLERS)) watch.observe(el);
+    box.addEventListener("load", mark, true);
+    void document.fonts?.ready.then(mark);
+    return () => {
+      live = false;
+      watch.disconnect();
+      box.removeEventListener("load", mark, true);
+    };
+  }, [root, content, label]);
+}
