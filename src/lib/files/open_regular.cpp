@@ -86,7 +86,10 @@ Result<UniqueFd, FileError> open_regular(const std::filesystem::path& path, int 
     // Only the open had to be kept from waiting; reads and writes of a regular file are ordinary.
     const int now = ::fcntl(fd.get(), F_GETFL);
     if (now < 0 || ::fcntl(fd.get(), F_SETFL, now & ~O_NONBLOCK) != 0) return Err(FileError{path, errno});
-    if ((flags & O_TRUNC) != 0) {
+    // An empty file is left as it is: ext4 takes a truncation to nothing as a file about to be
+    // replaced in place and writes it all out when it is closed, which slows every download into
+    // a new partial file by the time that flush takes.
+    if ((flags & O_TRUNC) != 0 && st.st_size > 0) {
         int rc;
         do {
             rc = ::ftruncate(fd.get(), 0);
