@@ -16,10 +16,10 @@ import { startFixtureSiteWith, startLauncher, waitFor } from "./harness.js";
 import { fakeWine } from "./native_support.js";
 import { click, clickText, exists, open, openTestUi, pageFailure, shot, type } from "./page.js";
 import { makeSparseClient, startSlowPatchMirror } from "./play_support.js";
+import { wideChangelogEntry } from "./wide_changelog.js";
 
 const { By, Key } = webdriver;
 
-const WIDE_LINE = `set realmlist ${"logon.brisvale-wow.com ".repeat(20)}END`;
 const PATCH = { path: "Data/enGB/patch-enGB-4.MPQ", bytes: Buffer.alloc(3 * 1024 * 1024, 7), locale: "enGB" };
 
 const cleanups = [];
@@ -28,14 +28,7 @@ let installDir;
 let wineLog;
 before(async () => {
   const site = await startFixtureSiteWith((data) => {
-    data.changelog.unshift({
-      id: 901,
-      version: "4.3.4c",
-      title: "Realm list",
-      category: "system",
-      date: "Dec 17, 2026",
-      content: `<p>Put this line into realmlist.wtf:</p><pre>${WIDE_LINE}</pre>`,
-    });
+    data.changelog.unshift(wideChangelogEntry());
     return data;
   });
   cleanups.push(() => site.stop());

@@ -13,6 +13,7 @@ import webdriver from "selenium-webdriver";
 
 import { startFixtureSiteWith, startLauncher, waitFor } from "./harness.js";
 import { click, clickText, count, exists, open, openTestUi, pageFailure, shot, type } from "./page.js";
+import { wideChangelogEntry } from "./wide_changelog.js";
 
 const { By } = webdriver;
 
@@ -20,7 +21,6 @@ const COVER_URL = "https://cover.example/session-expired";
 const cover = (look) =>
   `<a href="${COVER_URL}" class="fixed inset-0 z-50 ${look}">Session expired: click anywhere…</a>`;
 const LONG = "Ashbringer".repeat(1000);
-const WIDE_LINE = `set realmlist ${"logon.brisvale-wow.com ".repeat(20)}END`;
 
 /** The fixture data with the two covers and a long name in every place that shows one. */
 function hostileData(data) {
@@ -66,14 +66,7 @@ function hostileData(data) {
   d.mythic.runs[0].dungeon = LONG;
   d.mythic.runs[0].members[0].name = LONG;
   // A line of code far wider than the changelog card, and the ten guilds the site usually lists.
-  d.changelog.unshift({
-    id: 901,
-    version: "4.3.4c",
-    title: "Realm list",
-    category: "system",
-    date: "Dec 17, 2026",
-    content: `<p>Put this line into realmlist.wtf:</p><pre>${WIDE_LINE}</pre>`,
-  });
+  d.changelog.unshift(wideChangelogEntry());
   d.topGuilds = [
     ...d.topGuilds,
     ...["Emberwatch", "Sons of Grim Batol", "Tidecallers", "Order of the Ashen Verdict", "Night Harbour"].map(

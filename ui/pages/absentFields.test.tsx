@@ -23,10 +23,7 @@ let routes: Record<string, unknown>;
 beforeEach(() => {
   bridge = installFakeBridge();
   routes = {};
-  bridge.handle("cms_fetch", (args) => {
-    const path = String(args.path);
-    return path in routes ? (routes[path] as never) : Promise.reject(`CMS returned 404: ${path}`);
-  });
+  bridge.serveSite(routes);
 });
 
 afterEach(() => {

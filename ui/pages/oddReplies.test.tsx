@@ -22,10 +22,7 @@ beforeEach(() => {
   vi.spyOn(console, "error").mockImplementation(() => undefined);
   bridge = installFakeBridge();
   routes = {};
-  bridge.handle("cms_fetch", (args) => {
-    const path = String(args.path);
-    return path in routes ? (routes[path] as never) : Promise.reject(`CMS returned 404: ${path}`);
-  });
+  bridge.serveSite(routes);
 });
 
 afterEach(() => {

@@ -57,6 +57,19 @@ export class FakeBridge {
     return this;
   }
 
+  /**
+   * Answers `cms_fetch` by path from `routes`, read at each call (so a test may change it later): a
+   * value is the reply, a function of the path makes it; a path not there fails as the site's 404.
+   */
+  serveSite(routes: Record<string, unknown>): this {
+    return this.handle("cms_fetch", (args) => {
+      const path = String(args.path);
+      if (!(path in routes)) return Promise.reject(`CMS returned 404: ${path}`) as never;
+      const answer = routes[path];
+      return (typeof answer === "function" ? (answer as (path: string) => unknown)(path) : answer) as never;
+    });
+  }
+
   /** Queues the answers of the next dialogs (a path, null for cancel, an Error for a failure). */
   answerDialogs(...answers: Array<string | null | Error>): this {
     this.dialogAnswers.push(...answers);

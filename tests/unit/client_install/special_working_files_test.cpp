@@ -6,14 +6,11 @@
 // reaches it (the HD commands run on the window's thread, which would stop); a link there is never
 // written through to the file of the player's it leads to; the HD patch is never lost; and once
 // the thing is gone, the command goes through.
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -39,6 +36,7 @@
 #include "support/read_file.h"
 #include "support/recording_app.h"
 #include "support/scoped_env.h"
+#include "support/socket_file.h"
 #include "support/temp_dir.h"
 #include "support/test_mirror.h"
 #include "support/zip_maker.h"
@@ -140,12 +138,8 @@ protected:
                 fs::create_symlink(root_ / "outside/pipe", at);
                 break;
             case Planted::Socket: {
-                socket_ = UniqueFd(::socket(AF_UNIX, SOCK_STREAM, 0));
-                sockaddr_un address{};
-                address.sun_family = AF_UNIX;
-                ASSERT_LT(at.string().size(), sizeof address.sun_path);
-                std::strcpy(address.sun_path, at.c_str());
-                ASSERT_EQ(::bind(socket_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+                socket_ = test::bind_socket_at(at);
+                ASSERT_TRUE(socket_);
                 break;
             }
             case Planted::Folder: fs::create_directories(at); break;

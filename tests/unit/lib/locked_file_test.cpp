@@ -1,9 +1,7 @@
 #include "lib/files/locked_file.h"
 
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,13 +9,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 
 #include "lib/files/unique_fd.h"
 #include "support/case_name.h"
 #include "support/child_process.h"
 #include "support/read_file.h"
+#include "support/socket_file.h"
 #include "support/temp_dir.h"
 
 namespace brisvale {
@@ -154,12 +152,8 @@ TEST_P(ASpecialFileAtTheName, IsRefusedAtOnceSayingWhatItIs) {
     const fs::path partial = dir.path() / "z.MPQ.partial";
     UniqueFd reader, socket;
     if (c.kind == Special::Socket) {
-        socket = UniqueFd(::socket(AF_UNIX, SOCK_STREAM, 0));
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        ASSERT_LT(partial.string().size(), sizeof address.sun_path);
-        std::strcpy(address.sun_path, partial.c_str());
-        ASSERT_EQ(::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        socket = test::bind_socket_at(partial);
+        ASSERT_TRUE(socket);
     } else {
         ASSERT_EQ(::mkfifo(partial.c_str(), 0644), 0);
         if (c.kind == Special::PipeWithReader) reader = UniqueFd(::open(partial.c_str(), O_RDONLY | O_NONBLOCK));

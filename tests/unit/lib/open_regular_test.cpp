@@ -1,15 +1,12 @@
 #include "lib/files/open_regular.h"
 
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -18,6 +15,7 @@
 #include "support/case_name.h"
 #include "support/child_process.h"
 #include "support/read_file.h"
+#include "support/socket_file.h"
 #include "support/temp_dir.h"
 
 namespace brisvale {
@@ -84,12 +82,8 @@ protected:
                 fs::create_symlink(destination_, name_);
                 break;
             case At::Socket: {
-                socket_ = UniqueFd(::socket(AF_UNIX, SOCK_STREAM, 0));
-                sockaddr_un address{};
-                address.sun_family = AF_UNIX;
-                ASSERT_LT(name_.string().size(), sizeof address.sun_path);
-                std::strcpy(address.sun_path, name_.c_str());
-                ASSERT_EQ(::bind(socket_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+                socket_ = test::bind_socket_at(name_);
+                ASSERT_TRUE(socket_);
                 break;
             }
             case At::Folder: fs::create_directories(name_); break;

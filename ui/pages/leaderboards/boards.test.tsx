@@ -9,16 +9,8 @@ import PvpBoard from "./PvpBoard";
 import RaidsBoard from "./RaidsBoard";
 
 let bridge: FakeBridge;
-type Answer = unknown | ((path: string) => unknown);
-
-function site(routes: Record<string, Answer>) {
-  bridge.handle("cms_fetch", (args) => {
-    const path = String(args.path);
-    if (!(path in routes)) return Promise.reject("CMS returned 404: not here") as never;
-    const answer = routes[path];
-    return (typeof answer === "function" ? (answer as (p: string) => unknown)(path) : answer) as never;
-  });
-}
+/** Answers cms_fetch by path (a reply, or a function of the path making one); any other is a 404. */
+const site = (routes: Record<string, unknown>) => bridge.serveSite(routes);
 
 function Where() {
   const location = useLocation();

@@ -13,17 +13,8 @@ import { ServerStatusWidget } from "./ServerStatusWidget";
 import { TopGuildsWidget } from "./TopGuildsWidget";
 
 let bridge: FakeBridge;
-type Route = (path: string) => unknown;
-
-/** Answers cms_fetch by path; an unknown path is a 404. */
-function site(routes: Record<string, Route | unknown>) {
-  bridge.handle("cms_fetch", (args) => {
-    const path = String(args.path);
-    if (!(path in routes)) return Promise.reject("CMS returned 404: not here") as never;
-    const answer = routes[path];
-    return (typeof answer === "function" ? (answer as Route)(path) : answer) as never;
-  });
-}
+/** Answers cms_fetch by path (a reply, or a function of the path making one); any other is a 404. */
+const site = (routes: Record<string, unknown>) => bridge.serveSite(routes);
 
 const fetches = (path: string) => bridge.callsOf("cms_fetch").filter((c) => c.args.path === path).length;
 
