@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "lib/files/open_regular.h"
 #include "lib/files/write_all.h"
 #include "lib/os_error.h"
 #include "lib/text/utf8.h"
@@ -38,16 +39,22 @@ std::optional<struct statx_timestamp> creation_time(const std::filesystem::path&
     return std::nullopt;
 }
 
+// Today's file, appended to. Whatever stands at its name is never waited on: a named pipe there
+// would hold the open, and with it the launcher's start, for good. It is refused, naming it.
+Result<UniqueFd, FileError> open_log_file(const std::filesystem::path& path) {
+    return open_regular(path, O_WRONLY | O_APPEND | O_CREAT, Links::Follow, 0644);
+}
+
 Result<int, std::string> open_append(const std::filesystem::path& folder, const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0) return fd;
+    auto opened = open_log_file(path);
+    if (opened) return opened.value().release();
     // The folder may have gone (or never been made): try once more to create it.
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) return Err(fmt::format("failed to create log directory: {}", os_error_text(ec)));
-    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return Err(fmt::format("failed to create initial log file: {}", os_error_text(errno)));
-    return fd;
+    opened = open_log_file(path);
+    if (!opened) return Err(fmt::format("failed to create initial log file: {}", opened.error().reason()));
+    return opened.value().release();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Daily files by UTC date, appending, pruning by creation time, and the switch at midnight.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -8,9 +10,13 @@
 #include <set>
 #include <string>
 
+#include "lib/files/unique_fd.h"
 #include "lib/log/rolling_file.h"
+#include "support/case_name.h"
+#include "support/child_process.h"
 #include "support/names_in.h"
 #include "support/read_file.h"
+#include "support/socket_file.h"
 #include "support/temp_dir.h"
 
 namespace brisvale::log {
@@ -128,6 +134,76 @@ TEST(RollingFile, CreatesAMissingFolder) {
     ASSERT_TRUE(file.ok()) << file.error();
     EXPECT_TRUE(fs::exists(dir.path() / "a" / "b" / "launcher.2026-12-17.log"));
 }
+
+// Whatever stands at today's name is never waited on: a named pipe there would hold the open, and
+// the launcher's start with it, for good. It is refused at once, naming it, and left as it was. A
+// link the player made there is followed, as before.
+enum class AtToday { PipeWithoutReader, PipeWithReader, Socket, Folder, LinkToAFile };
+
+struct TodaysName {
+    const char* name;
+    AtToday at;
+    const char* answer;  // "{today}" stands for the name's path
+};
+
+class SomethingAtTodaysName : public ::testing::TestWithParam<TodaysName> {};
+
+TEST_P(SomethingAtTodaysName, IsAnsweredAtOnce) {
+    const TodaysName& c = GetParam();
+    TempDir dir;
+    const fs::path today = dir.path() / "launcher.2026-12-17.log";
+    UniqueFd reader, socket;
+    switch (c.at) {
+        case AtToday::PipeWithoutReader: ASSERT_EQ(::mkfifo(today.c_str(), 0644), 0); break;
+        case AtToday::PipeWithReader:
+            ASSERT_EQ(::mkfifo(today.c_str(), 0644), 0);
+            reader = UniqueFd(::open(today.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+            ASSERT_TRUE(reader);
+            break;
+        case AtToday::Socket:
+            socket = test::bind_socket_at(today);
+            ASSERT_TRUE(socket);
+            break;
+        case AtToday::Folder: fs::create_directory(today); break;
+        case AtToday::LinkToAFile:
+            dir.write("kept.log", "earlier\n");
+            fs::create_symlink(dir.path() / "kept.log", today);
+            break;
+    }
+
+    // In a child with a watchdog: an open that waits fails the test instead of hanging it.
+    const std::string answer = test::run_in_child(
+        [&] {
+            auto file = RollingFile::open(dir.path(), at(2026, 12, 17, 9, 0, 0));
+            if (!file) return file.error();
+            (*file)->write("line\n", at(2026, 12, 17, 9, 0, 1));
+            return std::string("ok");
+        },
+        std::chrono::milliseconds(1000));
+
+    std::string expected = c.answer;
+    if (const auto p = expected.find("{today}"); p != std::string::npos) expected.replace(p, 7, today.string());
+    EXPECT_EQ(answer, expected);
+    if (c.at == AtToday::LinkToAFile) {
+        EXPECT_EQ(test::read_file(dir.path() / "kept.log"), "earlier\nline\n");
+    } else {
+        const auto left = fs::symlink_status(today).type();
+        EXPECT_TRUE(left == fs::file_type::fifo || left == fs::file_type::socket || left == fs::file_type::directory);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SomethingAtTodaysName,
+    ::testing::Values(TodaysName{"PipeWithoutReader", AtToday::PipeWithoutReader,
+                                 "failed to create initial log file: {today} is a named pipe, not a regular file"},
+                      TodaysName{"PipeWithReader", AtToday::PipeWithReader,
+                                 "failed to create initial log file: {today} is a named pipe, not a regular file"},
+                      TodaysName{"Socket", AtToday::Socket,
+                                 "failed to create initial log file: {today} is a socket, not a regular file"},
+                      TodaysName{"Folder", AtToday::Folder,
+                                 "failed to create initial log file: Is a directory (os error 21)"},
+                      TodaysName{"LinkToAFile", AtToday::LinkToAFile, "ok"}),
+    test::RowName());
 
 }  // namespace
 }  // namespace brisvale::log
