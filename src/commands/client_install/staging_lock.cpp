@@ -9,6 +9,7 @@
 
 #include "commands/client_install/entry_file.h"
 #include "lib/files/file_id.h"
+#include "lib/files/open_regular.h"
 
 namespace brisvale::client_install {
 namespace {
@@ -52,13 +53,16 @@ bool remove_unheld_staging(const std::filesystem::path& staging) {
         if (S_ISLNK(st.st_mode) || special_file_kind(st.st_mode)) return unlink_gone(staging);
         if (!S_ISREG(st.st_mode)) return false;
         // Read only: a leftover that took a read-only target's mode can be opened so, and locked.
-        UniqueFd fd(::open(staging.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (!fd) {
-            if (errno == ENOENT) continue;
+        auto opened = open_regular(staging, O_RDONLY, Links::Refuse);
+        if (!opened) {
+            const FileError& why = opened.error();
+            // Gone, or something else took the name since the look: the next round sees it.
+            if (why.missing() || why.kind) continue;
             // Not even readable: no writer of ours made it so while it was still writing.
-            if (errno != EACCES) return false;
+            if (why.errnum != EACCES) return false;
             return unlink_gone(staging);
         }
+        const UniqueFd& fd = opened.value();
         if (lock_without_waiting(fd.get()) != 0) return false;
         if (!names_open_file(staging, fd.get())) continue;
         // Removed while the lock is held: a writer that opened it meanwhile finds the name gone
