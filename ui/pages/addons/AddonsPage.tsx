@@ -5,13 +5,12 @@ import { addonListDisabled, addonSetEnabled } from "../../api/launcher";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useLauncherSettings } from "../../stores/launcherSettings";
 import { useLoad } from "../common/usePageLoad";
+import { entriesWith, type With } from "../common/entriesWith";
 
 type AddonEntry = AddonsReply["addons"][number];
 
 /** An add-on the page can switch: one the site sent with its folder name. */
-export type ManagedAddon = AddonEntry & { id: string };
-
-const hasId = (addon: AddonEntry): addon is ManagedAddon => Boolean(addon.id);
+export type ManagedAddon = With<AddonEntry, "id">;
 
 function withId(set: ReadonlySet<string>, id: string, present: boolean): Set<string> {
   const next = new Set(set);
@@ -32,7 +31,7 @@ export default function AddonsPage() {
 
   useLoad(
     cmsApi.addons,
-    (reply) => setAddons(reply.addons.filter(hasId)),
+    (reply) => setAddons(entriesWith(reply.addons, "id")),
     (failure) => setError(String(failure)),
   );
 

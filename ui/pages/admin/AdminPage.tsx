@@ -4,6 +4,7 @@ import { cmsApi } from "../../api/cms";
 import type { AdminSettingsReply } from "../../api/cmsTypes";
 import { useLoad } from "../common/usePageLoad";
 import { groupAdminSettings, isDirty, shownValue, type AdminSetting } from "./adminSettings";
+import { entriesWith } from "../common/entriesWith";
 
 // The administration page's texts are fixed English on purpose.
 
@@ -16,16 +17,14 @@ type SettingEntry = AdminSettingsReply["settings"][number];
  * a key could be neither told apart nor saved, so it is left out.
  */
 function toSettings(entries: readonly SettingEntry[]): AdminSetting[] {
-  return entries
-    .filter((r): r is SettingEntry & { key: string } => Boolean(r.key))
-    .map((r) => ({
-      key: r.key,
-      value: r.value ?? "",
-      type: r.type ?? "",
-      label: r.label ?? "",
-      description: r.description ?? "",
-      category: r.category ?? "",
-    }));
+  return entriesWith(entries, "key").map((r) => ({
+    key: r.key,
+    value: r.value ?? "",
+    type: r.type ?? "",
+    label: r.label ?? "",
+    description: r.description ?? "",
+    category: r.category ?? "",
+  }));
 }
 
 /** Global launcher and site settings, edited by an administrator of the web site. */

@@ -3,6 +3,7 @@
 // shows as an empty section instead of taking the whole sheet down.
 
 import type { ArmoryReply as Reply } from "../../api/cmsTypes";
+import { entriesWith, type With } from "../common/entriesWith";
 
 /** The character as the sheet shows it: every field present, a number the site left out read as 0. */
 export type ArmoryCharacter = { [K in keyof Reply["character"]]-?: Exclude<Reply["character"][K], undefined> };
@@ -10,7 +11,7 @@ export type ArmoryCharacter = { [K in keyof Reply["character"]]-?: Exclude<Reply
 export type ArmoryStats = NonNullable<Reply["stats"]>;
 
 /** An equipment entry with the slot and the item that place it on the paper doll. */
-export type EquipmentEntry = Reply["equipment"][number] & { slot: number; itemEntry: number };
+export type EquipmentEntry = With<Reply["equipment"][number], "slot" | "itemEntry">;
 
 export type ProfessionEntry = Reply["professions"][number];
 
@@ -72,7 +73,7 @@ export function readArmoryProfile(reply: Reply, requestedName: string): ArmoryPr
     stats: reply.stats ?? null,
     maxPower: reply.maxPower,
     // An entry without its slot or item has no place on the paper doll and no item to link.
-    equipment: reply.equipment.filter((e): e is EquipmentEntry => e.slot !== undefined && e.itemEntry !== undefined),
+    equipment: entriesWith(reply.equipment, "slot", "itemEntry"),
     professions: reply.professions,
     raidProgress: reply.raidProgress,
     mythicPlus,

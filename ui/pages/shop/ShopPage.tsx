@@ -8,6 +8,7 @@ import { PurchaseDialog } from "./PurchaseDialog";
 import { ShopItemCard } from "./ShopItemCard";
 import type { ShopCategory, ShopCharacter, ShopItem } from "./shopTypes";
 import { useToast } from "./useToast";
+import { entriesWith } from "../common/entriesWith";
 
 export default function ShopPage() {
   const t = useTranslate();
@@ -21,13 +22,11 @@ export default function ShopPage() {
   const { loading, error } = usePageLoad(cmsApi.shop, (reply) => {
     setCategories(reply.categories);
     // An item without an id could not be bought: a purchase names the item by it.
-    setItems(reply.items.filter((item): item is ShopItem => item.id !== undefined && item.id !== ""));
+    setItems(entriesWith(reply.items, "id"));
   });
   // A failed list leaves the dialog with its no-characters notice.
   // A character without a name cannot be sent anything.
-  useLoad(cmsApi.characters, (reply) =>
-    setCharacters(reply.characters.filter((c): c is typeof c & ShopCharacter => Boolean(c.name))),
-  );
+  useLoad(cmsApi.characters, (reply) => setCharacters(entriesWith(reply.characters, "name")));
 
   if (loading) return <p className="text-sm text-neutral-400">{t("shop.loading")}</p>;
 

@@ -4,12 +4,8 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { cmsApi } from "../../api/cms";
 import { useIsShown } from "../common/useLiveEffect";
 import { useNewestRequest } from "../common/useNewestRequest";
-import type { ItemEntry, ItemSource, ItemSummary } from "./types";
-
-/** The items that have an id; the page could neither send back nor tell apart the others. */
-function withIds(items: readonly ItemEntry[]): ItemSummary[] {
-  return items.filter((item): item is ItemSummary => item.id !== undefined);
-}
+import type { ItemSource, ItemSummary } from "./types";
+import { entriesWith } from "../common/entriesWith";
 
 export function useTransmog() {
   const [wishlist, setWishlist] = useState<ItemSummary[]>([]);
@@ -38,7 +34,7 @@ export function useTransmog() {
     const isNewest = beginWishlistLoad();
     try {
       const reply = await cmsApi.wishlist();
-      if (isNewest()) setWishlist(withIds(reply.items));
+      if (isNewest()) setWishlist(entriesWith(reply.items, "id"));
     } catch (e) {
       if (isNewest()) fail(e);
     }
@@ -61,7 +57,7 @@ export function useTransmog() {
       setSearching(true);
       try {
         const reply = await cmsApi.searchItems(text);
-        if (isNewest()) setResults(withIds(reply.items));
+        if (isNewest()) setResults(entriesWith(reply.items, "id"));
       } catch (e) {
         if (isNewest()) fail(e);
       } finally {

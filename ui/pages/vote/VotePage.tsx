@@ -7,11 +7,10 @@ import { useIsShown } from "../common/useLiveEffect";
 import { PictureOr } from "../common/PictureOr";
 import { StatCard } from "./StatCard";
 import { VOTE_SITES_TABLE, voteMessage } from "./voteTexts";
+import { entriesWith, type With } from "../common/entriesWith";
 
 /** A site the page can record a vote for: one the site sent with its id. */
-type VoteSite = VoteSiteEntry & { id: number | string };
-
-const hasId = (site: VoteSiteEntry): site is VoteSite => site.id !== undefined && site.id !== "";
+type VoteSite = With<VoteSiteEntry, "id">;
 
 export default function VotePage() {
   const t = useTranslate();
@@ -26,7 +25,7 @@ export default function VotePage() {
     try {
       const [siteReply, pointsReply] = await Promise.all([cmsApi.voteSites(), cmsApi.accountPoints()]);
       if (!isShown()) return;
-      setSites(siteReply.sites.filter(hasId));
+      setSites(entriesWith(siteReply.sites, "id"));
       setPoints(pointsReply);
     } catch (e) {
       if (isShown()) setError(String(e));
