@@ -24,10 +24,11 @@ const PATCH = { path: "Data/enGB/patch-enGB-4.MPQ", bytes: Buffer.alloc(3 * 1024
 
 const cleanups = [];
 let app;
+let site;
 let installDir;
 let wineLog;
 before(async () => {
-  const site = await startFixtureSiteWith((data) => {
+  site = await startFixtureSiteWith((data) => {
     data.changelog.unshift(wideChangelogEntry());
     return data;
   });
@@ -255,4 +256,74 @@ test("a changelog's line wider than its box is reached with Tab and scrolled wit
     await press(Key.ARROW_RIGHT);
     await waitFor("the line scrolled sideways", async () => (await scrolled()) > 0, 5000);
     await shot(app, "focus-changelog-wide-line-de");
+  }));
+
+/** Holds the fixture site's replies to exactly `where` (a path) back for `delayMs`. */
+const holdReplies = (where, delayMs) =>
+  fetch(`${site.origin}/__fixture/delays`, { method: "PUT", body: JSON.stringify({ path: where, delayMs }) });
+
+/** Whether the focus is on the element of `css`, and its focus ring shows when `byKeys`. */
+const focusIsOn = (css, byKeys) =>
+  app.driver.executeScript(
+    "const el = document.querySelector(arguments[0]); return document.activeElement === el && (!arguments[1] || el.matches(':focus-visible'));",
+    css,
+    byKeys,
+  );
+const disabled = (css) => () =>
+  app.driver.executeScript("return document.querySelector(arguments[0])?.disabled === true", css);
+const enabled = (css) => () =>
+  app.driver.executeScript("return document.querySelector(arguments[0])?.disabled === false", css);
+
+/**
+ * Presses the button of `css` with the mouse ("click") or from the keyboard ("Enter", reached with
+ * Tab), sees it switched off while its work runs, and waits for the focus back on it once it is on.
+ */
+async function pressAndWait(css, how) {
+  const byKeys = how === "Enter";
+  if (byKeys) {
+    await focusOn(css);
+    await app.driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
+    await press(Key.TAB);
+    await waitFor(`${css} tabbed to`, () => focusIsOn(css, true), 5000);
+    await press(Key.ENTER);
+  } else {
+    await click(app, css);
+  }
+  await waitFor(`${css} switched off while it works (${how})`, disabled(css), 10000);
+  await waitFor(`${css} on again (${how})`, enabled(css), 60000);
+  try {
+    await waitFor(`the focus back on ${css} (${how})`, () => focusIsOn(css, byKeys), 5000);
+  } catch (e) {
+    e.message += ` (it is on ${JSON.stringify(await focusedNow(app))})`;
+    throw e;
+  }
+}
+
+test("a button switched off while its work runs has the focus back once it is on again, on any page", () =>
+  road("busy-buttons", async () => {
+    // The vote page: a vote's request held back by the site.
+    await open(app, "/vote");
+    const sites = await waitFor("the vote sites", () =>
+      app.driver.executeScript(
+        "const ids = [...document.querySelectorAll('li[data-testid^=vote-site-]')].map((li) => li.dataset.testid); return ids.length >= 2 ? ids : null;",
+      ),
+    );
+    for (const [how, siteId] of [
+      ["click", sites[0]],
+      ["Enter", sites[1]],
+    ]) {
+      await holdReplies(`/launcher_api/vote/${siteId.slice("vote-site-".length)}/record`, 1500);
+      await pressAndWait(`[data-testid=${siteId}] [data-testid=vote-button]`, how);
+    }
+    await shot(app, "focus-vote-again-de");
+
+    // The install page: a patch run, slow enough to watch.
+    await open(app, "/install");
+    const start = "[data-testid=install-start]";
+    for (const how of ["click", "Enter"]) {
+      unpatch();
+      await waitFor("the run's button", enabled(start), 10000);
+      await pressAndWait(start, how);
+    }
+    await shot(app, "focus-install-again-de");
   }));

@@ -87,6 +87,17 @@ describe("focus fallback", () => {
     expect(focused()).toBe(screen.getByLabelText("Field"));
   });
 
+  it("without a named control gives the focus back to a control switched off once it is on again", async () => {
+    const view = render(<Page used="shown" nextOn toNext={false} />);
+    screen.getByText("Used").focus();
+    view.rerender(<Page used="off" nextOn toNext={false} />);
+    await settled();
+    expect(focused()).not.toBe(screen.getByLabelText("Field"));
+    view.rerender(<Page used="shown" nextOn toNext={false} />);
+    await settled();
+    expect(focused()).toBe(screen.getByText("Used"));
+  });
+
   /** Focuses the control in use and takes it away: the focus then goes on to the named control. */
   async function fallsOnToNext(view: ReturnType<typeof render>) {
     view.rerender(<Page used="shown" nextOn />);

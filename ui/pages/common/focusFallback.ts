@@ -48,6 +48,17 @@ export function firstControl(root: ParentNode): HTMLElement | null {
   return null;
 }
 
+/**
+ * Where the focus goes in a region that names no control: back to the control it fell from once
+ * that is on again (a button switched off while its work runs), else, that control gone, to the
+ * region's first usable control.
+ */
+function fallenOrFirst(root: HTMLElement): Element | null {
+  const fallen = held?.control;
+  if (fallen?.isConnected && root.contains(fallen)) return fallen;
+  return firstControl(root);
+}
+
 function ancestorsOf(el: Element): Element[] {
   const list: Element[] = [];
   for (let at: Element | null = el; at; at = at.parentElement) list.push(at);
@@ -110,7 +121,7 @@ function settle() {
     waiting = null;
     return;
   }
-  const target = waiting.next.current ? waiting.next.current() : firstControl(root);
+  const target = waiting.next.current ? waiting.next.current() : fallenOrFirst(root);
   if (!target || !canHoldFocus(target)) return;
   // Shown as the control it replaces was: a keyboard player sees where they are, a click shows no ring.
   target.focus({ focusVisible: held?.shown ?? false });
@@ -158,7 +169,8 @@ function unwatch() {
 /**
  * Makes the element at `root` a focus region: when the focus falls from a control inside it (the
  * control is removed, switched off, hidden or made inert), the focus goes to `next()` as soon as
- * that returns a control that can take it, else to the region's first usable control. Nested
+ * that returns a control that can take it. Without `next`, a control switched off gets the focus
+ * back once it is on again, and one that is gone hands it to the region's first usable control. Nested
  * regions: the innermost one that held the control decides.
  */
 export function useFocusFallback(root: RefObject<HTMLElement | null>, next?: NextControl): void {

@@ -1,8 +1,9 @@
-import type { ReactNode } from "react";
+import { useRef, type ReactNode } from "react";
 import { NavLink, useNavigate } from "react-router-dom";
 import { authLogout } from "../../api/cms";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useAuthStore } from "../../stores/auth";
+import { useFocusFallback } from "../common/focusFallback";
 import { PointsPill, VersionPill } from "./Pills";
 
 const NAV: ReadonlyArray<{ path: string; key: string }> = [
@@ -62,6 +63,11 @@ export function AppLayout({ children }: { children: ReactNode }) {
   const displayName = useAuthStore((s) => s.displayName);
   const isAdmin = useAuthStore((s) => s.isAdmin);
   const signOut = useSignOut();
+  // Every page is a focus region: a button switched off while its work runs has the focus back
+  // once it is on again, and a control that goes hands it to the page's first control, never to
+  // the window's body. A page that knows better (home) names its own control.
+  const main = useRef<HTMLElement>(null);
+  useFocusFallback(main);
 
   return (
     <div className="flex h-full flex-col">
@@ -115,7 +121,9 @@ export function AppLayout({ children }: { children: ReactNode }) {
           )}
         </div>
       </header>
-      <main className="min-h-0 flex-1 overflow-auto p-6">{children}</main>
+      <main ref={main} className="min-h-0 flex-1 overflow-auto p-6">
+        {children}
+      </main>
     </div>
   );
 }

@@ -159,6 +159,7 @@ export default function InstallPage() {
           className="btn-primary"
           disabled={inFlight || !installDir}
           onClick={() => void run(false)}
+          data-testid="install-start"
         >
           {t("install.start")}
         </button>
