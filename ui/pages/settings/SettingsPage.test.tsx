@@ -395,6 +395,8 @@ describe("SettingsPage", () => {
       await waitFor(() => expect(screen.getByRole("button", { name: "Sign out everywhere" })).toBeTruthy(), {
         timeout: 5000,
       });
+      // The page asks for its session list once it is shown: that request is not part of the revoke.
+      await waitFor(() => expect(bridge.fetchedPaths()).toContain("/launcher_api/account/sessions"), { timeout: 5000 });
       await click("Sign out everywhere");
       await waitFor(() => expect(screen.getByTestId("location").textContent).toBe("/login"), { timeout: 5000 });
       await waitFor(() => expect(bridge.callsOf("auth_logout")).toHaveLength(1), { timeout: 5000 });
