@@ -5,7 +5,7 @@
 // (BRISVALE_UI_TEST_BUILD=ON); with a production UI it fails.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { readdirSync, statSync } from "node:fs";
+import { existsSync, statSync } from "node:fs";
 import path from "node:path";
 
 import webdriver from "selenium-webdriver";
@@ -48,19 +48,22 @@ function formatBytes(n) {
   return `${(n / 1024 ** 3).toFixed(2)} GB`;
 }
 
-/** The lengths of the partial files under `dir`. */
-function partials(dir) {
-  const found = [];
-  const walk = (d) => {
-    for (const e of readdirSync(d, { withFileTypes: true })) {
-      const p = path.join(d, e.name);
-      if (e.isDirectory()) walk(p);
-      else if (e.name.endsWith(".partial")) found.push(statSync(p).size);
-    }
-  };
-  walk(dir);
-  return found;
+/** The length of a file under `dir`, or null where there is none. */
+function lengthOf(dir, relative) {
+  const file = path.join(dir, relative);
+  return existsSync(file) ? statSync(file).size : null;
 }
+
+/** The lengths of the partial files of `files` in `dir` (0 where there is none). */
+const partials = (dir, files) => files.map((f) => lengthOf(dir, `${f.path}.partial`) ?? 0);
+
+/** What a run leaves for the next one: the files in place, and the partial files of the others. */
+const keptBytes = (dir, files) =>
+  files.reduce(
+    (sum, f) =>
+      sum + (lengthOf(dir, f.path) === f.bytes.length ? f.bytes.length : (lengthOf(dir, `${f.path}.partial`) ?? 0)),
+    0,
+  );
 
 test("a purchase left under way, and a paused patch run's kept bytes", async () => {
   const site = await startFixtureSite();
@@ -114,10 +117,12 @@ async function purchaseLeftUnderWay(app, site) {
   assert.equal(await purchasesReceived(site), 1, "one purchase sent");
 
   // Left for good: the answer shows on the page the player went to.
-  await holdPurchases(site, 3_000);
+  await holdPurchases(site, 6_000);
   await waitFor("the first toast gone", async () => (await toasts(app)).length === 0);
   await buyTheHoundPup(app);
   await clickText(app, "Home", "a");
+  await waitFor("the home page", () => exists(app, "[data-testid=home-page]"));
+  assert.deepEqual(await toasts(app), [], "the answer is still out when the player leaves");
   await waitFor("the answer on the home page", async () => (await toasts(app)).length > 0, 20_000);
   assert.equal(await pathname(app), "/home");
   assert.deepEqual(await toasts(app), [["ok", sent]]);
@@ -136,16 +141,17 @@ async function pausedRun(app, installDir, files) {
   await app.collectEvents("patcher:progress");
   await click(app, "[data-testid=install-start]");
   // Every file has a good piece in its partial file before the pause.
-  await waitFor("a piece of every file", () => {
-    const kept = partials(installDir);
-    return kept.length === files.length && kept.every((n) => n >= 512 * 1024);
-  });
+  await waitFor("a piece of every file", () => partials(installDir, files).every((n) => n >= 512 * 1024));
   await clickText(app, "Pause");
   await waitFor("the run cancelled", async () => {
     const events = await app.events("patcher:progress");
     return events.at(-1)?.payload.status === "cancelled";
   });
-  const kept = partials(installDir).reduce((a, b) => a + b, 0);
+  const kept = keptBytes(installDir, files);
+  assert.ok(
+    partials(installDir, files).some((n) => n > 0),
+    "a partial file is kept",
+  );
   const total = files.reduce((a, f) => a + f.bytes.length, 0);
   const last = (await app.events("patcher:progress")).at(-1).payload;
   assert.equal(last.overallBytesDone, kept, "the last event counts the partial files kept");
