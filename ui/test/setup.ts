@@ -8,6 +8,7 @@ import { defaultLauncherSettings, useLauncherSettings } from "../stores/launcher
 import { useLocaleStore } from "../stores/locale";
 import { usePatcherStore } from "../stores/patcher";
 import { initialPlayFlow, usePlayFlowStore } from "../stores/playFlow";
+import { initialPurchases, usePurchases } from "../stores/purchases";
 
 // Lazily loaded pages can take a moment when the whole suite runs at once.
 configure({ asyncUtilTimeout: 5000 });
@@ -18,6 +19,7 @@ beforeEach(() => {
   usePatcherStore.getState().reset();
   usePatcherStore.getState().setLocaleDirty(false);
   usePlayFlowStore.setState({ ...initialPlayFlow });
+  usePurchases.setState({ ...initialPurchases });
   useLauncherSettings.setState(defaultLauncherSettings());
   useLocaleStore.setState({ locale: "en", hasChosen: true });
   window.localStorage.clear();

@@ -98,10 +98,20 @@ std::optional<std::uint64_t> file_length(int fd) {
 DownloadFailure fail(PatchError e) { return DownloadFailure{std::move(e), false}; }
 DownloadFailure stopped() { return DownloadFailure{PatchError::cancelled(), true}; }
 
+// One attempt counts its bytes into `counted`, the download's share of the run's counters, and
+// takes back its own share before another attempt: after any attempt, `counted` is what the
+// latest one added.
 class Attempt {
 public:
-    Attempt(const LockedFile& partial, const ManifestFile& file, const DownloadContext& ctx, std::vector<char>& buffer)
-        : partial_(partial.path()), held_(partial.fd()), file_(file), ctx_(ctx), buffer_(buffer), writer_(held_) {}
+    Attempt(const LockedFile& partial, const ManifestFile& file, const DownloadContext& ctx, std::vector<char>& buffer,
+            std::uint64_t& counted)
+        : partial_(partial.path()),
+          held_(partial.fd()),
+          file_(file),
+          ctx_(ctx),
+          buffer_(buffer),
+          writer_(held_),
+          counted_(counted) {}
 
     // The digest of the partial file once the body has ended with exactly the manifest's size.
     Result<std::string, DownloadFailure> run() {
@@ -306,7 +316,7 @@ private:
     std::vector<char>& buffer_;
     Sha256 sha_;
     PartialWriter writer_;
-    std::uint64_t counted_ = 0;
+    std::uint64_t& counted_;
     std::uint64_t length_ = 0;  // bytes in the partial file that belong to this attempt's digest
 };
 
@@ -314,10 +324,10 @@ private:
 // with the partial still open, so that the file now at the target can be checked to be that very
 // file, of the verified size: a success never leaves another file in place.
 DownloadStatus download_held(LockedFile& partial, const std::filesystem::path& target, const ManifestFile& file,
-                             const DownloadContext& ctx) {
+                             const DownloadContext& ctx, std::uint64_t& counted) {
     std::vector<char> buffer(kHashReadSize);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        Attempt one(partial, file, ctx, buffer);
+        Attempt one(partial, file, ctx, buffer, counted);
         auto digest = one.run();
         if (digest.ok()) {
             if (digest_text_equal(digest.value(), file.sha256)) {
@@ -346,6 +356,20 @@ DownloadStatus download_held(LockedFile& partial, const std::filesystem::path& t
         one.roll_back();
     }
     return Err(fail(PatchError::hash_mismatch(file.path)));
+}
+
+// A download that ends without its file in place leaves counted exactly what its partial file
+// keeps for the next run, which the last progress of a paused or failed run shows. What the
+// attempts counted can differ from that: a cancel that ends the first attempt takes its bytes
+// back for a second one, which sees the cancel before it has read the partial back and credited
+// it; a write the disk refused was counted but never kept; a dropped partial keeps nothing.
+void count_what_is_kept(const LockedFile& partial, std::uint64_t counted, PatchProgressState& progress) {
+    const std::uint64_t kept = partial.is_at(partial.path()) ? file_length(partial.fd()).value_or(0) : 0;
+    if (kept > counted) {
+        progress.add_bytes(kept - counted);
+    } else {
+        progress.take_back(counted - kept);
+    }
 }
 
 }  // namespace
@@ -382,8 +406,12 @@ DownloadStatus download_patch_file(const std::filesystem::path& target, const Ma
         return Err(fail(PatchError::write_failed(taken.error().file.message())));
     }
     LockedFile& partial = taken.value();
-    auto result = download_held(partial, target, file, ctx);
-    if (!result.ok()) partial.remove_if_empty();
+    std::uint64_t counted = 0;
+    auto result = download_held(partial, target, file, ctx, counted);
+    if (!result.ok()) {
+        count_what_is_kept(partial, counted, *ctx.progress);
+        partial.remove_if_empty();
+    }
     return result;
 }
 

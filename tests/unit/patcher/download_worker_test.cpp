@@ -221,6 +221,8 @@ TEST_F(DownloadWorker, PartialFilesAndRangedReplies) {
             EXPECT_EQ(result.ok() ? "success" : result.error().error.message(),
                       "download failed for " + path + ": " + c.error);
             EXPECT_FALSE(std::filesystem::exists(target(path)));
+            // A failed download leaves counted what its partial keeps for the next run.
+            EXPECT_EQ(progress->overall_bytes_done.load(), c.partial_after ? c.partial_after->size() : 0u);
         }
         EXPECT_EQ(partial_exists(path), c.partial_after.has_value());
         if (c.partial_after) {
@@ -387,15 +389,16 @@ TEST_F(DownloadWorker, CancelActsDuringAStall) {
     EXPECT_FALSE(std::filesystem::exists(target("m.bin")));
 }
 
-// A cancel ends attempt 0 as a failed attempt: its bytes are taken back, and attempt 1 sees the
-// cancel while it would read the partial file back, so it neither credits it nor asks again.
-TEST_F(DownloadWorker, CancelInTheFirstAttemptIsRolledBackAndTheSecondStopsBeforeAsking) {
+// A cancel ends attempt 0 as a failed attempt, and attempt 1 sees the cancel while it would read
+// the partial file back, so it asks for nothing more; the counters end at what the partial keeps,
+// which the run's last progress shows.
+TEST_F(DownloadWorker, CancelInTheFirstAttemptLeavesTheKeptBytesCountedAndAsksNoMore) {
     auto bytes = noise(100000, 16);
     auto result = cancel_during_a_stall(serve("q.bin", bytes), 25000);
     ASSERT_FALSE(result->ok());
     EXPECT_EQ(result->error().error.kind, PatchErrorKind::CancelledByUser);
-    EXPECT_EQ(progress->overall_bytes_done.load(), 0u);
-    EXPECT_EQ(progress->file_bytes_done.load(), 0u);
+    EXPECT_EQ(progress->overall_bytes_done.load(), 25000u);
+    EXPECT_EQ(progress->file_bytes_done.load(), 25000u);
     EXPECT_EQ(sha256_of(partial_of("q.bin")), sha256_of(bytes.substr(0, 25000)));
     EXPECT_EQ(ranges("q.bin"), std::vector<std::string>{"-"});
 }
@@ -456,7 +459,8 @@ TEST_F(DownloadWorker, RollBackTakesBackOnlyItsOwnBytes) {
 }
 
 // The second attempt re-reads a large partial file before it asks for the rest; a cancel given
-// by then is seen while that partial is read, not only once a reply arrives.
+// by then is seen while that partial is read, not only once a reply arrives. The partial it
+// keeps counts all the same.
 TEST_F(DownloadWorker, CancelIsSeenWhileAPartialIsReadBack) {
     auto bytes = noise(4 << 20, 17);
     auto file = serve("r.bin", bytes);
@@ -467,7 +471,7 @@ TEST_F(DownloadWorker, CancelIsSeenWhileAPartialIsReadBack) {
     EXPECT_EQ(result.error().error.kind, PatchErrorKind::CancelledByUser);
     EXPECT_TRUE(mirror.requests_for("r.bin").empty());
     EXPECT_EQ(sha256_of(partial_of("r.bin")), sha256_of(bytes.substr(0, 3 << 20)));
-    EXPECT_EQ(progress->overall_bytes_done.load(), 0u);
+    EXPECT_EQ(progress->overall_bytes_done.load(), std::uint64_t(3 << 20));
 }
 
 // A partial file that cannot be read back (a folder in its place) fails both attempts before any

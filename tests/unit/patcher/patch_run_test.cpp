@@ -437,6 +437,36 @@ TEST_F(PatchRun, CancelDuringStalledDownloadsEndsCancelled) {
     EXPECT_EQ(last_event()["status"], "cancelled");
 }
 
+// Paused with a piece of every file in its partial: the run's last event counts what the next
+// run starts from, the partials' lengths, not the nothing that a cancelled attempt leaves.
+TEST_F(PatchRun, ACancelledRunsLastEventCountsTheKeptPartials) {
+    std::vector<ManifestFile> files;
+    Fault stall;
+    stall.stall_after = 20000;
+    stall.chunk_size = 20000;
+    for (int i = 0; i < 3; ++i) {
+        files.push_back(serve("k" + std::to_string(i), noise(60000, unsigned(20 + i))));
+        mirror.set_fault("files/k" + std::to_string(i), stall);
+    }
+    publish(files);
+    std::optional<CommandReply> reply;
+    std::thread runner([&] { reply = run(); });
+    EXPECT_TRUE(test::wait_until([&] {
+        auto events = app.events();
+        return !events.empty() && events.back().payload["overallBytesDone"] == 60000;
+    }));
+    patcher_cancel_flag().store(true);
+    runner.join();
+    ASSERT_FALSE(reply->ok());
+    std::uint64_t kept = 0;
+    for (int i = 0; i < 3; ++i) kept += std::filesystem::file_size(install / ("k" + std::to_string(i) + ".partial"));
+    EXPECT_EQ(kept, 60000u);
+    Json last = last_event();
+    EXPECT_EQ(last["status"], "cancelled");
+    EXPECT_EQ(last["overallBytesDone"], kept);
+    EXPECT_EQ(last["overallBytesTotal"], 180000);
+}
+
 TEST_F(PatchRun, CancelGivenBeforeTheRunIsCleared) {
     publish({serve("a", "abc")});
     patcher_cancel_flag().store(true);

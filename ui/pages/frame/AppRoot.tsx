@@ -1,5 +1,6 @@
 import { lazy, Suspense } from "react";
 import { useLocaleStore } from "../../stores/locale";
+import { PurchaseToast } from "../shop/PurchaseToast";
 import { AppRoutes } from "./AppRoutes";
 import { ForgeGlow } from "./ForgeGlow";
 import { LanguagePicker } from "./LanguagePicker";
@@ -12,6 +13,8 @@ export function AppRoot() {
     <>
       <ForgeGlow />
       <AppRoutes />
+      {/* Above every page, so that a purchase's outcome reaches the player wherever they went. */}
+      <PurchaseToast />
       {!hasChosen && <LanguagePicker />}
       <Suspense fallback={null}>
         <UpdateToast />

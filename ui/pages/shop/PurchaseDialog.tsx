@@ -1,17 +1,10 @@
 import { useEffect, useState } from "react";
-import { cmsApi } from "../../api/cms";
+import { underWayFor, type PurchaseUnderWay } from "../../stores/purchases";
 import { Overlay } from "../common/Overlay";
 import { PictureOr } from "../common/PictureOr";
-import { useIsShown } from "../common/useLiveEffect";
-import {
-  initialCurrency,
-  characterOption,
-  offeredCurrencies,
-  priceOf,
-  purchaseErrorMessage,
-  purchaseSuccessMessage,
-  unitOf,
-} from "./purchase";
+import { useLiveEffect } from "../common/useLiveEffect";
+import { initialCurrency, characterOption, offeredCurrencies, priceOf, unitOf } from "./purchase";
+import { sendPurchase } from "./sendPurchase";
 import type { Currency, PurchaseItem, PurchaseOutcome, ShopCharacter } from "./shopTypes";
 
 interface Props {
@@ -24,31 +17,39 @@ interface Props {
 /** Buys one shop item for one character. Its texts are English in every interface language. */
 export function PurchaseDialog({ item, characters, onClose, onResult }: Props) {
   const offered = offeredCurrencies(item);
-  const [currency, setCurrency] = useState<Currency>(() => initialCurrency(item));
-  const [character, setCharacter] = useState(() => characters[0]?.name ?? "");
-  const [sending, setSending] = useState(false);
-  const isShown = useIsShown();
+  // A purchase of this item still under way (the dialog was closed while it was sent, or the
+  // player left the shop and came back) is shown as it goes and cannot be sent a second time.
+  const [sent, setSent] = useState<PurchaseUnderWay | null>(() => underWayFor(item.id));
+  const [chosenCurrency, setCurrency] = useState<Currency>(() => initialCurrency(item));
+  const [chosenCharacter, setCharacter] = useState(() => characters[0]?.name ?? "");
+  const currency = sent?.currency ?? chosenCurrency;
+  const character = sent?.character.name ?? chosenCharacter;
+  // The list is asked for again on every visit: until it is in, the purchase's own character stands in it.
+  const choices =
+    sent && !characters.some((c) => c.name === sent.character.name) ? [sent.character, ...characters] : characters;
 
   // A list that arrives after the dialog opened picks its first character.
   useEffect(() => {
-    if (character === "" && characters.length > 0) setCharacter(characters[0].name);
-  }, [character, characters]);
+    if (chosenCharacter === "" && characters.length > 0) setCharacter(characters[0].name);
+  }, [chosenCharacter, characters]);
+
+  // Its outcome closes the dialog (the toast shows it wherever the player is by then).
+  useLiveEffect(
+    (isLive) => {
+      void sent?.settled.then((outcome) => {
+        if (isLive()) onResult(outcome);
+      });
+    },
+    [sent],
+  );
 
   const price = priceOf(item, currency);
   const unit = unitOf(currency);
 
-  const confirm = async () => {
-    if (!character || sending) return;
-    setSending(true);
-    const name = character;
-    try {
-      await cmsApi.buyShopItem(item.id, name, currency);
-      onResult({ kind: "ok", text: purchaseSuccessMessage(item.name, name) });
-    } catch (e) {
-      onResult({ kind: "err", text: purchaseErrorMessage(String(e), item.name, name) });
-    } finally {
-      if (isShown()) setSending(false);
-    }
+  const confirm = () => {
+    const to = characters.find((c) => c.name === character);
+    if (!to || sent) return;
+    setSent(sendPurchase(item, to, currency));
   };
 
   return (
@@ -79,7 +80,7 @@ export function PurchaseDialog({ item, characters, onClose, onResult }: Props) {
             </div>
           </div>
 
-          {characters.length === 0 ? (
+          {choices.length === 0 ? (
             <p
               className="rounded-lg border border-amber-600/60 bg-amber-500/10 p-3 text-sm text-amber-200"
               data-testid="purchase-no-characters"
@@ -96,7 +97,7 @@ export function PurchaseDialog({ item, characters, onClose, onResult }: Props) {
                   onChange={(e) => setCharacter(e.target.value)}
                   data-testid="purchase-character"
                 >
-                  {characters.map((c) => (
+                  {choices.map((c) => (
                     <option key={String(c.id)} value={c.name}>
                       {characterOption(c)}
                     </option>
@@ -149,10 +150,10 @@ export function PurchaseDialog({ item, characters, onClose, onResult }: Props) {
               type="button"
               className="btn-primary"
               onClick={confirm}
-              disabled={sending || !character || characters.length === 0}
+              disabled={sent !== null || !character || choices.length === 0}
               data-testid="purchase-confirm"
             >
-              {sending ? "Sending…" : `Confirm — ${price} ${unit}`}
+              {sent ? "Sending…" : `Confirm — ${price} ${unit}`}
             </button>
           </div>
         </div>

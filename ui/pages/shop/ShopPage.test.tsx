@@ -1,13 +1,16 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { MemoryRouter, Route, Routes, useNavigate } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { itemTooltipCache } from "../../game/itemTooltipCache";
 import { useLocaleStore } from "../../stores/locale";
 import { deferred, installFakeBridge, type Deferred, type FakeBridge } from "../../test/fakeBridge";
 import { renderPage } from "../../test/render";
 import { EquipmentSlot } from "../armory/EquipmentSlot";
+import { PurchaseToast } from "./PurchaseToast";
 import ShopPage from "./ShopPage";
 
 let bridge: FakeBridge;
+let pending: Deferred<unknown>;
 let routes: Record<string, (args: Record<string, unknown>) => unknown>;
 
 const item = (id: number, over: Record<string, unknown> = {}) => ({
@@ -43,6 +46,7 @@ const characters = {
 
 beforeEach(() => {
   itemTooltipCache.clear();
+  pending = deferred();
   bridge = installFakeBridge();
   routes = {
     "/launcher_api/shop": () => catalog,
@@ -58,8 +62,15 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
+/** The shop with the outcome toast the frame shows above every page. */
 async function renderShop() {
-  renderPage(<ShopPage />, "/shop");
+  renderPage(
+    <>
+      <ShopPage />
+      <PurchaseToast />
+    </>,
+    "/shop",
+  );
   await act(async () => {});
 }
 
@@ -369,5 +380,101 @@ describe("shop values the site left out never read undefined", () => {
     expect([...dialog.querySelectorAll("option")].map((o) => o.textContent)).toEqual(["Mira Dawn"]);
     await act(async () => fireEvent.click(screen.getByTestId("purchase-confirm")));
     expect(screen.getByTestId("shop-toast").textContent).toBe("Sent to Mira Dawn via in-game mail.");
+  });
+});
+
+describe("a purchase under way outlives the shop page", () => {
+  function Go() {
+    const navigate = useNavigate();
+    return (
+      <>
+        <button type="button" data-testid="go-home" onClick={() => navigate("/home")} />
+        <button type="button" data-testid="go-shop" onClick={() => navigate("/shop")} />
+      </>
+    );
+  }
+
+  /** The shop and another page, the player's way between them, and the frame's toast. */
+  async function renderShopAndHome() {
+    render(
+      <MemoryRouter initialEntries={["/shop"]}>
+        <Routes>
+          <Route path="/shop" element={<ShopPage />} />
+          <Route path="/home" element={<div data-testid="home" />} />
+        </Routes>
+        <Go />
+        <PurchaseToast />
+      </MemoryRouter>,
+    );
+    await act(async () => {});
+  }
+  const go = async (where: "home" | "shop") => act(async () => fireEvent.click(screen.getByTestId(`go-${where}`)));
+  const purchasesSent = () => bridge.callsOf("cms_fetch").filter((c) => c.args.path === "/launcher_api/shop/purchase");
+
+  it.each([
+    ["goes through", () => pending.resolve({ ok: true }), "ok", 'Sent "Item 1" to Mira Dawn via in-game mail.'],
+    [
+      "is refused",
+      () => pending.reject('CMS returned 402: {"error":"insufficient_vp"}'),
+      "err",
+      "Not enough vote points for Item 1.",
+    ],
+  ])("one that %s while the player is on another page shows there, once", async (_n, answer, kind, text) => {
+    routes["/launcher_api/shop/purchase"] = () => pending.promise;
+    await renderShopAndHome();
+    openDialog(1);
+    fireEvent.click(screen.getByTestId("purchase-confirm"));
+    fireEvent.click(screen.getByText("Cancel"));
+    await go("home");
+    await act(async () => answer());
+    expect(screen.getByTestId("home")).toBeTruthy();
+    expect(screen.getAllByTestId("shop-toast").map((t) => [t.dataset.kind, t.textContent])).toEqual([[kind, text]]);
+    await go("shop");
+    expect(screen.queryByTestId("purchase-dialog")).toBeNull();
+    expect(screen.getAllByTestId("shop-toast")).toHaveLength(1);
+    expect(purchasesSent()).toHaveLength(1);
+  });
+
+  it("back on the shop while it is under way: its dialog shows it sending, and it cannot be sent again", async () => {
+    routes["/launcher_api/shop/purchase"] = () => pending.promise;
+    await renderShopAndHome();
+    openDialog(1);
+    fireEvent.click(screen.getByTestId("purchase-pay-dp"));
+    fireEvent.change(screen.getByTestId("purchase-character"), { target: { value: "Zoë" } });
+    fireEvent.click(screen.getByTestId("purchase-confirm"));
+    await go("home");
+    // The characters are asked for again and answer late: the purchase's own character shows meanwhile.
+    const chars = deferred<unknown>();
+    routes["/launcher_api/account/characters"] = () => chars.promise;
+    await go("shop");
+
+    const shown = () => {
+      const dialog = screen.getByTestId("purchase-dialog");
+      const confirm = within(dialog).getByTestId("purchase-confirm") as HTMLButtonElement;
+      return {
+        item: within(dialog).getByText("Item 1") !== null,
+        to: (within(dialog).getByTestId("purchase-character") as HTMLSelectElement).value,
+        paying: within(dialog).getByTestId("purchase-pay-dp").getAttribute("aria-pressed"),
+        confirm: [confirm.textContent, confirm.disabled],
+      };
+    };
+    const sending = { item: true, to: "Zoë", paying: "true", confirm: ["Sending…", true] };
+    expect(shown()).toEqual(sending);
+    fireEvent.click(screen.getByTestId("purchase-confirm"));
+    await act(async () => chars.resolve(characters));
+    expect(shown()).toEqual(sending);
+    // Closed and opened again from its card, it still shows the purchase going on.
+    fireEvent.click(screen.getByText("Cancel"));
+    openDialog(1);
+    expect(shown()).toEqual(sending);
+    expect(purchasesSent()).toHaveLength(1);
+
+    await act(async () => pending.resolve({ ok: true }));
+    expect(screen.queryByTestId("purchase-dialog")).toBeNull();
+    expect(screen.getAllByTestId("shop-toast").map((t) => t.textContent)).toEqual([
+      'Sent "Item 1" to Zoë via in-game mail.',
+    ]);
+    openDialog(1);
+    expect(screen.getByTestId("purchase-confirm").textContent).toBe("Confirm — 10 VP");
   });
 });

@@ -1,13 +1,13 @@
 import { useState } from "react";
 import { cmsApi } from "../../api/cms";
 import { useTranslate } from "../../i18n/useTranslate";
+import { usePurchases } from "../../stores/purchases";
 import { useLoad, usePageLoad } from "../common/usePageLoad";
 import { WindowedGrid } from "../common/Windowed";
 import { CategoryPill } from "./CategoryPill";
 import { PurchaseDialog } from "./PurchaseDialog";
 import { ShopItemCard } from "./ShopItemCard";
-import type { ShopCategory, ShopCharacter, ShopItem } from "./shopTypes";
-import { useToast } from "./useToast";
+import type { PurchaseItem, ShopCategory, ShopCharacter, ShopItem } from "./shopTypes";
 import { entriesWith } from "../common/entriesWith";
 
 export default function ShopPage() {
@@ -16,8 +16,17 @@ export default function ShopPage() {
   const [items, setItems] = useState<ShopItem[]>([]);
   const [characters, setCharacters] = useState<ShopCharacter[]>([]);
   const [selected, setSelected] = useState<unknown>("all");
-  const [buying, setBuying] = useState<ShopItem | null>(null);
-  const [toast, showToast] = useToast();
+  const [buying, setBuying] = useState<PurchaseItem | null>(null);
+  // Coming back while a purchase sent on an earlier visit is under way shows it in its dialog, as
+  // it was left, until it is answered or the player closes it or buys something else.
+  const [left] = useState(() => usePurchases.getState().underWay.at(-1) ?? null);
+  const [resuming, setResuming] = useState(left !== null);
+  const resumed = usePurchases((s) => (resuming && left && s.underWay.includes(left) ? left.item : null));
+  const dialogItem = buying ?? resumed;
+  const closeDialog = () => {
+    setResuming(false);
+    setBuying(null);
+  };
 
   const { loading, error } = usePageLoad(cmsApi.shop, (reply) => {
     setCategories(reply.categories);
@@ -77,37 +86,25 @@ export default function ShopPage() {
             <ShopItemCard
               key={`${item.id}-${i}`}
               item={item}
-              onBuy={() => setBuying(item)}
+              onBuy={() => {
+                setResuming(false);
+                setBuying(item);
+              }}
               buyLabel={t("shop.buy")}
-              tooltipAllowed={buying === null}
+              tooltipAllowed={dialogItem === null}
             />
           )}
         />
       )}
-      {buying ? (
+      {dialogItem ? (
         <PurchaseDialog
-          item={buying}
+          key={String(dialogItem.id)}
+          item={dialogItem}
           characters={characters}
-          onClose={() => setBuying(null)}
-          onResult={(outcome) => {
-            setBuying(null);
-            showToast(outcome);
-          }}
+          onClose={closeDialog}
+          // The outcome itself shows in the toast above the pages (PurchaseToast).
+          onResult={closeDialog}
         />
-      ) : null}
-      {toast ? (
-        <div
-          className={
-            toast.kind === "ok"
-              ? "fixed bottom-6 right-6 z-[60] max-w-sm rounded-lg border border-green-500/60 bg-green-900/80 px-4 py-3 text-sm text-green-100 shadow-xl"
-              : "fixed bottom-6 right-6 z-[60] max-w-sm rounded-lg border border-red-500/60 bg-red-900/80 px-4 py-3 text-sm text-red-100 shadow-xl"
-          }
-          role="status"
-          data-testid="shop-toast"
-          data-kind={toast.kind}
-        >
-          {toast.text}
-        </div>
       ) : null}
     </div>
   );

@@ -4,9 +4,9 @@ import type { PurchaseOutcome } from "./shopTypes";
 export const TOAST_MS = 4000;
 
 /**
- * The shop's outcome toast. Every outcome starts its own timer, which clears whichever toast is
+ * The purchase outcome toast. Every outcome starts its own timer, which clears whichever toast is
  * showing when it ends (a second outcome shortly after the first is cleared early by the first
- * timer). Timers only stop when the page goes away.
+ * timer). Timers only stop when the toast's host goes away.
  */
 export function useToast(): [PurchaseOutcome | null, (outcome: PurchaseOutcome) => void] {
   const [toast, setToast] = useState<PurchaseOutcome | null>(null);
