@@ -286,6 +286,59 @@ describe("SessionGate", () => {
     },
   );
 
+  it("a check left over from a 401 whose account request fails after the next sign-in was sent signs nobody out", async () => {
+    // The native side as it behaves: one cookie held, a sign-in replaces it, a sign-out ends
+    // whichever cookie is held when it runs.
+    let cookie: string | null = "ayla-cookie";
+    const log: string[] = [];
+    const leftOverMe = deferred<{ username: string }>();
+    const newMe = deferred<{ username: string; displayName: string }>();
+    const meAnswers: Array<() => unknown> = [
+      () => ({ username: "ayla" }),
+      () => leftOverMe.promise,
+      () => newMe.promise,
+    ];
+    bridge.handle("auth_has_token", () => cookie !== null);
+    bridge.handle("auth_login", (args) => {
+      cookie = `${args.username}-cookie`;
+      log.push(`auth_login stores ${cookie}`);
+      return { kind: "ok", username: args.username };
+    });
+    bridge.handle("auth_logout", () => {
+      log.push(`auth_logout ends ${cookie}`);
+      cookie = null;
+      return null;
+    });
+    site({
+      "/launcher_api/me": () => meAnswers.shift()!(),
+      "/launcher_api/admin/me": { isAdmin: false },
+      "/launcher_api/expansions": { expansions: [] },
+      "/launcher_api/account/points": () =>
+        cookie === "ayla-cookie" ? Promise.reject("CMS returned 401: {}") : { vote_points: 0, donation_points: 0 },
+    });
+    const meCalls = () => trail().filter((c) => c === "cms /launcher_api/me").length;
+
+    // The page's 401 sends the player to the sign-in page; the gate's check still waits for /me.
+    renderApp("/home");
+    await screen.findByTestId("login-page");
+    await waitFor(() => expect(meCalls()).toBe(2));
+    fireEvent.change(screen.getByLabelText("Username"), { target: { value: "bram" } });
+    fireEvent.change(screen.getByLabelText("Password"), { target: { value: "pw" } });
+    await act(async () => fireEvent.submit(screen.getByTestId("login-form")));
+    await waitFor(() => expect(meCalls()).toBe(3));
+
+    // The left-over check's /me fails (its session is over) before the new sign-in's own answers.
+    await act(async () => leftOverMe.reject("CMS returned 401: {}"));
+    const checks = bridge.callsOf("auth_has_token").length;
+    await act(async () => newMe.resolve({ username: "bram", displayName: "Bram" }));
+    // The new account's own check has asked for the cookie.
+    await waitFor(() => expect(bridge.callsOf("auth_has_token").length).toBeGreaterThan(checks));
+    expect(log).toEqual(["auth_login stores bram-cookie"]);
+    await screen.findByTestId("home-page");
+    expect(useAuthStore.getState()).toMatchObject({ username: "bram", displayName: "Bram" });
+    expect(screen.getByTestId("location").textContent).toBe("/home");
+  });
+
   it("an administrator who signs in again gets the flag back from the new session's own check", async () => {
     const adminCalls = accountSite(
       [{ isAdmin: true }, { isAdmin: true }, { isAdmin: true }].map((a) => Promise.resolve(a)),

@@ -2,7 +2,7 @@ import { useEffect, useState, type ReactNode } from "react";
 import { Navigate } from "react-router-dom";
 import { authLogout, cmsApi, hasSessionToken } from "../../api/cms";
 import { useTranslate } from "../../i18n/useTranslate";
-import { useAuthStore } from "../../stores/auth";
+import { isCurrentSession, sessionMark, useAuthStore } from "../../stores/auth";
 
 interface GateState {
   settled: boolean;
@@ -14,16 +14,15 @@ interface GateState {
  * administrator. A failed account request signs out natively so a dead cookie does not linger.
  *
  * Every answer acts only for the session the check was asked in: once another sign-in or a
- * sign-out has happened, the cookie it finds, the account it names or its failure belong to a
+ * sign-out has been sent, the cookie it finds, the account it names or its failure belong to a
  * session that is over, and signing out or signing in on their word would act on the next
- * account. Such a check ends with no verdict (null); the change of session started a check of
- * its own.
+ * account (the new sign-in's cookie may be stored before its own account request answers). Such
+ * a check ends with no verdict (null); the change of session started a check of its own.
  */
 export async function checkSession(): Promise<boolean | null> {
-  const auth = useAuthStore.getState();
-  const usernameAtStart = auth.username;
-  let session = auth.session;
-  const stillAsked = () => useAuthStore.getState().session === session;
+  const usernameAtStart = useAuthStore.getState().username;
+  let session = sessionMark();
+  const stillAsked = () => isCurrentSession(session);
   try {
     const hasToken = await hasSessionToken();
     if (!stillAsked()) return null;
@@ -37,8 +36,11 @@ export async function checkSession(): Promise<boolean | null> {
         me = await cmsApi.me();
       } catch {
         if (!stillAsked()) return null;
+        const signingOut = authLogout();
+        // From here on the check answers for its own sign-out.
+        session = sessionMark();
         try {
-          await authLogout();
+          await signingOut;
         } catch {
           // The cookie may already be gone; the page is signed out either way.
         }
@@ -49,7 +51,7 @@ export async function checkSession(): Promise<boolean | null> {
       if (!stillAsked()) return null;
       useAuthStore.getState().setAuthed(me);
       // From here on the check answers for the session it has just begun.
-      session = useAuthStore.getState().session;
+      session = sessionMark();
     }
     let isAdmin = false;
     try {
