@@ -64,14 +64,46 @@ describe("SessionGate", () => {
     expect(trail()).toEqual(["auth_has_token"]);
   });
 
-  it("signs out natively when the account request fails, even when the sign-out fails", async () => {
+  it.each([["CMS returned 401: {}"], ["Unauthorized"]])(
+    "signs out natively when the account request fails with %s, even when the sign-out fails",
+    async (failure) => {
+      bridge.handle("auth_has_token", () => true);
+      bridge.handle("auth_logout", () => Promise.reject("couldn't reach CMS: refused"));
+      site({ "/launcher_api/me": () => Promise.reject(failure) });
+      renderApp("/home");
+      await screen.findByTestId("login-page");
+      expect(trail()).toEqual(["auth_has_token", "cms /launcher_api/me", "auth_logout"]);
+      expect(useAuthStore.getState().username).toBeNull();
+    },
+  );
+
+  it.each([
+    ["cannot be reached", "couldn't reach CMS: error sending request for url (http://127.0.0.1:9/launcher_api/me)"],
+    ["answers 500", "CMS returned 500: <h1>Internal Server Error</h1>"],
+    ["answers an HTML page", "couldn't parse CMS response: expected value at line 1 column 1"],
+  ])("when the site %s the stored session is kept, and trying again once it answers gets in", async (_how, failure) => {
+    let siteAnswers = false;
     bridge.handle("auth_has_token", () => true);
-    bridge.handle("auth_logout", () => Promise.reject("couldn't reach CMS: refused"));
-    site({});
+    site({
+      "/launcher_api/me": () => (siteAnswers ? { username: "ayla" } : Promise.reject(failure)),
+      "/launcher_api/admin/me": { isAdmin: false },
+      "/launcher_api/expansions": { expansions: [] },
+    });
+    const meCalls = () => trail().filter((c) => c === "cms /launcher_api/me").length;
     renderApp("/home");
-    await screen.findByTestId("login-page");
-    expect(trail()).toEqual(["auth_has_token", "cms /launcher_api/me", "auth_logout"]);
-    expect(useAuthStore.getState().username).toBeNull();
+    await waitFor(() => expect(screen.queryByText("Checking session…")).toBeNull());
+    expect(bridge.callNames()).not.toContain("auth_logout");
+    expect(screen.getByText(/The web site cannot be reached/)).toBeTruthy();
+    await act(async () => screen.getByRole("button", { name: "Try again" }).click());
+    await waitFor(() => expect(meCalls()).toBe(2));
+    await screen.findByText(/The web site cannot be reached/);
+
+    siteAnswers = true;
+    await act(async () => screen.getByRole("button", { name: "Try again" }).click());
+    await screen.findByTestId("home-page");
+    expect(useAuthStore.getState().username).toBe("ayla");
+    expect(bridge.callNames()).not.toContain("auth_logout");
+    expect(screen.getByTestId("location").textContent).toBe("/home");
   });
 
   it("treats a failed admin request as no administrator", async () => {
