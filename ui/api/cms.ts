@@ -2,7 +2,7 @@
 // the native gateway with the site's origin; pages reach the web API only through cmsApi.
 
 import { appConfig } from "../config";
-import { useAuthStore } from "../stores/auth";
+import { isCurrentSession, sessionMark, useAuthStore } from "../stores/auth";
 import { invokeCommand } from "./bridge";
 import type { JsonValue, LoginResult, NativeLoginResult } from "./types";
 import type * as v from "valibot";
@@ -23,10 +23,10 @@ export function isSessionEndingError(error: unknown): boolean {
  * Sends one web API request through the native gateway. On failure a session-ending error clears
  * the account state (the session gate then shows the sign-in page), as long as the session it was
  * sent in is still the current one: an ended session says nothing about the account signed in
- * since. The very same error value is thrown on in every case.
+ * (or being signed in) since. The very same error value is thrown on in every case.
  */
 export async function cmsRequest<T = unknown>(method: HttpMethod, path: string, body?: JsonValue): Promise<T> {
-  const session = useAuthStore.getState().session;
+  const session = sessionMark();
   try {
     const result = await invokeCommand("cms_fetch", {
       cmsBase: appConfig.cmsBase,
@@ -36,7 +36,7 @@ export async function cmsRequest<T = unknown>(method: HttpMethod, path: string, 
     });
     return result as T;
   } catch (error) {
-    if (isSessionEndingError(error) && useAuthStore.getState().session === session) useAuthStore.getState().clear();
+    if (isSessionEndingError(error) && isCurrentSession(session)) useAuthStore.getState().clear();
     throw error;
   }
 }
@@ -139,7 +139,10 @@ export function normalizeLoginResult(result: NativeLoginResult): LoginResult {
   return { kind: "needs2fa", pendingToken: (result as { pending_token: string }).pending_token };
 }
 
+// Each session command changes the session as it is sent (see `changesSent` of the account store).
+
 export async function authLogin(username: string, password: string, remember: boolean): Promise<LoginResult> {
+  useAuthStore.getState().sessionChangeSent();
   return normalizeLoginResult(
     await invokeCommand("auth_login", { cmsBase: appConfig.cmsBase, username, password, remember }),
   );
@@ -151,12 +154,14 @@ export async function authLogin2fa(
   username: string,
   remember: boolean,
 ): Promise<LoginResult> {
+  useAuthStore.getState().sessionChangeSent();
   return normalizeLoginResult(
     await invokeCommand("auth_login_2fa", { cmsBase: appConfig.cmsBase, pendingToken, code, username, remember }),
   );
 }
 
 export async function authLogout(): Promise<void> {
+  useAuthStore.getState().sessionChangeSent();
   await invokeCommand("auth_logout", { cmsBase: appConfig.cmsBase });
 }
 

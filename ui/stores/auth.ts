@@ -24,11 +24,19 @@ export interface AuthState {
    * nothing, so the answers of the signed-out state's own check still apply after it.
    */
   session: number;
+  /**
+   * The sign-ins (each step) and sign-outs sent to the native side. The session changes when one
+   * is sent, not when it answers: the native side may store the new cookie, or end the held one,
+   * before the page hears back, so an answer asked before the send belongs to a session that is
+   * over. No page draws this count, so a send redraws nothing.
+   */
+  changesSent: number;
   setAuthed: (info: SignedInAccount) => void;
   setAdmin: (isAdmin: boolean) => void;
   setPending: (token: string | null, username: string) => void;
   update2fa: (has2fa: boolean) => void;
   clear: () => void;
+  sessionChangeSent: () => void;
 }
 
 const initial = {
@@ -45,6 +53,7 @@ const holdsNothing = (s: AuthState) =>
 export const useAuthStore = create<AuthState>()((set) => ({
   ...initial,
   session: 0,
+  changesSent: 0,
   // A sign-in starts a session without the administrator flag, whoever held the last one: only
   // this session's own check may grant it.
   setAuthed: ({ username, displayName, has2fa }) =>
@@ -63,4 +72,22 @@ export const useAuthStore = create<AuthState>()((set) => ({
     set((s) => ({ pendingToken, username, isAdmin: false, session: s.session + 1 })),
   update2fa: (has2fa) => set({ has2fa }),
   clear: () => set((s) => (holdsNothing(s) ? {} : { ...initial, session: s.session + 1 })),
+  sessionChangeSent: () => set((s) => ({ changesSent: s.changesSent + 1 })),
 }));
+
+/** The session an answer about the account is asked in. */
+export interface SessionMark {
+  session: number;
+  changesSent: number;
+}
+
+export function sessionMark(): SessionMark {
+  const { session, changesSent } = useAuthStore.getState();
+  return { session, changesSent };
+}
+
+/** True while no sign-in or sign-out has been sent, and no account changed, since `mark`. */
+export function isCurrentSession(mark: SessionMark): boolean {
+  const now = useAuthStore.getState();
+  return now.session === mark.session && now.changesSent === mark.changesSent;
+}

@@ -45,7 +45,7 @@ Result<SortedJson, AuthError> fetch_cms(const CmsFetchRequest& call, const CmsLi
     const std::string site = origin_of(join_cms_url(call.cms_base, ""))->text();
 
     // The session this request belongs to, taken before its cookie is read: a reply that lands
-    // after a newer sign-in was sent, or after its session was signed out, rotates nothing.
+    // after a newer sign-in was sent, or once another cookie is held, rotates nothing.
     const SignInNumber session = latest_sign_in();
     // The session cookie goes only to the site that set it.
     std::optional<SecretString> sent_cookie = load_session_cookie_for(site);
@@ -72,7 +72,7 @@ Result<SortedJson, AuthError> fetch_cms(const CmsFetchRequest& call, const CmsLi
     // Any reply of the site may rotate the session, a failing one included; a reply that a
     // redirect brought from elsewhere changes nothing stored.
     if (auto fresh = site_cookie_pairs(reply.head, site); fresh && (!sent_cookie || !(*fresh == *sent_cookie))) {
-        store_rotated_cookie(session, sent_cookie.has_value(), *fresh, site);
+        store_rotated_cookie(session, sent_cookie, *fresh, site);
     }
 
     if (reply.body_error) return Err(AuthError::parse(*reply.body_error));

@@ -88,6 +88,14 @@ Status<AuthError> store_in_order(const SecretString& cookie, std::string_view or
 
 bool superseded(SignInNumber sign_in) { return session_cookie_slot().latest_sign_in() != sign_in; }
 
+// The cookie a request to `origin` would carry now, read without binding a cookie remembered
+// before origins were kept (that would take the store order, which the caller holds).
+std::optional<SecretString> held_for(std::string_view origin) {
+    auto held = load_session_cookie();
+    if (!held || (held->origin && *held->origin != origin)) return std::nullopt;
+    return std::move(held->cookie);
+}
+
 }  // namespace
 
 Result<platform::CredentialEntry, AuthError> session_cookie_entry() {
@@ -157,11 +165,11 @@ bool hold_pending_cookie(SignInNumber sign_in, const SecretString& cookie, std::
     return true;
 }
 
-void store_rotated_cookie(SignInNumber session, bool sent_session, const SecretString& cookie,
+void store_rotated_cookie(SignInNumber session, const std::optional<SecretString>& sent, const SecretString& cookie,
                           std::string_view origin) {
     std::lock_guard order(store_order());
     if (superseded(session)) return;
-    if (sent_session && !load_session_cookie()) return;
+    if (held_for(origin) != sent) return;
     bool remember = stored_cookie_readable();
     auto stored = store_in_order(cookie, origin, remember);
     // A remembered session whose new cookie cannot be written would otherwise be lost (the store

@@ -69,11 +69,15 @@ Result<bool, AuthError> store_sign_in_cookie(SignInNumber sign_in, const SecretS
 // alone; false, with nothing changed, once a sign-in newer than `sign_in` has been sent.
 bool hold_pending_cookie(SignInNumber sign_in, const SecretString& cookie, std::string_view origin);
 
-// Keeps a cookie that a web API reply set, where the session lives now: in the store when it
-// holds a readable cookie, else in memory; when the store refuses it, in memory for this run
-// rather than not at all. Nothing changes once a sign-in newer than `session` has been sent, nor
-// when the request carried a session (`sent_session`) that has been signed out since.
-void store_rotated_cookie(SignInNumber session, bool sent_session, const SecretString& cookie, std::string_view origin);
+// Keeps a cookie that a web API reply set (a new one, or an emptied one), where the session lives
+// now: in the store when it holds a readable cookie, else in memory; when the store refuses it,
+// in memory for this run rather than not at all. It answers the session the request carried
+// (`sent`, none when it carried none), so nothing changes once a sign-in newer than `session` has
+// been sent, nor when the cookie held for `origin` is no longer `sent`: a newer sign-in stored
+// since (even one sent before the request), or a sign-out. The check and the store are one step,
+// ordered with the sign-ins' own stores.
+void store_rotated_cookie(SignInNumber session, const std::optional<SecretString>& sent, const SecretString& cookie,
+                          std::string_view origin);
 
 // Forgets the session `sent` (the cookie a sign-out or a refused request carried) wherever it is
 // still held, and nothing else: a newer session stored while that request was out stays. When it

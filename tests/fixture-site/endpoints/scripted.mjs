@@ -1,6 +1,7 @@
 // ANY /scripted/{name}[...]: answers with the reply scripted under that name (see
 // fixture-scripts.mjs), for the gateway's edge cases: statuses, Set-Cookie sets, empty, HTML or
 // deeply nested bodies, raw bytes, slow heads and stalled bodies. An unscripted name answers 404.
+// A script with `held: true` answers nothing until the name is scripted again, then as that says.
 export const method = "*";
 export const path = "/scripted/:name*";
 
@@ -9,6 +10,12 @@ export function handle(req, res, ctx, params) {
   if (!script) {
     res.writeHead(404, { "Content-Type": "text/plain" });
     return res.end(`no script named ${params.name}`);
+  }
+  if (script.held) {
+    const waiting = ctx.held.get(params.name) ?? [];
+    waiting.push(() => handle(req, res, ctx, params));
+    ctx.held.set(params.name, waiting);
+    return;
   }
   const body =
     script.bodyBase64 !== undefined ? Buffer.from(script.bodyBase64, "base64") : Buffer.from(script.body ?? "", "utf8");

@@ -14,6 +14,7 @@ export function createContext(data) {
     sessions: new Map(), // session id -> account username
     pending: new Map(), // pending second-factor id -> account username
     scripts: new Map(), // scripted reply name -> reply spec
+    held: new Map(), // scripted reply name -> the answers of its held requests, run when it is scripted again
     delays: new Map(), // path -> milliseconds its replies are held back
     requests: [], // every request received, oldest first
 

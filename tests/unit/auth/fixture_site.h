@@ -19,7 +19,8 @@ public:
     int port() const { return port_; }
     std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
-    // Scripts the reply of /scripted/{name}: {status, headers: [[n, v]], body | bodyBase64, delayMs, stallMs}.
+    // Scripts the reply of /scripted/{name}: {status, headers: [[n, v]], body | bodyBase64, delayMs, stallMs,
+    // held}; requests a held script kept waiting then answer as this one says.
     void script(const std::string& name, const SortedJson& spec) const;
     // The requests received whose path starts with `prefix`, oldest first.
     SortedJson requests(const std::string& prefix) const;

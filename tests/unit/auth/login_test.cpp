@@ -1,6 +1,7 @@
 // Sign-in and session commands against the fixture site, with no credential store reachable.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 
 #include "auth_test_support.h"
@@ -456,6 +457,57 @@ TEST_F(Login, ALateReplyLeavesTheNewerSignInAlone) {
         if (c.ended && ended.size() > signed_out) {
             EXPECT_EQ(logged_header(ended.back(), "Cookie"), c.ended) << c.name;
         }
+    }
+}
+
+// A request that carried the older session, sent after a newer sign-in was sent but before it
+// stored its cookie, whose reply sets a cookie (a rotation, or a deletion with a 401) once the
+// newer one is stored: that cookie belongs to the session that is over and is dropped.
+TEST_F(Login, AReplyToTheOlderSessionLeavesTheNewerSignInsCookie) {
+    struct Row {
+        const char* name;
+        SortedJson reply;
+        const char* answer;
+    };
+    const Row rows[] = {
+        {"older-rotation", reply(200, R"({"x":1})", set_cookies({"sid=rotated; Path=/"})), R"({"x":1})"},
+        {"older-deletion", reply(401, "", set_cookies({"sid=; Max-Age=0"})), "CMS returned 401: "},
+    };
+    const SortedJson held = {{"held", true}};
+    for (const auto& r : rows) {
+        clear_cookie_cache();
+        ASSERT_TRUE(store_session_cookie(SecretString("sid=old"), testing::site_origin(), false).ok());
+        const std::string newer = std::string("newer-over-") + r.name;
+        const std::string older_path = std::string("/scripted/") + r.name;
+        site().script(newer, held);
+        site().script(r.name, held);
+        const std::size_t newer_seen = requests_to("/scripted/" + newer), older_seen = requests_to(older_path);
+
+        std::future<std::string> sign_in, request;
+        // Whatever fails below, nothing stays held (a held call would keep its future waiting).
+        struct Release {
+            std::function<void()> run;
+            ~Release() { run(); }
+        } release{[&] {
+            site().script(newer, reply(200, R"({"username":"aria"})", set_cookies({"sid=newer"})));
+            site().script(r.name, r.reply);
+        }};
+        sign_in = std::async(std::launch::async, [&] {
+            return answer_text(login(login_args(site().scripted_base(newer), "aria", "pw", false)));
+        });
+        ASSERT_NO_FATAL_FAILURE(wait_for_request("/scripted/" + newer, newer_seen));
+        request = std::async(std::launch::async, [&] {
+            return answer_text(fetch_cms({site().origin(), "GET", older_path, std::nullopt}));
+        });
+        ASSERT_NO_FATAL_FAILURE(wait_for_request(older_path, older_seen));
+
+        site().script(newer, reply(200, R"({"username":"aria"})", set_cookies({"sid=newer"})));
+        EXPECT_EQ(sign_in.get(), R"({"kind":"ok","username":"aria"})") << r.name;
+        ASSERT_EQ(loaded_cookie(), "sid=newer") << r.name;
+        site().script(r.name, r.reply);
+        EXPECT_EQ(request.get(), r.answer) << r.name;
+        EXPECT_EQ(logged_header(site().requests(older_path).back(), "Cookie"), "sid=old") << r.name;
+        EXPECT_EQ(loaded_cookie(), "sid=newer") << r.name;
     }
 }
 

@@ -64,14 +64,46 @@ describe("SessionGate", () => {
     expect(trail()).toEqual(["auth_has_token"]);
   });
 
-  it("signs out natively when the account request fails, even when the sign-out fails", async () => {
+  it.each([["CMS returned 401: {}"], ["Unauthorized"]])(
+    "signs out natively when the account request fails with %s, even when the sign-out fails",
+    async (failure) => {
+      bridge.handle("auth_has_token", () => true);
+      bridge.handle("auth_logout", () => Promise.reject("couldn't reach CMS: refused"));
+      site({ "/launcher_api/me": () => Promise.reject(failure) });
+      renderApp("/home");
+      await screen.findByTestId("login-page");
+      expect(trail()).toEqual(["auth_has_token", "cms /launcher_api/me", "auth_logout"]);
+      expect(useAuthStore.getState().username).toBeNull();
+    },
+  );
+
+  it.each([
+    ["cannot be reached", "couldn't reach CMS: error sending request for url (http://127.0.0.1:9/launcher_api/me)"],
+    ["answers 500", "CMS returned 500: <h1>Internal Server Error</h1>"],
+    ["answers an HTML page", "couldn't parse CMS response: expected value at line 1 column 1"],
+  ])("when the site %s the stored session is kept, and trying again once it answers gets in", async (_how, failure) => {
+    let siteAnswers = false;
     bridge.handle("auth_has_token", () => true);
-    bridge.handle("auth_logout", () => Promise.reject("couldn't reach CMS: refused"));
-    site({});
+    site({
+      "/launcher_api/me": () => (siteAnswers ? { username: "ayla" } : Promise.reject(failure)),
+      "/launcher_api/admin/me": { isAdmin: false },
+      "/launcher_api/expansions": { expansions: [] },
+    });
+    const meCalls = () => trail().filter((c) => c === "cms /launcher_api/me").length;
     renderApp("/home");
-    await screen.findByTestId("login-page");
-    expect(trail()).toEqual(["auth_has_token", "cms /launcher_api/me", "auth_logout"]);
-    expect(useAuthStore.getState().username).toBeNull();
+    await waitFor(() => expect(screen.queryByText("Checking session…")).toBeNull());
+    expect(bridge.callNames()).not.toContain("auth_logout");
+    expect(screen.getByText(/The web site cannot be reached/)).toBeTruthy();
+    await act(async () => screen.getByRole("button", { name: "Try again" }).click());
+    await waitFor(() => expect(meCalls()).toBe(2));
+    await screen.findByText(/The web site cannot be reached/);
+
+    siteAnswers = true;
+    await act(async () => screen.getByRole("button", { name: "Try again" }).click());
+    await screen.findByTestId("home-page");
+    expect(useAuthStore.getState().username).toBe("ayla");
+    expect(bridge.callNames()).not.toContain("auth_logout");
+    expect(screen.getByTestId("location").textContent).toBe("/home");
   });
 
   it("treats a failed admin request as no administrator", async () => {
@@ -285,6 +317,59 @@ describe("SessionGate", () => {
       expect(screen.getByTestId("location").textContent).toBe("/home");
     },
   );
+
+  it("a check left over from a 401 whose account request fails after the next sign-in was sent signs nobody out", async () => {
+    // The native side as it behaves: one cookie held, a sign-in replaces it, a sign-out ends
+    // whichever cookie is held when it runs.
+    let cookie: string | null = "ayla-cookie";
+    const log: string[] = [];
+    const leftOverMe = deferred<{ username: string }>();
+    const newMe = deferred<{ username: string; displayName: string }>();
+    const meAnswers: Array<() => unknown> = [
+      () => ({ username: "ayla" }),
+      () => leftOverMe.promise,
+      () => newMe.promise,
+    ];
+    bridge.handle("auth_has_token", () => cookie !== null);
+    bridge.handle("auth_login", (args) => {
+      cookie = `${args.username}-cookie`;
+      log.push(`auth_login stores ${cookie}`);
+      return { kind: "ok", username: args.username };
+    });
+    bridge.handle("auth_logout", () => {
+      log.push(`auth_logout ends ${cookie}`);
+      cookie = null;
+      return null;
+    });
+    site({
+      "/launcher_api/me": () => meAnswers.shift()!(),
+      "/launcher_api/admin/me": { isAdmin: false },
+      "/launcher_api/expansions": { expansions: [] },
+      "/launcher_api/account/points": () =>
+        cookie === "ayla-cookie" ? Promise.reject("CMS returned 401: {}") : { vote_points: 0, donation_points: 0 },
+    });
+    const meCalls = () => trail().filter((c) => c === "cms /launcher_api/me").length;
+
+    // The page's 401 sends the player to the sign-in page; the gate's check still waits for /me.
+    renderApp("/home");
+    await screen.findByTestId("login-page");
+    await waitFor(() => expect(meCalls()).toBe(2));
+    fireEvent.change(screen.getByLabelText("Username"), { target: { value: "bram" } });
+    fireEvent.change(screen.getByLabelText("Password"), { target: { value: "pw" } });
+    await act(async () => fireEvent.submit(screen.getByTestId("login-form")));
+    await waitFor(() => expect(meCalls()).toBe(3));
+
+    // The left-over check's /me fails (its session is over) before the new sign-in's own answers.
+    await act(async () => leftOverMe.reject("CMS returned 401: {}"));
+    const checks = bridge.callsOf("auth_has_token").length;
+    await act(async () => newMe.resolve({ username: "bram", displayName: "Bram" }));
+    // The new account's own check has asked for the cookie.
+    await waitFor(() => expect(bridge.callsOf("auth_has_token").length).toBeGreaterThan(checks));
+    expect(log).toEqual(["auth_login stores bram-cookie"]);
+    await screen.findByTestId("home-page");
+    expect(useAuthStore.getState()).toMatchObject({ username: "bram", displayName: "Bram" });
+    expect(screen.getByTestId("location").textContent).toBe("/home");
+  });
 
   it("an administrator who signs in again gets the flag back from the new session's own check", async () => {
     const adminCalls = accountSite(
