@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { MemoryRouter, Route, Routes, useNavigate } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { itemTooltipCache } from "../../game/itemTooltipCache";
+import { useAuthStore } from "../../stores/auth";
 import { useLocaleStore } from "../../stores/locale";
 import { deferred, installFakeBridge, type Deferred, type FakeBridge } from "../../test/fakeBridge";
 import { renderPage } from "../../test/render";
@@ -433,6 +434,28 @@ describe("a purchase under way outlives the shop page", () => {
     expect(screen.queryByTestId("purchase-dialog")).toBeNull();
     expect(screen.getAllByTestId("shop-toast")).toHaveLength(1);
     expect(purchasesSent()).toHaveLength(1);
+  });
+
+  it("one sent before a sign-out is neither shown under way nor told to the next account", async () => {
+    routes["/launcher_api/shop/purchase"] = () => pending.promise;
+    await renderShopAndHome();
+    openDialog(1);
+    fireEvent.click(screen.getByTestId("purchase-confirm"));
+    await go("home");
+    // The player signs out and another account signs in while the answer is still out.
+    act(() => {
+      useAuthStore.getState().sessionChangeSent();
+      useAuthStore.getState().clear();
+      useAuthStore.getState().sessionChangeSent();
+      useAuthStore.getState().setAuthed({ username: "bram" });
+    });
+    await go("shop");
+    expect(screen.queryByTestId("purchase-dialog")).toBeNull();
+    openDialog(1);
+    expect(screen.getByTestId("purchase-confirm").textContent).toBe("Confirm — 10 VP");
+    fireEvent.click(screen.getByText("Cancel"));
+    await act(async () => pending.resolve({ ok: true }));
+    expect(screen.queryByTestId("shop-toast")).toBeNull();
   });
 
   it("back on the shop while it is under way: its dialog shows it sending, and it cannot be sent again", async () => {

@@ -3,6 +3,7 @@
 // the player is when it arrives (PurchaseToast).
 
 import { cmsApi } from "../../api/cms";
+import { sessionMark } from "../../stores/auth";
 import { usePurchases, type PurchaseUnderWay } from "../../stores/purchases";
 import { purchaseErrorMessage, purchaseSuccessMessage } from "./purchase";
 import type { Currency, PurchaseItem, PurchaseOutcome, ShopCharacter } from "./shopTypes";
@@ -22,6 +23,7 @@ export function sendPurchase(item: PurchaseItem, character: ShopCharacter, curre
     item,
     character,
     currency,
+    session: sessionMark(),
     settled: new Promise((resolve) => (settle = resolve)),
   };
   usePurchases.getState().begin(purchase);
