@@ -14,6 +14,7 @@
 #include "platform/application.h"
 #include "platform/dialog_facility.h"
 #include "platform/glib_log_writer.h"
+#include "platform/inherited_children.h"
 #include "platform/opener_facility.h"
 #include "platform/process_facility.h"
 #include "platform/updater/updater_facility.h"
@@ -25,6 +26,9 @@ namespace brisvale {
     // GTK, WebKit and GLib log through GLib: their records go through the same filter into the
     // same file.
     platform::connect_glib_logging();
+    // Before the web engine starts its helpers: a child that exists now was left by the program
+    // a relaunch replaced, and is reaped when it ends.
+    platform::reap_inherited_children();
 
     platform::ApplicationBuilder builder;
     builder.facility(platform::register_dialog_facility)

@@ -7,6 +7,7 @@ import assert from "node:assert/strict";
 import {
   entriesOf,
   childrenOf,
+  defunctChildrenOf,
   harnessOnCopy,
   launcherWindowIds,
   modeOf,
@@ -88,6 +89,12 @@ test("the notice offers 0.1.18, installs it over the running launcher and the la
     20000,
   );
   assert.equal(back.pid, pidBefore.pid);
+  // The old program's web processes end with its exec, and the new program reaps them.
+  await waitFor(
+    "no child of the relaunched launcher left unreaped",
+    () => defunctChildrenOf(back.pid).length === 0,
+    20000,
+  );
   const requests = await site.requests("/launcher-updates/");
   assert.ok(
     requests.some((r) => r.path.startsWith("/launcher-updates/packages/0.1.18/")),

@@ -170,14 +170,25 @@ export function launcherWindowIds(app) {
 
 /** Ids of the processes whose parent is `pid` (the launcher's web processes). */
 export function childrenOf(pid) {
+  return childProcessesOf(pid).map((c) => c.pid);
+}
+
+/** Ids of the children of `pid` that ended and were never reaped (shown as <defunct>). */
+export function defunctChildrenOf(pid) {
+  return childProcessesOf(pid)
+    .filter((c) => c.state === "Z")
+    .map((c) => c.pid);
+}
+
+function childProcessesOf(pid) {
   const out = [];
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      // The name field may hold blanks; the parent id is the second field after it.
+      // The name field may hold blanks; the state and the parent id are the two fields after it.
       const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      if (Number(fields[1]) === pid) out.push(Number(entry));
+      if (Number(fields[1]) === pid) out.push({ pid: Number(entry), state: fields[0] });
     } catch {
       // gone
     }

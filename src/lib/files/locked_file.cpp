@@ -16,6 +16,14 @@ namespace {
 // folder's guard, and refusing every download there would be worse than going on unlocked.
 bool locks_unsupported(int e) { return e == ENOLCK || e == EOPNOTSUPP || e == ENOSYS; }
 
+// Between an open and its lock the holder may put its file in place or remove it; the name then
+// leads elsewhere and is tried again. A few rounds suffice unless writers keep coming, which
+// counts as busy.
+constexpr int kRounds = 16;
+
+// Answers whether `path` is gone: removed now, or by someone else before.
+bool unlink_gone(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+
 // Whether `path` itself (not a link there) names the open file, and its status when it does.
 bool named_here(int fd, const std::filesystem::path& path, struct stat* named_out = nullptr) {
     struct stat named {};
@@ -39,7 +47,7 @@ Result<LockedFile, LockRefusal> LockedFile::take(const std::filesystem::path& pa
     // Between our open and our lock the holder may rename the file into its place or remove it;
     // the name then leads to another file, and it is opened again. A few rounds suffice unless
     // writers keep coming, which counts as busy.
-    for (int round = 0; round < 16; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         // No O_TRUNC: the open must not change a file that another writer holds. No link is
         // followed: its bytes would land wherever it leads, and the caller's rename would put
         // the link itself in place of the file it verified.
@@ -66,5 +74,30 @@ void LockedFile::remove_if_empty() const {
 }
 
 int LockedFile::close() { return fd_.close(); }
+
+bool remove_unheld(const std::filesystem::path& path, Strays strays) {
+    const bool remove_strays = strays == Strays::Remove;
+    for (int round = 0; round < kRounds; ++round) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+        if (S_ISLNK(st.st_mode) || special_file_kind(st.st_mode)) return remove_strays && unlink_gone(path);
+        if (!S_ISREG(st.st_mode)) return false;
+        // Read only: a leftover that took a read-only mode can be opened so, and locked.
+        auto opened = open_regular(path, O_RDONLY, Links::Refuse);
+        if (!opened) {
+            const FileError& why = opened.error();
+            // Gone, or something else took the name since the look: the next round sees it.
+            if (why.missing() || why.kind) continue;
+            // Not even readable: whether a writer holds it cannot be known.
+            if (why.errnum != EACCES) return false;
+            return remove_strays && unlink_gone(path);
+        }
+        const UniqueFd& fd = opened.value();
+        if (lock_without_waiting(fd.get()) != 0) return false;
+        if (!names_open_file(path, fd.get())) continue;
+        return unlink_gone(path);
+    }
+    return false;
+}
 
 }  // namespace brisvale

@@ -25,6 +25,20 @@ struct LockRefusal {
 // has no locks at all; otherwise the errno (EWOULDBLOCK: another holds it).
 int lock_without_waiting(int fd);
 
+// What a sweep of working files does with what it finds at a working file's name besides a
+// regular file it can lock: a symbolic link, a special file, or a file it cannot even read.
+// Remove: none of them is anybody's working file in progress (a named pipe left there would
+// hold the next open). Keep: only a file whose lock was looked at is ever removed.
+enum class Strays { Keep, Remove };
+
+// Removes the regular file at `path` unless a writer holds its lock (LockedFile's, or
+// lock_without_waiting's on the writer's own descriptor): one nobody holds was left by a writer
+// that ended without cleaning up (a closed window, kill -9, a power loss). The file is removed
+// while its lock is held here, so a writer that opened it meanwhile finds the name gone once it
+// has the lock. No link is followed; a folder is left alone. Answers whether nothing is left
+// under that name.
+bool remove_unheld(const std::filesystem::path& path, Strays strays);
+
 class LockedFile {
 public:
     // Opens `path` for writing, creating it (mode 0644 less the umask) when it is missing and

@@ -56,12 +56,20 @@ struct SlistDeleter {
 // buffer) and everything its callbacks share. curl keeps pointers into it, so it never moves.
 struct Transfer {
     Transfer(const StreamCallbacks& callbacks, const ClientOptions& options)
-        : callbacks(&callbacks), stall_timeout(options.stall_timeout), follow_redirects(options.max_redirects > 0) {}
+        : callbacks(&callbacks),
+          stall_timeout(options.stall_timeout),
+          total_timeout(options.total_timeout),
+          bytes_per_second(options.total_timeout.count() > 0 ? options.total_timeout_bytes_per_second : 0),
+          follow_redirects(options.max_redirects > 0) {}
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
     const StreamCallbacks* callbacks = nullptr;
     std::chrono::milliseconds stall_timeout{0};
+    // With a rate, the whole-request limit is kept here rather than by curl, which cannot grow it
+    // once the transfer runs.
+    std::chrono::milliseconds total_timeout{0};
+    std::uint64_t bytes_per_second = 0;
     bool follow_redirects = false;
     std::unique_ptr<CURL, EasyDeleter> easy_handle;
     CURL* easy = nullptr;
@@ -70,6 +78,7 @@ struct Transfer {
 
     ResponseHead head;
     bool head_delivered = false;
+    Clock::time_point started = Clock::now();
     Clock::time_point last_byte = Clock::now();
     curl_off_t last_dlnow = 0;
     bool connected = false;
@@ -81,12 +90,34 @@ struct Transfer {
         if (!stopped) stopped = TransferError{kind, std::move(message)};
     }
 
+    // The whole-request limit grown with the reply's size (announced, or received so far).
+    std::chrono::milliseconds limit_for_size() const {
+        std::uint64_t size = last_dlnow > 0 ? static_cast<std::uint64_t>(last_dlnow) : 0;
+        curl_off_t announced = -1;
+        if (head_delivered && curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+            announced > 0) {
+            size = std::max(size, static_cast<std::uint64_t>(announced));
+        }
+        // In floating point, so that no size wraps round; capped far beyond any wait.
+        constexpr double kLongestMs = 1e15;
+        const double ms = static_cast<double>(size) * 1000.0 / static_cast<double>(bytes_per_second);
+        return total_timeout + std::chrono::milliseconds(static_cast<std::int64_t>(std::min(ms, kLongestMs)));
+    }
+
     // Answers false (and records why) when the transfer should end now.
     bool still_wanted() {
         if (stopped) return false;
         if (callbacks->keep_going && !callbacks->keep_going()) {
             stop(TransferError::Kind::Aborted, "transfer cancelled");
             return false;
+        }
+        if (bytes_per_second > 0) {
+            const auto limit = limit_for_size();
+            if (Clock::now() - started >= limit) {
+                stop(TransferError::Kind::Timeout,
+                     "the reply did not end within " + std::to_string(limit.count()) + " ms");
+                return false;
+            }
         }
         if (!connected) {
             // Until the connection stands, the connect time-out is the limit, not the stall one.
@@ -286,7 +317,7 @@ Status<TransferError> prepare_request(Transfer& t, const Request& request, const
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, options.max_redirects);
     if (!options.user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, options.user_agent.c_str());
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
-    if (options.total_timeout.count() > 0) {
+    if (options.total_timeout.count() > 0 && t.bytes_per_second == 0) {
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout.count()));
     }
     if (!options.use_proxy) {
@@ -331,7 +362,7 @@ Result<std::optional<CURLcode>, TransferError> run_transfer(Transfer& t) {
     using K = TransferError::Kind;
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
     if (!multi) return Err(TransferError{K::Other, "could not set up a transfer"});
-    t.last_byte = Clock::now();
+    t.started = t.last_byte = Clock::now();
     if (curl_multi_add_handle(multi.get(), t.easy) != CURLM_OK) {
         return Err(TransferError{K::Other, "could not set up a transfer"});
     }

@@ -2,6 +2,7 @@
 // A small HTTP client over libcurl for the launcher's downloads and web API calls. Each command
 // builds its own client; one client may serve several sequential or concurrent requests.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -20,6 +21,11 @@ struct ClientOptions {
     std::chrono::milliseconds stall_timeout{30000};
     // Whole-request limit. Zero: none.
     std::chrono::milliseconds total_timeout{0};
+    // Bytes a second. Above zero (with a total_timeout), the whole-request limit grows with the
+    // reply's size by the time that size takes at this rate: the length the reply announces, or
+    // the bytes received so far when it announces none. A large download then has time to end,
+    // while a trickle ends soon after total_timeout.
+    std::uint64_t total_timeout_bytes_per_second = 0;
     // false: neither the system's proxy settings nor proxy variables are used.
     bool use_proxy = false;
     // Largest body `fetch` accepts. Zero: no limit.
@@ -56,7 +62,7 @@ struct TransferError {
     enum class Kind {
         InvalidUrl,  // not parseable, or a scheme other than http / https
         Connect,     // resolve or connect failed, or the connect time-out passed
-        Timeout,     // the whole-request limit passed
+        Timeout,     // the whole-request limit (grown with the reply's size) passed
         Stalled,     // no byte for the stall time-out
         Aborted,     // a callback asked to stop (cancel)
         TooLarge,    // body over max_body

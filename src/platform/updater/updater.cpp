@@ -21,28 +21,37 @@ constexpr std::uint64_t kMaxPackageBytes = 512ull << 20;
 // package does not flood the page with events.
 constexpr std::uint64_t kProgressStep = 256 << 10;
 
-http::ClientOptions client_options() {
+http::ClientOptions client_options(const NetworkLimits& limits) {
     http::ClientOptions options;
     options.user_agent = "brisvale-launcher/" + std::string(kAppVersion);
-    options.connect_timeout = std::chrono::seconds(15);
-    options.stall_timeout = std::chrono::seconds(30);
+    options.connect_timeout = limits.connect;
+    options.stall_timeout = limits.stall;
     return options;
 }
 
 std::string status_text(long status) { return "the server answered HTTP " + std::to_string(status); }
 
+// A transfer's failure in the updater's words: a deadline that passed says so first, as a slow
+// server is not one that cannot be reached.
+std::string transfer_text(const http::TransferError& error) {
+    if (error.kind == http::TransferError::Kind::Timeout) return "the server sent it too slowly: " + error.message;
+    return error.message;
+}
+
 }  // namespace
 
 Result<std::optional<UpdateOffer>, UpdateError> check_for_update(const std::string& feed_url,
-                                                                 std::string_view current_version) {
-    auto options = client_options();
+                                                                 std::string_view current_version,
+                                                                 const NetworkLimits& limits) {
+    auto options = client_options(limits);
     options.max_body = kMaxFeedBytes;
+    options.total_timeout = limits.feed_deadline;
     http::Client client(options);
     http::Request request;
     request.url = feed_url;
     request.headers.emplace_back("Accept", "application/json");
     auto reply = client.fetch(request);
-    if (!reply) return Err(UpdateError{UpdateErrorKind::FeedUnreachable, reply.error().message});
+    if (!reply) return Err(UpdateError{UpdateErrorKind::FeedUnreachable, transfer_text(reply.error())});
     if (reply->head.status < 200 || reply->head.status >= 300) {
         return Err(UpdateError{UpdateErrorKind::FeedUnreachable, status_text(reply->head.status)});
     }
@@ -50,14 +59,18 @@ Result<std::optional<UpdateOffer>, UpdateError> check_for_update(const std::stri
 }
 
 Status<UpdateError> download_and_install(const UpdateOffer& offer, std::string_view public_key,
-                                         const std::filesystem::path& target, const DownloadEvents& events) {
+                                         const std::filesystem::path& target, const DownloadEvents& events,
+                                         const NetworkLimits& limits) {
     // A key that cannot be read refuses every package, before anything is downloaded.
     auto key = parse_minisign_public_key(public_key);
     if (!key) return Err(key.error());
     auto signature = parse_minisign_signature(offer.signature);
     if (!signature) return Err(signature.error());
 
-    http::Client client(client_options());
+    auto options = client_options(limits);
+    options.total_timeout = limits.download_floor;
+    options.total_timeout_bytes_per_second = limits.download_rate;
+    http::Client client(options);
     http::Request request;
     request.url = offer.url;
     std::string package;
@@ -96,7 +109,7 @@ Status<UpdateError> download_and_install(const UpdateOffer& offer, std::string_v
     if (status != 0 && (status < 200 || status >= 300)) {
         return Err(UpdateError{UpdateErrorKind::DownloadFailed, status_text(status)});
     }
-    if (!result) return Err(UpdateError{UpdateErrorKind::DownloadFailed, result.error().message});
+    if (!result) return Err(UpdateError{UpdateErrorKind::DownloadFailed, transfer_text(result.error())});
     if (unreported > 0 && events.progress) events.progress(unreported);
     if (events.finished) events.finished();
 

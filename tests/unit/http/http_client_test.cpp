@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -268,6 +269,52 @@ TEST(HttpClient, TheWholeRequestLimitEndsASlowButSteadyReply) {
     auto reply = client.fetch(get(mirror.url("slow")));
     ASSERT_FALSE(reply.ok());
     EXPECT_EQ(reply.error().kind, Kind::Timeout) << reply.error().message;
+}
+
+// With a rate, the whole-request limit grows with the reply's size: by the length it announces,
+// or without one by the bytes received so far. A slow but steady reply then ends well, while a
+// trickle (a byte every 20 s, never silent for the stall limit) still ends soon after the limit.
+TEST(HttpClient, TheWholeRequestLimitGrowsWithTheReplysSize) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        test::Fault fault;
+        std::optional<Kind> failure;  // nothing: the whole body arrives
+    };
+    const Case cases[] = {
+        {"steady, length announced", 30'000,
+         test::Fault{.chunk_size = 1000, .chunk_delay = std::chrono::milliseconds(30)}, std::nullopt},
+        {"steady, no length", 30'000,
+         test::Fault{.no_content_length = true, .chunk_size = 1000, .chunk_delay = std::chrono::milliseconds(30)},
+         std::nullopt},
+        {"trickle, length announced", 100, test::Fault{.chunk_size = 1, .chunk_delay = std::chrono::seconds(20)},
+         Kind::Timeout},
+        {"trickle, no length", 30'000,
+         test::Fault{.no_content_length = true, .chunk_size = 1, .chunk_delay = std::chrono::seconds(20)},
+         Kind::Timeout},
+    };
+    TestMirror mirror;
+    ClientOptions o = quick_options();
+    o.stall_timeout = std::chrono::seconds(30);
+    o.total_timeout = std::chrono::milliseconds(100);
+    // 30,000 bytes announced or received add 30 s, far more than the steady replies take; the
+    // trickle's 100 announced add 0.1 s.
+    o.total_timeout_bytes_per_second = 1000;
+    Client client(o);
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = "slow" + std::to_string(n++);
+        mirror.set_file(path, pattern(c.size));
+        mirror.set_fault(path, c.fault);
+        auto reply = client.fetch(get(mirror.url(path)));
+        if (!c.failure) {
+            ASSERT_TRUE(reply.ok()) << c.name << ": " << reply.error().message;
+            EXPECT_EQ(reply->body, pattern(c.size)) << c.name;
+        } else {
+            ASSERT_FALSE(reply.ok()) << c.name;
+            EXPECT_EQ(reply.error().kind, *c.failure) << c.name << ": " << reply.error().message;
+        }
+    }
 }
 
 // The reply sends 1000 bytes, then nothing until the mirror stops, and the client has no stall

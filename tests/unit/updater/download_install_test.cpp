@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <vector>
 
 #include "platform/updater/updater.h"
+#include "support/names_in.h"
 #include "support/temp_dir.h"
 #include "support/test_mirror.h"
 #include "test_signer.h"
@@ -11,6 +14,7 @@
 namespace brisvale::updater {
 namespace {
 
+using namespace std::chrono_literals;
 using test::TestMirror;
 using test::TestSigner;
 
@@ -130,6 +134,57 @@ TEST_F(DownloadInstall, RefusalsLeaveTheTargetUntouched) {
                   1)
             << c.name;
     }
+}
+
+// Runs `call` on a thread of its own and answers its result. A call still running after a bound
+// that only keeps a broken test from hanging has the mirror stopped under it, which ends it.
+template <class Call>
+auto ended(TestMirror& mirror, Call call) {
+    auto running = std::async(std::launch::async, call);
+    if (running.wait_for(60s) != std::future_status::ready) {
+        ADD_FAILURE() << "still running after 60 s";
+        mirror.stop();
+    }
+    return running.get();
+}
+
+// A server that trickles, one byte every 20 s, is never silent for the 30 s stall limit: the
+// check ends by the feed's deadline, the download by the package's, which grows with the size the
+// package announces.
+TEST_F(DownloadInstall, ATricklingServerEndsByItsDeadline) {
+    const test::Fault trickle{.chunk_size = 1, .chunk_delay = 20s};
+    NetworkLimits limits;
+    limits.feed_deadline = 300ms;
+    limits.download_floor = 300ms;
+    limits.download_rate = 1 << 20;
+    mirror_.set_file("launcher-updates/latest.json",
+                     R"({"version":"0.1.18","notes":"n","platforms":{"linux-x86_64":{"url":"u","signature":"s"}}})");
+    mirror_.set_fault("launcher-updates/latest.json", trickle);
+    mirror_.set_file("pkg/brisvale-launcher", package_);
+    mirror_.set_fault("pkg/brisvale-launcher", trickle);
+    const auto target = dir_.write("brisvale-launcher", "old build");
+
+    auto found =
+        ended(mirror_, [&] { return check_for_update(mirror_.url("launcher-updates/latest.json"), "0.1.17", limits); });
+    ASSERT_FALSE(found);
+    EXPECT_EQ(found.error().kind, UpdateErrorKind::FeedUnreachable);
+    EXPECT_TRUE(found.error().message().starts_with("couldn't reach the update feed: the server sent it too slowly: "))
+        << found.error().message();
+
+    Recorded r;
+    auto installed = ended(mirror_, [&] {
+        return download_and_install(offer(test::base64_of(signer_->sign(package_))), signer_->public_key_base64(),
+                                    target, recorder(r), limits);
+    });
+    ASSERT_FALSE(installed);
+    const auto allowed = 300 + package_.size() * 1000 / (1 << 20);
+    EXPECT_EQ(installed.error().message(),
+              "update download failed: the server sent it too slowly: the reply did not "
+              "end within " +
+                  std::to_string(allowed) + " ms");
+    EXPECT_EQ(r.names, std::vector<std::string>{"Started"});
+    EXPECT_EQ(test::names_in(dir_.path()), std::set<std::string>{"brisvale-launcher"});
+    EXPECT_EQ(dir_.read("brisvale-launcher"), "old build");
 }
 
 TEST_F(DownloadInstall, CheckReadsTheFeedOverHttp) {

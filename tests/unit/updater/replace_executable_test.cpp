@@ -1,10 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 #include <span>
+#include <string>
 
+#include "lib/files/locked_file.h"
+#include "lib/files/unique_fd.h"
 #include "platform/updater/replace_executable.h"
+#include "support/file_size_limit.h"
+#include "support/names_in.h"
 #include "support/temp_dir.h"
 
 namespace brisvale::updater {
@@ -96,6 +103,45 @@ TEST(ReplaceExecutable, RenameFailureRemovesTheTemporaryFile) {
     EXPECT_NE(result.error().message().find("cannot rename over"), std::string::npos) << result.error().message();
     EXPECT_EQ(entries_in(dir.path()), 1u);
     EXPECT_EQ(dir.read("brisvale-launcher/keep"), "x");
+}
+
+// An update killed while it writes its new copy (the process ends inside the write, nothing of
+// its own runs after) leaves that copy beside the launcher; the next update removes it, and
+// nothing else: not the copy another update is writing now, not a link of that name nor what it
+// leads to, not a folder or a named pipe of that name, not a name that only looks like it.
+TEST(ReplaceExecutable, TheNextUpdateRemovesTheCopyAKilledOneLeft) {
+    TempDir dir;
+    const auto target = dir.write("brisvale-launcher", "old build");
+    const std::string package(256 * 1024, '#');
+    ASSERT_TRUE(test::killed_past_file_size(64 * 1024, [&] { (void)replace_executable(target, bytes_of(package)); }));
+    std::set<std::string> left = test::names_in(dir.path());
+    left.erase("brisvale-launcher");
+    ASSERT_EQ(left.size(), 1u) << "the killed update leaves its copy";
+    const std::string killed = *left.begin();
+    EXPECT_TRUE(killed.starts_with(".brisvale-launcher.update-")) << killed;
+    EXPECT_EQ(fs::file_size(dir.path() / killed), 64u * 1024);
+
+    const auto being_written = dir.write(".brisvale-launcher.update-Writ3r", "another update's copy");
+    UniqueFd writer(::open(being_written.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_EQ(lock_without_waiting(writer.get()), 0);
+    const auto elsewhere = dir.write("elsewhere", "not a copy");
+    fs::create_symlink(elsewhere, dir.path() / ".brisvale-launcher.update-L1nk00");
+    fs::create_directory(dir.path() / ".brisvale-launcher.update-Fo1der");
+    ASSERT_EQ(::mkfifo((dir.path() / ".brisvale-launcher.update-P1pe00").c_str(), 0644), 0);
+    for (const char* look_alike :
+         {".brisvale-launcher.update-abc", ".brisvale-launcher.update-ABCDEF.keep", ".brisvale-launcher.update-AB_DEF",
+          "brisvale-launcher.update-ABCDEF", ".brisvale-launcher.updates-ABCDE", ".other.update-ABCDEF"}) {
+        dir.write(look_alike, "a file of its own");
+    }
+    std::set<std::string> kept = test::names_in(dir.path());
+    kept.erase(killed);
+
+    ASSERT_TRUE(replace_executable(target, bytes_of("new build")));
+
+    EXPECT_EQ(test::names_in(dir.path()), kept);
+    EXPECT_EQ(dir.read("brisvale-launcher"), "new build");
+    EXPECT_EQ(dir.read("elsewhere"), "not a copy");
+    EXPECT_EQ(dir.read(".brisvale-launcher.update-Writ3r"), "another update's copy");
 }
 
 TEST(ReplaceExecutable, RunningExecutableIsThisTestProgram) {
