@@ -157,6 +157,15 @@ TEST_F(Backup, WtfAsAFileAndLinks) {
     fs::create_directory_symlink(linked.path() / "real", linked.path() / "WTF");
     ASSERT_TRUE(write_wtf_zip(linked.path().string(), (linked.path() / "out.zip").string()).ok());
     EXPECT_EQ(names_of(read_central_directory(linked.read("out.zip"))), std::vector<std::string>{"WTF/Config.wtf"});
+
+    // WTF itself a link to a file: as WTF is looked at through a link, the file is packed as WTF.
+    TempDir linked_file;
+    linked_file.write("real-wtf", "a file where the folder should be");
+    fs::create_symlink(linked_file.path() / "real-wtf", linked_file.path() / "WTF");
+    auto through_link = write_wtf_zip(linked_file.path().string(), (linked_file.path() / "out.zip").string());
+    ASSERT_TRUE(through_link.ok()) << through_link.error().message();
+    EXPECT_EQ(files_in_archive(linked_file.path() / "out.zip"),
+              (std::map<std::string, std::string>{{"WTF", "a file where the folder should be"}}));
 }
 
 // WTF a link to an empty folder: nothing to pack, yet the player still gets a valid (empty) archive.
