@@ -1,6 +1,8 @@
 #pragma once
 // Packing the client's WTF settings folder into a ZIP archive.
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,9 +24,21 @@ struct BackupResult {
 // Packs WTF (the folder and everything in it, links neither followed nor packed) into a ZIP
 // archive at `out_path`, named relative to the install folder with '/' ("WTF/", "WTF/Config.wtf"):
 // folders as stored directory entries (mode 040755), files deflated at level 6 (mode 0100644), all
-// dated 1980-01-01 00:00:00. The archive is written beside `out_path` under a temporary name and
-// renamed over it only when complete, so a failed backup leaves an earlier archive as it was; an
-// `out_path` inside WTF is not packed into itself.
-Result<BackupResult, BackupError> write_wtf_zip(std::string_view install_dir, std::string_view out_path);
+// dated 1980-01-01 00:00:00. Each file is opened once, as the walk reaches it (a link there not
+// followed, a named pipe never waited on), and packed from that descriptor at once, so the game
+// may go on writing WTF meanwhile: a file gone, or no regular file any more, by the time the walk
+// opens it is left out. The archive is written beside `out_path` under a temporary name, flushed
+// and renamed over it only when complete, so a failed backup leaves an earlier archive as it was
+// and nothing of its own; an `out_path` that is a link stays one, the file it leads to replaced;
+// an `out_path` inside WTF is not packed into itself. A file of 4 GiB or more cannot be packed.
+struct BackupHooks {
+    // Called with each file's path once the walk has listed and looked at it, just before the
+    // file is opened for its bytes: tests change the file there, as the game may while a backup
+    // runs.
+    std::function<void(const std::filesystem::path&)> before_open;
+};
+
+Result<BackupResult, BackupError> write_wtf_zip(std::string_view install_dir, std::string_view out_path,
+                                                const BackupHooks& hooks = {});
 
 }  // namespace brisvale::backup

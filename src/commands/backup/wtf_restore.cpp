@@ -25,12 +25,17 @@ namespace fs = std::filesystem;
 
 BackupError io_error(std::string text) { return BackupError{BackupErrorKind::Io, std::move(text)}; }
 
+// A failure to write the file restored to `target`, naming it as the other writers do.
+BackupError write_error(const fs::path& target, int err) {
+    return io_error(path_text(target) + ": " + os_error_text(err));
+}
+
 // True for "WTF" and "WTF/…" (letter case counts).
 bool is_wtf_name(std::string_view name) { return name == "WTF" || name.starts_with("WTF/"); }
 
-// Copies the entry's data into the staged file `file` and flushes it to the disk; the reader
-// checks the entry's CRC once it has given the last byte.
-Status<BackupError> write_entry(zip::EntryReader& entry, const fs::path& file) {
+// Copies the entry's data into the staged file `file` for `target` and flushes it to the disk; the
+// reader checks the entry's CRC once it has given the last byte.
+Status<BackupError> write_entry(zip::EntryReader& entry, const fs::path& file, const fs::path& target) {
     // The staged file is ours alone: whatever took its name meanwhile is not written through.
     auto opened = open_regular(file, O_WRONLY | O_TRUNC, Links::Refuse);
     if (!opened) return Err(io_error(opened.error().reason()));
@@ -41,11 +46,11 @@ Status<BackupError> write_entry(zip::EntryReader& entry, const fs::path& file) {
         if (!got) return Err(io_error(got.error().message));
         if (got.value() == 0) break;
         if (auto w = write_all(fd.get(), buffer.data(), got.value()); !w) {
-            return Err(io_error(os_error_text(w.error().errnum)));
+            return Err(write_error(target, w.error().errnum));
         }
     }
-    if (::fsync(fd.get()) != 0) return Err(io_error(os_error_text(errno)));
-    if (const int e = fd.close(); e != 0) return Err(io_error(os_error_text(e)));
+    if (::fsync(fd.get()) != 0) return Err(write_error(target, errno));
+    if (const int e = fd.close(); e != 0) return Err(write_error(target, e));
     return ok_unit;
 }
 
@@ -121,8 +126,8 @@ Result<std::uint32_t, BackupError> restore_wtf(std::string_view install_dir, std
         }
         if (auto made = folders.create(target.value().parent_path()); !made) return Err(made.error());
         auto file = staged.stage(target.value());
-        if (!file) return Err(io_error(os_error_text(file.error())));
-        if (auto done = write_entry(reader.value(), file.value()); !done) return Err(done.error());
+        if (!file) return Err(write_error(target.value(), file.error()));
+        if (auto done = write_entry(reader.value(), file.value(), target.value()); !done) return Err(done.error());
         ++written;
     }
     if (auto committed = staged.commit(); !committed) return Err(io_error(os_error_text(committed.error())));

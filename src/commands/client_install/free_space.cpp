@@ -1,5 +1,9 @@
 #include "commands/client_install/free_space.h"
 
+#include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -8,6 +12,7 @@
 #include <cstdio>
 
 #include "lib/files/file_id.h"
+#include "lib/files/open_regular.h"
 #include "lib/saturating_add.h"
 
 namespace brisvale::client_install {
@@ -17,6 +22,41 @@ std::optional<std::uint64_t> device_of(const std::filesystem::path& path) {
     const auto id = file_id(path);
     if (!id) return std::nullopt;
     return id->device;
+}
+
+// Whether the file open on `fd` shares any of its blocks with another file (a reflinked copy, a
+// snapshot, deduplication), as far as the file system tells its extents; false where it tells
+// none (tmpfs, some FUSE file systems).
+bool has_shared_extents(int fd) {
+    constexpr std::uint32_t kExtents = 32;
+    alignas(fiemap) std::array<unsigned char, sizeof(fiemap) + kExtents * sizeof(fiemap_extent)> buffer;
+    std::uint64_t start = 0;
+    for (;;) {
+        buffer.fill(0);
+        auto* map = reinterpret_cast<fiemap*>(buffer.data());
+        map->fm_start = start;
+        map->fm_length = FIEMAP_MAX_OFFSET - start;
+        map->fm_extent_count = kExtents;
+        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0 || map->fm_mapped_extents == 0) return false;
+        const fiemap_extent* extents = map->fm_extents;
+        for (std::uint32_t i = 0; i < map->fm_mapped_extents; ++i) {
+            if (extents[i].fe_flags & FIEMAP_EXTENT_SHARED) return true;
+            if (extents[i].fe_flags & FIEMAP_EXTENT_LAST) return false;
+        }
+        const fiemap_extent& last = extents[map->fm_mapped_extents - 1];
+        if (last.fe_length == 0) return false;
+        start = last.fe_logical + last.fe_length;
+    }
+}
+
+// Whether replacing the regular file at `path` (of status `st`) gives its blocks back: only when
+// nothing else holds them, neither another name of the file (a hard link, as `cp -al` makes) nor
+// another file sharing its extents (`cp --reflink`, the default of cp on btrfs and XFS, or a
+// snapshot). A file that cannot be looked into counts as freeing them, as before extents were told.
+bool replacing_frees(const std::filesystem::path& path, const struct stat& st) {
+    if (st.st_nlink != 1) return false;
+    auto opened = open_regular(path, O_RDONLY, Links::Follow);
+    return !opened || !has_shared_extents(opened.value().get());
 }
 
 }  // namespace
@@ -89,8 +129,10 @@ SpaceNeeds::FileSpace SpaceNeeds::add_file(const std::filesystem::path& path, st
     }
     FileSpace space{static_cast<std::size_t>(fs - file_systems_.begin()), 0};
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        // A file it replaces gives its own space back, once the new one is in place.
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && replacing_frees(path, st)) {
+        // A file it replaces gives its own space back, once the new one is in place. One whose
+        // blocks something else holds too gives nothing back: the new file needs its whole size,
+        // and keeping the old one meanwhile costs nothing more.
         const auto existing = static_cast<std::uint64_t>(st.st_size);
         fs->growth = saturating_add(fs->growth, size > existing ? size - existing : 0);
         space.kept = std::min(size, existing);

@@ -25,10 +25,11 @@ std::optional<FileError> refusal_of(const std::filesystem::path& path, mode_t mo
 
 // What the name holds, looked at without opening it (a link there followed or not); nothing when
 // it is a regular file or cannot be looked at, which the open then reports.
-std::optional<FileError> refusal_by_look(const std::filesystem::path& path, Links links) {
+std::optional<FileError> refusal_by_look(int folder_fd, const std::filesystem::path& path, Links links) {
     struct stat st {};
-    const int rc = links == Links::Refuse ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st);
-    if (rc != 0) return std::nullopt;
+    if (::fstatat(folder_fd, path.c_str(), &st, links == Links::Refuse ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
+        return std::nullopt;
+    }
     return refusal_of(path, st.st_mode);
 }
 
@@ -62,21 +63,26 @@ std::string FileError::message_naming(std::string_view shown, std::string_view d
 std::string FileError::reason() const { return kind ? message() : os_error_text(errnum); }
 
 Result<UniqueFd, FileError> open_regular(const std::filesystem::path& path, int flags, Links links, mode_t mode) {
+    return open_regular_at(AT_FDCWD, path, flags, links, mode);
+}
+
+Result<UniqueFd, FileError> open_regular_at(int folder_fd, const std::filesystem::path& path, int flags, Links links,
+                                            mode_t mode) {
     // An exclusive create never opens what is there, whatever it is.
     const bool exclusive = (flags & O_CREAT) != 0 && (flags & O_EXCL) != 0;
     if (!exclusive) {
-        if (auto refused = refusal_by_look(path, links)) return Err(std::move(*refused));
+        if (auto refused = refusal_by_look(folder_fd, path, links)) return Err(std::move(*refused));
     }
     // O_NONBLOCK: a named pipe put there since the look would hold the open until its other end
     // came. No O_TRUNC yet: only a regular file may be emptied.
     int open_flags = (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     if (links == Links::Refuse) open_flags |= O_NOFOLLOW;
-    UniqueFd fd(::open(path.c_str(), open_flags, mode));
+    UniqueFd fd(::openat(folder_fd, path.c_str(), open_flags, mode));
     if (!fd) {
         const int e = errno;
         // Refused by what is there now (a link, a pipe without its other end, a socket): say what.
         if (!exclusive) {
-            if (auto refused = refusal_by_look(path, links)) return Err(std::move(*refused));
+            if (auto refused = refusal_by_look(folder_fd, path, links)) return Err(std::move(*refused));
         }
         return Err(FileError{path, e});
     }

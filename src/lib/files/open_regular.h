@@ -56,4 +56,10 @@ struct FileError {
 // O_TRUNC a file is emptied only once it is known to be regular. `mode` is for a created file.
 Result<UniqueFd, FileError> open_regular(const std::filesystem::path& path, int flags, Links links, mode_t mode = 0666);
 
+// The same for `path` taken from the folder open on `folder_fd` (AT_FDCWD: the working folder), as
+// a walk opens what it listed: the folder it holds open stays the one it listed, whatever is moved
+// or linked in place of it or of a folder above meanwhile.
+Result<UniqueFd, FileError> open_regular_at(int folder_fd, const std::filesystem::path& path, int flags, Links links,
+                                            mode_t mode = 0666);
+
 }  // namespace brisvale

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "lib/files/link_target.h"
 #include "lib/files/temp_sibling.h"
 
 namespace brisvale {
@@ -55,9 +56,12 @@ void put_back(std::vector<Replaced>& replaced) {
 StagedFiles::~StagedFiles() { discard(); }
 
 Result<fs::path, int> StagedFiles::stage(const fs::path& target) {
-    auto file = create_temp_sibling(target);
+    // A target the user made a link stays a link: the file it leads to is the one replaced.
+    auto behind = file_behind_link(target);
+    if (!behind) return Err(behind.error());
+    auto file = create_temp_sibling(behind.value());
     if (!file) return Err(file.error());
-    staged_.push_back(Staged{file.value(), target});
+    staged_.push_back(Staged{file.value(), std::move(behind).value()});
     return file.value();
 }
 

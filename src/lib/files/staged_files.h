@@ -16,7 +16,9 @@ public:
     StagedFiles& operator=(const StagedFiles&) = delete;
 
     // A new, empty file beside `target` (create_temp_sibling) for its new contents; the caller
-    // writes it and flushes it to the disk. Errno on failure.
+    // writes it and flushes it to the disk. A `target` that is a symbolic link stays one: the file
+    // at the end of the link (file_behind_link) is the one replaced, its new file staged beside it.
+    // Errno on failure (a link that leads nowhere: ENOENT, ENOTDIR or ELOOP).
     Result<std::filesystem::path, int> stage(const std::filesystem::path& target);
 
     // Puts every staged file in place of its target, in staging order. First every target is

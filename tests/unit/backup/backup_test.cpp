@@ -1,15 +1,24 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "commands/backup/backup_commands.h"
 #include "commands/backup/wtf_backup.h"
+#include "lib/zip/zip_reader.h"
+#include "support/case_name.h"
 #include "support/file_size_limit.h"
 #include "support/names_in.h"
 #include "support/noise.h"
@@ -28,6 +37,38 @@ std::vector<std::string> names_of(const std::vector<CentralEntry>& entries) {
     std::vector<std::string> names;
     for (const auto& e : entries) names.push_back(e.name);
     return names;
+}
+
+// Every file entry of the archive at `path` with its bytes, read back through the archive reader.
+std::map<std::string, std::string> files_in_archive(const fs::path& path) {
+    std::map<std::string, std::string> files;
+    auto archive = zip::ZipReader::open(path);
+    if (!archive) {
+        ADD_FAILURE() << archive.error().message;
+        return files;
+    }
+    for (std::size_t i = 0; i < archive->entry_count(); ++i) {
+        auto info = archive->entry(i);
+        auto entry = archive->open_entry(i);
+        if (!info || !entry) {
+            ADD_FAILURE() << "entry " << i << " cannot be read";
+            continue;
+        }
+        if (info->is_directory) continue;
+        std::string data;
+        std::array<char, 4096> buffer;
+        for (;;) {
+            auto got = entry->read(buffer);
+            if (!got) {
+                ADD_FAILURE() << info->raw_name << ": " << got.error().message;
+                break;
+            }
+            if (got.value() == 0) break;
+            data.append(buffer.data(), got.value());
+        }
+        files[info->raw_name] = data;
+    }
+    return files;
 }
 
 std::size_t position_of(const std::vector<std::string>& names, const std::string& name) {
@@ -116,6 +157,15 @@ TEST_F(Backup, WtfAsAFileAndLinks) {
     fs::create_directory_symlink(linked.path() / "real", linked.path() / "WTF");
     ASSERT_TRUE(write_wtf_zip(linked.path().string(), (linked.path() / "out.zip").string()).ok());
     EXPECT_EQ(names_of(read_central_directory(linked.read("out.zip"))), std::vector<std::string>{"WTF/Config.wtf"});
+
+    // WTF itself a link to a file: as WTF is looked at through a link, the file is packed as WTF.
+    TempDir linked_file;
+    linked_file.write("real-wtf", "a file where the folder should be");
+    fs::create_symlink(linked_file.path() / "real-wtf", linked_file.path() / "WTF");
+    auto through_link = write_wtf_zip(linked_file.path().string(), (linked_file.path() / "out.zip").string());
+    ASSERT_TRUE(through_link.ok()) << through_link.error().message();
+    EXPECT_EQ(files_in_archive(linked_file.path() / "out.zip"),
+              (std::map<std::string, std::string>{{"WTF", "a file where the folder should be"}}));
 }
 
 // WTF a link to an empty folder: nothing to pack, yet the player still gets a valid (empty) archive.
@@ -185,6 +235,105 @@ TEST_F(Backup, ArchiveInsideWtfIsNotPackedIntoItself) {
     EXPECT_EQ(names_of(read_central_directory(dir_.read("WTF/wtf.zip"))),
               (std::vector<std::string>{"WTF/", "WTF/Config.wtf"}));
 }
+
+// The game may change WTF while a backup runs (it rotates its saved files as it logs out): a file
+// the walk has listed may be gone, a named pipe or a link to a file outside WTF by the time the
+// walk opens it. Each file is read once, as the walk reaches it: such a file is left out, the
+// answer comes at once, and no byte from outside WTF is packed.
+enum class Change { Removed, NamedPipe, LinkOutside };
+
+struct ChangedFile {
+    const char* name;
+    Change change;
+};
+
+class ChangedAfterTheWalkListedIt : public Backup, public ::testing::WithParamInterface<ChangedFile> {};
+
+TEST_P(ChangedAfterTheWalkListedIt, IsLeftOutAndNothingFromOutsideIsPacked) {
+    const ChangedFile& c = GetParam();
+    dir_.write("WTF/Config.wtf", "settings");
+    const fs::path rotated = dir_.write("WTF/Account/SavedVariables.lua", "saved variables");
+    const fs::path outside = dir_.write("outside/secret.txt", "NOT-THE-PLAYERS-SETTINGS");
+    // A writer at the pipe's other end: it gets through its open only once the backup opens the
+    // pipe for reading, which would otherwise wait for it for good.
+    std::optional<std::thread> pipe_writer;
+    std::atomic<bool> releasing{false}, opened_by_backup{false};
+    BackupHooks hooks;
+    hooks.before_open = [&](const fs::path& path) {
+        if (path != rotated) return;
+        fs::remove(path);
+        if (c.change == Change::LinkOutside) fs::create_symlink(outside, path);
+        if (c.change == Change::NamedPipe) {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+            pipe_writer.emplace([&, path] {
+                const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+                if (fd < 0) return;
+                opened_by_backup = !releasing;
+                (void)!::write(fd, "piped", 5);
+                ::close(fd);
+            });
+        }
+    };
+
+    auto r = write_wtf_zip(install(), out(), hooks);
+
+    if (pipe_writer) {
+        // Lets the writer through when the backup never opened the pipe.
+        releasing = true;
+        const int reader = ::open(rotated.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        pipe_writer->join();
+        if (reader >= 0) ::close(reader);
+    }
+    EXPECT_FALSE(opened_by_backup) << "the backup opened the pipe";
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_EQ(r->files_zipped, 1u);
+    EXPECT_EQ(r->bytes_zipped, 8u);
+    const std::set<std::string> names = [&] {
+        auto list = names_of(archive());
+        return std::set<std::string>(list.begin(), list.end());
+    }();
+    EXPECT_EQ(names, (std::set<std::string>{"WTF/", "WTF/Account/", "WTF/Config.wtf"}));
+    EXPECT_EQ(files_in_archive(out()), (std::map<std::string, std::string>{{"WTF/Config.wtf", "settings"}}));
+    EXPECT_EQ(test::names_in(dir_.path() / "backups"), std::set<std::string>{"wtf.zip"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedAfterTheWalkListedIt,
+                         ::testing::Values(ChangedFile{"Removed", Change::Removed},
+                                           ChangedFile{"BecameANamedPipe", Change::NamedPipe},
+                                           ChangedFile{"BecameALinkToAFileOutside", Change::LinkOutside}),
+                         test::RowName());
+
+// The player made the archive's name a link into a synced folder: the file it leads to gets the
+// new archive, written beside it and renamed onto it, and the link stays.
+struct LinkedArchive {
+    const char* name;
+    bool older_archive_there;  // else the link leads to a name no file has yet
+};
+
+class ArchiveNameIsALink : public Backup, public ::testing::WithParamInterface<LinkedArchive> {};
+
+TEST_P(ArchiveNameIsALink, TheFileItLeadsToGetsTheArchive) {
+    const LinkedArchive& c = GetParam();
+    dir_.write("WTF/Config.wtf", "settings");
+    fs::create_directories(dir_.path() / "dropbox");
+    if (c.older_archive_there) dir_.write("dropbox/wtf.zip", "an older archive");
+    fs::create_directories(dir_.path() / "backups");
+    fs::create_symlink(dir_.path() / "dropbox/wtf.zip", dir_.path() / "backups/latest.zip");
+
+    auto r = write_wtf_zip(install(), out("backups/latest.zip"));
+
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_TRUE(fs::is_symlink(dir_.path() / "backups/latest.zip")) << "the link stays";
+    EXPECT_EQ(files_in_archive(dir_.path() / "dropbox/wtf.zip"),
+              (std::map<std::string, std::string>{{"WTF/Config.wtf", "settings"}}));
+    EXPECT_EQ(test::names_in(dir_.path() / "dropbox"), std::set<std::string>{"wtf.zip"});
+    EXPECT_EQ(test::names_in(dir_.path() / "backups"), std::set<std::string>{"latest.zip"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ArchiveNameIsALink,
+                         ::testing::Values(LinkedArchive{"ToAnOlderArchive", true},
+                                           LinkedArchive{"ToANameNotMadeYet", false}),
+                         test::RowName());
 
 TEST_F(Backup, CommandTakesItsArgumentsInOrder) {
     test::SilentApp app;

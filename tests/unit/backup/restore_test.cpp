@@ -11,6 +11,8 @@
 #include "commands/backup/backup_commands.h"
 #include "commands/backup/wtf_backup.h"
 #include "commands/backup/wtf_restore.h"
+#include "support/file_size_limit.h"
+#include "support/noise.h"
 #include "support/recording_app.h"
 #include "support/temp_dir.h"
 #include "support/zip_maker.h"
@@ -177,6 +179,44 @@ TEST(Restore, ARenameThatFailsPutsTheReplacedFilesBack) {
     EXPECT_EQ(install.read("WTF/Config.wtf"), "old config");
     EXPECT_EQ(install.read("WTF/Locked.txt"), "locked");
     EXPECT_EQ(files_under(install.path()), (std::vector<std::string>{"WTF/Config.wtf", "WTF/Locked.txt"}));
+}
+
+// The player keeps the settings in a synced folder, WTF/Config.wtf a link to it: the file it leads
+// to gets the restored bytes (written beside it, renamed onto it) and the link stays.
+TEST(Restore, WritesThroughALinkAtTheFileName) {
+    TempDir install, archive_dir;
+    install.write("sync/Config.wtf", "old settings");
+    fs::create_directories(install.path() / "WTF");
+    fs::create_symlink(install.path() / "sync/Config.wtf", install.path() / "WTF/Config.wtf");
+    auto zip = archive_dir.path() / "config.zip";
+    write_archive(zip, {{"WTF/Config.wtf", "restored settings"}});
+
+    auto r = restore_wtf(install.path().string(), zip.string());
+
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_EQ(r.value(), 1u);
+    EXPECT_TRUE(fs::is_symlink(install.path() / "WTF/Config.wtf")) << "the link stays";
+    EXPECT_EQ(install.read("sync/Config.wtf"), "restored settings");
+    EXPECT_EQ(files_under(install.path()), (std::vector<std::string>{"WTF/Config.wtf", "sync/Config.wtf"}))
+        << "no file is left beside either";
+}
+
+// A disk that fills up while a file is restored: the error names the file, and nothing changed.
+TEST(Restore, AFullDiskNamesTheFile) {
+    TempDir install, archive_dir;
+    install.write("WTF/Config.wtf", "old settings");
+    auto zip = archive_dir.path() / "too_large_for_the_disk.zip";
+    write_archive(zip, {{"WTF/Config.wtf", test::noise(256 * 1024)}});
+
+    const std::string error = test::run_with_file_size_limit(64 * 1024, [&] {
+        auto r = restore_wtf(install.path().string(), zip.string());
+        return r.ok() ? std::string("ok") : r.error().message();
+    });
+
+    EXPECT_EQ(error, "i/o error: " + (fs::canonical(install.path()) / "WTF/Config.wtf").string() +
+                         ": File too large (os error 27)");
+    EXPECT_EQ(install.read("WTF/Config.wtf"), "old settings");
+    EXPECT_EQ(files_under(install.path()), std::vector<std::string>{"WTF/Config.wtf"});
 }
 
 TEST(Restore, ArchiveThatCannotBeRead) {

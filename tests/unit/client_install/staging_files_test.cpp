@@ -3,6 +3,7 @@
 // extraction counts as finished.
 #include <fcntl.h>
 #include <linux/btrfs.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -220,12 +221,53 @@ void remove_subvolume(const fs::path& folder, const char* name) {
     (void)::ioctl(dir.get(), BTRFS_IOC_SNAP_DESTROY, &args);
 }
 
+// A folder on a btrfs that a test may fill for a moment and make subvolumes in, named by
+// BRISVALE_TEST_BTRFS (a loop file made with mkfs.btrfs and mounted, as root); nothing without one.
+std::optional<fs::path> btrfs_test_folder() {
+    const char* where = std::getenv("BRISVALE_TEST_BTRFS");
+    struct statfs about {};
+    if (!where || ::statfs(where, &about) != 0 || about.f_type != BTRFS_SUPER_MAGIC) return std::nullopt;
+    return fs::path(where);
+}
+
+// A test's own folder on that btrfs, with the subvolumes it made, removed at the start and the end.
+struct BtrfsTestTop {
+    fs::path path;
+    explicit BtrfsTestTop(fs::path top) : path(std::move(top)) {
+        remove();
+        // What an earlier run removed shows free from here on.
+        UniqueFd folder(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!folder || ::syncfs(folder.get()) != 0) ADD_FAILURE() << "cannot flush " << path.parent_path();
+        fs::create_directories(path);
+    }
+    ~BtrfsTestTop() { remove(); }
+    void remove() const {
+        remove_subvolume(path, "snapshot");
+        remove_subvolume(path, "volume");
+        fs::remove_all(path);
+    }
+};
+
+// Fills the btrfs of `top` until about `left` bytes are free. The free space btrfs tells is an
+// estimate, so it is filled a piece at a time.
+void fill_btrfs_until(const fs::path& top, std::uint64_t left) {
+    UniqueFd fill(::open((top / "fill").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    ASSERT_TRUE(fill);
+    ASSERT_EQ(::syncfs(fill.get()), 0);
+    off_t filled = 0;
+    for (std::uint64_t free = free_space_of(top.string()).value_or(0); free > left + kPiece;
+         free = free_space_of(top.string()).value_or(0)) {
+        const auto piece = static_cast<off_t>(std::min<std::uint64_t>(free - left, 64 * kPiece));
+        if (::posix_fallocate(fill.get(), filled, piece) != 0) break;
+        filled += piece;
+    }
+    ASSERT_EQ(::syncfs(fill.get()), 0);
+}
+
 // The same on a real btrfs, which shows the blocks of removed files free only at its next commit,
 // and where a read-only snapshot of the install's subvolume, taken after the crash as snapshot
 // tools do on a schedule, keeps the leftovers' blocks: the rerun is then refused at once.
-// BRISVALE_TEST_BTRFS names a folder on a btrfs that the test may fill for a moment and make
-// subvolumes in (a loop file made with mkfs.btrfs and mounted, as root); without one the test is
-// skipped.
+// Without a btrfs folder in BRISVALE_TEST_BTRFS the test is skipped.
 struct BtrfsLeftover {
     const char* name;
     bool snapshot_after;
@@ -235,27 +277,10 @@ class LeftoverStagingFilesOnBtrfs : public ::testing::TestWithParam<BtrfsLeftove
 
 TEST_P(LeftoverStagingFilesOnBtrfs, CountOnlyTheRoomTheFileSystemShows) {
     const BtrfsLeftover& c = GetParam();
-    const char* where = std::getenv("BRISVALE_TEST_BTRFS");
-    struct statfs about {};
-    if (!where || ::statfs(where, &about) != 0 || about.f_type != BTRFS_SUPER_MAGIC)
-        GTEST_SKIP() << "no btrfs folder in BRISVALE_TEST_BTRFS";
-    const fs::path top = fs::path(where) / "brisvale-leftovers-test";
-    struct RemoveAtEnd {
-        fs::path path;
-        void now() const {
-            remove_subvolume(path, "snapshot");
-            remove_subvolume(path, "volume");
-            fs::remove_all(path);
-        }
-        ~RemoveAtEnd() { now(); }
-    } remove_at_end{top};
-    remove_at_end.now();
-    {
-        // What an earlier run removed shows free from here on.
-        UniqueFd folder(::open(where, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        ASSERT_TRUE(folder && ::syncfs(folder.get()) == 0);
-    }
-    fs::create_directories(top);
+    const auto where = btrfs_test_folder();
+    if (!where) GTEST_SKIP() << "no btrfs folder in BRISVALE_TEST_BTRFS";
+    const BtrfsTestTop top_folder(*where / "brisvale-leftovers-test");
+    const fs::path& top = top_folder.path;
     if (c.snapshot_after) {
         ASSERT_EQ(make_subvolume(top, "volume"), 0);
     }
@@ -277,21 +302,8 @@ TEST_P(LeftoverStagingFilesOnBtrfs, CountOnlyTheRoomTheFileSystemShows) {
         const fs::path volume = top / "volume";
         ASSERT_EQ(make_subvolume(top, "snapshot", &volume), 0);
     }
-    // Then the disk fills up until only half the client's size is free. The free space btrfs
-    // tells is an estimate, so it is filled a piece at a time.
-    {
-        UniqueFd fill(::open((top / "fill").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-        ASSERT_TRUE(fill);
-        ASSERT_EQ(::syncfs(fill.get()), 0);
-        off_t filled = 0;
-        for (std::uint64_t free = free_space_of(top.string()).value_or(0); free > 2 * kBig + kPiece;
-             free = free_space_of(top.string()).value_or(0)) {
-            const auto piece = static_cast<off_t>(std::min<std::uint64_t>(free - 2 * kBig, 64 * kPiece));
-            if (::posix_fallocate(fill.get(), filled, piece) != 0) break;
-            filled += piece;
-        }
-        ASSERT_EQ(::syncfs(fill.get()), 0);
-    }
+    // Then the disk fills up until only half the client's size is free.
+    fill_btrfs_until(top, 2 * kBig);
     ASSERT_LT(free_space_of(top.string()).value_or(0), 4 * kBig);
 
     test::SilentApp app;
@@ -315,6 +327,78 @@ TEST_P(LeftoverStagingFilesOnBtrfs, CountOnlyTheRoomTheFileSystemShows) {
 INSTANTIATE_TEST_SUITE_P(Cases, LeftoverStagingFilesOnBtrfs,
                          ::testing::Values(BtrfsLeftover{"TheirRoomCountsBeforeTheFileSystemShowsIt", false},
                                            BtrfsLeftover{"ASnapshotAfterTheCrashKeepsTheirBlocks", true}),
+                         test::RowName());
+
+// The files a rerun replaces on a btrfs, their blocks also held elsewhere: by a copy made with
+// `cp --reflink` (what cp does there by default), by hard links (`cp -al`), or by a read-only
+// snapshot of the install's subvolume. Replacing them frees nothing, so a disk with room for one
+// old copy at a time but not for every new file whole refuses the rerun before it writes, in the
+// room check's words, instead of filling up part-way. Without a btrfs folder in
+// BRISVALE_TEST_BTRFS the test is skipped.
+enum class HeldBy { ReflinkedCopy, HardLinks, Snapshot };
+
+struct HeldOldFiles {
+    const char* name;
+    HeldBy held_by;
+};
+
+class ReplacedFilesHeldElsewhereOnBtrfs : public ::testing::TestWithParam<HeldOldFiles> {};
+
+TEST_P(ReplacedFilesHeldElsewhereOnBtrfs, FreeNothingAndTheRerunIsRefusedBeforeItWrites) {
+    const HeldOldFiles& c = GetParam();
+    const auto where = btrfs_test_folder();
+    if (!where) GTEST_SKIP() << "no btrfs folder in BRISVALE_TEST_BTRFS";
+    const BtrfsTestTop top_folder(*where / "brisvale-held-test");
+    const fs::path& top = top_folder.path;
+    const bool snapshot = c.held_by == HeldBy::Snapshot;
+    if (snapshot) {
+        ASSERT_EQ(make_subvolume(top, "volume"), 0);
+    }
+    const fs::path install = snapshot ? top / "volume/install" : top / "install";
+    fs::create_directories(install / "Data");
+    fs::create_directories(top / "copy");
+
+    std::vector<ZipEntry> entries;
+    for (int i = 0; i < 4; ++i) {
+        entries.push_back({"Data/part" + std::to_string(i) + ".MPQ", noise(kBig, i), false});
+        const fs::path old = install / entries.back().name;
+        { std::ofstream(old, std::ios::binary) << noise(kBig, 100 + i); }
+        const fs::path copy = top / "copy" / old.filename();
+        if (c.held_by == HeldBy::HardLinks) fs::create_hard_link(old, copy);
+        if (c.held_by == HeldBy::ReflinkedCopy) {
+            UniqueFd from(::open(old.c_str(), O_RDONLY | O_CLOEXEC));
+            UniqueFd to(::open(copy.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+            ASSERT_TRUE(from && to);
+            ASSERT_EQ(::ioctl(to.get(), FICLONE, from.get()), 0) << "reflink of " << old;
+        }
+    }
+    const std::string archive = make_zip(entries);
+    { std::ofstream(install / kPartialFileName, std::ios::binary) << archive; }
+    if (snapshot) {
+        const fs::path volume = top / "volume";
+        ASSERT_EQ(make_subvolume(top, "snapshot", &volume), 0);
+    }
+    // Room for the rerun were the old copies its own: one of them alive at a time, with some to spare.
+    fill_btrfs_until(top, 2 * kBig);
+    ASSERT_LT(free_space_of(top.string()).value_or(0), 4 * kBig);
+
+    test::SilentApp app;
+    auto done = extract_stage(app, install.string(), install / kPartialFileName, every_write_reported());
+
+    ASSERT_FALSE(done.ok()) << "the replaced files' blocks were counted as freed";
+    const std::string refusal =
+        "filesystem error: not enough free space in " + install.string() + ": " + readable_size(4 * kBig) + " needed, ";
+    EXPECT_EQ(done.error().message().rfind(refusal, 0), 0u) << done.error().message();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(test::read_file(install / entries[i].name) == noise(kBig, 100 + i)) << entries[i].name;
+    }
+    EXPECT_FALSE(fs::exists(install / kExtractMarkerName));
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, ReplacedFilesHeldElsewhereOnBtrfs,
+                         ::testing::Values(HeldOldFiles{"ReflinkedCopy", HeldBy::ReflinkedCopy},
+                                           HeldOldFiles{"HardLinks", HeldBy::HardLinks},
+                                           HeldOldFiles{"SnapshotOfTheSubvolume", HeldBy::Snapshot}),
                          test::RowName());
 
 // Two installs whose targets are one file meet at one staging file. The one that comes second,

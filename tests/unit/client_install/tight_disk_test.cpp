@@ -90,6 +90,35 @@ INSTANTIATE_TEST_SUITE_P(Room, RerunOnATightDisk,
                                            Rerun{"OneWriterAloneCannotFit", 10, 6, -1, false}),
                          test::RowName());
 
+// The files a rerun replaces are also held elsewhere, by hard links of a copy made with `cp -al`:
+// replacing them frees nothing, so the rerun needs room for every new file whole. Without it, the
+// rerun is refused before it writes, in the room check's words, instead of filling the disk
+// part-way.
+TEST_F(TightDisk, ReplacedFilesThatHardLinksAlsoHoldFreeNothing) {
+    constexpr unsigned kFiles = 6;
+    std::vector<ZipEntry> entries;
+    for (unsigned i = 0; i < kFiles; ++i) {
+        entries.push_back({"Data/file" + std::to_string(i) + ".MPQ", noise(kFile, 10 + i), false});
+        const fs::path old = dir_.write("install/" + entries[i].name, noise(kFile, 100 + i));
+        fs::create_directories(install_ / "copy");
+        fs::create_hard_link(old, install_ / "copy" / old.filename());
+    }
+    put_archive(make_zip(entries));
+    // Room for a rerun over files nothing else holds (one old copy alive at a time), and a little more.
+    const std::uint64_t free = kFile + (256 << 10);
+    test::SimulatedDisk disk(install_, test::SimulatedDisk(install_, 0).used() + free);
+    ExtractOptions options;
+    options.free_space = disk.probe();
+
+    auto done = extract(options);
+
+    ASSERT_FALSE(done.ok()) << "the replaced files' room was counted as freed";
+    EXPECT_EQ(done.error().message(), "filesystem error: not enough free space in " + install_.string() + ": " +
+                                          readable_size(kFiles * kFile) + " needed, " + readable_size(free) + " free");
+    for (unsigned i = 0; i < kFiles; ++i) EXPECT_EQ(read(entries[i].name), noise(kFile, 100 + i)) << "nothing written";
+    EXPECT_FALSE(fs::exists(install_ / kExtractMarkerName));
+}
+
 // A refusal before anything is written (too little room, an archive that is not one) leaves the
 // folder as it was: an installed client still counts as one, an unfinished one still does not.
 struct Refusal {
