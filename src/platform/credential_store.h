@@ -8,6 +8,9 @@
 // keyring) calls fail with "Couldn't access platform secure storage: {}". A session bus is only used
 // when it already runs (DBUS_SESSION_BUS_ADDRESS, or the bus socket in XDG_RUNTIME_DIR): none is ever
 // started on the fly, so a store call made without one fails at once instead of waiting on a prompt.
+// A call waits at most 5 s for the keyring. One that gets no answer in that time fails with
+// "Couldn't access platform secure storage: the keyring did not answer within 5 seconds; it is not
+// asked again until the launcher restarts", and so does every later call of the run, at once.
 #include <cstddef>
 #include <memory>
 #include <optional>
