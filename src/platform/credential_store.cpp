@@ -14,6 +14,7 @@
 
 #include "lib/build_info.h"
 #include "platform/keyring_deadline.h"
+#include "platform/pending_credential_delete.h"
 
 namespace brisvale::platform {
 namespace {
@@ -36,7 +37,7 @@ const SecretSchema* credential_schema() {
     return &schema;
 }
 
-constexpr std::string_view kNotFound = "No matching entry found in secure storage";
+constexpr std::string_view kNotFound = kCredentialNotFound;
 // How long one operation (all its calls together) waits for the keyring. A few seconds: a keyring
 // that answers at all does so in milliseconds, and a hung one would hold every sign-in, the
 // start-up and each web request of a signed-out player for D-Bus's own 25 s per call.
@@ -120,7 +121,8 @@ std::optional<CredentialStoreError> store_out_of_reach() {
 }
 
 // Held by every operation across its calls to the keyring, so that they go one at a time: a
-// keyring that stops answering holds up only the first (those behind it then find it marked).
+// keyring that stops answering holds up only the first (those behind it then find it marked), and
+// a waiting delete never removes a credential stored after it was noted.
 std::mutex& keyring_calls() {
     static auto* mutex = new std::mutex();
     return *mutex;
@@ -141,6 +143,33 @@ Result<ItemList, CredentialStoreError> find_items(const std::string& service, co
                                                service.c_str(), "account", account.c_str(), nullptr));
     if (error) return Err(from_gerror(error, deadline));
     return items;
+}
+
+// Deletes every item of a credential. A locked item is never unlocked (that would wait on a
+// prompt): the delete then fails with the locked keyring's text, never as "nothing stored".
+Status<CredentialStoreError> delete_items(const std::string& service, const std::string& account,
+                                          const KeyringDeadline& deadline) {
+    auto items = find_items(service, account, /*load_secrets=*/false, deadline);
+    if (!items) return Err(std::move(items).error());
+    bool found = false;
+    bool locked = false;
+    for (GList* l = items.value().get(); l; l = l->next) {
+        if (!SECRET_IS_ITEM(l->data)) continue;
+        auto* item = SECRET_ITEM(l->data);
+        found = true;
+        if (secret_item_get_locked(item)) {
+            locked = true;
+            continue;
+        }
+        GError* error = nullptr;
+        if (!secret_item_delete_sync(item, deadline.cancellable(), &error)) {
+            if (error) return Err(from_gerror(error, deadline));
+            return Err(CredentialStoreError{"Platform secure storage failure: the item was not deleted"});
+        }
+    }
+    if (locked) return Err(no_access("the keyring is locked"));
+    if (!found) return Err(CredentialStoreError{std::string(kNotFound)});
+    return ok_unit;
 }
 
 std::optional<std::string> origin_attribute(SecretItem* item) {
@@ -206,6 +235,15 @@ Result<StoredSecret, CredentialStoreError> CredentialEntry::read() const {
     std::lock_guard order(keyring_calls());
     if (auto refused = store_out_of_reach()) return Err(std::move(*refused));
     const KeyringDeadline deadline(kKeyringAnswerTime);
+    // A credential the launcher was told to forget is deleted before it is ever read again; until
+    // that can be done it reads as nothing.
+    const PendingCredentialDelete pending(service_, account_);
+    if (pending.waiting()) {
+        auto deleted = delete_items(service_, account_, deadline);
+        if (!deleted && deleted.error().message != kNotFound) return Err(std::move(deleted).error());
+        pending.done();
+        return Err(CredentialStoreError{std::string(kNotFound)});
+    }
     auto items = find_items(service_, account_, /*load_secrets=*/true, deadline);
     if (!items) return Err(std::move(items).error());
 
@@ -267,6 +305,8 @@ Status<CredentialStoreError> CredentialEntry::set_password(std::string_view secr
                                                           service_.c_str(), "account", account_.c_str(), nullptr);
     if (error) return Err(from_gerror(error, deadline));
     if (!stored) return Err(CredentialStoreError{"Platform secure storage failure: the item was not stored"});
+    // The new secret replaced the one the launcher was told to forget.
+    PendingCredentialDelete(service_, account_).done();
 
     // The store replaces an item with exactly these attributes; one kept with another origin (or
     // none) is a separate item, removed now that the new one is written.
@@ -287,14 +327,24 @@ Status<CredentialStoreError> CredentialEntry::set_password(std::string_view secr
 
 Status<CredentialStoreError> CredentialEntry::delete_credential() const {
     std::lock_guard order(keyring_calls());
-    if (auto refused = store_out_of_reach()) return Err(std::move(*refused));
-    const KeyringDeadline deadline(kKeyringAnswerTime);
-    GError* error = nullptr;
-    gboolean removed = secret_password_clear_sync(credential_schema(), deadline.cancellable(), &error, "service",
-                                                  service_.c_str(), "account", account_.c_str(), nullptr);
-    if (error) return Err(from_gerror(error, deadline));
-    if (!removed) return Err(CredentialStoreError{std::string(kNotFound)});
-    return ok_unit;
+    const PendingCredentialDelete pending(service_, account_);
+    auto deleted = [&]() -> Status<CredentialStoreError> {
+        if (auto refused = store_out_of_reach()) return Err(std::move(*refused));
+        const KeyringDeadline deadline(kKeyringAnswerTime);
+        return delete_items(service_, account_, deadline);
+    }();
+    if (deleted || deleted.error().message == kNotFound) {
+        pending.done();
+        return deleted;
+    }
+    // Refused: the delete waits, and the credential is never read before it is done.
+    CredentialStoreError refused = std::move(deleted).error();
+    if (auto noted = pending.note()) {
+        refused.delete_noted = true;
+    } else {
+        refused.message += fmt::format("; the delete could not be noted for a later run: {}", noted.error());
+    }
+    return Err(std::move(refused));
 }
 
 }  // namespace brisvale::platform

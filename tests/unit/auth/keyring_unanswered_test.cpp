@@ -42,7 +42,10 @@ public:
                                                                  nullptr, nullptr, &error);
             g_free(address);
         }
-        if (!connection_) return;
+        if (!connection_) {
+            g_clear_error(&error);
+            return;
+        }
         g_dbus_connection_add_filter(connection_, &swallow, this, nullptr);
         GVariant* reply =
             g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -55,7 +58,7 @@ public:
             owns_name_ = answer == 1;  // PRIMARY_OWNER
             g_variant_unref(reply);
         }
-        if (error) g_error_free(error);
+        g_clear_error(&error);
     }
     ~SilentSecretService() {
         if (connection_) g_object_unref(connection_);
@@ -103,7 +106,7 @@ TEST(UnansweredKeyring, TheFirstCallGivesUpInTimeAndNoLaterCallAsksAgain) {
     EXPECT_EQ(remembered.error().message(), "credential store error: " + kUnanswered);
     ASSERT_TRUE(store_session_cookie(SecretString("sid=in-memory"), testing::site_origin(), false).ok());
     EXPECT_EQ(loaded_cookie(), "sid=in-memory");
-    logout(site().origin());
+    EXPECT_TRUE(logout(site().origin()).ok());
     auto status = fetch_cms({site().origin(), "GET", "/launcher_api/server-status", std::nullopt});
     EXPECT_TRUE(status.ok()) << status.error().message();
     EXPECT_EQ(service.calls(), asked) << "the keyring was asked again";
