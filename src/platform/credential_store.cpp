@@ -4,12 +4,17 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 
 #include <fmt/format.h>
 
 #include "lib/build_info.h"
+#include "platform/keyring_deadline.h"
+#include "platform/pending_credential_delete.h"
 
 namespace brisvale::platform {
 namespace {
@@ -32,7 +37,11 @@ const SecretSchema* credential_schema() {
     return &schema;
 }
 
-constexpr std::string_view kNotFound = "No matching entry found in secure storage";
+constexpr std::string_view kNotFound = kCredentialNotFound;
+// How long one operation (all its calls together) waits for the keyring. A few seconds: a keyring
+// that answers at all does so in milliseconds, and a hung one would hold every sign-in, the
+// start-up and each web request of a signed-out player for D-Bus's own 25 s per call.
+constexpr std::chrono::seconds kKeyringAnswerTime{5};
 // Stands in for the credential's comment: shown by keyring managers, never read back.
 constexpr const char* kItemLabel = "Brisvale launcher web session (written by brisvale-launcher " BRISVALE_VERSION ")";
 // Longest service or account name accepted; the platforms' own limits are far above real names.
@@ -47,12 +56,35 @@ CredentialStoreError too_long(std::string_view attribute, std::size_t limit) {
         fmt::format("Attribute '{}' is longer than platform limit of {} chars", attribute, limit)};
 }
 
-// Sorts a libsecret failure into the store's messages: the store could not be reached at all
-// (no bus, no Secret Service on it, a locked keyring), an item is missing, or anything else.
-CredentialStoreError from_gerror(GError* error) {
+// A keyring that did not answer in time is taken as out of reach for the rest of the run: every
+// later call fails at once with this text instead of waiting for it again (sessions then live in
+// memory, as without a session bus).
+std::atomic<bool> keyring_unanswered{false};
+
+CredentialStoreError unanswered() {
+    return no_access(
+        fmt::format("the keyring did not answer within {} seconds; it is not asked again until the "
+                    "launcher restarts",
+                    kKeyringAnswerTime.count()));
+}
+
+bool is_unanswered(const GError* error, const KeyringDeadline& deadline) {
+    return deadline.passed() || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
+           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY) ||
+           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT) ||
+           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMED_OUT);
+}
+
+// Sorts a libsecret failure into the store's messages: the keyring did not answer in time, the
+// store could not be reached at all (no bus, no Secret Service on it, a locked keyring), an item
+// is missing, or anything else.
+CredentialStoreError from_gerror(GError* error, const KeyringDeadline& deadline) {
     std::string detail = error->message ? error->message : "unknown error";
     CredentialStoreError out;
-    if (error->domain == G_IO_ERROR || error->domain == G_DBUS_ERROR || error->domain == G_SPAWN_ERROR) {
+    if (is_unanswered(error, deadline)) {
+        keyring_unanswered = true;
+        out = unanswered();
+    } else if (error->domain == G_IO_ERROR || error->domain == G_DBUS_ERROR || error->domain == G_SPAWN_ERROR) {
         out = no_access(detail);
     } else if (error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED) {
         out = no_access(detail);
@@ -81,6 +113,21 @@ std::optional<CredentialStoreError> session_bus_missing() {
     return no_access("no D-Bus session bus is running (DBUS_SESSION_BUS_ADDRESS is not set)");
 }
 
+// Why no call can be made now: no session bus, or a keyring that did not answer before.
+std::optional<CredentialStoreError> store_out_of_reach() {
+    if (auto missing = session_bus_missing()) return missing;
+    if (keyring_unanswered) return unanswered();
+    return std::nullopt;
+}
+
+// Held by every operation across its calls to the keyring, so that they go one at a time: a
+// keyring that stops answering holds up only the first (those behind it then find it marked), and
+// a waiting delete never removes a credential stored after it was noted.
+std::mutex& keyring_calls() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+
 struct ItemListFree {
     void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
 };
@@ -89,13 +136,40 @@ using ItemList = std::unique_ptr<GList, ItemListFree>;
 // The items of a credential, found without unlocking anything: an unlock would show a prompt and
 // wait for an answer that may never come. Locked items are listed, without their secrets.
 Result<ItemList, CredentialStoreError> find_items(const std::string& service, const std::string& account,
-                                                  bool load_secrets) {
+                                                  bool load_secrets, const KeyringDeadline& deadline) {
     GError* error = nullptr;
     auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | (load_secrets ? SECRET_SEARCH_LOAD_SECRETS : 0));
-    ItemList items(secret_password_search_sync(credential_schema(), flags, nullptr, &error, "service", service.c_str(),
-                                               "account", account.c_str(), nullptr));
-    if (error) return Err(from_gerror(error));
+    ItemList items(secret_password_search_sync(credential_schema(), flags, deadline.cancellable(), &error, "service",
+                                               service.c_str(), "account", account.c_str(), nullptr));
+    if (error) return Err(from_gerror(error, deadline));
     return items;
+}
+
+// Deletes every item of a credential. A locked item is never unlocked (that would wait on a
+// prompt): the delete then fails with the locked keyring's text, never as "nothing stored".
+Status<CredentialStoreError> delete_items(const std::string& service, const std::string& account,
+                                          const KeyringDeadline& deadline) {
+    auto items = find_items(service, account, /*load_secrets=*/false, deadline);
+    if (!items) return Err(std::move(items).error());
+    bool found = false;
+    bool locked = false;
+    for (GList* l = items.value().get(); l; l = l->next) {
+        if (!SECRET_IS_ITEM(l->data)) continue;
+        auto* item = SECRET_ITEM(l->data);
+        found = true;
+        if (secret_item_get_locked(item)) {
+            locked = true;
+            continue;
+        }
+        GError* error = nullptr;
+        if (!secret_item_delete_sync(item, deadline.cancellable(), &error)) {
+            if (error) return Err(from_gerror(error, deadline));
+            return Err(CredentialStoreError{"Platform secure storage failure: the item was not deleted"});
+        }
+    }
+    if (locked) return Err(no_access("the keyring is locked"));
+    if (!found) return Err(CredentialStoreError{std::string(kNotFound)});
+    return ok_unit;
 }
 
 std::optional<std::string> origin_attribute(SecretItem* item) {
@@ -109,16 +183,17 @@ std::optional<std::string> origin_attribute(SecretItem* item) {
 
 // Storing into a locked collection would ask to unlock it first (a prompt); refuse instead. No
 // default collection at all is left to the store call, as before.
-std::optional<CredentialStoreError> default_collection_locked() {
+std::optional<CredentialStoreError> default_collection_locked(const KeyringDeadline& deadline) {
     GError* error = nullptr;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
-    if (!service) return error ? from_gerror(error) : no_access("no Secret Service");
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, deadline.cancellable(), &error);
+    if (!service) return error ? from_gerror(error, deadline) : no_access("no Secret Service");
     SecretCollection* collection =
-        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
+                                         deadline.cancellable(), &error);
     g_object_unref(service);
     if (error) {
         if (collection) g_object_unref(collection);
-        return from_gerror(error);
+        return from_gerror(error, deadline);
     }
     if (!collection) return std::nullopt;
     const bool locked = secret_collection_get_locked(collection);
@@ -157,8 +232,19 @@ Result<CredentialEntry, CredentialStoreError> CredentialEntry::create(std::strin
 }
 
 Result<StoredSecret, CredentialStoreError> CredentialEntry::read() const {
-    if (auto missing = session_bus_missing()) return Err(std::move(*missing));
-    auto items = find_items(service_, account_, /*load_secrets=*/true);
+    std::lock_guard order(keyring_calls());
+    if (auto refused = store_out_of_reach()) return Err(std::move(*refused));
+    const KeyringDeadline deadline(kKeyringAnswerTime);
+    // A credential the launcher was told to forget is deleted before it is ever read again; until
+    // that can be done it reads as nothing.
+    const PendingCredentialDelete pending(service_, account_);
+    if (pending.waiting()) {
+        auto deleted = delete_items(service_, account_, deadline);
+        if (!deleted && deleted.error().message != kNotFound) return Err(std::move(deleted).error());
+        pending.done();
+        return Err(CredentialStoreError{std::string(kNotFound)});
+    }
+    auto items = find_items(service_, account_, /*load_secrets=*/true, deadline);
     if (!items) return Err(std::move(items).error());
 
     // Normally one item; after an interrupted rewrite the newest readable one counts.
@@ -203,24 +289,28 @@ Status<CredentialStoreError> CredentialEntry::set_password(std::string_view secr
     if (utf16_length(secret) > kMaxSecretUtf16Units) {
         return Err(too_long("password encoded as UTF-16", kMaxSecretUtf16Units * 2));
     }
-    if (auto missing = session_bus_missing()) return Err(std::move(*missing));
-    if (auto locked = default_collection_locked()) return Err(std::move(*locked));
+    std::lock_guard order(keyring_calls());
+    if (auto refused = store_out_of_reach()) return Err(std::move(*refused));
+    const KeyringDeadline deadline(kKeyringAnswerTime);
+    if (auto locked = default_collection_locked(deadline)) return Err(std::move(*locked));
     SecretString terminated(secret);  // libsecret wants a terminated text
     const std::string origin_text(origin.value_or(""));
     GError* error = nullptr;
-    gboolean stored =
-        origin ? secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT, kItemLabel,
-                                            terminated.c_str(), nullptr, &error, "service", service_.c_str(), "account",
-                                            account_.c_str(), "origin", origin_text.c_str(), nullptr)
-               : secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT, kItemLabel,
-                                            terminated.c_str(), nullptr, &error, "service", service_.c_str(), "account",
-                                            account_.c_str(), nullptr);
-    if (error) return Err(from_gerror(error));
+    gboolean stored = origin ? secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT, kItemLabel,
+                                                          terminated.c_str(), deadline.cancellable(), &error, "service",
+                                                          service_.c_str(), "account", account_.c_str(), "origin",
+                                                          origin_text.c_str(), nullptr)
+                             : secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT, kItemLabel,
+                                                          terminated.c_str(), deadline.cancellable(), &error, "service",
+                                                          service_.c_str(), "account", account_.c_str(), nullptr);
+    if (error) return Err(from_gerror(error, deadline));
     if (!stored) return Err(CredentialStoreError{"Platform secure storage failure: the item was not stored"});
+    // The new secret replaced the one the launcher was told to forget.
+    PendingCredentialDelete(service_, account_).done();
 
     // The store replaces an item with exactly these attributes; one kept with another origin (or
     // none) is a separate item, removed now that the new one is written.
-    if (auto items = find_items(service_, account_, /*load_secrets=*/false)) {
+    if (auto items = find_items(service_, account_, /*load_secrets=*/false, deadline)) {
         for (GList* l = items.value().get(); l; l = l->next) {
             if (!SECRET_IS_ITEM(l->data)) continue;
             auto* item = SECRET_ITEM(l->data);
@@ -228,21 +318,33 @@ Status<CredentialStoreError> CredentialEntry::set_password(std::string_view secr
             auto other = origin_attribute(item);
             if (other == (origin ? std::optional<std::string>(origin_text) : std::nullopt)) continue;
             GError* ignored = nullptr;
-            secret_item_delete_sync(item, nullptr, &ignored);
-            if (ignored) g_error_free(ignored);
+            secret_item_delete_sync(item, deadline.cancellable(), &ignored);
+            if (ignored) (void)from_gerror(ignored, deadline);  // only a keyring gone silent counts
         }
     }
     return ok_unit;
 }
 
 Status<CredentialStoreError> CredentialEntry::delete_credential() const {
-    if (auto missing = session_bus_missing()) return Err(std::move(*missing));
-    GError* error = nullptr;
-    gboolean removed = secret_password_clear_sync(credential_schema(), nullptr, &error, "service", service_.c_str(),
-                                                  "account", account_.c_str(), nullptr);
-    if (error) return Err(from_gerror(error));
-    if (!removed) return Err(CredentialStoreError{std::string(kNotFound)});
-    return ok_unit;
+    std::lock_guard order(keyring_calls());
+    const PendingCredentialDelete pending(service_, account_);
+    auto deleted = [&]() -> Status<CredentialStoreError> {
+        if (auto refused = store_out_of_reach()) return Err(std::move(*refused));
+        const KeyringDeadline deadline(kKeyringAnswerTime);
+        return delete_items(service_, account_, deadline);
+    }();
+    if (deleted || deleted.error().message == kNotFound) {
+        pending.done();
+        return deleted;
+    }
+    // Refused: the delete waits, and the credential is never read before it is done.
+    CredentialStoreError refused = std::move(deleted).error();
+    if (auto noted = pending.note()) {
+        refused.delete_noted = true;
+    } else {
+        refused.message += fmt::format("; the delete could not be noted for a later run: {}", noted.error());
+    }
+    return Err(std::move(refused));
 }
 
 }  // namespace brisvale::platform

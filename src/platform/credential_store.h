@@ -8,6 +8,9 @@
 // keyring) calls fail with "Couldn't access platform secure storage: {}". A session bus is only used
 // when it already runs (DBUS_SESSION_BUS_ADDRESS, or the bus socket in XDG_RUNTIME_DIR): none is ever
 // started on the fly, so a store call made without one fails at once instead of waiting on a prompt.
+// A call waits at most 5 s for the keyring. One that gets no answer in that time fails with
+// "Couldn't access platform secure storage: the keyring did not answer within 5 seconds; it is not
+// asked again until the launcher restarts", and so does every later call of the run, at once.
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -84,8 +87,14 @@ private:
 // The credential store's own message for a failure, e.g. "No matching entry found in secure storage".
 struct CredentialStoreError {
     std::string message;
+    // Set by delete_credential when the store refused the delete and it was noted for later (see
+    // there): the credential will still never be read.
+    bool delete_noted = false;
     bool operator==(const CredentialStoreError&) const = default;
 };
+
+// The message of a credential that is not stored.
+inline constexpr std::string_view kCredentialNotFound = "No matching entry found in secure storage";
 
 // The largest secret the store takes, counted in UTF-16 code units (2,560 bytes), kept the same on
 // every platform so that a cookie that can be remembered on one can be remembered on all.
@@ -111,6 +120,8 @@ public:
     // in secure storage"; a stored secret that is not a UTF-8 text also reads as missing. Nothing
     // is ever unlocked: a credential in a locked keyring fails with "Couldn't access platform
     // secure storage: the keyring is locked" at once, where an unlock would wait on a prompt.
+    // While a refused delete waits (see delete_credential), it is done first, and the credential
+    // reads as missing, or fails as the delete does.
     Result<StoredSecret, CredentialStoreError> read() const;
     // read()'s secret alone.
     Result<SecretString, CredentialStoreError> get_password() const;
@@ -119,10 +130,17 @@ public:
     // A secret over kMaxSecretUtf16Units fails with "Attribute 'password encoded as UTF-16' is
     // longer than platform limit of 2560 chars" and nothing is written; a locked default keyring
     // fails at once with "Couldn't access platform secure storage: the default keyring is locked"
-    // (it is never unlocked: that would wait on a prompt).
+    // (it is never unlocked: that would wait on a prompt). A written secret ends a waiting delete.
     Status<CredentialStoreError> set_password(std::string_view secret,
                                               std::optional<std::string_view> origin = std::nullopt) const;
     // Removes the credential; a missing one fails with "No matching entry found in secure storage".
+    // A delete the store refuses (a locked keyring, which is never unlocked; one that does not
+    // answer; no store reachable) fails with the store's text, never as missing, and is not lost:
+    // it waits, in memory for this run and as a note in the launcher's data folder
+    // ($XDG_DATA_HOME/brisvale-launcher) for later ones, and is done before the credential is read
+    // again, so a credential the launcher was told to forget is never used. The error then has
+    // `delete_noted`; without it (the note could not be written) the text ends with "; the delete
+    // could not be noted for a later run: {}".
     Status<CredentialStoreError> delete_credential() const;
 
     const std::string& service() const { return service_; }

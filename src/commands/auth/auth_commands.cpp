@@ -65,7 +65,7 @@ CommandReply auth_logout(const CommandArgs& args, AppHandle&) {
     auto taken = take(args, text("cmsBase"));
     if (!taken) return Err(std::move(taken).error());
     auto& [cms_base] = *taken;
-    logout(cms_base);
+    if (auto ended = logout(cms_base); !ended) return Err(ended.error().message());
     return Json(nullptr);
 }
 

@@ -21,7 +21,7 @@ void end_site_session(const std::string& cms_base, const SecretString& cookie, c
         **client, request, [](const http::ResponseHead&) { return false; }, limits);
 }
 
-void logout(const std::string& cms_base, const CmsLimits& limits) {
+Status<AuthError> logout(const std::string& cms_base, const CmsLimits& limits) {
     // This sign-out ends the session held as it begins, whichever site set it.
     auto held = load_session_cookie();
     if (!held) return forget_session_cookie(std::nullopt);
@@ -33,7 +33,7 @@ void logout(const std::string& cms_base, const CmsLimits& limits) {
         ended = std::move(*cookie);
         end_site_session(cms_base, ended, limits);
     }
-    forget_session_cookie(ended);
+    return forget_session_cookie(ended);
 }
 
 Result<SortedJson, AuthError> fetch_me(const std::string& cms_base, const CmsLimits& limits) {
@@ -59,7 +59,8 @@ Result<SortedJson, AuthError> fetch_me(const std::string& cms_base, const CmsLim
     const Exchange& reply = sent.value();
 
     if (reply.head.status == 401) {
-        forget_session_cookie(*cookie);
+        // The session is over whatever the store says; a sign-out reports a store that refuses.
+        (void)forget_session_cookie(*cookie);
         return Err(AuthError::invalid_credentials());
     }
     if (reply.head.status < 200 || reply.head.status > 299) {

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "lib/log/log.h"
+
 namespace brisvale::auth {
 namespace {
 
@@ -81,7 +83,12 @@ Status<AuthError> store_in_order(const SecretString& cookie, std::string_view or
         if (!written) return Err(AuthError::credential_store(written.error().message));
         return ok_unit;
     }
-    delete_stored_cookie();
+    // A remembered session that cannot be forgotten for good is reported in the log, and the new
+    // session is kept all the same: it is never read again in this run either way.
+    if (auto forgotten = delete_stored_cookie(); !forgotten) {
+        log::error(log::kAuthTarget, "remembered session not forgotten",
+                   {log::display("error", forgotten.error().message())});
+    }
     session_cookie_slot().replace(cookie, origin);
     return ok_unit;
 }
@@ -177,27 +184,37 @@ void store_rotated_cookie(SignInNumber session, const std::optional<SecretString
     if (!stored && remember) session_cookie_slot().replace(cookie, origin);
 }
 
-void forget_session_cookie(const std::optional<SecretString>& sent) {
+Status<AuthError> forget_session_cookie(const std::optional<SecretString>& sent) {
     std::lock_guard order(store_order());
     if (!sent) {
-        if (!load_session_cookie()) delete_stored_cookie();
-        return;
+        if (!load_session_cookie()) return delete_stored_cookie();
+        return ok_unit;
     }
     if (session_cookie_slot().holds(*sent)) {
-        delete_stored_cookie();
+        auto forgotten = delete_stored_cookie();
         clear_cookie_cache();
-        return;
+        return forgotten;
     }
     auto entry = session_cookie_entry();
-    if (!entry) return;
+    if (!entry) return ok_unit;
     auto stored = entry->read();
-    if (stored && stored->secret == *sent) (void)entry->delete_credential();
+    // A store that cannot be read now (locked, not answering) may still hold the session sent:
+    // it goes too, rather than being signed in with later.
+    if (stored ? stored->secret == *sent : stored.error().message != platform::kCredentialNotFound) {
+        return delete_stored_cookie();
+    }
+    return ok_unit;
 }
 
-void delete_stored_cookie() {
+Status<AuthError> delete_stored_cookie() {
     auto entry = session_cookie_entry();
-    if (!entry) return;
-    (void)entry->delete_credential();
+    if (!entry) return ok_unit;
+    auto deleted = entry->delete_credential();
+    if (deleted || deleted.error().message == platform::kCredentialNotFound) return ok_unit;
+    // Refused but kept for later: the credential is never read again before it is deleted.
+    if (deleted.error().delete_noted) return ok_unit;
+    return Err(
+        AuthError::credential_store("the remembered session could not be forgotten: " + deleted.error().message));
 }
 
 void clear_cookie_cache() { session_cookie_slot().clear(); }

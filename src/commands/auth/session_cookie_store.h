@@ -42,8 +42,9 @@ std::optional<SecretString> load_session_cookie_for(std::string_view origin);
 
 // Keeps `cookie` as the session set by `origin`. remember true: empties the slot, then writes the
 // store (fails with CredentialStore, the slot staying empty). remember false: deletes the stored
-// credential, then keeps the cookie in the slot. Stores are serialised, so that concurrent ones
-// never leave one cookie in the slot and another in the store: the last one wins whole.
+// credential (a remembered session that cannot be forgotten is logged), then keeps the cookie in
+// the slot. Stores are serialised, so that concurrent ones never leave one cookie in the slot and
+// another in the store: the last one wins whole.
 Status<AuthError> store_session_cookie(const SecretString& cookie, std::string_view origin, bool remember);
 
 // Sign-ins are numbered as they are sent. A reply that lands after a newer sign-in was sent
@@ -81,13 +82,18 @@ void store_rotated_cookie(SignInNumber session, const std::optional<SecretString
 
 // Forgets the session `sent` (the cookie a sign-out or a refused request carried) wherever it is
 // still held, and nothing else: a newer session stored while that request was out stays. When it
-// is the slot's, a remembered one under it goes too, as a sign-out always ended both. With none
-// sent (nothing readable was held), only a credential that cannot be read is removed, and only
-// while nothing else is held.
-void forget_session_cookie(const std::optional<SecretString>& sent);
+// is the slot's, a remembered one under it goes too, as a sign-out always ended both; so does a
+// remembered one that cannot be read now (it may be the one sent). With none sent (nothing
+// readable was held), only a credential that cannot be read is removed, and only while nothing
+// else is held. Fails as delete_stored_cookie does.
+Status<AuthError> forget_session_cookie(const std::optional<SecretString>& sent);
 
-// Removes the stored credential; every failure is dropped.
-void delete_stored_cookie();
+// Removes the stored credential. Nothing stored is no failure, and neither is a delete the
+// keyring refuses (locked, not answering) once it waits to be done: that credential is never read
+// again (see CredentialEntry::delete_credential). Fails only when the delete could not even be
+// kept for later, with "credential store error: the remembered session could not be forgotten:
+// {}".
+Status<AuthError> delete_stored_cookie();
 
 // Empties the memory slot.
 void clear_cookie_cache();

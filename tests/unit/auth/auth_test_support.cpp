@@ -1,8 +1,14 @@
 #include "auth_test_support.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace brisvale::auth::testing {
 
@@ -35,6 +41,23 @@ CmsLimits short_limits() {
 std::string loaded_cookie() {
     auto cookie = load_session_cookie();
     return cookie ? std::string(cookie->cookie.view()) : std::string("<none>");
+}
+
+int run_as_another_process(const char* action, const std::string& cookie) {
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
+    env_text.push_back(std::string("BRISVALE_KEYRING_CHILD=") + action);
+    env_text.push_back("BRISVALE_KEYRING_COOKIE=" + cookie);
+    std::vector<char*> envp;
+    for (auto& s : env_text) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    char self[] = "/proc/self/exe";
+    char* argv[] = {self, nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::size_t requests_to(const std::string& prefix) { return site().requests(prefix).size(); }

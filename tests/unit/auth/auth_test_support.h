@@ -28,6 +28,10 @@ CmsLimits short_limits();
 // The text of the cookie a load gives now, or "<none>".
 std::string loaded_cookie();
 
+// Runs this test binary again as another run of the launcher (the keyring suite's child actions,
+// see keyring_main.cpp) and gives its exit status.
+int run_as_another_process(const char* action, const std::string& cookie);
+
 // The number of requests site() has received whose path starts with `prefix`.
 std::size_t requests_to(const std::string& prefix);
 
@@ -39,11 +43,11 @@ class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         clear_cookie_cache();
-        delete_stored_cookie();
+        ASSERT_TRUE(delete_stored_cookie().ok());
     }
     void TearDown() override {
         clear_cookie_cache();
-        delete_stored_cookie();
+        EXPECT_TRUE(delete_stored_cookie().ok());
     }
 };
 

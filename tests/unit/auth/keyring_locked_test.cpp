@@ -1,7 +1,8 @@
 // A remembered sign-in while the keyring is locked, on a running bus where an unlock prompt could
 // open (the prompter has a display) and nobody answers it: the store answers at once with its own
-// text and never asks to unlock. The keyring stays locked afterwards, so ctest runs these tests in
-// a keyring session of their own (auth_keyring_locked).
+// text and never asks to unlock. A session the launcher is told to forget while the keyring is
+// locked is never used once it is unlocked again. The keyring may stay locked afterwards, so
+// ctest runs these tests in a keyring session of their own (auth_keyring_locked).
 #include <gtest/gtest.h>
 
 #include <libsecret/secret.h>
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -80,6 +82,69 @@ bool lock_default_keyring() {
     return locked;
 }
 
+// Unlocks the default collection with the password with-keyring.sh gave it, without a prompt (the
+// daemon's own interface for what a desktop login does).
+bool unlock_default_keyring() {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) {
+        g_clear_error(&error);
+        return false;
+    }
+    auto call = [&](const char* interface, const char* method, GVariant* args, const char* reply) {
+        return g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", "/org/freedesktop/secrets", interface,
+                                           method, args, G_VARIANT_TYPE(reply), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr,
+                                           &error);
+    };
+    bool unlocked = false;
+    GVariant* alias = call("org.freedesktop.Secret.Service", "ReadAlias", g_variant_new("(s)", "default"), "(o)");
+    GVariant* session = alias ? call("org.freedesktop.Secret.Service", "OpenSession",
+                                     g_variant_new("(sv)", "plain", g_variant_new_string("")), "(vo)")
+                              : nullptr;
+    if (session) {
+        const char* collection = nullptr;
+        g_variant_get(alias, "(&o)", &collection);
+        GVariant* output = nullptr;
+        const char* session_path = nullptr;
+        g_variant_get(session, "(v&o)", &output, &session_path);
+        g_variant_unref(output);
+        const std::string password = "brisvale-test-keyring";
+        GVariant* secret =
+            g_variant_new("(o@ay@ays)", session_path, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
+                          g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, password.data(), password.size(), 1),
+                          "text/plain");
+        GVariant* done = call("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", "UnlockWithMasterPassword",
+                              g_variant_new("(o@(oayays))", collection, secret), "()");
+        unlocked = done != nullptr;
+        if (done) g_variant_unref(done);
+        g_variant_unref(session);
+    }
+    if (alias) g_variant_unref(alias);
+    g_clear_error(&error);
+    g_object_unref(bus);
+    return unlocked;
+}
+
+// Whether the keyring itself still holds the session cookie, asked without the launcher's rules.
+bool keyring_holds_session_cookie() {
+    static const SecretSchema schema = [] {
+        SecretSchema s{};
+        s.name = "com.brisvale.launcher.GenericCredential";
+        s.flags = SECRET_SCHEMA_NONE;
+        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[2] = {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return s;
+    }();
+    GError* error = nullptr;
+    gchar* found = secret_password_lookup_sync(&schema, nullptr, &error, "service", "com.brisvale.launcher", "account",
+                                               "session-cookie", nullptr);
+    g_clear_error(&error);
+    const bool holds = found != nullptr;
+    secret_password_free(found);
+    return holds;
+}
+
 struct Outcome {
     std::string sign_in;  // the sign-in's error text, or "ok"
     bool has_token = true;
@@ -110,6 +175,51 @@ TEST(LockedKeyring, ARememberedSignInFailsAtOnceWithTheStoresText) {
     EXPECT_EQ(out.sign_in,
               "credential store error: Couldn't access platform secure storage: the default keyring is locked");
     EXPECT_FALSE(out.has_token) << "a locked credential reads as no session";
+}
+
+struct ForgetWhileLocked {
+    std::string name;
+    std::function<std::string()> forget;  // told to forget while the keyring is locked; what it answers
+    std::string answer;
+};
+
+// The keyring refuses the delete, which is never taken as "nothing stored"; it waits in the
+// launcher's data, so the next start (another process) deletes the session instead of using it.
+TEST(LockedKeyring, ASessionForgottenWhileLockedIsNeverUsedOnceUnlocked) {
+    const ForgetWhileLocked cases[] = {
+        {"delete",
+         [] {
+             auto deleted = session_cookie_entry()->delete_credential();
+             return deleted ? std::string("deleted") : deleted.error().message;
+         },
+         "Couldn't access platform secure storage: the keyring is locked"},
+        {"sign-out",
+         [] {
+             auto out = logout(site().origin());
+             return out ? std::string("ok") : out.error().message();
+         },
+         "ok"},
+        {"sign-in-without-remembering",
+         [] {
+             auto in = login(LoginArgs{site().origin(), "aria", SecretString("correct horse battery"), false});
+             return in ? std::string("ok") : in.error().message();
+         },
+         "ok"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(unlock_default_keyring()) << c.name;
+        clear_cookie_cache();
+        ASSERT_TRUE(store_session_cookie(SecretString("sid=remembered"), testing::site_origin(), true).ok()) << c.name;
+        ASSERT_TRUE(lock_default_keyring()) << c.name;
+
+        EXPECT_EQ(c.forget(), c.answer) << c.name;
+
+        ASSERT_TRUE(unlock_default_keyring()) << c.name;
+        EXPECT_EQ(testing::run_as_another_process("none", ""), 0)
+            << c.name << ": the next start signed in with the session it was told to forget";
+        EXPECT_FALSE(keyring_holds_session_cookie()) << c.name;
+        clear_cookie_cache();
+    }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // private session of tests/support/with-keyring.sh, never against a user's own keyring.
 //
 // The same binary also serves as "another run of the launcher" for the tests that need one:
-// with BRISVALE_KEYRING_CHILD=write|read it stores or checks BRISVALE_KEYRING_COOKIE and exits.
+// with BRISVALE_KEYRING_CHILD=write|read it stores or checks BRISVALE_KEYRING_COOKIE and exits;
+// with BRISVALE_KEYRING_CHILD=none it checks that no session is held at all.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@ namespace {
 
 int run_child(const std::string& action) {
     using namespace brisvale::auth;
+    if (action == "none") return load_session_cookie() ? 1 : 0;
     const char* expected = std::getenv("BRISVALE_KEYRING_COOKIE");
     if (!expected) return 2;
     if (action == "write")

@@ -47,7 +47,7 @@ TEST(NoSecretLeak, SignInSecretsReachNoLogLineErrorTextOrFile) {
     };
 
     clear_cookie_cache();
-    delete_stored_cookie();
+    ASSERT_TRUE(delete_stored_cookie().ok());
 
     // Remembered sign-in, which logs its INFO event.
     note(login(LoginArgs{site().origin(), "aria", SecretString(aria_password), true}));
@@ -75,7 +75,7 @@ TEST(NoSecretLeak, SignInSecretsReachNoLogLineErrorTextOrFile) {
     // A reply that fails with the cookie in its status line's neighbourhood.
     std::string sent_cookie = loaded_cookie();
     note(fetch_cms({site().origin(), "GET", "/scripted/unscripted-name", std::nullopt}));
-    logout(site().origin());
+    ASSERT_TRUE(logout(site().origin()).ok());
 
     log::wait_until_written();
     ASSERT_GE(error_texts.size(), 4u);

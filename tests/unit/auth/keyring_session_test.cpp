@@ -110,7 +110,7 @@ TEST_F(RememberedSession, A401ToTheAccountRequestEndsTheRememberedSession) {
 TEST_F(RememberedSession, SignOutDeletesTheCredential) {
     ASSERT_TRUE(login(aria(true)).ok());
     EXPECT_TRUE(has_session_token());
-    logout(site().origin());
+    ASSERT_TRUE(logout(site().origin()).ok());
     EXPECT_EQ(stored_text(), "<none>");
     EXPECT_FALSE(has_session_token());
 }
@@ -137,7 +137,7 @@ TEST_F(RememberedSession, SignOutDeletesOnlyTheCredentialItSent) {
         site().script(c.name, slow);
         const std::string path = "/scripted/" + c.name;
         const std::size_t seen = testing::requests_to(path);
-        auto out = std::async(std::launch::async, [&] { logout(site().scripted_base(c.name)); });
+        auto out = std::async(std::launch::async, [&] { EXPECT_TRUE(logout(site().scripted_base(c.name)).ok()); });
         std::string newer = "<none>";
         if (c.sign_in) {
             ASSERT_NO_FATAL_FAILURE(testing::wait_for_request(path, seen));

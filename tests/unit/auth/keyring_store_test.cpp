@@ -2,9 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <libsecret/secret.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <thread>
 #include <vector>
@@ -12,12 +9,11 @@
 #include "auth_test_support.h"
 #include "platform/credential_store.h"
 
-extern char** environ;
-
 namespace brisvale::auth {
 namespace {
 
 using testing::loaded_cookie;
+using testing::run_as_another_process;
 
 // The site every cookie of these tests belongs to (no request is sent).
 const std::string kOrigin = "https://site.example:443";
@@ -28,24 +24,6 @@ std::string stored_text() {
     if (!entry) return "<no entry>";
     auto secret = entry->get_password();
     return secret ? std::string(secret->view()) : std::string("<none>");
-}
-
-// Runs this binary again as another launcher process (see keyring_main.cpp).
-int run_as_another_process(const char* action, const std::string& cookie) {
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
-    env_text.push_back(std::string("BRISVALE_KEYRING_CHILD=") + action);
-    env_text.push_back("BRISVALE_KEYRING_COOKIE=" + cookie);
-    std::vector<char*> envp;
-    for (auto& s : env_text) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    char self[] = "/proc/self/exe";
-    char* argv[] = {self, nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 using KeyringStore = testing::SessionTest;
@@ -97,8 +75,8 @@ TEST_F(KeyringStore, TheMemorySlotWinsOverTheStore) {
 }
 
 TEST_F(KeyringStore, DeletingWhenNothingIsStoredIsSilent) {
-    delete_stored_cookie();
-    delete_stored_cookie();
+    EXPECT_TRUE(delete_stored_cookie().ok());
+    EXPECT_TRUE(delete_stored_cookie().ok());
     EXPECT_EQ(stored_text(), "<none>");
     EXPECT_FALSE(stored_cookie_readable());
 }

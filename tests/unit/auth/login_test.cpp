@@ -180,7 +180,7 @@ using SessionCommands = testing::SessionTest;
 TEST_F(SessionCommands, LogoutTellsTheSiteAndForgetsTheCookie) {
     ASSERT_TRUE(login(login_args(site().origin(), "aria", kAriaPassword, false)).ok());
     std::string cookie = loaded_cookie();
-    logout(site().origin() + "//");
+    EXPECT_TRUE(logout(site().origin() + "//").ok());
     EXPECT_FALSE(has_session_token());
     auto sent = site().requests("/launcher_api/logout").back();
     EXPECT_EQ(sent["method"], "POST");
@@ -198,7 +198,7 @@ TEST_F(SessionCommands, LogoutTellsTheSiteAndForgetsTheCookie) {
 
 TEST_F(SessionCommands, LogoutWithoutACookieSendsNothing) {
     site().script("logout-nothing", reply(200, "{}"));
-    logout(site().scripted_base("logout-nothing"));
+    EXPECT_TRUE(logout(site().scripted_base("logout-nothing")).ok());
     EXPECT_TRUE(site().requests("/scripted/logout-nothing").empty());
     EXPECT_FALSE(has_session_token());
 }
@@ -232,8 +232,8 @@ TEST_F(SessionCommands, LogoutForgetsTheCookieWhateverTheSiteDoes) {
         site().script(c.name, c.spec);
         const std::string path = "/scripted/" + c.name;
         const std::size_t seen = requests_to(path);
-        auto out =
-            std::async(std::launch::async, [&] { logout(site().scripted_base(c.name), testing::short_limits()); });
+        auto out = std::async(std::launch::async,
+                              [&] { EXPECT_TRUE(logout(site().scripted_base(c.name), testing::short_limits()).ok()); });
         std::string newer = "<none>";
         if (c.meanwhile != Meanwhile::Nothing) {
             ASSERT_NO_FATAL_FAILURE(wait_for_request(path, seen));
@@ -251,7 +251,7 @@ TEST_F(SessionCommands, LogoutForgetsTheCookieWhateverTheSiteDoes) {
         EXPECT_EQ(logged_header(sent.back(), "Cookie"), "sid=1") << c.name;
     }
     ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), testing::site_origin(), false).ok());
-    logout("http://127.0.0.1:" + std::to_string(testing::closed_port()));
+    EXPECT_TRUE(logout("http://127.0.0.1:" + std::to_string(testing::closed_port())).ok());
     EXPECT_FALSE(has_session_token());
 }
 
@@ -314,7 +314,7 @@ TEST_F(SessionCommands, AnotherSiteIsNeverSentTheSession) {
     EXPECT_TRUE(other.requests("/launcher_api/me").empty());
     EXPECT_TRUE(fetch_me(site().origin()).ok()) << "the session itself is untouched";
 
-    logout(other.origin());
+    EXPECT_TRUE(logout(other.origin()).ok());
     EXPECT_TRUE(other.requests("/launcher_api/logout").empty());
     EXPECT_EQ(loaded_cookie(), "<none>");
 }
@@ -354,7 +354,7 @@ TEST_F(SessionCommands, AnOriginThatFormsNoAddressFailsAsSendingWould) {
     ASSERT_FALSE(signed_in.ok());
     EXPECT_EQ(signed_in.error().message(),
               "couldn't reach CMS: builder error for url (not an origin/launcher_api/login)");
-    logout(bad);
+    EXPECT_TRUE(logout(bad).ok());
     EXPECT_EQ(loaded_cookie(), "<none>");
 }
 
@@ -438,7 +438,7 @@ TEST_F(Login, ALateReplyLeavesTheNewerSignInAlone) {
         const std::size_t newer_seen = requests_to("/scripted/" + newer);
         std::future<std::string> then;
         if (c.then == Then::SignOut) {
-            logout(site().origin());
+            EXPECT_TRUE(logout(site().origin()).ok());
         } else {
             then = std::async(std::launch::async, [&] {
                 return answer_text(login(login_args(site().scripted_base(newer), "aria", "pw", false)));

@@ -5,9 +5,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "auth_test_support.h"
+#include "commands/auth/session_commands.h"
 #include "platform/credential_store.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -38,8 +40,30 @@ TEST_F(NoCredentialStore, MemoryOnlySessionsWork) {
     EXPECT_EQ(loaded_cookie(), "sid=1");
     clear_cookie_cache();
     EXPECT_EQ(loaded_cookie(), "<none>");
-    delete_stored_cookie();  // nothing to delete and nowhere to delete it: silent
+    EXPECT_TRUE(delete_stored_cookie().ok());  // nowhere to delete it now: kept for later, silently
     EXPECT_FALSE(stored_cookie_readable());
+}
+
+// A delete that cannot be done now waits in a note in the launcher's data folder. When not even
+// the note can be written (a file where the folder should be), the sign-out says so.
+TEST_F(NoCredentialStore, ASignOutThatCannotKeepItsDeleteForLaterSaysSo) {
+    const std::filesystem::path folder = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "brisvale-launcher";
+    std::filesystem::remove_all(folder);
+    { std::ofstream{folder}; }
+    // Set by another site: the sign-out sends nothing, and forgets it all the same.
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), kOrigin, false).ok());
+    auto out = logout(testing::site_origin());
+    std::filesystem::remove(folder);
+    ASSERT_FALSE(out.ok());
+    const std::string text = out.error().message();
+    EXPECT_EQ(text.rfind("credential store error: the remembered session could not be forgotten: Couldn't access "
+                         "platform secure storage: ",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("; the delete could not be noted for a later run: couldn't create "), std::string::npos)
+        << text;
+    EXPECT_EQ(loaded_cookie(), "<none>") << "the memory slot is emptied regardless";
 }
 
 TEST(CredentialEntry, ReportsAnUnreachableStoreOnEveryCall) {
