@@ -40,12 +40,12 @@ function settleInert() {
 function focusInto(layer: HTMLElement) {
   const first = firstControl(layer);
   if (first) {
-    moveFocus(first, false);
+    moveFocus(first);
     return;
   }
   const box = layer.querySelector<HTMLElement>('[role="dialog"]') ?? layer;
   if (!box.hasAttribute("tabindex")) box.tabIndex = -1;
-  moveFocus(box, false);
+  moveFocus(box);
 }
 
 function subscribe(watch: () => void) {

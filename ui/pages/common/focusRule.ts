@@ -219,19 +219,24 @@ function focusedElement(): Element | null {
 }
 
 /**
- * Focuses `el` without scrolling the page; a keyboard player's focus shows its ring and is brought
- * into view, a click's shows none.
+ * Focuses `el` without scrolling the page; a keyboard player's focus (by default: the player's last
+ * action was a key) shows its ring and is brought into view, a click's shows none.
  */
-export function moveFocus(el: HTMLElement, keyboard: boolean) {
+export function moveFocus(el: HTMLElement, keyboard = lastKeyboard) {
   el.focus({ preventScroll: true, focusVisible: keyboard });
   if (keyboard && document.activeElement === el) el.scrollIntoView?.({ block: "nearest", inline: "nearest" });
 }
 
+/** Whether the control is gone or switched off, by what is cheap to read on every change of the page. */
+const switchedOff = (el: Element) =>
+  !el.isConnected || el.matches(":disabled") || el.closest("[inert], [hidden]") !== null;
+
 function settlePress(p: Press) {
-  if (!canHoldFocus(p.control)) p.fell = true;
+  const active = focusedElement();
+  // A control hidden by its style shows only in that it dropped the focus.
+  if (!p.fell && (switchedOff(p.control) || (active === null && !canHoldFocus(p.control)))) p.fell = true;
   if (!p.fell && !p.pageChanged) return;
   // Only where the focus fell, or where this rule put it: anything else was put there on purpose.
-  const active = focusedElement();
   if (active !== null && active !== p.control && active !== p.placed) return;
   const target = targetOf(p);
   if (!canHoldFocus(target) || target === active) return;

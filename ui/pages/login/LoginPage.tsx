@@ -35,7 +35,7 @@ export default function LoginPage() {
   const formField = () => (showCodeForm ? codeField : userField).current;
   useEffect(() => {
     const field = formField();
-    if (field && !overlayOpen()) moveFocus(field, false);
+    if (field && !overlayOpen()) moveFocus(field);
   }, [showCodeForm, covered]);
 
   // The form's first field is where a page change lands (a sign-out). The submit button, switched
