@@ -241,6 +241,13 @@ describe("changes the player did not cause", () => {
     expect(after).not.toBe(before);
     expect(focused()).toBe(after);
     expect(focusCalls.at(-1)).toMatchObject({ preventScroll: true });
+
+    // Taken off it by the player (a click on the background), the focus stays off through a redraw.
+    fireEvent.pointerDown(document.body);
+    after.blur();
+    view.rerender(<Entries generation={2} />);
+    await settled();
+    expect(focused()).toBe(document.body);
   });
 });
 

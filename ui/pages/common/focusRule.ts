@@ -100,9 +100,6 @@ export function firstControl(root: ParentNode): HTMLElement | null {
   return null;
 }
 
-/** Marks a heading made focusable here, so the mark goes again once the focus leaves it. */
-const HEADING_MARK = "data-focus-heading";
-
 /**
  * The first heading under `root`, made focusable by script only (not by Tab) while it holds the
  * focus: where a page change lands on a page that names no control of its own.
@@ -111,15 +108,7 @@ export function headingOf(root: ParentNode | null | undefined): HTMLElement | nu
   const heading = root?.querySelector<HTMLElement>("h1") ?? null;
   if (heading && !heading.hasAttribute("tabindex")) {
     heading.setAttribute("tabindex", "-1");
-    heading.setAttribute(HEADING_MARK, "");
-    heading.addEventListener(
-      "blur",
-      () => {
-        heading.removeAttribute("tabindex");
-        heading.removeAttribute(HEADING_MARK);
-      },
-      { once: true },
-    );
+    heading.addEventListener("blur", () => heading.removeAttribute("tabindex"), { once: true });
   }
   return heading;
 }
@@ -334,6 +323,9 @@ function onFocusOut(e: FocusEvent) {
   // The focus moving on to another element: its focusin follows at once, and nothing must act on
   // the moment between (a list would drop the entry the focus is leaving for).
   if (e.relatedTarget) return;
+  // Taken off the element (a click on the page's background): the focus is where the player put
+  // it. An element removed from the page sends no focusout; that one stays held.
+  held = null;
   settleSoon();
   queueMicrotask(notifyHolders);
 }
