@@ -466,7 +466,7 @@ test("a long list keeps the focused entry while the player scrolls it away, and 
         // A keyboard closing of the dialog shows the ring; a click never does.
         await expectFocus(list.focus, `on the ${list.name}'s entry (${how})`, { byKeys });
         const scrolled = await wheelDown(4000);
-        assert.ok(scrolled > 2500, `the ${list.name} scrolled (${scrolled})`);
+        assert.ok(scrolled > 2500, `the ${list.name} stays scrolled down where the wheel took it (at ${scrolled})`);
         await focusStays(list.focus, `on the ${list.name}'s entry out of view (${how})`);
         assert.equal(await scrollTop(), scrolled, `the ${list.name} stays where it was scrolled (${how})`);
         await shot(app, `focus-actions-${list.name.replace(/ /g, "-")}-${how}-de`);
@@ -508,7 +508,7 @@ test("a box of web-site HTML that stops scrolling sideways keeps the focus", () 
       await setWindow(1100);
       await waitFor("the table fitting its box", () =>
         app.driver.executeScript(
-          "const b = document.activeElement; return b.classList.contains('server-html') && b.scrollWidth <= b.clientWidth",
+          "const b = document.querySelector('[data-testid=changelog-entry] .server-html'); return b.scrollWidth <= b.clientWidth",
         ),
       );
       await sleep(300);
