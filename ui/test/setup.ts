@@ -1,6 +1,7 @@
 // Every test starts with empty local storage and every store at its defaults.
 
 import { cleanup, configure } from "@testing-library/react";
+import { resetFocusRule } from "../pages/common/focusRule";
 import { afterEach, beforeEach } from "vitest";
 import { defaultAmbientMotion, useAmbientMotion } from "../stores/ambientMotion";
 import { useAuthStore } from "../stores/auth";
@@ -28,4 +29,5 @@ beforeEach(() => {
 
 afterEach(() => {
   cleanup();
+  resetFocusRule();
 });

@@ -2,6 +2,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { Navigate } from "react-router-dom";
 import { cmsApi } from "../../api/cms";
 import type { AdminSettingsReply } from "../../api/cmsTypes";
+import { useFocusRegion } from "../common/focusRule";
 import { useLoad } from "../common/usePageLoad";
 import { groupAdminSettings, isDirty, shownValue, type AdminSetting } from "./adminSettings";
 import { entriesWith } from "../common/entriesWith";
@@ -36,6 +37,24 @@ export default function AdminPage() {
   const [error, setError] = useState<string | null>(null);
   const [justSaved, setJustSaved] = useState<string | null>(null);
   const timers = useRef<number[]>([]);
+
+  // A setting's Save stays off once its edit is saved ("Saved ✓"), and its Revert goes with the
+  // edit: the focus then goes to the setting's editor, to edit it again. While the save runs it waits.
+  const page = useRef<HTMLDivElement>(null);
+  useFocusRegion(page, {
+    next: (pressed) => {
+      const id = pressed.getAttribute("data-testid") ?? "";
+      const key = /^admin-(?:save|revert)-(.*)$/s.exec(id)?.[1];
+      if (key === undefined) return undefined;
+      if (savingKey === key) return null;
+      const control = (name: string) =>
+        [...(page.current?.querySelectorAll<HTMLElement>("[data-testid]") ?? [])].find(
+          (el) => el.getAttribute("data-testid") === `admin-${name}-${key}`,
+        ) ?? null;
+      const save = control("save");
+      return save && !save.matches(":disabled") ? save : control("edit");
+    },
+  });
 
   useLoad(
     () => {
@@ -168,7 +187,7 @@ export default function AdminPage() {
   };
 
   return (
-    <div className="mx-auto flex max-w-[56rem] flex-col gap-5" data-testid="admin-page">
+    <div ref={page} className="mx-auto flex max-w-[56rem] flex-col gap-5" data-testid="admin-page">
       <div className="flex items-start justify-between gap-4">
         <div>
           <h1 className="font-display text-3xl font-semibold text-amber-100">Admin</h1>

@@ -1,6 +1,6 @@
 import { useLayoutEffect, useRef, useSyncExternalStore, type ReactNode } from "react";
 import { createPortal } from "react-dom";
-import { firstControl, focusedControl, returnFocus, useFocusFallback } from "./focusFallback";
+import { firstControl, holdOpener, moveFocus, openerNow, returnFocus, useFocusRegion } from "./focusRule";
 
 /** How strongly an overlay blurs the page under it: the size of the blur its own layer asks for. */
 export type OverlayBlur = "sm" | "md";
@@ -36,16 +36,16 @@ function settleInert() {
   }
 }
 
-/** Gives the focus to the layer's first control, else to its dialog box itself. */
+/** Gives the focus to the layer's first control, else to its dialog box itself, scrolling nothing. */
 function focusInto(layer: HTMLElement) {
   const first = firstControl(layer);
   if (first) {
-    first.focus();
+    moveFocus(first);
     return;
   }
   const box = layer.querySelector<HTMLElement>('[role="dialog"]') ?? layer;
   if (!box.hasAttribute("tabindex")) box.tabIndex = -1;
-  box.focus();
+  moveFocus(box);
 }
 
 function subscribe(watch: () => void) {
@@ -72,16 +72,17 @@ export const useOverlayOpen = () => useSyncExternalStore(subscribe, overlayOpen)
  *
  * It takes the keyboard while it is the top one: the focus moves into it when it opens, the rest
  * of the window is inert, Escape calls `onClose` (an overlay without one stays), and on close the
- * focus goes back to where it was when it opened, unless the page has moved it meanwhile. It is a
- * focus region: a control inside it that goes away (a dialog's step changing) hands the focus to
- * its first control; a control it goes back to that is switched off by then hands it to that
- * control's region.
+ * focus goes back to the control it was opened from (kept in its place meanwhile, or the same
+ * entry's new element when it was drawn anew), unless the page has moved it meanwhile. It is a
+ * focus region: a control pressed inside it that goes away (a dialog's step changing) hands the
+ * focus to its first control; an opener switched off by then, or gone, hands it to what its own
+ * region declares.
  */
 export function Overlay({ blur, onClose, children }: { blur: OverlayBlur; onClose?: () => void; children: ReactNode }) {
   const layer = useRef<HTMLDivElement>(null);
   const close = useRef(onClose);
   close.current = onClose;
-  useFocusFallback(layer);
+  useFocusRegion(layer);
 
   useLayoutEffect(() => {
     open.push(blur);
@@ -94,7 +95,8 @@ export function Overlay({ blur, onClose, children }: { blur: OverlayBlur; onClos
 
   useLayoutEffect(() => {
     const el = layer.current!;
-    const before = focusedControl();
+    const before = openerNow();
+    const release = before ? holdOpener(before.control) : () => undefined;
     layers.push(el);
     settleInert();
     focusInto(el);
@@ -112,6 +114,7 @@ export function Overlay({ blur, onClose, children }: { blur: OverlayBlur; onClos
       const now = document.activeElement;
       const focusLost = !now || now === document.body || el.contains(now);
       if (focusLost && before) returnFocus(before);
+      release();
       for (const watch of watchers) watch();
     };
   }, []);

@@ -1,5 +1,5 @@
 import { Fragment, useMemo, type ReactNode, type Ref } from "react";
-import { rowsOf, useGridColumns, useListWindow } from "./useListWindow";
+import { rowsOf, useGridColumns, useListWindow, type ListWindow } from "./useListWindow";
 
 /** The style sheet's breakpoints: the least window width, in CSS pixels, from which each applies. */
 const BREAKPOINTS = { sm: 640, md: 768, lg: 1024, xl: 1280 } as const;
@@ -24,6 +24,26 @@ interface Props<T> {
   testId?: string;
 }
 
+/**
+ * The drawn entries in order, each drawn by `entry`; where entries that are not drawn stand
+ * between two drawn ones (an entry kept drawn out of view), `space` draws their room.
+ */
+function entriesWithRoom(
+  view: ListWindow<HTMLElement>,
+  entry: (index: number) => ReactNode,
+  space: (height: number) => ReactNode,
+) {
+  return view.shown.map((index) => {
+    const room = view.spaceBefore.get(index);
+    return (
+      <Fragment key={index}>
+        {room !== undefined && space(room)}
+        {entry(index)}
+      </Fragment>
+    );
+  });
+}
+
 /** A grid of cards in which only the rows near the visible part are drawn. */
 export function WindowedGrid<T>({ items, columns, rowEstimate, gap, render, testId }: Props<T>) {
   const perRow = useGridColumns(1, stepsOf(columns));
@@ -31,17 +51,23 @@ export function WindowedGrid<T>({ items, columns, rowEstimate, gap, render, test
   const view = useListWindow<HTMLDivElement>(rows.length, rowEstimate, gap);
   return (
     <div ref={view.listRef} className="flex flex-col" style={{ ...view.padding, gap }} data-testid={testId}>
-      {view.shown.map((index) => (
-        <div
-          key={index}
-          data-index={index}
-          ref={view.measure}
-          className="grid"
-          style={{ gap, gridTemplateColumns: `repeat(${perRow}, minmax(0, 1fr))` }}
-        >
-          {rows[index].map((item, i) => render(item, index * perRow + i))}
-        </div>
-      ))}
+      {entriesWithRoom(
+        view,
+        (index) => (
+          <div
+            key="entry"
+            data-index={index}
+            ref={view.measure}
+            className="grid"
+            style={{ gap, gridTemplateColumns: `repeat(${perRow}, minmax(0, 1fr))` }}
+          >
+            {rows[index].map((item, i) => render(item, index * perRow + i))}
+          </div>
+        ),
+        (height) => (
+          <div key="room" aria-hidden style={{ height }} />
+        ),
+      )}
     </div>
   );
 }
@@ -79,9 +105,19 @@ interface ListProps<T> {
 /** A list in which only the entries near the visible part are drawn. */
 export function WindowedList<T>({ as: Tag, items, estimate, gap, className, columns = 1, render }: ListProps<T>) {
   const view = useListWindow<HTMLElement>(items.length, estimate, gap);
-  const entries = view.shown.map((index) => (
-    <Fragment key={index}>{render(items[index], index, { "data-index": index, ref: view.measure })}</Fragment>
-  ));
+  const Room = Tag === "tbody" ? "tr" : Tag === "div" ? "div" : "li";
+  const entries = entriesWithRoom(
+    view,
+    (index) => (
+      <Fragment key="entry">{render(items[index], index, { "data-index": index, ref: view.measure })}</Fragment>
+    ),
+    (height) =>
+      Tag === "tbody" ? (
+        <SpacerRow key="room" height={height} columns={columns} />
+      ) : (
+        <Room key="room" aria-hidden style={{ height }} />
+      ),
+  );
   const listRef = view.listRef as Ref<never>;
   if (Tag === "tbody") {
     return (

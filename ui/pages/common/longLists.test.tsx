@@ -1,6 +1,6 @@
 // A list of 5,000 entries draws only the entries near the visible part, the first of them first.
 
-import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import type { ReactElement } from "react";
 import { MemoryRouter, Route, Routes } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -238,5 +238,52 @@ describe("the armory's collections tab with 5,000 mounts", () => {
     expect([...line.children].map((tile) => (tile as HTMLElement).title)).toEqual(
       mounts.slice(3000, 3010).map((m) => m.name),
     );
+  });
+});
+
+describe("a long list keeps the entry that holds the focus", () => {
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
+
+  it("drawn, with its neighbours and the room of the entries between, while it is scrolled away", () => {
+    // The same box as above: line n of the tiles (mounts 10n to 10n + 9) stands 64n px down.
+    let box: HTMLElement | null = null;
+    const isBox = (el: Element) => el === box;
+    vi.spyOn(Element.prototype, "scrollHeight", "get").mockImplementation(function (this: Element) {
+      return isBox(this) ? 500 * 64 : 0;
+    });
+    vi.spyOn(Element.prototype, "clientHeight", "get").mockImplementation(function (this: Element) {
+      return isBox(this) ? 640 : 0;
+    });
+    vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {
+      return isBox(this) ? new DOMRect(0, 0, 632, 640) : new DOMRect(0, -(box?.scrollTop ?? 0), 632, 0);
+    });
+    const mounts = many((i) => ({ spellId: i, name: `Mount ${i}`, icon: "" }));
+    render(
+      <div ref={(el) => void (box = el)} style={{ overflowY: "auto" }}>
+        <CollectionsTab collections={{ mounts, companions: [] }} />
+      </div>,
+    );
+    const tile = screen.getByTitle("Mount 15");
+    act(() => tile.focus());
+
+    box!.scrollTop = 300 * 64;
+    act(() => void fireEvent.scroll(box!));
+    expect(screen.getByTitle("Mount 3000")).toBeTruthy();
+    expect(document.activeElement).toBe(tile);
+    expect(tile.isConnected).toBe(true);
+    // Its line's neighbours stay too, so that Tab goes on from it.
+    expect(screen.getByTitle("Mount 5")).toBeTruthy();
+    expect(screen.getByTitle("Mount 25")).toBeTruthy();
+    // Lines 0 to 2 stand at 0, 64 and 128 px (the last ends at 184, its gap at 192); an empty
+    // element, with the gap after it, holds the room of the lines up to the first one drawn near
+    // the view, which stands where it would.
+    const lines = [...tile.parentElement!.parentElement!.children] as HTMLElement[];
+    const room = lines[3];
+    expect(room.dataset.index).toBeUndefined();
+    const next = Number(lines[4].dataset.index);
+    expect(next).toBeGreaterThan(250);
+    expect(3 * 64 + parseFloat(room.style.height) + 8).toBe(next * 64);
   });
 });

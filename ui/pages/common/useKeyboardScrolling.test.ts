@@ -66,4 +66,19 @@ describe("sideways-scrolling boxes of web-site HTML", () => {
     markSidewaysScrollers(b.root, "Wide");
     expect(reachable(b.pre)).toEqual([null, null, null]);
   });
+
+  it("keeps a box that holds the focus in the Tab order until the focus has left it", () => {
+    const b = box({ pre: [900, 300] });
+    document.body.append(b.root);
+    markSidewaysScrollers(b.root, "Wide");
+    b.pre.focus();
+    b.resize([900, 900]);
+    markSidewaysScrollers(b.root, "Wide");
+    expect(document.activeElement).toBe(b.pre);
+    expect(reachable(b.pre)).toEqual(["0", "region", "Wide"]);
+    b.pre.blur();
+    markSidewaysScrollers(b.root, "Wide");
+    expect(reachable(b.pre)).toEqual([null, null, null]);
+    b.root.remove();
+  });
 });

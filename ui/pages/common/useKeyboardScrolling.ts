@@ -16,7 +16,8 @@ function scrollsSideways(el: HTMLElement): boolean {
 /**
  * Makes each box under `root` (itself included) that is wider inside than it shows reachable with
  * Tab, named by `label`, so that the arrow keys scroll it: WebKit puts no scroll box in the Tab
- * order. A box that fits is left as the HTML gave it.
+ * order. A box that fits is left as the HTML gave it, once it no longer holds the focus: taken out
+ * of the Tab order while focused (it came to fit in a wider window), it would drop the focus.
  */
 export function markSidewaysScrollers(root: HTMLElement, label: string) {
   for (const el of [root, ...root.querySelectorAll<HTMLElement>(OWN_SCROLLERS)]) {
@@ -26,7 +27,7 @@ export function markSidewaysScrollers(root: HTMLElement, label: string) {
       el.tabIndex = 0;
       el.setAttribute("role", "region");
       el.setAttribute("aria-label", label);
-    } else if (el.hasAttribute(MARK)) {
+    } else if (el.hasAttribute(MARK) && el !== document.activeElement) {
       for (const name of [MARK, "tabindex", "role", "aria-label"]) el.removeAttribute(name);
     }
   }
@@ -51,11 +52,15 @@ export function useKeyboardScrolling(root: RefObject<HTMLElement | null>, conten
     watch.observe(box);
     for (const el of box.querySelectorAll(OWN_SCROLLERS)) watch.observe(el);
     box.addEventListener("load", mark, true);
+    // A box kept in the Tab order only while it held the focus is given back once the focus has left.
+    const markLater = () => queueMicrotask(mark);
+    box.addEventListener("focusout", markLater, true);
     void document.fonts?.ready.then(mark);
     return () => {
       live = false;
       watch.disconnect();
       box.removeEventListener("load", mark, true);
+      box.removeEventListener("focusout", markLater, true);
     };
   }, [root, content, label]);
 }

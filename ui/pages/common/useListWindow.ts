@@ -1,10 +1,21 @@
 // Long lists draw only the entries near the visible part of the box they scroll in (the page's
 // main area, or a box of their own); the room of the others is kept as empty space before and
 // after them, so the order, the scroll bar and the layout stay as if every entry were drawn.
-// Short lists are drawn whole, as they always were.
+// Short lists are drawn whole, as they always were. The entry that holds the focus (or that a
+// dialog open now was opened from) stays drawn while it is out of view, with its neighbours, so
+// that scrolling never takes the focus away and Tab goes on from it to the next entry.
 
-import { measureElement, useVirtualizer } from "@tanstack/react-virtual";
-import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from "react";
+import { defaultRangeExtractor, measureElement, useVirtualizer, type Range } from "@tanstack/react-virtual";
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  useSyncExternalStore,
+  type CSSProperties,
+} from "react";
+import { pinnedEntries, watchHolders } from "./focusRule";
 
 /** Entries drawn beyond each edge of the visible part, so a short scroll never shows a gap. */
 const OVERSCAN = 6;
@@ -13,6 +24,7 @@ const OVERSCAN = 6;
 export const WINDOW_FROM = 60;
 
 const noMeasure = () => undefined;
+const NO_SPACE: ReadonlyMap<number, number> = new Map();
 
 /**
  * The nearest ancestor that scrolls vertically, or null (no such box, or no layout at all). A box
@@ -34,6 +46,12 @@ export interface ListWindow<E extends HTMLElement> {
   /** Room, in pixels, of the entries not drawn before and after the drawn ones. */
   before: number;
   after: number;
+  /**
+   * Room, in pixels, of the entries not drawn between a kept entry out of view and the others: for
+   * a drawn entry whose previous one is not drawn, the height of an empty element to put just
+   * before it (the list's gap stands on both sides of that element).
+   */
+  spaceBefore: ReadonlyMap<number, number>;
   /** That room as the list element's padding (for lists whose entries are its children). */
   padding: CSSProperties;
   /** Goes on each drawn entry's element (with `data-index`), which is measured as it is drawn. */
@@ -49,12 +67,25 @@ export function useListWindow<E extends HTMLElement>(count: number, estimate: nu
   const scroller = useRef<HTMLElement | null>(null);
   const [scrollMargin, setScrollMargin] = useState(0);
   const windowed = count > WINDOW_FROM;
+  const pinned = useSyncExternalStore(watchHolders, () => (windowed ? pinnedEntries(listRef.current) : ""));
+  const rangeExtractor = useCallback(
+    (range: Range) => {
+      const indices = new Set(defaultRangeExtractor(range));
+      if (pinned === "") return [...indices];
+      for (const index of pinned.split(",").map(Number)) {
+        for (const i of [index - 1, index, index + 1]) if (i >= 0 && i < range.count) indices.add(i);
+      }
+      return [...indices].sort((a, b) => a - b);
+    },
+    [pinned],
+  );
   const virtualizer = useVirtualizer({
     count,
     enabled: windowed,
     estimateSize: () => estimate,
     gap,
     overscan: OVERSCAN,
+    rangeExtractor,
     scrollMargin,
     getScrollElement: () => (scroller.current ??= scrollingAncestor(listRef.current)),
     // Before the box is known the window's height stands in for it, so the first drawing is short too.
@@ -75,18 +106,25 @@ export function useListWindow<E extends HTMLElement>(count: number, estimate: nu
 
   if (!windowed) {
     const shown = Array.from({ length: count }, (_, index) => index);
-    return { listRef, shown, before: 0, after: 0, padding: {}, measure: noMeasure };
+    return { listRef, shown, before: 0, after: 0, spaceBefore: NO_SPACE, padding: {}, measure: noMeasure };
   }
   const items = virtualizer.getVirtualItems();
   const first = items[0];
   const last = items[items.length - 1];
   const before = first ? first.start - scrollMargin : 0;
   const after = last ? Math.max(0, virtualizer.getTotalSize() - (last.end - scrollMargin)) : 0;
+  const spaceBefore = new Map<number, number>();
+  for (let k = 1; k < items.length; k++) {
+    if (items[k].index !== items[k - 1].index + 1) {
+      spaceBefore.set(items[k].index, Math.max(0, items[k].start - items[k - 1].end - 2 * gap));
+    }
+  }
   return {
     listRef,
     shown: items.map((v) => v.index),
     before,
     after,
+    spaceBefore,
     padding: { paddingTop: before, paddingBottom: after },
     measure: virtualizer.measureElement,
   };

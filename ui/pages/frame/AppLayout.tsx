@@ -3,7 +3,7 @@ import { NavLink, useNavigate } from "react-router-dom";
 import { authLogout } from "../../api/cms";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useAuthStore } from "../../stores/auth";
-import { useFocusFallback } from "../common/focusFallback";
+import { useFocusRegion } from "../common/focusRule";
 import { PointsPill, VersionPill } from "./Pills";
 
 const NAV: ReadonlyArray<{ path: string; key: string }> = [
@@ -63,11 +63,12 @@ export function AppLayout({ children }: { children: ReactNode }) {
   const displayName = useAuthStore((s) => s.displayName);
   const isAdmin = useAuthStore((s) => s.isAdmin);
   const signOut = useSignOut();
-  // Every page is a focus region: a button switched off while its work runs has the focus back
-  // once it is on again, and a control that goes hands it to the page's first control, never to
-  // the window's body. A page that knows better (home) names its own control.
+  // Every page is a focus region: a button the player pressed that its work switches off has the
+  // focus back once it is on again, and a page change the player caused puts it on the page's
+  // heading (or the navigation's current entry while there is none), never on the window's body.
+  // A page that knows better (home, sign-in) declares its own control.
   const main = useRef<HTMLElement>(null);
-  useFocusFallback(main);
+  useFocusRegion(main, { page: true });
 
   return (
     <div className="flex h-full flex-col">

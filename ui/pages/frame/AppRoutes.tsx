@@ -1,5 +1,6 @@
-import { lazy, Suspense, type ReactNode } from "react";
+import { lazy, Suspense, useLayoutEffect, type ReactNode } from "react";
 import { Navigate, Route, Routes, useLocation } from "react-router-dom";
+import { notePageChange } from "../common/focusRule";
 import { SessionGate } from "../login/SessionGate";
 import { AppLayout } from "./AppLayout";
 import { RenderErrorBoundary } from "./RenderErrorBoundary";
@@ -79,7 +80,17 @@ function SignedIn() {
   );
 }
 
+/**
+ * Tells the focus rule when another page shows: the first segment of the path changed (a board's
+ * tab or another character's sheet is the same page).
+ */
+function usePageChanges() {
+  const page = useLocation().pathname.split("/")[1];
+  useLayoutEffect(() => notePageChange(), [page]);
+}
+
 export function AppRoutes() {
+  usePageChanges();
   return (
     <Routes>
       <Route

@@ -3,7 +3,7 @@ import { useNavigate } from "react-router-dom";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useAuthStore } from "../../stores/auth";
 import { useLauncherSettings } from "../../stores/launcherSettings";
-import { useFocusFallback } from "../common/focusFallback";
+import { headingOf, useFocusRegion } from "../common/focusRule";
 import { percentOf } from "../common/format";
 import { ClientProgressBar, PatchProgressBar } from "../common/ProgressBars";
 import { InstallSetupModal } from "../setup/InstallSetupModal";
@@ -26,13 +26,20 @@ export default function HomePage() {
   const active = expansions.find((e) => e.id === selectedExpansion) ?? expansions[0];
   const busy = isBusy(flow.phase);
 
-  // When the control with the focus goes (the flow's Cancel once the flow has moved on or ended,
-  // Play switched off while a flow runs, the folder dialog closed while Play is still off), the
-  // focus goes to Play as soon as it is enabled, else to the running flow's Cancel.
+  // The page's control: Play once it is on, else the running flow's Cancel, else (the flow's last
+  // steps, the game running, no realm to play) the page's heading. A page change lands there, and
+  // so does a press of Play or Cancel as the flow moves on: Play switched off, Cancel gone once
+  // the flow has passed its cancellable steps or ended, the folder dialog closed while Play is off.
   const page = useRef<HTMLDivElement>(null);
   const playButton = useRef<HTMLButtonElement>(null);
   const cancelButton = useRef<HTMLButtonElement>(null);
-  useFocusFallback(page, () => (playButton.current?.disabled === false ? playButton.current : cancelButton.current));
+  const pageControl = () =>
+    playButton.current?.disabled === false ? playButton.current : (cancelButton.current ?? headingOf(page.current));
+  useFocusRegion(page, {
+    page: true,
+    first: pageControl,
+    next: (pressed) => (pressed === playButton.current || pressed === cancelButton.current ? pageControl() : undefined),
+  });
 
   const statusKey = PHASE_STATUS_KEY[flow.phase];
   const statusText = statusKey ? t(statusKey) : "";

@@ -3,7 +3,7 @@ import { useNavigate } from "react-router-dom";
 import { authLogin, authLogin2fa, authLogout, cmsApi, CmsReplyError } from "../../api/cms";
 import { appConfig } from "../../config";
 import { useTranslate } from "../../i18n/useTranslate";
-import { useFocusFallback } from "../common/focusFallback";
+import { moveFocus, useFocusRegion } from "../common/focusRule";
 import { overlayOpen, useOverlayOpen } from "../common/Overlay";
 import { useAuthStore, type SignedInAccount } from "../../stores/auth";
 import { stripErrorPrefix } from "./stripErrorPrefix";
@@ -32,16 +32,25 @@ export default function LoginPage() {
   // The form's first field takes the keyboard when the form shows, or once an overlay over the
   // page (the first start's language picker) has gone.
   const covered = useOverlayOpen();
+  const formField = () => (showCodeForm ? codeField : userField).current;
   useEffect(() => {
-    if (!overlayOpen()) (showCodeForm ? codeField : userField).current?.focus();
+    const field = formField();
+    if (field && !overlayOpen()) moveFocus(field);
   }, [showCodeForm, covered]);
 
-  // The submit button, switched off while a request is out, drops the focus: after a failure it
-  // goes to the field to type again (the code, else the password), otherwise back to the button.
+  // The form's first field is where a page change lands (a sign-out). The submit button, switched
+  // off while its request is out: after a failure the focus goes to the field to type again (the
+  // code, else the password), otherwise back to the button; a form that gives way to the other
+  // one hands it to the new form's first field.
   const page = useRef<HTMLDivElement>(null);
-  useFocusFallback(page, () =>
-    error !== null ? (showCodeForm ? codeField : passwordField).current : submitButton.current,
-  );
+  useFocusRegion(page, {
+    page: true,
+    first: formField,
+    next: (pressed) =>
+      pressed === submitButton.current && error !== null
+        ? (showCodeForm ? codeField : passwordField).current
+        : undefined,
+  });
 
   // Counts the second-factor sign-ins given up with Start over: a reply that lands afterwards
   // answers a sign-in the player left, and neither signs in nor shows an error on the form. A new

@@ -67,7 +67,7 @@ export function HdModelsSection() {
       <div className="flex items-center gap-4">
         <button
           type="button"
-          className={status === "enabled" ? "btn-primary !bg-emerald-600 hover:!bg-emerald-500" : "btn-secondary"}
+          className={status === "enabled" ? "btn-on" : "btn-secondary"}
           disabled={applying || status === null}
           data-testid="hd-toggle"
           data-status={status ?? ""}

@@ -158,6 +158,18 @@ describe("SettingsPage", () => {
         "i/o error while clearing cache: Permission denied (os error 13)",
       ],
     ];
+    // What the page brought into view, and how.
+    let shown: [Element, ScrollIntoViewOptions | boolean | undefined][];
+    beforeEach(() => {
+      shown = [];
+      Element.prototype.scrollIntoView = function (this: Element, how?: ScrollIntoViewOptions | boolean) {
+        shown.push([this, how]);
+      };
+    });
+    afterEach(() => {
+      delete (Element.prototype as Partial<Element>).scrollIntoView;
+    });
+
     it.each(cases)("%s", async (_name, installDir, answer, status, error) => {
       useLauncherSettings.setState({ installDir });
       if (answer) bridge.handle("cache_clear", answer as never);
@@ -166,6 +178,9 @@ describe("SettingsPage", () => {
       await waitFor(() => expect(statusLine() ?? errorLine()).not.toBeNull());
       expect(statusLine()).toBe(status);
       expect(errorLine()).toBe(error);
+      // The message at the foot of the page is brought into view as it appears.
+      const line = screen.getByTestId(status === null ? "settings-error" : "settings-status");
+      expect(shown).toContainEqual([line, { block: "nearest" }]);
       if (answer) expect(bridge.callsOf("cache_clear")[0].args).toEqual({ installDir: "/games/wow" });
       else expect(bridge.callsOf("cache_clear")).toHaveLength(0);
       expect(useLauncherSettings.getState().lastCacheClearMs).toBe(0);

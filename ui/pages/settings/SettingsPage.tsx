@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router-dom";
 import { cmsApi } from "../../api/cms";
 import type { SessionsReply } from "../../api/cmsTypes";
@@ -52,6 +52,14 @@ export default function SettingsPage() {
   useEffect(() => {
     setLaunchText(launchArgs.join(" "));
   }, [launchArgs]);
+
+  // An action's message stands at the foot of the page, below the window's edge when the button
+  // is high up: it is brought into view as it appears, so the press is seen to have done something.
+  const statusLine = useRef<HTMLParagraphElement>(null);
+  const errorLine = useRef<HTMLParagraphElement>(null);
+  useEffect(() => {
+    (errorLine.current ?? statusLine.current)?.scrollIntoView?.({ block: "nearest" });
+  }, [status, error]);
 
   // A failed request leaves the history empty.
   useLoad(cmsApi.sessions, (reply) => setSessions(reply.sessions));
@@ -241,12 +249,12 @@ export default function SettingsPage() {
       </SettingsSection>
 
       {status && (
-        <p className="text-sm text-emerald-400" data-testid="settings-status">
+        <p ref={statusLine} className="text-sm text-emerald-400" data-testid="settings-status">
           {status}
         </p>
       )}
       {error && (
-        <p className="text-sm text-red-400" data-testid="settings-error">
+        <p ref={errorLine} className="text-sm text-red-400" data-testid="settings-error">
           {error}
         </p>
       )}

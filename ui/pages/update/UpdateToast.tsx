@@ -1,5 +1,6 @@
 import { useRef, useState } from "react";
 import { checkForUpdate, relaunch, type UpdateDownloadEvent, type UpdateHandle } from "../../api/facilities";
+import { useFocusRegion } from "../common/focusRule";
 import { useLiveEffect } from "../common/useLiveEffect";
 
 // The notice's texts are fixed English on purpose: they do not go through the dictionary.
@@ -45,6 +46,10 @@ export default function UpdateToast() {
   const [errorText, setErrorText] = useState<string | null>(null);
   const [dismissed, setDismissed] = useState(false);
   const dismissedRef = useRef(false);
+  // A button pressed here that goes (the offer's buttons once an installation starts, the whole
+  // notice on "Later") hands the focus to the notice's remaining control, else to the page's.
+  const card = useRef<HTMLDivElement>(null);
+  useFocusRegion(card);
 
   useLiveEffect((isLive) => {
     const check = () => {
@@ -104,6 +109,7 @@ export default function UpdateToast() {
 
   return (
     <div
+      ref={card}
       className="fixed bottom-6 right-6 z-[60] w-[22rem] rounded-2xl border border-amber-500/70 bg-neutral-950/95 p-4 shadow-2xl shadow-black/70 backdrop-blur"
       role="status"
       data-testid="update-toast"

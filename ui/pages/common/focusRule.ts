@@ -1,0 +1,486 @@
+// Where the keyboard focus goes: one rule for the whole window, keyed to what the player did.
+//
+// - A control the player pressed (a click, Enter, Space) that the work it started switches off or
+//   removes gets the focus back once it is on again, or the focus goes to the control the step
+//   declares next (`next` of the focus region around the control: the field in error, the new
+//   dialog step's first control, Play…). Once the player has pressed, clicked or typed anything
+//   else, or moved the focus, that press is over and nothing moves.
+// - A page change the player caused (a sign-in, a navigation, a sign-out) puts the focus on the
+//   new page's declared first control, never on the window's body.
+// - Nothing the player did not cause moves the focus. A windowed list keeps the entry that holds
+//   the focus drawn while it is out of view (see `pinnedEntries`), and an element that holds it and
+//   is drawn anew (a refresh, a list re-keyed) hands it to the same entry's new element.
+// - Moving the focus never scrolls the page, except to bring a keyboard player's focus into view.
+//
+// WebKit leaves the focus on the page's body when the element that holds it goes, and may leave it
+// for a moment on a button switched off; both count as the focus having fallen from that control.
+
+import { useEffect, useLayoutEffect, useRef, type RefObject } from "react";
+
+/** The elements a player can reach with Tab, unless switched off. */
+const FOCUSABLE =
+  'button:not([disabled]), [href], input:not([disabled]):not([type="hidden"]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
+
+/** What a click or a key can press: the control under the pointer or the focused element. */
+const CONTROL = 'button, [href], input, select, textarea, summary, [tabindex], [contenteditable="true"]';
+
+/** Keys that press nothing by themselves. */
+const MODIFIERS = new Set(["Shift", "Control", "Alt", "AltGraph", "Meta", "CapsLock", "NumLock", "Fn", "OS"]);
+
+/**
+ * What a region declares. `first`: the control a page change puts the focus on (for a page), and
+ * where it goes when the control it belonged to has gone with nothing else to go to; by default
+ * the region's first usable control, for a page its heading. `next(pressed)`: where the step that
+ * pressing `pressed` started goes on to; null waits (the step is still running), undefined leaves
+ * it to the rule (the pressed control once it is on again, else the same entry's new element,
+ * else `first`).
+ */
+export interface FocusDeclaration {
+  page?: boolean;
+  first?: () => HTMLElement | null | undefined;
+  next?: (pressed: Element) => HTMLElement | null | undefined;
+}
+
+interface Region {
+  root: RefObject<HTMLElement | null>;
+  declared: RefObject<FocusDeclaration | undefined>;
+}
+
+/** What tells an element's entry apart from the others when it is drawn anew. */
+interface Identity {
+  tag: string;
+  own: string;
+  path: string;
+}
+
+/** An element as it was when it mattered: it may be gone by the time it is looked for. */
+export interface Remembered {
+  control: Element;
+  ancestors: Element[];
+  identity: Identity;
+}
+
+interface Press extends Remembered {
+  /** Pressed from the keyboard: where the focus goes shows its ring, and may be scrolled into view. */
+  keyboard: boolean;
+  /** The control was switched off or removed since the press. */
+  fell: boolean;
+  /** The page changed since the press. */
+  pageChanged: boolean;
+  /** Where the rule last put the focus for this press. */
+  placed: Element | null;
+}
+
+const regions = new Set<Region>();
+/** The player's last press, until they do anything else. */
+let press: Press | null = null;
+/** The element that last held the focus, as it was then. */
+let held: Remembered | null = null;
+/** The controls that open dialogs were opened from, which keep their place while the dialog is open. */
+const openers = new Set<Element>();
+/** The player's last action was a key (not the pointer). */
+let lastKeyboard = false;
+let settleQueued = false;
+/** The focus is on its way from one element to another (between the first's blur and the second's focus). */
+let moving = false;
+const holderWatchers = new Set<() => void>();
+
+/** Whether an element can hold the focus now: in the document, switched on, not inert, not hidden. */
+function canHoldFocus(el: Element | null | undefined): el is HTMLElement {
+  if (!el?.isConnected || !(el instanceof HTMLElement)) return false;
+  if (el.matches(":disabled") || el.closest("[inert], [hidden]")) return false;
+  return typeof el.checkVisibility !== "function" || el.checkVisibility({ visibilityProperty: true });
+}
+
+/** The first control inside `root` that can take the focus now. */
+export function firstControl(root: ParentNode): HTMLElement | null {
+  for (const el of root.querySelectorAll(FOCUSABLE)) {
+    if (canHoldFocus(el) && el.tabIndex >= 0) return el;
+  }
+  return null;
+}
+
+/**
+ * The first heading under `root`, made focusable by script only (not by Tab) while it holds the
+ * focus: where a page change lands on a page that names no control of its own.
+ */
+export function headingOf(root: ParentNode | null | undefined): HTMLElement | null {
+  const heading = root?.querySelector<HTMLElement>("h1") ?? null;
+  if (heading && !heading.hasAttribute("tabindex")) {
+    heading.setAttribute("tabindex", "-1");
+    heading.addEventListener("blur", () => heading.removeAttribute("tabindex"), { once: true });
+  }
+  return heading;
+}
+
+/** The main navigation's entry of the page on show. */
+const currentNavEntry = () => document.querySelector<HTMLElement>('nav a[aria-current="page"]');
+
+function identityOf(el: Element): Identity {
+  const names = ["data-testid", "name", "aria-label", "href"].map((a) => el.getAttribute(a) ?? "");
+  // A control named by nothing else is told apart by its text.
+  const own = names.some((n) => n !== "") ? names.join("|") : `#${el.textContent?.trim() ?? ""}`;
+  const path: string[] = [];
+  for (let at = el.parentElement; at && at !== document.body; at = at.parentElement) {
+    const id = at.getAttribute("data-testid") ?? at.getAttribute("data-entry");
+    if (id !== null) path.push(id);
+  }
+  return { tag: el.tagName, own, path: path.join("/") };
+}
+
+function sameIdentity(a: Identity, b: Identity) {
+  return a.tag === b.tag && a.own === b.own && a.path === b.path;
+}
+
+/** The element that now stands for the entry `was` stood for (it was drawn anew), if any. */
+function sameEntry(was: Identity, within: ParentNode): HTMLElement | null {
+  for (const el of within.querySelectorAll<HTMLElement>(was.tag)) {
+    if (sameIdentity(identityOf(el), was)) return el;
+  }
+  return null;
+}
+
+function ancestorsOf(el: Element): Element[] {
+  const list: Element[] = [];
+  for (let at: Element | null = el; at; at = at.parentElement) list.push(at);
+  return list;
+}
+
+function remember(control: Element): Remembered {
+  return { control, ancestors: ancestorsOf(control), identity: identityOf(control) };
+}
+
+/** The innermost region that held the element, if it is still shown. */
+function regionOf(ancestors: Element[]): Region | null {
+  const byRoot = new Map<Element, Region>();
+  for (const r of regions) if (r.root.current?.isConnected) byRoot.set(r.root.current, r);
+  for (const el of ancestors) {
+    const region = byRoot.get(el);
+    if (region) return region;
+  }
+  return null;
+}
+
+/** The page on show: the innermost region declared a page. */
+function pageRegion(): Region | null {
+  let found: Region | null = null;
+  for (const r of regions) {
+    const root = r.root.current;
+    if (!r.declared.current?.page || !root?.isConnected) continue;
+    if (!found || found.root.current!.contains(root)) found = r;
+  }
+  return found;
+}
+
+/** The control a page change puts the focus on: the page's own, else its heading, else the navigation's current entry. */
+function pageFirst(): HTMLElement | null {
+  const region = pageRegion();
+  if (!region) return null;
+  const first = region.declared.current?.first;
+  if (first) return first() ?? null;
+  const root = region.root.current;
+  return headingOf(root) ?? currentNavEntry() ?? (root ? firstControl(root) : null);
+}
+
+/** Where the step the press started goes on to now; null while there is nowhere yet. */
+function targetOf(p: Press): HTMLElement | null {
+  if (p.pageChanged) return pageFirst();
+  const region = regionOf(p.ancestors);
+  if (region) {
+    const declared = region.declared.current;
+    const next = declared?.next?.(p.control);
+    if (next !== undefined) return next;
+    // Switched off: it takes the focus back once it is on again.
+    if (p.control.isConnected) return canHoldFocus(p.control) ? p.control : null;
+    const root = region.root.current!;
+    const again = sameEntry(p.identity, root);
+    if (again) return canHoldFocus(again) ? again : null;
+    const first = declared?.first ? declared.first() : declared?.page ? pageFirst() : firstControl(root);
+    if (first) return first;
+  }
+  return pageFirst();
+}
+
+/** The element that holds the focus, or null for none (the body). */
+function focusedElement(): Element | null {
+  const active = document.activeElement;
+  return !active || active === document.body || active === document.documentElement ? null : active;
+}
+
+/**
+ * Focuses `el` without scrolling the page; a keyboard player's focus (by default: the player's last
+ * action was a key) shows its ring and is brought into view, a click's shows none.
+ */
+export function moveFocus(el: HTMLElement, keyboard = lastKeyboard) {
+  el.focus({ preventScroll: true, focusVisible: keyboard });
+  if (keyboard && document.activeElement === el) el.scrollIntoView?.({ block: "nearest", inline: "nearest" });
+}
+
+/** Whether the control is gone or switched off, by what is cheap to read on every change of the page. */
+const switchedOff = (el: Element) =>
+  !el.isConnected || el.matches(":disabled") || el.closest("[inert], [hidden]") !== null;
+
+function settlePress(p: Press) {
+  const active = focusedElement();
+  // A control hidden by its style shows only in that it dropped the focus.
+  if (!p.fell && (switchedOff(p.control) || (active === null && !canHoldFocus(p.control)))) p.fell = true;
+  if (!p.fell && !p.pageChanged) return;
+  // Only where the focus fell, or where this rule put it: anything else was put there on purpose.
+  if (active !== null && active !== p.control && active !== p.placed) return;
+  const target = targetOf(p);
+  if (!canHoldFocus(target) || target === active) return;
+  p.placed = target;
+  moveFocus(target, p.keyboard);
+}
+
+/** An element that held the focus was drawn anew: the focus stays with its entry. */
+function keepHeld() {
+  if (!held || held.control.isConnected || focusedElement() !== null) return;
+  const again = sameEntry(held.identity, document.body);
+  if (canHoldFocus(again)) {
+    again.focus({ preventScroll: true });
+    return;
+  }
+  held = null;
+}
+
+function settle() {
+  settleQueued = false;
+  // Mid-way the focus is on nothing for a moment: that is no fall, and its focusin comes next.
+  if (moving) return;
+  if (press) settlePress(press);
+  if (!press || press.control !== held?.control) keepHeld();
+}
+
+function settleSoon() {
+  if (settleQueued) return;
+  settleQueued = true;
+  queueMicrotask(settle);
+}
+
+function notifyHolders() {
+  for (const watch of holderWatchers) watch();
+}
+
+function setPress(next: Press | null) {
+  press = next;
+  notifyHolders();
+}
+
+function pressed(control: Element | null, keyboard: boolean) {
+  if (!control || !canHoldFocus(control)) {
+    if (press) setPress(null);
+    return;
+  }
+  setPress({ ...remember(control), keyboard, fell: false, pageChanged: false, placed: null });
+}
+
+function controlAt(target: EventTarget | null): Element | null {
+  if (!(target instanceof Element)) return null;
+  const control = target.closest(CONTROL);
+  if (control) return control;
+  const label = target.closest("label");
+  return label?.control ?? null;
+}
+
+function onPointerDown(e: Event) {
+  lastKeyboard = false;
+  pressed(controlAt(e.target), false);
+}
+
+function onKeyDown(e: KeyboardEvent) {
+  if (MODIFIERS.has(e.key)) return;
+  lastKeyboard = true;
+  if (e.key === "Enter" || e.key === " ") pressed(controlAt(e.target), true);
+  else if (press) setPress(null);
+}
+
+function onClick(e: MouseEvent) {
+  // A key's press was taken at its keydown, a pointer's at its pointerdown; a click from
+  // elsewhere (the form's default button pressed by Enter in a field) presses its control now.
+  const control = controlAt(e.target);
+  if (control && control !== press?.control) pressed(control, lastKeyboard && e.detail === 0);
+}
+
+function onBlur(e: FocusEvent) {
+  if (!e.relatedTarget) return;
+  moving = true;
+  // A move that another handler cancels sends no focusin.
+  setTimeout(() => {
+    if (!moving) return;
+    moving = false;
+    settleSoon();
+  });
+}
+
+function onFocusIn(e: FocusEvent) {
+  moving = false;
+  if (e.target instanceof Element) held = remember(e.target);
+  notifyHolders();
+}
+
+function onFocusOut(e: FocusEvent) {
+  // The focus moving on to another element: its focusin follows at once, and nothing must act on
+  // the moment between (a list would drop the entry the focus is leaving for).
+  if (e.relatedTarget) return;
+  // Taken off the element (a click on the page's background): the focus is where the player put
+  // it. An element removed from the page sends no focusout; that one stays held.
+  held = null;
+  settleSoon();
+  queueMicrotask(notifyHolders);
+}
+
+function watch() {
+  const active = focusedElement();
+  held = active ? remember(active) : null;
+  document.addEventListener("pointerdown", onPointerDown, true);
+  document.addEventListener("mousedown", onPointerDown, true);
+  document.addEventListener("keydown", onKeyDown, true);
+  document.addEventListener("click", onClick, true);
+  document.addEventListener("blur", onBlur, true);
+  document.addEventListener("focusin", onFocusIn, true);
+  document.addEventListener("focusout", onFocusOut, true);
+  // A control removed or switched off loses the focus without any event in WebKit; and the
+  // control to go on with becomes usable through a change of the page, not of the focus.
+  new MutationObserver(settle).observe(document.body, {
+    subtree: true,
+    childList: true,
+    attributes: true,
+    attributeFilter: ["disabled", "inert", "hidden", "class", "style", "tabindex"],
+  });
+}
+
+let watching = false;
+
+/**
+ * Watches the player's actions and the page's changes from the first region or list on, for the
+ * page's whole life: a page change takes one region away before the next one comes, and the
+ * press that caused it must outlive that moment.
+ */
+function use() {
+  if (watching) return;
+  watching = true;
+  watch();
+}
+
+/** Forgets every press, element and opener (between tests, whose pages share one document). */
+export function resetFocusRule() {
+  press = null;
+  held = null;
+  openers.clear();
+  lastKeyboard = false;
+  moving = false;
+}
+
+/**
+ * Makes the element at `root` a focus region: a page (`page`), a dialog, a notice. A press inside
+ * it whose control is switched off or removed goes on as `declared` says (see FocusDeclaration);
+ * nested regions: the innermost one that held the control decides.
+ */
+export function useFocusRegion(root: RefObject<HTMLElement | null>, declared?: FocusDeclaration): void {
+  const declaration = useRef(declared);
+  declaration.current = declared;
+  useLayoutEffect(() => {
+    const region: Region = { root, declared: declaration };
+    use();
+    regions.add(region);
+    return () => {
+      regions.delete(region);
+    };
+  }, [root]);
+  // Whatever this render changed may have made the declared control usable.
+  useEffect(() => settleSoon());
+}
+
+/**
+ * The page on show has changed (called by the frame): a press that caused it puts the focus on
+ * the new page's declared first control.
+ */
+export function notePageChange() {
+  if (!press) return;
+  press.pageChanged = true;
+  settleSoon();
+}
+
+/**
+ * The control a dialog opening now was opened from: the focused element, or the control the
+ * player pressed that lost the focus; null for none.
+ */
+export function openerNow(): Remembered | null {
+  const active = focusedElement();
+  if (active) return remember(active);
+  return press && !canHoldFocus(press.control) ? press : null;
+}
+
+/** Keeps `opener` in its place (drawn, in a windowed list) until the returned release is called. */
+export function holdOpener(opener: Element): () => void {
+  openers.add(opener);
+  notifyHolders();
+  return () => {
+    openers.delete(opener);
+    notifyHolders();
+  };
+}
+
+/**
+ * Gives the focus back to the control a dialog was opened from, or to the same entry's new element
+ * when it was drawn anew. When that cannot take it now (switched off, or gone), the dialog's end
+ * counts as the step the opener started: the region around it decides where the focus goes.
+ */
+export function returnFocus(opener: Remembered) {
+  const region = regionOf(opener.ancestors);
+  const within = region?.root.current ?? document.body;
+  const control = opener.control.isConnected ? opener.control : (sameEntry(opener.identity, within) ?? opener.control);
+  if (canHoldFocus(control)) {
+    moveFocus(control, lastKeyboard);
+    return;
+  }
+  setPress({
+    control,
+    ancestors: control.isConnected ? ancestorsOf(control) : opener.ancestors,
+    identity: opener.identity,
+    keyboard: lastKeyboard,
+    fell: true,
+    pageChanged: false,
+    placed: null,
+  });
+  settleSoon();
+}
+
+/**
+ * The elements whose place a windowed list keeps: the focused element, the controls open dialogs
+ * were opened from, and the control of a press whose step is still running.
+ */
+function holders(): Element[] {
+  const list: Element[] = [...openers];
+  const active = focusedElement();
+  if (active) list.push(active);
+  if (press?.control.isConnected) list.push(press.control);
+  return list;
+}
+
+/** Calls `onChange` whenever the elements whose place is kept may have changed. */
+export function watchHolders(onChange: () => void): () => void {
+  use();
+  holderWatchers.add(onChange);
+  return () => {
+    holderWatchers.delete(onChange);
+  };
+}
+
+/**
+ * The indices (`data-index` of the list's own children) of the entries of `list` whose place is
+ * kept, ascending, as a text ("" for none) so that an unchanged set compares equal.
+ */
+export function pinnedEntries(list: Element | null): string {
+  if (!list) return "";
+  const pinned = new Set<number>();
+  for (const el of holders()) {
+    if (!list.contains(el)) continue;
+    let entry: Element | null = el;
+    while (entry && entry.parentElement !== list) entry = entry.parentElement;
+    const index = Number(entry?.getAttribute("data-index") ?? NaN);
+    if (Number.isInteger(index)) pinned.add(index);
+  }
+  return [...pinned].sort((a, b) => a - b).join(",");
+}
