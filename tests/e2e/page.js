@@ -33,6 +33,14 @@ export async function shot(app, name) {
   return app.screenshot(name);
 }
 
+/** The test ids of the vote page's sites ("vote-site-<id>"), once it lists two or more. */
+export const voteSiteIds = (app) =>
+  waitFor("the vote sites", () =>
+    app.driver.executeScript(
+      "const ids = [...document.querySelectorAll('li[data-testid^=vote-site-]')].map((li) => li.dataset.testid); return ids.length >= 2 ? ids : null;",
+    ),
+  );
+
 export async function click(app, css) {
   await waitFor(`element ${css}`, async () => {
     const el = await app.driver.findElement(By.css(css));

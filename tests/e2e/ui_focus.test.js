@@ -14,7 +14,7 @@ import webdriver from "selenium-webdriver";
 
 import { startFixtureSiteWith, startLauncher, waitFor } from "./harness.js";
 import { fakeWine } from "./native_support.js";
-import { click, clickText, exists, open, openTestUi, pageFailure, shot, type } from "./page.js";
+import { click, clickText, exists, open, openTestUi, pageFailure, shot, type, voteSiteIds } from "./page.js";
 import { makeSparseClient, startSlowPatchMirror } from "./play_support.js";
 import { wideChangelogEntry } from "./wide_changelog.js";
 
@@ -303,11 +303,7 @@ test("a button switched off while its work runs has the focus back once it is on
   road("busy-buttons", async () => {
     // The vote page: a vote's request held back by the site.
     await open(app, "/vote");
-    const sites = await waitFor("the vote sites", () =>
-      app.driver.executeScript(
-        "const ids = [...document.querySelectorAll('li[data-testid^=vote-site-]')].map((li) => li.dataset.testid); return ids.length >= 2 ? ids : null;",
-      ),
-    );
+    const sites = await voteSiteIds(app);
     for (const [how, siteId] of [
       ["click", sites[0]],
       ["Enter", sites[1]],

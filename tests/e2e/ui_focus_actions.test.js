@@ -24,7 +24,18 @@ import input from "selenium-webdriver/lib/input.js";
 
 import { startFixtureSiteWith, startLauncher, sleep, waitFor } from "./harness.js";
 import { fakeWine } from "./native_support.js";
-import { click, clickText, exists, fillSignIn, open, openTestUi, pageFailure, shot, type } from "./page.js";
+import {
+  click,
+  clickText,
+  exists,
+  fillSignIn,
+  open,
+  openTestUi,
+  pageFailure,
+  shot,
+  type,
+  voteSiteIds,
+} from "./page.js";
 import { makeSparseClient, startSlowPatchMirror } from "./play_support.js";
 import { testSigner } from "./update_support.js";
 
@@ -379,11 +390,7 @@ test("an administrator's saved setting leaves the focus on its field", () =>
 test("a click or a key while a vote is out leaves the focus where the player put it", () =>
   road("vote", async () => {
     await open(app, "/vote");
-    const sites = await waitFor("the vote sites", () =>
-      app.driver.executeScript(
-        "const ids = [...document.querySelectorAll('li[data-testid^=vote-site-]')].map((li) => li.dataset.testid); return ids.length >= 2 ? ids : null;",
-      ),
-    );
+    const sites = await voteSiteIds(app);
     for (const [how, siteId] of [
       ["click", sites[0]],
       ["Enter", sites[1]],

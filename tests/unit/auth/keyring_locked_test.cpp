@@ -22,6 +22,7 @@
 #include "auth_test_support.h"
 #include "commands/auth/login.h"
 #include "commands/auth/session_commands.h"
+#include "keyring_schema.h"
 
 extern char** environ;
 
@@ -127,18 +128,9 @@ bool unlock_default_keyring() {
 
 // Whether the keyring itself still holds the session cookie, asked without the launcher's rules.
 bool keyring_holds_session_cookie() {
-    static const SecretSchema schema = [] {
-        SecretSchema s{};
-        s.name = "com.brisvale.launcher.GenericCredential";
-        s.flags = SECRET_SCHEMA_NONE;
-        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        s.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        s.attributes[2] = {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING};
-        return s;
-    }();
     GError* error = nullptr;
-    gchar* found = secret_password_lookup_sync(&schema, nullptr, &error, "service", "com.brisvale.launcher", "account",
-                                               "session-cookie", nullptr);
+    gchar* found = secret_password_lookup_sync(schema_without_origin(), nullptr, &error, "service",
+                                               "com.brisvale.launcher", "account", "session-cookie", nullptr);
     g_clear_error(&error);
     const bool holds = found != nullptr;
     secret_password_free(found);

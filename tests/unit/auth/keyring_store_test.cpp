@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "auth_test_support.h"
+#include "keyring_schema.h"
 #include "platform/credential_store.h"
 
 namespace brisvale::auth {
@@ -79,20 +80,6 @@ TEST_F(KeyringStore, DeletingWhenNothingIsStoredIsSilent) {
     EXPECT_TRUE(delete_stored_cookie().ok());
     EXPECT_EQ(stored_text(), "<none>");
     EXPECT_FALSE(stored_cookie_readable());
-}
-
-// The schema the launcher wrote its credential with before origins were kept.
-const SecretSchema* schema_without_origin() {
-    static const SecretSchema schema = [] {
-        SecretSchema s{};
-        s.name = "com.brisvale.launcher.GenericCredential";
-        s.flags = SECRET_SCHEMA_NONE;
-        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        s.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        s.attributes[2] = {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING};
-        return s;
-    }();
-    return &schema;
 }
 
 TEST_F(KeyringStore, ASecretThatIsNotTextReadsAsNoCookie) {

@@ -248,6 +248,33 @@ struct BtrfsTestTop {
     }
 };
 
+// An install folder with its Data folder in a test's own folder on that btrfs; inside a subvolume
+// of its own when a read-only snapshot of it is to be taken.
+struct BtrfsInstall {
+    BtrfsTestTop top;
+    bool in_subvolume;
+    fs::path install;
+    BtrfsInstall(fs::path top_path, bool subvolume)
+        : top(std::move(top_path)), in_subvolume(subvolume), install(top.path / "install") {
+        if (in_subvolume) {
+            if (int error = make_subvolume(top.path, "volume"); error != 0) ADD_FAILURE() << "subvolume: " << error;
+            install = top.path / "volume/install";
+        }
+        fs::create_directories(install / "Data");
+    }
+    // A read-only snapshot of the install's subvolume, as snapshot tools take one on a schedule.
+    int snapshot() const {
+        const fs::path volume = top.path / "volume";
+        return make_subvolume(top.path, "snapshot", &volume);
+    }
+};
+
+// The start of the room check's refusal of a client of `needed` bytes in `install`.
+std::string room_refusal(const fs::path& install, std::uint64_t needed) {
+    return "filesystem error: not enough free space in " + install.string() + ": " + readable_size(needed) +
+           " needed, ";
+}
+
 // Fills the btrfs of `top` until about `left` bytes are free. The free space btrfs tells is an
 // estimate, so it is filled a piece at a time.
 void fill_btrfs_until(const fs::path& top, std::uint64_t left) {
@@ -279,13 +306,9 @@ TEST_P(LeftoverStagingFilesOnBtrfs, CountOnlyTheRoomTheFileSystemShows) {
     const BtrfsLeftover& c = GetParam();
     const auto where = btrfs_test_folder();
     if (!where) GTEST_SKIP() << "no btrfs folder in BRISVALE_TEST_BTRFS";
-    const BtrfsTestTop top_folder(*where / "brisvale-leftovers-test");
-    const fs::path& top = top_folder.path;
-    if (c.snapshot_after) {
-        ASSERT_EQ(make_subvolume(top, "volume"), 0);
-    }
-    const fs::path install = c.snapshot_after ? top / "volume/install" : top / "install";
-    fs::create_directories(install / "Data");
+    const BtrfsInstall folder(*where / "brisvale-leftovers-test", c.snapshot_after);
+    const fs::path& top = folder.top.path;
+    const fs::path& install = folder.install;
 
     std::vector<ZipEntry> entries;
     for (int i = 0; i < 4; ++i) entries.push_back({"Data/part" + std::to_string(i) + ".MPQ", noise(kBig, i), false});
@@ -299,8 +322,7 @@ TEST_P(LeftoverStagingFilesOnBtrfs, CountOnlyTheRoomTheFileSystemShows) {
         ASSERT_EQ(::posix_fallocate(fd.get(), 0, static_cast<off_t>(kBig)), 0);
     }
     if (c.snapshot_after) {
-        const fs::path volume = top / "volume";
-        ASSERT_EQ(make_subvolume(top, "snapshot", &volume), 0);
+        ASSERT_EQ(folder.snapshot(), 0);
     }
     // Then the disk fills up until only half the client's size is free.
     fill_btrfs_until(top, 2 * kBig);
@@ -311,9 +333,7 @@ TEST_P(LeftoverStagingFilesOnBtrfs, CountOnlyTheRoomTheFileSystemShows) {
 
     if (c.snapshot_after) {
         ASSERT_FALSE(done.ok()) << "the leftovers' blocks were counted as freed";
-        const std::string refusal = "filesystem error: not enough free space in " + install.string() + ": " +
-                                    readable_size(4 * kBig) + " needed, ";
-        EXPECT_EQ(done.error().message().rfind(refusal, 0), 0u) << done.error().message();
+        EXPECT_EQ(done.error().message().rfind(room_refusal(install, 4 * kBig), 0), 0u) << done.error().message();
         for (const auto& e : entries) EXPECT_FALSE(fs::exists(install / e.name)) << e.name;
         EXPECT_FALSE(fs::exists(install / kExtractMarkerName));
         EXPECT_TRUE(test::read_file(install / kPartialFileName) == archive);
@@ -348,14 +368,10 @@ TEST_P(ReplacedFilesHeldElsewhereOnBtrfs, FreeNothingAndTheRerunIsRefusedBeforeI
     const HeldOldFiles& c = GetParam();
     const auto where = btrfs_test_folder();
     if (!where) GTEST_SKIP() << "no btrfs folder in BRISVALE_TEST_BTRFS";
-    const BtrfsTestTop top_folder(*where / "brisvale-held-test");
-    const fs::path& top = top_folder.path;
     const bool snapshot = c.held_by == HeldBy::Snapshot;
-    if (snapshot) {
-        ASSERT_EQ(make_subvolume(top, "volume"), 0);
-    }
-    const fs::path install = snapshot ? top / "volume/install" : top / "install";
-    fs::create_directories(install / "Data");
+    const BtrfsInstall folder(*where / "brisvale-held-test", snapshot);
+    const fs::path& top = folder.top.path;
+    const fs::path& install = folder.install;
     fs::create_directories(top / "copy");
 
     std::vector<ZipEntry> entries;
@@ -375,8 +391,7 @@ TEST_P(ReplacedFilesHeldElsewhereOnBtrfs, FreeNothingAndTheRerunIsRefusedBeforeI
     const std::string archive = make_zip(entries);
     { std::ofstream(install / kPartialFileName, std::ios::binary) << archive; }
     if (snapshot) {
-        const fs::path volume = top / "volume";
-        ASSERT_EQ(make_subvolume(top, "snapshot", &volume), 0);
+        ASSERT_EQ(folder.snapshot(), 0);
     }
     // Room for the rerun were the old copies its own: one of them alive at a time, with some to spare.
     fill_btrfs_until(top, 2 * kBig);
@@ -386,9 +401,7 @@ TEST_P(ReplacedFilesHeldElsewhereOnBtrfs, FreeNothingAndTheRerunIsRefusedBeforeI
     auto done = extract_stage(app, install.string(), install / kPartialFileName, every_write_reported());
 
     ASSERT_FALSE(done.ok()) << "the replaced files' blocks were counted as freed";
-    const std::string refusal =
-        "filesystem error: not enough free space in " + install.string() + ": " + readable_size(4 * kBig) + " needed, ";
-    EXPECT_EQ(done.error().message().rfind(refusal, 0), 0u) << done.error().message();
+    EXPECT_EQ(done.error().message().rfind(room_refusal(install, 4 * kBig), 0), 0u) << done.error().message();
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(test::read_file(install / entries[i].name) == noise(kBig, 100 + i)) << entries[i].name;
     }

@@ -198,37 +198,45 @@ describe("a list of 5,000 entries draws only what can be seen", () => {
   });
 });
 
+/**
+ * The collections tab with 5,000 mounts in a box 640 px high that scrolls, laid out as the window
+ * would: the tiles' row is 632 px wide (ten 56 px tiles 8 px apart), so line n holds mounts 10n to
+ * 10n + 9, one line every 64 px.
+ */
+function collectionsInABox() {
+  const held: { box: HTMLElement | null } = { box: null };
+  const isBox = (el: Element) => el === held.box;
+  vi.spyOn(Element.prototype, "scrollHeight", "get").mockImplementation(function (this: Element) {
+    return isBox(this) ? 500 * 64 : 0;
+  });
+  vi.spyOn(Element.prototype, "clientHeight", "get").mockImplementation(function (this: Element) {
+    return isBox(this) ? 640 : 0;
+  });
+  vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {
+    return isBox(this) ? new DOMRect(0, 0, 632, 640) : new DOMRect(0, -(held.box?.scrollTop ?? 0), 632, 0);
+  });
+  const mounts = many((i) => ({ spellId: i, name: `Mount ${i}`, icon: "" }));
+  render(
+    <div ref={(el) => void (held.box = el)} style={{ overflowY: "auto" }}>
+      <CollectionsTab collections={{ mounts, companions: [] }} />
+    </div>,
+  );
+  return { box: held.box!, mounts };
+}
+
 describe("the armory's collections tab with 5,000 mounts", () => {
   afterEach(() => {
     vi.restoreAllMocks();
   });
 
   it("draws the tiles near the visible part, before and after a scroll", () => {
-    // A box 640 px high that scrolls, laid out as the window would: the tiles' row is 632 px wide
-    // (ten 56 px tiles 8 px apart), so line n holds mounts 10n to 10n + 9, one line every 64 px.
-    let box: HTMLElement | null = null;
-    const isBox = (el: Element) => el === box;
-    vi.spyOn(Element.prototype, "scrollHeight", "get").mockImplementation(function (this: Element) {
-      return isBox(this) ? 500 * 64 : 0;
-    });
-    vi.spyOn(Element.prototype, "clientHeight", "get").mockImplementation(function (this: Element) {
-      return isBox(this) ? 640 : 0;
-    });
-    vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {
-      return isBox(this) ? new DOMRect(0, 0, 632, 640) : new DOMRect(0, -(box?.scrollTop ?? 0), 632, 0);
-    });
-    const mounts = many((i) => ({ spellId: i, name: `Mount ${i}`, icon: "" }));
-    render(
-      <div ref={(el) => void (box = el)} style={{ overflowY: "auto" }}>
-        <CollectionsTab collections={{ mounts, companions: [] }} />
-      </div>,
-    );
+    const { box, mounts } = collectionsInABox();
     const names = () => screen.getAllByTestId("collection-tile").map((tile) => tile.title);
     expect(names().length).toBeLessThan(500);
     expect(names().slice(0, 11)).toEqual(mounts.slice(0, 11).map((m) => m.name));
 
-    box!.scrollTop = 300 * 64;
-    fireEvent.scroll(box!);
+    box.scrollTop = 300 * 64;
+    fireEvent.scroll(box);
     const after = names();
     expect(after.length).toBeLessThan(500);
     expect(after).not.toContain("Mount 0");
@@ -247,29 +255,12 @@ describe("a long list keeps the entry that holds the focus", () => {
   });
 
   it("drawn, with its neighbours and the room of the entries between, while it is scrolled away", () => {
-    // The same box as above: line n of the tiles (mounts 10n to 10n + 9) stands 64n px down.
-    let box: HTMLElement | null = null;
-    const isBox = (el: Element) => el === box;
-    vi.spyOn(Element.prototype, "scrollHeight", "get").mockImplementation(function (this: Element) {
-      return isBox(this) ? 500 * 64 : 0;
-    });
-    vi.spyOn(Element.prototype, "clientHeight", "get").mockImplementation(function (this: Element) {
-      return isBox(this) ? 640 : 0;
-    });
-    vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {
-      return isBox(this) ? new DOMRect(0, 0, 632, 640) : new DOMRect(0, -(box?.scrollTop ?? 0), 632, 0);
-    });
-    const mounts = many((i) => ({ spellId: i, name: `Mount ${i}`, icon: "" }));
-    render(
-      <div ref={(el) => void (box = el)} style={{ overflowY: "auto" }}>
-        <CollectionsTab collections={{ mounts, companions: [] }} />
-      </div>,
-    );
+    const { box } = collectionsInABox();
     const tile = screen.getByTitle("Mount 15");
     act(() => tile.focus());
 
-    box!.scrollTop = 300 * 64;
-    act(() => void fireEvent.scroll(box!));
+    box.scrollTop = 300 * 64;
+    act(() => void fireEvent.scroll(box));
     expect(screen.getByTitle("Mount 3000")).toBeTruthy();
     expect(document.activeElement).toBe(tile);
     expect(tile.isConnected).toBe(true);
