@@ -53,17 +53,21 @@ private:
 
 // One page call's answer channel. Answered and released on the main thread only, whichever
 // thread the handler finished on.
+//
+// The answer goes back as the text of an error reply, never as a JavaScript value. A value would
+// be made in the JSC context of the message, in this process, and WebKit reads it back under the
+// context it holds when the answer comes; it drops that context after ten seconds without a
+// message and makes a new one, with a VM of its own. An answer that comes later (a download, a
+// check against a stalled mirror) would hand it a value of a VM it has left, which JSC does not
+// survive: the heap is corrupted and the launcher ends in a crash inside JavaScriptCore. A text
+// is copied as it is, whenever it is sent; the page-side interface reads the envelope from the
+// error's message.
 class PendingReply {
 public:
-    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-        : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+    explicit PendingReply(WebKitScriptMessageReply* reply) : reply_(webkit_script_message_reply_ref(reply)) {}
     ~PendingReply() {
         auto* reply = reply_;
-        auto* context = context_;
-        run_on_main_thread([reply, context] {
-            webkit_script_message_reply_unref(reply);
-            g_object_unref(context);
-        });
+        run_on_main_thread([reply] { webkit_script_message_reply_unref(reply); });
     }
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
@@ -71,19 +75,16 @@ public:
     void answer(const std::string& envelope) {
         if (answered_) return;
         answered_ = true;
-        JSCValue* value = jsc_value_new_string(context_, envelope.c_str());
-        webkit_script_message_reply_return_value(reply_, value);
-        g_object_unref(value);
+        webkit_script_message_reply_return_error_message(reply_, envelope.c_str());
     }
 
 private:
     WebKitScriptMessageReply* reply_;
-    JSCContext* context_;
     bool answered_ = false;
 };
 
-ReplyFn reply_channel(WebKitScriptMessageReply* reply, JSCContext* context) {
-    auto pending = std::make_shared<PendingReply>(reply, context);
+ReplyFn reply_channel(WebKitScriptMessageReply* reply) {
+    auto pending = std::make_shared<PendingReply>(reply);
     return [pending](CommandReply result) {
         auto envelope = reply_envelope(result);
         run_on_main_thread([pending, envelope = std::move(envelope)] { pending->answer(envelope); });
@@ -257,7 +258,7 @@ private:
     }
 
     void handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
-        ReplyFn answer = reply_channel(reply, jsc_value_get_context(value));
+        ReplyFn answer = reply_channel(reply);
         if (!jsc_value_is_string(value)) return answer(Err(std::string(kRefusedText)));
         gchar* raw = jsc_value_to_string(value);
         auto message = parse_page_message(raw ? raw : "");

@@ -5,7 +5,9 @@ namespace {
 
 // Every call is one message {t, kind, name, args, bytes} as JSON text; the host answers with the
 // JSON text of an envelope {ok, value} or {ok, error}, so a failure reaches the page as the plain
-// error text (WebKit would turn a rejected reply into an Error object).
+// error text. The envelope arrives as the message of the reply's rejection (the host sends text
+// only, never a JavaScript value: see PendingReply in application.cpp); a rejection whose message
+// is no envelope is WebKit's own and passes on as its text.
 constexpr std::string_view kScript = R"JS((() => {
   "use strict";
   if (window.top !== window || window.brisvale) return;
@@ -23,20 +25,31 @@ constexpr std::string_view kScript = R"JS((() => {
     Object.defineProperty(window, name, { value: () => {}, writable: false, configurable: false });
   }
 
+  const MALFORMED = "malformed reply from the launcher";
+  const envelope = (text) => {
+    try {
+      const reply = JSON.parse(text);
+      return reply && typeof reply === "object" && typeof reply.ok === "boolean" ? reply : null;
+    } catch (_) {
+      return null;
+    }
+  };
+  const settle = (reply) => {
+    if (reply.ok === true) return reply.value;
+    throw typeof reply.error === "string" ? reply.error : MALFORMED;
+  };
   const call = (kind, name, args, bytes) =>
     post(JSON.stringify({ t: TOKEN, kind, name, args: args === undefined ? null : args, bytes: !!bytes })).then(
       (text) => {
-        let reply;
-        try {
-          reply = JSON.parse(text);
-        } catch (_) {
-          throw "malformed reply from the launcher";
-        }
-        if (reply && reply.ok === true) return reply.value;
-        throw reply && typeof reply.error === "string" ? reply.error : "malformed reply from the launcher";
+        const reply = typeof text === "string" ? envelope(text) : null;
+        if (!reply) throw MALFORMED;
+        return settle(reply);
       },
       (err) => {
-        throw String(err && err.message ? err.message : err);
+        const text = String(err && err.message ? err.message : err);
+        const reply = envelope(text);
+        if (!reply) throw text;
+        return settle(reply);
       },
     );
   const facility = (name, args) => call("facility", name, args === undefined ? {} : args, false);

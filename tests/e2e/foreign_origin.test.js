@@ -47,12 +47,14 @@ test("a frame of another origin is never loaded", async () => {
   assert.deepEqual(site.requests, []);
 });
 
+// The launcher answers every call as the text of the reply's error message (the page-side
+// interface reads the envelope from it), so a raw post reads its answer there too.
 test("a call without the interface's mark is refused, not answered", async () => {
   const reply = await app.driver.executeAsyncScript(`
     const done = arguments[0];
     window.webkit.messageHandlers.brisvale
       .postMessage(JSON.stringify({ t: "guess", kind: "invoke", name: "patcher_cancel", args: {} }))
-      .then((r) => done(JSON.parse(r)), (e) => done({ thrown: String(e) }));`);
+      .then((r) => done({ resolved: String(r) }), (e) => done(JSON.parse(e.message)));`);
   assert.deepEqual(reply, { ok: false, error: "refused: the call did not come from the launcher's own page" });
 });
 
@@ -73,7 +75,7 @@ test("a nested frame has no interface and its calls are refused", async () => {
     const hasInterface = typeof window.brisvale !== "undefined";
     window.webkit.messageHandlers.brisvale
       .postMessage(JSON.stringify({ t: "", kind: "invoke", name: "patcher_cancel", args: {} }))
-      .then((r) => done({ hasInterface, reply: JSON.parse(r) }), (e) => done({ hasInterface, thrown: String(e) }));`);
+      .then((r) => done({ hasInterface, resolved: String(r) }), (e) => done({ hasInterface, reply: JSON.parse(e.message) }));`);
   await app.driver.switchTo().defaultContent();
   assert.equal(inner.hasInterface, false);
   assert.equal(inner.reply?.ok, false);
