@@ -101,7 +101,8 @@ struct ZipWriter::Impl {
         return ok_unit;
     }
 
-    // Writes `bytes` over what the archive holds at `at` (a header already put).
+    // Writes `bytes` over what the archive holds at `at` (a header already put): in the buffer
+    // while it is still there, else in the file, which then goes on at its end.
     Status<ZipError> patch(std::uint64_t at, std::string_view bytes) {
         const std::uint64_t pending_from = written - pending.size();
         if (at >= pending_from) {
@@ -109,12 +110,9 @@ struct ZipWriter::Impl {
             return ok_unit;
         }
         if (auto flushed = flush(); !flushed) return flushed;
-        for (std::size_t done = 0; done < bytes.size();) {
-            const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return Err(os_failure(n < 0 ? errno : EIO));
-            done += static_cast<std::size_t>(n);
-        }
+        if (::lseek(fd, static_cast<off_t>(at), SEEK_SET) < 0) return Err(os_failure(errno));
+        if (auto w = write_all(fd, bytes.data(), bytes.size()); !w) return Err(os_failure(w.error().errnum));
+        if (::lseek(fd, 0, SEEK_END) < 0) return Err(os_failure(errno));
         return ok_unit;
     }
 
