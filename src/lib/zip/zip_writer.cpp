@@ -28,6 +28,7 @@ constexpr std::uint16_t kVersionZip64 = 45;   // an offset or a count past 32 (1
 constexpr std::uint16_t kUtf8Name = 1 << 11;  // the language-encoding flag
 constexpr std::uint16_t kStored = 0;
 constexpr std::uint16_t kDeflated = 8;
+// The highest 32-bit value, which in a size or an offset field means "see the ZIP64 field".
 constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint64_t kMax16 = std::numeric_limits<std::uint16_t>::max();
 constexpr std::size_t kBuffer = 64 * 1024;
@@ -146,7 +147,7 @@ struct ZipWriter::Impl {
             if (rc == Z_STREAM_ERROR) return Err(ZipError{std::nullopt, "deflate failed"});
             const std::size_t made = out.size() - z.avail_out;
             out_size += made;
-            if (out_size > kMax32) return Err(ZipError{std::nullopt, kLargeFileText});
+            if (out_size >= kMax32) return Err(ZipError{std::nullopt, kLargeFileText});
             if (auto put_ok = put({reinterpret_cast<const char*>(out.data()), made}); !put_ok) return put_ok;
             // Without `finish`, deflate has taken all input once it leaves room in the output.
             if (finish ? rc == Z_STREAM_END : z.avail_out != 0) return ok_unit;
@@ -216,7 +217,7 @@ Status<ZipError> ZipWriter::begin_file(std::string_view name, std::uint32_t mode
 Status<ZipError> ZipWriter::write(const void* data, std::size_t size) {
     Impl& w = *impl_;
     w.in_size += size;
-    if (w.in_size > kMax32) return Err(ZipError{std::nullopt, kLargeFileText});
+    if (w.in_size >= kMax32) return Err(ZipError{std::nullopt, kLargeFileText});
     w.crc = static_cast<std::uint32_t>(::crc32(w.crc, static_cast<const Bytef*>(data), static_cast<uInt>(size)));
     return w.deflate_into(data, size, false);
 }
