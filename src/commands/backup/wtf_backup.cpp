@@ -191,7 +191,7 @@ Result<BackupResult, BackupError> write_wtf_zip(std::string_view install_dir, st
     const fs::path& archive_path = behind.value();
     auto tmp = create_temp_sibling(archive_path);
     if (!tmp) return Err(io_error(tmp.error()));
-    const fs::path& tmp_path = tmp.value();
+    const fs::path& tmp_path = tmp.value().path;
     struct RemoveOnFailure {
         const fs::path& path;
         bool keep = false;
@@ -199,10 +199,7 @@ Result<BackupResult, BackupError> write_wtf_zip(std::string_view install_dir, st
             if (!keep) ::unlink(path.c_str());
         }
     } cleanup{tmp_path};
-    // Our own new file: whatever took its name meanwhile is not written through or waited on.
-    auto opened = open_regular(tmp_path, O_WRONLY, Links::Refuse);
-    if (!opened) return Err(BackupError{BackupErrorKind::Io, opened.error().reason()});
-    UniqueFd& fd = opened.value();
+    UniqueFd& fd = tmp.value().fd;
 
     // Neither the archive being replaced nor the one being written is packed when the player
     // chose a place inside WTF.

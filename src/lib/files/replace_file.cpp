@@ -24,16 +24,12 @@ Status<int> replace_file_contents(const std::filesystem::path& link_or_file, std
 
     auto tmp = create_temp_sibling(path);
     if (!tmp) return Err(tmp.error());
-    const std::filesystem::path& tmp_path = tmp.value();
+    const std::filesystem::path& tmp_path = tmp.value().path;
     auto fail = [&](int err) -> Status<int> {
         ::unlink(tmp_path.c_str());
         return Err(err);
     };
-
-    // Our own new file: whatever took its name meanwhile is not written through or waited on.
-    auto opened = open_regular(tmp_path, O_WRONLY | O_TRUNC, Links::Refuse);
-    if (!opened) return fail(opened.error().errnum != 0 ? opened.error().errnum : EINVAL);
-    UniqueFd& fd = opened.value();
+    UniqueFd& fd = tmp.value().fd;
     int err = 0;
     if (auto w = write_all(fd.get(), bytes.data(), bytes.size()); !w) err = w.error().errnum;
     if (!err && had_file && ::fchmod(fd.get(), old.st_mode & 07777) != 0) err = errno;

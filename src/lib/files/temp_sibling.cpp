@@ -21,12 +21,12 @@ std::filesystem::path sibling_name(const std::filesystem::path& target) {
     return candidate;
 }
 
-Result<std::filesystem::path, int> create_temp_sibling(const std::filesystem::path& target) {
+Result<TempSibling, int> create_temp_sibling(const std::filesystem::path& target) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::filesystem::path candidate = sibling_name(target);
         // Exclusive: never opens what is already there, whatever it is.
         auto made = open_regular(candidate, O_WRONLY | O_CREAT | O_EXCL, Links::Refuse, 0666);
-        if (made) return candidate;
+        if (made) return TempSibling{std::move(candidate), std::move(made).value()};
         if (made.error().errnum != EEXIST) return Err(made.error().errnum);
     }
     return Err(EEXIST);

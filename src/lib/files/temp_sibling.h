@@ -2,6 +2,7 @@
 // Files written beside the file they will replace, so that a rename puts them in place in one step.
 #include <filesystem>
 
+#include "lib/files/unique_fd.h"
 #include "lib/result.h"
 
 namespace brisvale {
@@ -9,10 +10,16 @@ namespace brisvale {
 // A name beside `target` of its own ("{name}.brisvale-{pid}-{stamp}-{n}"); nothing is created.
 std::filesystem::path sibling_name(const std::filesystem::path& target);
 
+// A file made by create_temp_sibling: its name, and the file itself, open for writing.
+struct TempSibling {
+    std::filesystem::path path;
+    UniqueFd fd;
+};
+
 // A new, empty file beside `target` under a name of its own (sibling_name), created with the
-// default mode (0666 less the umask) and closed again. Gives its path or the errno of why it could
-// not be made.
-Result<std::filesystem::path, int> create_temp_sibling(const std::filesystem::path& target);
+// default mode (0666 less the umask). Gives it open, so that its writer never opens that name
+// again (whatever took it meanwhile), or the errno of why it could not be made.
+Result<TempSibling, int> create_temp_sibling(const std::filesystem::path& target);
 
 // Flushes a folder's entries (a rename or a new name in it) to the disk. Best effort: a failure
 // changes nothing the caller could act on.
