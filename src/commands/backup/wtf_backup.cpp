@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "lib/files/file_id.h"
-#include "lib/files/link_target.h"
 #include "lib/files/open_regular.h"
-#include "lib/files/temp_sibling.h"
+#include "lib/files/replace_file.h"
 #include "lib/files/unique_fd.h"
 #include "lib/game_folder.h"
 #include "lib/install_path.h"
@@ -185,43 +184,27 @@ Result<BackupResult, BackupError> write_wtf_zip(std::string_view install_dir, st
         if (ec) return Err(BackupError{BackupErrorKind::Io, os_error_text(ec)});
     }
     // An archive name the player made a link (into a synced folder) stays a link: the file it
-    // leads to is the one replaced.
-    auto behind = file_behind_link(out);
-    if (!behind) return Err(io_error(behind.error()));
-    const fs::path& archive_path = behind.value();
-    auto tmp = create_temp_sibling(archive_path);
-    if (!tmp) return Err(io_error(tmp.error()));
-    const fs::path& tmp_path = tmp.value().path;
-    struct RemoveOnFailure {
-        const fs::path& path;
-        bool keep = false;
-        ~RemoveOnFailure() {
-            if (!keep) ::unlink(path.c_str());
-        }
-    } cleanup{tmp_path};
-    UniqueFd& fd = tmp.value().fd;
+    // leads to is the one replaced. An older archive stays whole until the new one is complete.
+    auto begun = FileReplacement::begin(out);
+    if (!begun) return Err(io_error(begun.error()));
+    FileReplacement& archive = begun.value();
 
     // Neither the archive being replaced nor the one being written is packed when the player
     // chose a place inside WTF.
     std::set<FileId> skip;
-    if (auto id = file_id(archive_path)) skip.insert(*id);
-    if (auto id = file_id(fd.get())) skip.insert(*id);
+    if (auto id = file_id(archive.target())) skip.insert(*id);
+    if (auto id = file_id(archive.fd())) skip.insert(*id);
 
     BackupResult totals{std::string(out_path), 0, 0};
     {
-        zip::ZipWriter writer(fd.get());
+        zip::ZipWriter writer(archive.fd());
         WtfWalk walk(root.value(), writer, std::move(skip), totals, hooks);
         if (auto walked = walk.visit_root(wtf.value()); !walked) return Err(walked.error());
         if (auto finished = writer.finish(); !finished) {
             return Err(writer_error(finished.error(), BackupErrorKind::Zip));
         }
     }
-    // On the disk before it replaces an older archive, so that a crash cannot leave it cut short.
-    if (::fsync(fd.get()) != 0) return Err(io_error(errno));
-    if (const int e = fd.close(); e != 0) return Err(io_error(e));
-    if (::rename(tmp_path.c_str(), archive_path.c_str()) != 0) return Err(io_error(errno));
-    cleanup.keep = true;
-    sync_folder(archive_path.parent_path());
+    if (auto committed = archive.commit(); !committed) return Err(io_error(committed.error()));
     return totals;
 }
 

@@ -1,44 +1,54 @@
 #include "lib/files/replace_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "lib/files/link_target.h"
-#include "lib/files/open_regular.h"
 #include "lib/files/temp_sibling.h"
 #include "lib/files/write_all.h"
 
 namespace brisvale {
 
-Status<int> replace_file_contents(const std::filesystem::path& link_or_file, std::string_view bytes) {
+Result<FileReplacement, int> FileReplacement::begin(const std::filesystem::path& path) {
     // A link the user made stays a link: the file it leads to is the one replaced.
-    auto resolved = file_behind_link(link_or_file);
-    if (!resolved) return Err(resolved.error());
-    const std::filesystem::path& path = resolved.value();
+    auto target = file_behind_link(path);
+    if (!target) return Err(target.error());
+    auto made = create_temp_sibling(target.value());
+    if (!made) return Err(made.error());
+    return FileReplacement(std::move(target).value(), std::move(made.value().path), std::move(made.value().fd));
+}
 
-    struct stat old {};
-    const bool had_file = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+FileReplacement::FileReplacement(FileReplacement&& other) noexcept
+    : target_(std::move(other.target_)), file_(std::exchange(other.file_, {})), fd_(std::move(other.fd_)) {}
 
-    auto tmp = create_temp_sibling(path);
-    if (!tmp) return Err(tmp.error());
-    const std::filesystem::path& tmp_path = tmp.value().path;
-    auto fail = [&](int err) -> Status<int> {
-        ::unlink(tmp_path.c_str());
-        return Err(err);
-    };
-    UniqueFd& fd = tmp.value().fd;
-    int err = 0;
-    if (auto w = write_all(fd.get(), bytes.data(), bytes.size()); !w) err = w.error().errnum;
-    if (!err && had_file && ::fchmod(fd.get(), old.st_mode & 07777) != 0) err = errno;
-    if (!err && ::fsync(fd.get()) != 0) err = errno;
-    if (const int e = fd.close(); e != 0 && !err) err = e;
-    if (err) return fail(err);
-    if (::rename(tmp_path.c_str(), path.c_str()) != 0) return fail(errno);
-    sync_folder(path.parent_path());
+FileReplacement::~FileReplacement() {
+    if (!file_.empty()) ::unlink(file_.c_str());
+}
+
+Status<int> FileReplacement::commit() {
+    // The flush reports any write the file system could not keep.
+    if (::fsync(fd_.get()) != 0) return Err(errno);
+    if (const int e = fd_.close(); e != 0) return Err(e);
+    if (::rename(file_.c_str(), target_.c_str()) != 0) return Err(errno);
+    file_.clear();
+    sync_folder(target_.parent_path());
     return ok_unit;
+}
+
+Status<int> replace_file_contents(const std::filesystem::path& path, std::string_view bytes) {
+    auto begun = FileReplacement::begin(path);
+    if (!begun) return Err(begun.error());
+    FileReplacement& replacement = begun.value();
+    if (auto w = write_all(replacement.fd(), bytes.data(), bytes.size()); !w) return Err(w.error().errnum);
+    struct stat old {};
+    if (::stat(replacement.target().c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+        ::fchmod(replacement.fd(), old.st_mode & 07777) != 0) {
+        return Err(errno);
+    }
+    return replacement.commit();
 }
 
 }  // namespace brisvale
