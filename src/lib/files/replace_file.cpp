@@ -4,21 +4,64 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
+#include "lib/files/file_id.h"
 #include "lib/files/link_target.h"
+#include "lib/files/locked_file.h"
 #include "lib/files/temp_sibling.h"
 #include "lib/files/write_all.h"
 
 namespace brisvale {
+namespace {
 
-Result<FileReplacement, int> FileReplacement::begin(const std::filesystem::path& path) {
+namespace fs = std::filesystem;
+
+// What names a replacement's new file, and nothing else beside its target.
+constexpr std::string_view kNewFileMark = ".brisvale-new-";
+
+// A new name whose lock another writer's sweep took first is given up for another; a few rounds
+// suffice unless sweeps keep coming.
+constexpr int kRounds = 16;
+
+// Removes the new files that replacements of `target` left when they were killed while they
+// wrote: regular files of that very name that no writer holds now.
+void remove_leftovers(const fs::path& target) {
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        if (is_sibling_name(it->path().filename().native(), target, kNewFileMark)) {
+            remove_unheld(it->path(), Strays::Keep);
+        }
+    }
+}
+
+}  // namespace
+
+Result<FileReplacement, int> FileReplacement::begin(const fs::path& path) {
     // A link the user made stays a link: the file it leads to is the one replaced.
     auto target = file_behind_link(path);
     if (!target) return Err(target.error());
-    auto made = create_temp_sibling(target.value());
-    if (!made) return Err(made.error());
-    return FileReplacement(std::move(target).value(), std::move(made.value().path), std::move(made.value().fd));
+    remove_leftovers(target.value());
+    for (int round = 0; round < kRounds; ++round) {
+        auto made = create_temp_sibling(target.value(), kNewFileMark);
+        if (!made) return Err(made.error());
+        TempSibling& file = made.value();
+        const int locked = lock_without_waiting(file.fd.get());
+        if (locked == 0 && names_open_file(file.path, file.fd.get())) {
+            return FileReplacement(std::move(target).value(), std::move(file.path), std::move(file.fd));
+        }
+        // Between the creation and the lock another writer's sweep took the new file for a
+        // leftover: it holds it, or has removed it already.
+        if (locked != 0 && locked != EWOULDBLOCK) {
+            ::unlink(file.path.c_str());
+            return Err(locked);
+        }
+    }
+    return Err(EWOULDBLOCK);
 }
 
 FileReplacement::FileReplacement(FileReplacement&& other) noexcept
@@ -29,11 +72,12 @@ FileReplacement::~FileReplacement() {
 }
 
 Status<int> FileReplacement::commit() {
-    // The flush reports any write the file system could not keep.
+    // The flush reports any write the file system could not keep; the file stays open, and
+    // locked, through the rename.
     if (::fsync(fd_.get()) != 0) return Err(errno);
-    if (const int e = fd_.close(); e != 0) return Err(e);
     if (::rename(file_.c_str(), target_.c_str()) != 0) return Err(errno);
     file_.clear();
+    fd_.close();
     sync_folder(target_.parent_path());
     return ok_unit;
 }

@@ -12,11 +12,19 @@ namespace brisvale {
 // short; a replacement that is not committed leaves nothing of its own. When the path given is a
 // symbolic link, the file it leads to is replaced (its new file written beside it) and the link
 // stays; a link to a name that no file has yet, in a folder that exists, gets that file created.
+//
+// A process killed while it writes (a closed window, a power loss) cannot remove its new file,
+// which may be as large as the file replaced. So the new file is named for its target
+// ("{name}.brisvale-new-{pid}-{stamp}-{n}", sibling_name) and locked (lock_without_waiting) from
+// its creation until it is closed, and each replacement first removes the regular files of that
+// very form beside its target that no writer holds. Links, folders and special files of that
+// form are left alone, as is every other name.
 class FileReplacement {
 public:
-    // Creates the new, empty file (0666 less the umask) beside the file `path` leads to. A link
-    // that leads nowhere (into a missing folder, or a loop) fails with ENOENT or ELOOP and nothing
-    // is made; otherwise the errno of why the folder took no new file.
+    // Removes the leftovers beside the file `path` leads to, then creates the new, empty file
+    // (0666 less the umask) there. A link that leads nowhere (into a missing folder, or a loop)
+    // fails with ENOENT or ELOOP and nothing is made; otherwise the errno of why the folder took
+    // no new file.
     static Result<FileReplacement, int> begin(const std::filesystem::path& path);
 
     ~FileReplacement();  // removes the new file unless it was committed
@@ -30,8 +38,9 @@ public:
     // The file replaced: the path given, or the end of the link there.
     const std::filesystem::path& target() const { return target_; }
 
-    // Flushes the new file to the disk, renames it over the target and flushes the folder; the
-    // errno of a failed flush or rename, after which the old file is as it was.
+    // Flushes the new file to the disk, renames it over the target (still locked, so that no
+    // sweep takes it first) and flushes the folder; the errno of a failed flush or rename, after
+    // which the old file is as it was.
     Status<int> commit();
 
 private:
