@@ -56,18 +56,14 @@ public:
         : root_(root), writer_(writer), skip_(std::move(skip)), totals_(totals), hooks_(hooks), buffer_(kChunk) {}
 
     // WTF itself: when it is a link, what it leads to is packed, a folder without an entry of its
-    // own.
+    // own, a file as WTF. Whatever it leads to is opened once, as a folder or else as a file.
     Status<BackupError> visit_root(const fs::path& wtf) {
-        const std::string name = "WTF";
         struct stat st {};
-        if (::lstat(wtf.c_str(), &st) != 0) return ok_unit;
-        if (!S_ISLNK(st.st_mode)) return visit(AT_FDCWD, wtf.c_str(), name);
-        if (::stat(wtf.c_str(), &st) != 0) return ok_unit;
-        if (S_ISDIR(st.st_mode)) {
-            return visit_contents(UniqueFd(::open(wtf.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), name);
+        if (::lstat(wtf.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return visit(AT_FDCWD, wtf.c_str(), "WTF");
+        if (UniqueFd folder(::open(wtf.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); folder) {
+            return visit_contents(std::move(folder), "WTF");
         }
-        if (!S_ISREG(st.st_mode)) return ok_unit;
-        return pack_file(AT_FDCWD, wtf.c_str(), name, Links::Follow);
+        return pack_file(AT_FDCWD, wtf.c_str(), "WTF", Links::Follow);
     }
 
 private:
