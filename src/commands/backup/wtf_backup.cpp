@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "lib/files/file_id.h"
-#include "lib/files/link_target.h"
 #include "lib/files/open_regular.h"
-#include "lib/files/temp_sibling.h"
+#include "lib/files/replace_file.h"
 #include "lib/files/unique_fd.h"
 #include "lib/game_folder.h"
 #include "lib/install_path.h"
@@ -57,18 +56,14 @@ public:
         : root_(root), writer_(writer), skip_(std::move(skip)), totals_(totals), hooks_(hooks), buffer_(kChunk) {}
 
     // WTF itself: when it is a link, what it leads to is packed, a folder without an entry of its
-    // own.
+    // own, a file as WTF. Whatever it leads to is opened once, as a folder or else as a file.
     Status<BackupError> visit_root(const fs::path& wtf) {
-        const std::string name = "WTF";
         struct stat st {};
-        if (::lstat(wtf.c_str(), &st) != 0) return ok_unit;
-        if (!S_ISLNK(st.st_mode)) return visit(AT_FDCWD, wtf.c_str(), name);
-        if (::stat(wtf.c_str(), &st) != 0) return ok_unit;
-        if (S_ISDIR(st.st_mode)) {
-            return visit_contents(UniqueFd(::open(wtf.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), name);
+        if (::lstat(wtf.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return visit(AT_FDCWD, wtf.c_str(), "WTF");
+        if (UniqueFd folder(::open(wtf.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); folder) {
+            return visit_contents(std::move(folder), "WTF");
         }
-        if (!S_ISREG(st.st_mode)) return ok_unit;
-        return pack_file(AT_FDCWD, wtf.c_str(), name, Links::Follow);
+        return pack_file(AT_FDCWD, wtf.c_str(), "WTF", Links::Follow);
     }
 
 private:
@@ -185,46 +180,27 @@ Result<BackupResult, BackupError> write_wtf_zip(std::string_view install_dir, st
         if (ec) return Err(BackupError{BackupErrorKind::Io, os_error_text(ec)});
     }
     // An archive name the player made a link (into a synced folder) stays a link: the file it
-    // leads to is the one replaced.
-    auto behind = file_behind_link(out);
-    if (!behind) return Err(io_error(behind.error()));
-    const fs::path& archive_path = behind.value();
-    auto tmp = create_temp_sibling(archive_path);
-    if (!tmp) return Err(io_error(tmp.error()));
-    const fs::path& tmp_path = tmp.value();
-    struct RemoveOnFailure {
-        const fs::path& path;
-        bool keep = false;
-        ~RemoveOnFailure() {
-            if (!keep) ::unlink(path.c_str());
-        }
-    } cleanup{tmp_path};
-    // Our own new file: whatever took its name meanwhile is not written through or waited on.
-    auto opened = open_regular(tmp_path, O_WRONLY, Links::Refuse);
-    if (!opened) return Err(BackupError{BackupErrorKind::Io, opened.error().reason()});
-    UniqueFd& fd = opened.value();
+    // leads to is the one replaced. An older archive stays whole until the new one is complete.
+    auto begun = FileReplacement::begin(out);
+    if (!begun) return Err(io_error(begun.error()));
+    FileReplacement& archive = begun.value();
 
     // Neither the archive being replaced nor the one being written is packed when the player
     // chose a place inside WTF.
     std::set<FileId> skip;
-    if (auto id = file_id(archive_path)) skip.insert(*id);
-    if (auto id = file_id(fd.get())) skip.insert(*id);
+    if (auto id = file_id(archive.target())) skip.insert(*id);
+    if (auto id = file_id(archive.fd())) skip.insert(*id);
 
     BackupResult totals{std::string(out_path), 0, 0};
     {
-        zip::ZipWriter writer(fd.get());
+        zip::ZipWriter writer(archive.fd());
         WtfWalk walk(root.value(), writer, std::move(skip), totals, hooks);
         if (auto walked = walk.visit_root(wtf.value()); !walked) return Err(walked.error());
         if (auto finished = writer.finish(); !finished) {
             return Err(writer_error(finished.error(), BackupErrorKind::Zip));
         }
     }
-    // On the disk before it replaces an older archive, so that a crash cannot leave it cut short.
-    if (::fsync(fd.get()) != 0) return Err(io_error(errno));
-    if (const int e = fd.close(); e != 0) return Err(io_error(e));
-    if (::rename(tmp_path.c_str(), archive_path.c_str()) != 0) return Err(io_error(errno));
-    cleanup.keep = true;
-    sync_folder(archive_path.parent_path());
+    if (auto committed = archive.commit(); !committed) return Err(io_error(committed.error()));
     return totals;
 }
 

@@ -28,9 +28,11 @@ struct BackupResult {
 // followed, a named pipe never waited on), and packed from that descriptor at once, so the game
 // may go on writing WTF meanwhile: a file gone, or no regular file any more, by the time the walk
 // opens it is left out. The archive is written beside `out_path` under a temporary name, flushed
-// and renamed over it only when complete, so a failed backup leaves an earlier archive as it was
-// and nothing of its own; an `out_path` that is a link stays one, the file it leads to replaced;
-// an `out_path` inside WTF is not packed into itself. A file of 4 GiB or more cannot be packed.
+// and renamed over it only when complete (FileReplacement), so a failed backup leaves an earlier
+// archive as it was and nothing of its own, and the archive in progress that a killed backup left
+// there is removed by the next one; an `out_path` that is a link stays one, the file it leads to
+// replaced; an `out_path` inside WTF is not packed into itself. A file of 4 GiB less one byte or
+// more cannot be packed.
 struct BackupHooks {
     // Called with each file's path once the walk has listed and looked at it, just before the
     // file is opened for its bytes: tests change the file there, as the game may while a backup

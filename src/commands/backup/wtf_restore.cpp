@@ -9,7 +9,6 @@
 #include <system_error>
 #include <vector>
 
-#include "lib/files/open_regular.h"
 #include "lib/files/staged_files.h"
 #include "lib/files/unique_fd.h"
 #include "lib/files/write_all.h"
@@ -33,13 +32,9 @@ BackupError write_error(const fs::path& target, int err) {
 // True for "WTF" and "WTF/…" (letter case counts).
 bool is_wtf_name(std::string_view name) { return name == "WTF" || name.starts_with("WTF/"); }
 
-// Copies the entry's data into the staged file `file` for `target` and flushes it to the disk; the
-// reader checks the entry's CRC once it has given the last byte.
-Status<BackupError> write_entry(zip::EntryReader& entry, const fs::path& file, const fs::path& target) {
-    // The staged file is ours alone: whatever took its name meanwhile is not written through.
-    auto opened = open_regular(file, O_WRONLY | O_TRUNC, Links::Refuse);
-    if (!opened) return Err(io_error(opened.error().reason()));
-    UniqueFd& fd = opened.value();
+// Copies the entry's data into the staged file open on `fd` for `target`, flushes it to the disk
+// and closes it; the reader checks the entry's CRC once it has given the last byte.
+Status<BackupError> write_entry(zip::EntryReader& entry, UniqueFd fd, const fs::path& target) {
     std::array<char, zip::kBlockSize> buffer;
     for (;;) {
         auto got = entry.read(buffer);
@@ -127,7 +122,9 @@ Result<std::uint32_t, BackupError> restore_wtf(std::string_view install_dir, std
         if (auto made = folders.create(target.value().parent_path()); !made) return Err(made.error());
         auto file = staged.stage(target.value());
         if (!file) return Err(write_error(target.value(), file.error()));
-        if (auto done = write_entry(reader.value(), file.value(), target.value()); !done) return Err(done.error());
+        if (auto done = write_entry(reader.value(), std::move(file.value().fd), target.value()); !done) {
+            return Err(done.error());
+        }
         ++written;
     }
     if (auto committed = staged.commit(); !committed) return Err(io_error(os_error_text(committed.error())));

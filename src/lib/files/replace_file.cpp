@@ -1,48 +1,98 @@
 #include "lib/files/replace_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
+#include <system_error>
+#include <utility>
 
+#include "lib/files/file_id.h"
 #include "lib/files/link_target.h"
-#include "lib/files/open_regular.h"
+#include "lib/files/locked_file.h"
 #include "lib/files/temp_sibling.h"
 #include "lib/files/write_all.h"
 
 namespace brisvale {
+namespace {
 
-Status<int> replace_file_contents(const std::filesystem::path& link_or_file, std::string_view bytes) {
+namespace fs = std::filesystem;
+
+// What names a replacement's new file, and nothing else beside its target.
+constexpr std::string_view kNewFileMark = ".brisvale-new-";
+
+// A new name whose lock another writer's sweep took first is given up for another; a few rounds
+// suffice unless sweeps keep coming.
+constexpr int kRounds = 16;
+
+// Removes the new files that replacements of `target` left when they were killed while they
+// wrote: regular files of that very name that no writer holds now.
+void remove_leftovers(const fs::path& target) {
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        if (is_sibling_name(it->path().filename().native(), target, kNewFileMark)) {
+            remove_unheld(it->path(), Strays::Keep);
+        }
+    }
+}
+
+}  // namespace
+
+Result<FileReplacement, int> FileReplacement::begin(const fs::path& path) {
     // A link the user made stays a link: the file it leads to is the one replaced.
-    auto resolved = file_behind_link(link_or_file);
-    if (!resolved) return Err(resolved.error());
-    const std::filesystem::path& path = resolved.value();
+    auto target = file_behind_link(path);
+    if (!target) return Err(target.error());
+    remove_leftovers(target.value());
+    for (int round = 0; round < kRounds; ++round) {
+        auto made = create_temp_sibling(target.value(), kNewFileMark);
+        if (!made) return Err(made.error());
+        TempSibling& file = made.value();
+        const int locked = lock_without_waiting(file.fd.get());
+        if (locked == 0 && names_open_file(file.path, file.fd.get())) {
+            return FileReplacement(std::move(target).value(), std::move(file.path), std::move(file.fd));
+        }
+        // Between the creation and the lock another writer's sweep took the new file for a
+        // leftover: it holds it, or has removed it already.
+        if (locked != 0 && locked != EWOULDBLOCK) {
+            ::unlink(file.path.c_str());
+            return Err(locked);
+        }
+    }
+    return Err(EWOULDBLOCK);
+}
 
-    struct stat old {};
-    const bool had_file = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+FileReplacement::FileReplacement(FileReplacement&& other) noexcept
+    : target_(std::move(other.target_)), file_(std::exchange(other.file_, {})), fd_(std::move(other.fd_)) {}
 
-    auto tmp = create_temp_sibling(path);
-    if (!tmp) return Err(tmp.error());
-    const std::filesystem::path& tmp_path = tmp.value();
-    auto fail = [&](int err) -> Status<int> {
-        ::unlink(tmp_path.c_str());
-        return Err(err);
-    };
+FileReplacement::~FileReplacement() {
+    if (!file_.empty()) ::unlink(file_.c_str());
+}
 
-    // Our own new file: whatever took its name meanwhile is not written through or waited on.
-    auto opened = open_regular(tmp_path, O_WRONLY | O_TRUNC, Links::Refuse);
-    if (!opened) return fail(opened.error().errnum != 0 ? opened.error().errnum : EINVAL);
-    UniqueFd& fd = opened.value();
-    int err = 0;
-    if (auto w = write_all(fd.get(), bytes.data(), bytes.size()); !w) err = w.error().errnum;
-    if (!err && had_file && ::fchmod(fd.get(), old.st_mode & 07777) != 0) err = errno;
-    if (!err && ::fsync(fd.get()) != 0) err = errno;
-    if (const int e = fd.close(); e != 0 && !err) err = e;
-    if (err) return fail(err);
-    if (::rename(tmp_path.c_str(), path.c_str()) != 0) return fail(errno);
-    sync_folder(path.parent_path());
+Status<int> FileReplacement::commit() {
+    // The flush reports any write the file system could not keep; the file stays open, and
+    // locked, through the rename.
+    if (::fsync(fd_.get()) != 0) return Err(errno);
+    if (::rename(file_.c_str(), target_.c_str()) != 0) return Err(errno);
+    file_.clear();
+    fd_.close();
+    sync_folder(target_.parent_path());
     return ok_unit;
+}
+
+Status<int> replace_file_contents(const std::filesystem::path& path, std::string_view bytes) {
+    auto begun = FileReplacement::begin(path);
+    if (!begun) return Err(begun.error());
+    FileReplacement& replacement = begun.value();
+    if (auto w = write_all(replacement.fd(), bytes.data(), bytes.size()); !w) return Err(w.error().errnum);
+    struct stat old {};
+    if (::stat(replacement.target().c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+        ::fchmod(replacement.fd(), old.st_mode & 07777) != 0) {
+        return Err(errno);
+    }
+    return replacement.commit();
 }
 
 }  // namespace brisvale

@@ -8,7 +8,6 @@
 #include <set>
 
 #include "lib/files/link_target.h"
-#include "lib/files/temp_sibling.h"
 
 namespace brisvale {
 namespace {
@@ -55,14 +54,14 @@ void put_back(std::vector<Replaced>& replaced) {
 
 StagedFiles::~StagedFiles() { discard(); }
 
-Result<fs::path, int> StagedFiles::stage(const fs::path& target) {
+Result<TempSibling, int> StagedFiles::stage(const fs::path& target) {
     // A target the user made a link stays a link: the file it leads to is the one replaced.
     auto behind = file_behind_link(target);
     if (!behind) return Err(behind.error());
     auto file = create_temp_sibling(behind.value());
     if (!file) return Err(file.error());
-    staged_.push_back(Staged{file.value(), std::move(behind).value()});
-    return file.value();
+    staged_.push_back(Staged{file.value().path, std::move(behind).value()});
+    return file;
 }
 
 void StagedFiles::discard() {

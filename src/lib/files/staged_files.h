@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "lib/files/temp_sibling.h"
 #include "lib/result.h"
 
 namespace brisvale {
@@ -15,11 +16,11 @@ public:
     StagedFiles(const StagedFiles&) = delete;
     StagedFiles& operator=(const StagedFiles&) = delete;
 
-    // A new, empty file beside `target` (create_temp_sibling) for its new contents; the caller
-    // writes it and flushes it to the disk. A `target` that is a symbolic link stays one: the file
-    // at the end of the link (file_behind_link) is the one replaced, its new file staged beside it.
-    // Errno on failure (a link that leads nowhere: ENOENT, ENOTDIR or ELOOP).
-    Result<std::filesystem::path, int> stage(const std::filesystem::path& target);
+    // A new, empty file beside `target` (create_temp_sibling) for its new contents, open; the
+    // caller writes it, flushes it to the disk and closes it. A `target` that is a symbolic link
+    // stays one: the file at the end of the link (file_behind_link) is the one replaced, its new
+    // file staged beside it. Errno on failure (a link that leads nowhere: ENOENT, ENOTDIR or ELOOP).
+    Result<TempSibling, int> stage(const std::filesystem::path& target);
 
     // Puts every staged file in place of its target, in staging order. First every target is
     // checked (a folder cannot be replaced by a file); then each old file is kept under a second

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -13,20 +14,42 @@
 
 namespace brisvale {
 
-std::filesystem::path sibling_name(const std::filesystem::path& target) {
+std::filesystem::path sibling_name(const std::filesystem::path& target, std::string_view mark) {
     static std::atomic<unsigned> counter{0};
     auto stamp = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
     std::filesystem::path candidate = target;
-    candidate += fmt::format(".brisvale-{}-{:x}-{}", ::getpid(), stamp, counter.fetch_add(1));
+    candidate += fmt::format("{}{}-{:x}-{}", mark, ::getpid(), stamp, counter.fetch_add(1));
     return candidate;
 }
 
-Result<std::filesystem::path, int> create_temp_sibling(const std::filesystem::path& target) {
+bool is_sibling_name(std::string_view name, const std::filesystem::path& target, std::string_view mark) {
+    const std::string start = target.filename().string() + std::string(mark);
+    if (!name.starts_with(start)) return false;
+    name.remove_prefix(start.size());
+    // "{pid}-{stamp}-{n}": decimal, lower-case hex and decimal digits, none of the three empty.
+    const auto decimal = [](char c) { return c >= '0' && c <= '9'; };
+    const auto hex = [&](char c) { return decimal(c) || (c >= 'a' && c <= 'f'); };
+    int part = 0;
+    std::size_t length = 0;
+    for (const char c : name) {
+        if (c == '-') {
+            if (length == 0 || ++part > 2) return false;
+            length = 0;
+        } else if (part == 1 ? hex(c) : decimal(c)) {
+            ++length;
+        } else {
+            return false;
+        }
+    }
+    return part == 2 && length > 0;
+}
+
+Result<TempSibling, int> create_temp_sibling(const std::filesystem::path& target, std::string_view mark) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::filesystem::path candidate = sibling_name(target);
+        std::filesystem::path candidate = sibling_name(target, mark);
         // Exclusive: never opens what is already there, whatever it is.
         auto made = open_regular(candidate, O_WRONLY | O_CREAT | O_EXCL, Links::Refuse, 0666);
-        if (made) return candidate;
+        if (made) return TempSibling{std::move(candidate), std::move(made).value()};
         if (made.error().errnum != EEXIST) return Err(made.error().errnum);
     }
     return Err(EEXIST);

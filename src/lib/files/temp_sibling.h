@@ -1,18 +1,33 @@
 #pragma once
 // Files written beside the file they will replace, so that a rename puts them in place in one step.
 #include <filesystem>
+#include <string_view>
 
+#include "lib/files/unique_fd.h"
 #include "lib/result.h"
 
 namespace brisvale {
 
-// A name beside `target` of its own ("{name}.brisvale-{pid}-{stamp}-{n}"); nothing is created.
-std::filesystem::path sibling_name(const std::filesystem::path& target);
+// What a sibling's name has between its target's name and its own part.
+inline constexpr std::string_view kSiblingMark = ".brisvale-";
 
-// A new, empty file beside `target` under a name of its own (sibling_name), created with the
-// default mode (0666 less the umask) and closed again. Gives its path or the errno of why it could
-// not be made.
-Result<std::filesystem::path, int> create_temp_sibling(const std::filesystem::path& target);
+// A name beside `target` of its own ("{name}{mark}{pid}-{stamp}-{n}", the stamp in hex); nothing
+// is created. A writer that sweeps up its own leftovers gives them a mark of their own.
+std::filesystem::path sibling_name(const std::filesystem::path& target, std::string_view mark = kSiblingMark);
+
+// Whether `name` is one that sibling_name gives beside `target` with `mark`.
+bool is_sibling_name(std::string_view name, const std::filesystem::path& target, std::string_view mark);
+
+// A file made by create_temp_sibling: its name, and the file itself, open for writing.
+struct TempSibling {
+    std::filesystem::path path;
+    UniqueFd fd;
+};
+
+// A new, empty file beside `target` under a name of its own (sibling_name with `mark`), created
+// with the default mode (0666 less the umask). Gives it open, so that its writer never opens that
+// name again (whatever took it meanwhile), or the errno of why it could not be made.
+Result<TempSibling, int> create_temp_sibling(const std::filesystem::path& target, std::string_view mark = kSiblingMark);
 
 // Flushes a folder's entries (a rename or a new name in it) to the disk. Best effort: a failure
 // changes nothing the caller could act on.

@@ -28,6 +28,7 @@ constexpr std::uint16_t kVersionZip64 = 45;   // an offset or a count past 32 (1
 constexpr std::uint16_t kUtf8Name = 1 << 11;  // the language-encoding flag
 constexpr std::uint16_t kStored = 0;
 constexpr std::uint16_t kDeflated = 8;
+// The highest 32-bit value, which in a size or an offset field means "see the ZIP64 field".
 constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint64_t kMax16 = std::numeric_limits<std::uint16_t>::max();
 constexpr std::size_t kBuffer = 64 * 1024;
@@ -101,7 +102,8 @@ struct ZipWriter::Impl {
         return ok_unit;
     }
 
-    // Writes `bytes` over what the archive holds at `at` (a header already put).
+    // Writes `bytes` over what the archive holds at `at` (a header already put): in the buffer
+    // while it is still there, else in the file, which then goes on at its end.
     Status<ZipError> patch(std::uint64_t at, std::string_view bytes) {
         const std::uint64_t pending_from = written - pending.size();
         if (at >= pending_from) {
@@ -109,12 +111,9 @@ struct ZipWriter::Impl {
             return ok_unit;
         }
         if (auto flushed = flush(); !flushed) return flushed;
-        for (std::size_t done = 0; done < bytes.size();) {
-            const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return Err(os_failure(n < 0 ? errno : EIO));
-            done += static_cast<std::size_t>(n);
-        }
+        if (::lseek(fd, static_cast<off_t>(at), SEEK_SET) < 0) return Err(os_failure(errno));
+        if (auto w = write_all(fd, bytes.data(), bytes.size()); !w) return Err(os_failure(w.error().errnum));
+        if (::lseek(fd, 0, SEEK_END) < 0) return Err(os_failure(errno));
         return ok_unit;
     }
 
@@ -148,7 +147,7 @@ struct ZipWriter::Impl {
             if (rc == Z_STREAM_ERROR) return Err(ZipError{std::nullopt, "deflate failed"});
             const std::size_t made = out.size() - z.avail_out;
             out_size += made;
-            if (out_size > kMax32) return Err(ZipError{std::nullopt, kLargeFileText});
+            if (out_size >= kMax32) return Err(ZipError{std::nullopt, kLargeFileText});
             if (auto put_ok = put({reinterpret_cast<const char*>(out.data()), made}); !put_ok) return put_ok;
             // Without `finish`, deflate has taken all input once it leaves room in the output.
             if (finish ? rc == Z_STREAM_END : z.avail_out != 0) return ok_unit;
@@ -218,7 +217,7 @@ Status<ZipError> ZipWriter::begin_file(std::string_view name, std::uint32_t mode
 Status<ZipError> ZipWriter::write(const void* data, std::size_t size) {
     Impl& w = *impl_;
     w.in_size += size;
-    if (w.in_size > kMax32) return Err(ZipError{std::nullopt, kLargeFileText});
+    if (w.in_size >= kMax32) return Err(ZipError{std::nullopt, kLargeFileText});
     w.crc = static_cast<std::uint32_t>(::crc32(w.crc, static_cast<const Bytef*>(data), static_cast<uInt>(size)));
     return w.deflate_into(data, size, false);
 }

@@ -2,8 +2,8 @@
 // Writes a ZIP archive entry by entry into a file the caller has opened. A file entry's bytes are
 // deflated as they are handed over, so the caller reads each source once, from the descriptor it
 // opened, while it holds it: nothing is kept whole, and nothing is opened again by name later.
-// Entries use 32-bit sizes (a file of 4 GiB or more is refused); the archive's offsets and entry
-// count grow into the ZIP64 form where they must.
+// Entries use 32-bit sizes, whose highest value is ZIP64's mark (a file of 4 GiB less one byte or
+// more is refused); the archive's offsets and entry count grow into the ZIP64 form where they must.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

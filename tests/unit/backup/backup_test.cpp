@@ -17,6 +17,8 @@
 
 #include "commands/backup/backup_commands.h"
 #include "commands/backup/wtf_backup.h"
+#include "lib/files/locked_file.h"
+#include "lib/files/unique_fd.h"
 #include "lib/zip/zip_reader.h"
 #include "support/case_name.h"
 #include "support/file_size_limit.h"
@@ -215,6 +217,48 @@ TEST_F(Backup, FailedBackupKeepsThePreviousArchive) {
     EXPECT_EQ(dir_.read("backups/wtf.zip"), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path() / "backups"), fs::directory_iterator()), 1)
         << "the temporary archive is removed";
+}
+
+// A backup killed while it writes (the process ends inside a write, nothing of its own runs after)
+// leaves its archive in progress, up to the size of WTF, beside the archive's name; the next
+// backup to that folder removes it, and nothing else: not the archive another backup is writing
+// now, not a link of that name nor what it leads to, not a folder or a named pipe of that name,
+// not a name that only looks like it.
+TEST_F(Backup, TheNextBackupRemovesTheArchiveAKilledOneLeft) {
+    dir_.write("WTF/Config.wtf", "x");
+    ASSERT_TRUE(write_wtf_zip(install(), out()).ok());
+    dir_.write("WTF/big.wtf", test::noise(256 * 1024));
+    ASSERT_TRUE(test::killed_past_file_size(64 * 1024, [&] { (void)write_wtf_zip(install(), out()); }));
+    const fs::path backups = dir_.path() / "backups";
+    std::set<std::string> left = test::names_in(backups);
+    left.erase("wtf.zip");
+    ASSERT_EQ(left.size(), 1u) << "the killed backup leaves its archive in progress";
+    const std::string killed = *left.begin();
+    EXPECT_TRUE(killed.starts_with("wtf.zip.brisvale-new-")) << killed;
+
+    const auto being_written = dir_.write("backups/wtf.zip.brisvale-new-4242-1f-0", "another backup's archive");
+    UniqueFd writer(::open(being_written.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_EQ(lock_without_waiting(writer.get()), 0);
+    const auto elsewhere = dir_.write("elsewhere.zip", "not an archive in progress");
+    fs::create_symlink(elsewhere, backups / "wtf.zip.brisvale-new-4242-2f-0");
+    fs::create_directory(backups / "wtf.zip.brisvale-new-4242-3f-0");
+    ASSERT_EQ(::mkfifo((backups / "wtf.zip.brisvale-new-4242-4f-0").c_str(), 0644), 0);
+    for (const char* look_alike :
+         {"wtf.zip.brisvale-new-4242-1f", "wtf.zip.brisvale-new-4242-1f-0.keep", "wtf.zip.brisvale-new-42x2-1f-0",
+          "wtf.zip.brisvale-new-4242-1g-0", "wtf.zip.brisvale-4242-1f-0", "other.zip.brisvale-new-4242-1f-0"}) {
+        dir_.write(std::string("backups/") + look_alike, "a file of its own");
+    }
+    std::set<std::string> kept = test::names_in(backups);
+    kept.erase(killed);
+
+    auto r = write_wtf_zip(install(), out());
+
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_EQ(test::names_in(backups), kept);
+    EXPECT_EQ(files_in_archive(out()),
+              (std::map<std::string, std::string>{{"WTF/Config.wtf", "x"}, {"WTF/big.wtf", test::noise(256 * 1024)}}));
+    EXPECT_EQ(dir_.read("elsewhere.zip"), "not an archive in progress");
+    EXPECT_EQ(dir_.read("backups/wtf.zip.brisvale-new-4242-1f-0"), "another backup's archive");
 }
 
 TEST_F(Backup, SpecialFilesAreSkipped) {

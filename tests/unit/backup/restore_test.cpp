@@ -48,7 +48,8 @@ void damage_entry(const TempDir& dir, const std::string& archive, const std::str
 TEST(Restore, RoundTripOfABackup) {
     TempDir from, to;
     from.write("WTF/Config.wtf", "SET locale \"enGB\"\n");
-    from.write("WTF/Account/ACC/macros-cache.txt", std::string(70000, 'm'));
+    // Past the writer's buffer even deflated: its header is completed in the file, not in memory.
+    from.write("WTF/Account/ACC/macros-cache.txt", test::noise(70000));
     from.write("WTF/Account/ACC/Realm/Char/layout-local.txt", "layout");
     fs::create_directories(from.path() / "WTF" / "Empty");
     auto packed = write_wtf_zip(from.path().string(), (from.path() / "wtf.zip").string());
