@@ -183,6 +183,15 @@ Result<bool, AuthError> store_sign_in_cookie(SignInNumber sign_in, const SecretS
     return true;
 }
 
+Result<bool, AuthError> store_code_check_cookie(SignInNumber sign_in, const SecretString& pending,
+                                                const SecretString& cookie, std::string_view origin, bool remember) {
+    std::lock_guard order(store_order());
+    if (superseded(sign_in) || !HeldSession::now().carries(origin, pending)) return false;
+    auto stored = store_in_order(cookie, origin, remember);
+    if (!stored) return Err(std::move(stored).error());
+    return true;
+}
+
 bool hold_pending_cookie(SignInNumber sign_in, const SecretString& cookie, std::string_view origin) {
     std::lock_guard order(store_order());
     if (superseded(sign_in)) return false;
