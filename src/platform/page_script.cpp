@@ -6,8 +6,9 @@ namespace {
 // Every call is one message {t, kind, name, args, bytes} as JSON text; the host answers with the
 // JSON text of an envelope {ok, value} or {ok, error}, so a failure reaches the page as the plain
 // error text. The envelope arrives as the message of the reply's rejection (the host sends text
-// only, never a JavaScript value: see PendingReply in application.cpp); a rejection whose message
-// is no envelope is WebKit's own and passes on as its text.
+// only, never a JavaScript value: see PendingReply in application.cpp), so a call that resolves
+// had no answer of the host's; a rejection whose message is no envelope is WebKit's own and
+// passes on as its text.
 constexpr std::string_view kScript = R"JS((() => {
   "use strict";
   if (window.top !== window || window.brisvale) return;
@@ -34,22 +35,17 @@ constexpr std::string_view kScript = R"JS((() => {
       return null;
     }
   };
-  const settle = (reply) => {
-    if (reply.ok === true) return reply.value;
-    throw typeof reply.error === "string" ? reply.error : MALFORMED;
-  };
   const call = (kind, name, args, bytes) =>
     post(JSON.stringify({ t: TOKEN, kind, name, args: args === undefined ? null : args, bytes: !!bytes })).then(
-      (text) => {
-        const reply = typeof text === "string" ? envelope(text) : null;
-        if (!reply) throw MALFORMED;
-        return settle(reply);
+      () => {
+        throw MALFORMED;
       },
       (err) => {
         const text = String(err && err.message ? err.message : err);
         const reply = envelope(text);
         if (!reply) throw text;
-        return settle(reply);
+        if (reply.ok === true) return reply.value;
+        throw typeof reply.error === "string" ? reply.error : MALFORMED;
       },
     );
   const facility = (name, args) => call("facility", name, args === undefined ? {} : args, false);

@@ -182,9 +182,9 @@ Result<Json, AuthError> login_second_factor(const SecondFactorArgs& args, const 
     auto payload = decode_login_payload(reply.body);
     if (!payload) return Err(std::move(payload).error());
 
-    // A code check given up for a newer sign-in still signs in on the site: that session must
-    // neither replace the newer one nor outlive it.
-    auto stored = store_sign_in_cookie(sign_in, final_cookie, *site, args.remember);
+    // A code check given up for a newer sign-in (sent after it, or stored before this reply)
+    // still signs in on the site: that session must neither replace the newer one nor outlive it.
+    auto stored = store_code_check_cookie(sign_in, *cookie, final_cookie, *site, args.remember);
     if (!stored) return Err(std::move(stored).error());
     if (!*stored) return Err(superseded(args.cms_base, final_cookie, limits));
     return ok_result(*payload, args.username);

@@ -95,13 +95,35 @@ Status<AuthError> store_in_order(const SecretString& cookie, std::string_view or
 
 bool superseded(SignInNumber sign_in) { return session_cookie_slot().latest_sign_in() != sign_in; }
 
-// The cookie a request to `origin` would carry now, read without binding a cookie remembered
-// before origins were kept (that would take the store order, which the caller holds).
-std::optional<SecretString> held_for(std::string_view origin) {
-    auto held = load_session_cookie();
-    if (!held || (held->origin && *held->origin != origin)) return std::nullopt;
-    return std::move(held->cookie);
+// The credential store's cookie, when it holds a readable one.
+std::optional<SessionCookie> read_stored_cookie() {
+    auto entry = session_cookie_entry();
+    if (!entry) return std::nullopt;
+    auto stored = entry->read();
+    if (!stored) return std::nullopt;
+    return SessionCookie{std::move(stored->secret), std::move(stored->origin)};
 }
+
+// The session held now, as load_session_cookie reads it: the slot's, else the store's. The
+// store is read at most once.
+struct HeldSession {
+    std::optional<SessionCookie> cookie;
+    bool in_memory = false;
+
+    // Read under the store order, which the caller holds.
+    static HeldSession now() {
+        if (auto in_slot = session_cookie_slot().copy()) return {std::move(in_slot), true};
+        return {read_stored_cookie(), false};
+    }
+    // Whether a request to `origin` would carry `sent` now (none: it would carry none). A cookie
+    // remembered before origins were kept is not bound here: that would take the store order.
+    bool carries(std::string_view origin, const std::optional<SecretString>& sent) const {
+        if (!cookie || (cookie->origin && *cookie->origin != origin)) return !sent;
+        return sent && cookie->cookie == *sent;
+    }
+    // Whether the store holds a readable cookie; read again only when the slot held one.
+    bool remembered() const { return in_memory ? stored_cookie_readable() : cookie.has_value(); }
+};
 
 }  // namespace
 
@@ -113,11 +135,7 @@ Result<platform::CredentialEntry, AuthError> session_cookie_entry() {
 
 std::optional<SessionCookie> load_session_cookie() {
     if (auto held = session_cookie_slot().copy()) return held;
-    auto entry = session_cookie_entry();
-    if (!entry) return std::nullopt;
-    auto stored = entry->read();
-    if (!stored) return std::nullopt;
-    return SessionCookie{std::move(stored->secret), std::move(stored->origin)};
+    return read_stored_cookie();
 }
 
 std::optional<SecretString> load_session_cookie_for(std::string_view origin) {
@@ -165,6 +183,15 @@ Result<bool, AuthError> store_sign_in_cookie(SignInNumber sign_in, const SecretS
     return true;
 }
 
+Result<bool, AuthError> store_code_check_cookie(SignInNumber sign_in, const SecretString& pending,
+                                                const SecretString& cookie, std::string_view origin, bool remember) {
+    std::lock_guard order(store_order());
+    if (superseded(sign_in) || !HeldSession::now().carries(origin, pending)) return false;
+    auto stored = store_in_order(cookie, origin, remember);
+    if (!stored) return Err(std::move(stored).error());
+    return true;
+}
+
 bool hold_pending_cookie(SignInNumber sign_in, const SecretString& cookie, std::string_view origin) {
     std::lock_guard order(store_order());
     if (superseded(sign_in)) return false;
@@ -176,8 +203,9 @@ void store_rotated_cookie(SignInNumber session, const std::optional<SecretString
                           std::string_view origin) {
     std::lock_guard order(store_order());
     if (superseded(session)) return;
-    if (held_for(origin) != sent) return;
-    bool remember = stored_cookie_readable();
+    const HeldSession held = HeldSession::now();
+    if (!held.carries(origin, sent)) return;
+    const bool remember = held.remembered();
     auto stored = store_in_order(cookie, origin, remember);
     // A remembered session whose new cookie cannot be written would otherwise be lost (the store
     // empties the slot first): keep it for this run at least.

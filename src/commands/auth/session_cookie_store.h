@@ -66,6 +66,13 @@ SignInNumber latest_sign_in();
 Result<bool, AuthError> store_sign_in_cookie(SignInNumber sign_in, const SecretString& cookie, std::string_view origin,
                                              bool remember);
 
+// store_sign_in_cookie for a code check, whose request carried `pending` (the session waiting for
+// its second factor): false, with nothing changed, also when the cookie held for `origin` is no
+// longer `pending`. A code check sent after a newer sign-in was sent takes that sign-in's number,
+// and only this finds that the newer one has stored its own cookie since.
+Result<bool, AuthError> store_code_check_cookie(SignInNumber sign_in, const SecretString& pending,
+                                                const SecretString& cookie, std::string_view origin, bool remember);
+
 // Puts the cookie of a sign-in waiting for its second factor into the slot and leaves the store
 // alone; false, with nothing changed, once a sign-in newer than `sign_in` has been sent.
 bool hold_pending_cookie(SignInNumber sign_in, const SecretString& cookie, std::string_view origin);

@@ -59,15 +59,15 @@ struct Transfer {
         : callbacks(&callbacks),
           stall_timeout(options.stall_timeout),
           total_timeout(options.total_timeout),
-          bytes_per_second(options.total_timeout.count() > 0 ? options.total_timeout_bytes_per_second : 0),
+          bytes_per_second(options.total_timeout_bytes_per_second),
           follow_redirects(options.max_redirects > 0) {}
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
     const StreamCallbacks* callbacks = nullptr;
     std::chrono::milliseconds stall_timeout{0};
-    // With a rate, the whole-request limit is kept here rather than by curl, which cannot grow it
-    // once the transfer runs.
+    // The whole-request limit is kept here rather than by curl, which cannot grow it with the
+    // reply's size once the transfer runs.
     std::chrono::milliseconds total_timeout{0};
     std::uint64_t bytes_per_second = 0;
     bool follow_redirects = false;
@@ -90,8 +90,10 @@ struct Transfer {
         if (!stopped) stopped = TransferError{kind, std::move(message)};
     }
 
-    // The whole-request limit grown with the reply's size (announced, or received so far).
+    // The whole-request limit, grown with the reply's size (announced, or received so far) when a
+    // rate is set.
     std::chrono::milliseconds limit_for_size() const {
+        if (bytes_per_second == 0) return total_timeout;
         std::uint64_t size = last_dlnow > 0 ? static_cast<std::uint64_t>(last_dlnow) : 0;
         curl_off_t announced = -1;
         if (head_delivered && curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
@@ -111,7 +113,7 @@ struct Transfer {
             stop(TransferError::Kind::Aborted, "transfer cancelled");
             return false;
         }
-        if (bytes_per_second > 0) {
+        if (total_timeout.count() > 0) {
             const auto limit = limit_for_size();
             if (Clock::now() - started >= limit) {
                 stop(TransferError::Kind::Timeout,
@@ -229,7 +231,7 @@ int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t
     return t->still_wanted() ? 0 : 1;
 }
 
-TransferError map_curl_error(CURLcode code, const char* errbuf, CURL* easy, const ClientOptions& options) {
+TransferError map_curl_error(CURLcode code, const char* errbuf, CURL* easy) {
     std::string message = errbuf && *errbuf ? std::string(errbuf) : std::string(curl_easy_strerror(code));
     using K = TransferError::Kind;
     switch (code) {
@@ -245,13 +247,9 @@ TransferError map_curl_error(CURLcode code, const char* errbuf, CURL* easy, cons
         case CURLE_COULDNT_RESOLVE_PROXY:
         case CURLE_COULDNT_CONNECT:
         case CURLE_SSL_CONNECT_ERROR:
-        case CURLE_PEER_FAILED_VERIFICATION: return {K::Connect, message};
-        case CURLE_OPERATION_TIMEDOUT: {
-            curl_off_t connect_us = 0;
-            curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connect_us);
-            if (options.total_timeout.count() == 0 || connect_us == 0) return {K::Connect, message};
-            return {K::Timeout, message};
-        }
+        case CURLE_PEER_FAILED_VERIFICATION:
+        // curl is given only the connect time-out; the whole-request limit is the Transfer's.
+        case CURLE_OPERATION_TIMEDOUT: return {K::Connect, message};
         case CURLE_FILESIZE_EXCEEDED: return {K::TooLarge, message};
         case CURLE_PARTIAL_FILE:
         case CURLE_RECV_ERROR:
@@ -317,9 +315,6 @@ Status<TransferError> prepare_request(Transfer& t, const Request& request, const
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, options.max_redirects);
     if (!options.user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, options.user_agent.c_str());
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
-    if (options.total_timeout.count() > 0 && t.bytes_per_second == 0) {
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout.count()));
-    }
     if (!options.use_proxy) {
         // An empty proxy also makes curl ignore the proxy environment variables.
         curl_easy_setopt(h, CURLOPT_PROXY, "");
@@ -395,11 +390,10 @@ Result<std::optional<CURLcode>, TransferError> run_transfer(Transfer& t) {
 
 // The last step: the final reply's head once the transfer has ended, or why it failed (our own
 // reason to stop first, then curl's).
-Result<ResponseHead, TransferError> settle_reply(Transfer& t, std::optional<CURLcode> result,
-                                                 const ClientOptions& options) {
+Result<ResponseHead, TransferError> settle_reply(Transfer& t, std::optional<CURLcode> result) {
     if (t.stopped) return Err(*t.stopped);
     if (!result) return Err(TransferError{TransferError::Kind::Other, "transfer ended unexpectedly"});
-    if (*result != CURLE_OK) return Err(map_curl_error(*result, t.errbuf, t.easy, options));
+    if (*result != CURLE_OK) return Err(map_curl_error(*result, t.errbuf, t.easy));
     // A reply without a body still has its head delivered once.
     if (!t.deliver_head()) return Err(*t.stopped);
     return t.head;
@@ -432,7 +426,7 @@ Result<ResponseHead, TransferError> Client::stream(const Request& request, const
     if (!prepared) return Err(std::move(prepared).error());
     auto ended = run_transfer(t);
     if (!ended) return Err(std::move(ended).error());
-    return settle_reply(t, *ended, options_);
+    return settle_reply(t, *ended);
 }
 
 Result<Response, TransferError> Client::fetch(const Request& request) const {

@@ -461,17 +461,23 @@ TEST_F(Login, ALateReplyLeavesTheNewerSignInAlone) {
 }
 
 // A request that carried the older session, sent after a newer sign-in was sent but before it
-// stored its cookie, whose reply sets a cookie (a rotation, or a deletion with a 401) once the
-// newer one is stored: that cookie belongs to the session that is over and is dropped.
+// stored its cookie, whose reply sets a cookie (a rotation, or a deletion with a 401, or a code
+// check's signed-in session) once the newer one is stored: that cookie belongs to the session
+// that is over and is dropped; a session the code check opened on the site is ended there.
 TEST_F(Login, AReplyToTheOlderSessionLeavesTheNewerSignInsCookie) {
     struct Row {
         const char* name;
+        bool code_check;  // else a web API request
         SortedJson reply;
         const char* answer;
+        const char* ended;  // the cookie of the sign-out the request sent itself, or nullptr
     };
     const Row rows[] = {
-        {"older-rotation", reply(200, R"({"x":1})", set_cookies({"sid=rotated; Path=/"})), R"({"x":1})"},
-        {"older-deletion", reply(401, "", set_cookies({"sid=; Max-Age=0"})), "CMS returned 401: "},
+        {"older-rotation", false, reply(200, R"({"x":1})", set_cookies({"sid=rotated; Path=/"})), R"({"x":1})",
+         nullptr},
+        {"older-deletion", false, reply(401, "", set_cookies({"sid=; Max-Age=0"})), "CMS returned 401: ", nullptr},
+        {"older-code-check", true, reply(200, R"({"username":"bram"})", set_cookies({"sid=bram"})),
+         "a newer sign-in replaced this one", "sid=bram"},
     };
     const SortedJson held = {{"held", true}};
     for (const auto& r : rows) {
@@ -482,6 +488,8 @@ TEST_F(Login, AReplyToTheOlderSessionLeavesTheNewerSignInsCookie) {
         site().script(newer, held);
         site().script(r.name, held);
         const std::size_t newer_seen = requests_to("/scripted/" + newer), older_seen = requests_to(older_path);
+        const std::string its_sign_out = older_path + "/launcher_api/logout";
+        const std::size_t signed_out = requests_to(its_sign_out);
 
         std::future<std::string> sign_in, request;
         // Whatever fails below, nothing stays held (a held call would keep its future waiting).
@@ -497,6 +505,8 @@ TEST_F(Login, AReplyToTheOlderSessionLeavesTheNewerSignInsCookie) {
         });
         ASSERT_NO_FATAL_FAILURE(wait_for_request("/scripted/" + newer, newer_seen));
         request = std::async(std::launch::async, [&] {
+            if (r.code_check)
+                return answer_text(login_second_factor(code_args(site().scripted_base(r.name), kBramCode, false)));
             return answer_text(fetch_cms({site().origin(), "GET", older_path, std::nullopt}));
         });
         ASSERT_NO_FATAL_FAILURE(wait_for_request(older_path, older_seen));
@@ -506,8 +516,15 @@ TEST_F(Login, AReplyToTheOlderSessionLeavesTheNewerSignInsCookie) {
         ASSERT_EQ(loaded_cookie(), "sid=newer") << r.name;
         site().script(r.name, r.reply);
         EXPECT_EQ(request.get(), r.answer) << r.name;
-        EXPECT_EQ(logged_header(site().requests(older_path).back(), "Cookie"), "sid=old") << r.name;
+        const auto sent = site().requests(older_path);
+        ASSERT_GT(sent.size(), older_seen) << r.name;
+        EXPECT_EQ(logged_header(sent[older_seen], "Cookie"), "sid=old") << r.name;
         EXPECT_EQ(loaded_cookie(), "sid=newer") << r.name;
+        const auto ended = site().requests(its_sign_out);
+        EXPECT_EQ(ended.size(), signed_out + (r.ended ? 1 : 0)) << r.name;
+        if (r.ended && ended.size() > signed_out) {
+            EXPECT_EQ(logged_header(ended.back(), "Cookie"), r.ended) << r.name;
+        }
     }
 }
 
