@@ -2,6 +2,7 @@
 // The cancel request of one kind of long-running work, shared by the command that asks for it and
 // the threads that do the work.
 #include <atomic>
+#include <cstdint>
 
 #include "lib/bridge/command_spec.h"
 
@@ -15,7 +16,17 @@ namespace brisvale {
 class CancelFlag {
 public:
     bool load() const noexcept { return set_.load(); }
-    void store(bool set) noexcept { set_.store(set); }
+    void store(bool set) noexcept {
+        if (set) asked_.fetch_add(1);
+        set_.store(set);
+    }
+
+    // For work of the family that does not clear the flag as it starts (clearing it would take a
+    // cancel away from a run going on beside it) yet stops on a cancel given while it runs: a
+    // cancel left from earlier, still set, must not stop it. It takes a mark as it starts and
+    // asks whether a cancel came since.
+    std::uint64_t mark() const noexcept { return asked_.load(); }
+    bool asked_since(std::uint64_t mark) const noexcept { return asked_.load() != mark; }
 
     // The whole of a cancel command: reads no argument, sets the flag and answers null; never
     // fails, whether or not anything is running.
@@ -23,6 +34,7 @@ public:
 
 private:
     std::atomic<bool> set_{false};
+    std::atomic<std::uint64_t> asked_{0};  // cancels asked for so far
 };
 
 }  // namespace brisvale

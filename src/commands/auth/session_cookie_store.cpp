@@ -7,6 +7,14 @@
 namespace brisvale::auth {
 namespace {
 
+// What the memory slot holds: the cookie of a session of this run alone (one not remembered, or a
+// sign-in waiting for its second factor), or of a remembered session whose latest cookie the
+// store refused, kept here for this run rather than lost.
+struct SlotValue {
+    SessionCookie held;
+    bool remembered = false;
+};
+
 // One optional cookie under one lock. The lock is held only to copy, replace or empty the value,
 // never across a store call or a network wait. If a holder fails while holding it (a copy that
 // cannot allocate), the slot is marked broken for the rest of the run: reads then see nothing and
@@ -14,6 +22,11 @@ namespace {
 class SessionCookieSlot {
 public:
     std::optional<SessionCookie> copy() {
+        auto value = copy_value();
+        if (!value) return std::nullopt;
+        return std::move(value->held);
+    }
+    std::optional<SlotValue> copy_value() {
         std::lock_guard lock(mutex_);
         if (broken_) return std::nullopt;
         try {
@@ -23,11 +36,11 @@ public:
             return std::nullopt;
         }
     }
-    void replace(const SecretString& cookie, std::string_view origin) {
+    void replace(const SecretString& cookie, std::string_view origin, bool remembered = false) {
         std::lock_guard lock(mutex_);
         if (broken_) return;
         try {
-            value_ = SessionCookie{cookie, std::string(origin)};
+            value_ = SlotValue{SessionCookie{cookie, std::string(origin)}, remembered};
         } catch (...) {
             broken_ = true;
         }
@@ -38,7 +51,7 @@ public:
     }
     bool holds(const SecretString& cookie) {
         std::lock_guard lock(mutex_);
-        return !broken_ && value_ && value_->cookie == cookie;
+        return !broken_ && value_ && value_->held.cookie == cookie;
     }
     SignInNumber count_sign_in() {
         std::lock_guard lock(mutex_);
@@ -52,7 +65,7 @@ public:
 private:
     std::mutex mutex_;
     bool broken_ = false;
-    std::optional<SessionCookie> value_;
+    std::optional<SlotValue> value_;
     SignInNumber sign_ins_ = 0;  // sign-ins sent in this run; kept apart from the value and its broken mark
 };
 
@@ -104,15 +117,17 @@ std::optional<SessionCookie> read_stored_cookie() {
     return SessionCookie{std::move(stored->secret), std::move(stored->origin)};
 }
 
-// The session held now, as load_session_cookie reads it: the slot's, else the store's. The
-// store is read at most once.
+// The session held now, as load_session_cookie reads it: the slot's, else the store's, and
+// whether it is a session of this run alone. The store is read at most once.
 struct HeldSession {
     std::optional<SessionCookie> cookie;
-    bool in_memory = false;
+    bool this_run_only = false;
 
     // Read under the store order, which the caller holds.
     static HeldSession now() {
-        if (auto in_slot = session_cookie_slot().copy()) return {std::move(in_slot), true};
+        if (auto in_slot = session_cookie_slot().copy_value()) {
+            return {std::move(in_slot->held), !in_slot->remembered};
+        }
         return {read_stored_cookie(), false};
     }
     // Whether a request to `origin` would carry `sent` now (none: it would carry none). A cookie
@@ -121,8 +136,6 @@ struct HeldSession {
         if (!cookie || (cookie->origin && *cookie->origin != origin)) return !sent;
         return sent && cookie->cookie == *sent;
     }
-    // Whether the store holds a readable cookie; read again only when the slot held one.
-    bool remembered() const { return in_memory ? stored_cookie_readable() : cookie.has_value(); }
 };
 
 }  // namespace
@@ -205,11 +218,19 @@ void store_rotated_cookie(SignInNumber session, const std::optional<SecretString
     if (superseded(session)) return;
     const HeldSession held = HeldSession::now();
     if (!held.carries(origin, sent)) return;
-    const bool remember = held.remembered();
+    // The new cookie goes where the one sent was held. A session of this run alone stays in
+    // memory, and the store is left alone: while a sign-in waits for its second factor, an older
+    // remembered session is still there.
+    if (held.this_run_only) {
+        session_cookie_slot().replace(cookie, origin);
+        return;
+    }
+    const bool remember = held.cookie.has_value();
     auto stored = store_in_order(cookie, origin, remember);
     // A remembered session whose new cookie cannot be written would otherwise be lost (the store
-    // empties the slot first): keep it for this run at least.
-    if (!stored && remember) session_cookie_slot().replace(cookie, origin);
+    // empties the slot first): keep it for this run at least, still as a remembered one, so that
+    // its next cookie goes to the store again.
+    if (!stored && remember) session_cookie_slot().replace(cookie, origin, true);
 }
 
 Status<AuthError> forget_session_cookie(const std::optional<SecretString>& sent) {

@@ -77,13 +77,16 @@ Result<bool, AuthError> store_code_check_cookie(SignInNumber sign_in, const Secr
 // alone; false, with nothing changed, once a sign-in newer than `sign_in` has been sent.
 bool hold_pending_cookie(SignInNumber sign_in, const SecretString& cookie, std::string_view origin);
 
-// Keeps a cookie that a web API reply set (a new one, or an emptied one), where the session lives
-// now: in the store when it holds a readable cookie, else in memory; when the store refuses it,
-// in memory for this run rather than not at all. It answers the session the request carried
-// (`sent`, none when it carried none), so nothing changes once a sign-in newer than `session` has
-// been sent, nor when the cookie held for `origin` is no longer `sent`: a newer sign-in stored
-// since (even one sent before the request), or a sign-out. The check and the store are one step,
-// ordered with the sign-ins' own stores.
+// Keeps a cookie that a web API reply set (a new one, or an emptied one) where the session the
+// request carried was held: a session of this run alone (one not remembered, or a sign-in waiting
+// for its second factor) in memory, the store left as it is; a remembered one in the store, and,
+// when the store refuses it, in memory for this run rather than not at all (its next cookie is
+// offered to the store again). With none carried, it goes where a session held now for another
+// site lives, else in memory. It answers the session the request carried (`sent`, none when it
+// carried none), so nothing changes once a sign-in newer than `session` has been sent, nor when
+// the cookie held for `origin` is no longer `sent`: a newer sign-in stored since (even one sent
+// before the request), or a sign-out. The check and the store are one step, ordered with the
+// sign-ins' own stores.
 void store_rotated_cookie(SignInNumber session, const std::optional<SecretString>& sent, const SecretString& cookie,
                           std::string_view origin);
 

@@ -1,6 +1,7 @@
 #include "commands/patcher/manifest.h"
 
 #include <charconv>
+#include <utility>
 
 #include "commands/patcher/patcher_http.h"
 #include "lib/json_strict/json_strict.h"
@@ -44,15 +45,29 @@ Result<Manifest, std::string> parse_manifest(std::string_view bytes) {
     return std::move(parsed).value();
 }
 
-Result<Manifest, PatchError> fetch_manifest(const http::Client& client, const std::string& url) {
+Result<Manifest, PatchError> fetch_manifest(const http::Client& client, const std::string& url,
+                                            const std::function<bool()>& cancelled,
+                                            std::chrono::milliseconds deadline) {
     http::Request request;
     request.method = "GET";
     request.url = url;
+    // The patcher's client, with the manifest's own whole-request limit (the downloads that share
+    // that client have none).
+    http::ClientOptions options = client.options();
+    options.total_timeout = deadline;
+    options.total_timeout_bytes_per_second = kManifestDeadlineRate;
+    const http::Client manifest_client(std::move(options));
 
     long refused_status = 0;
     bool too_large = false;
+    bool stopped = false;
+    auto keep_going = [&] {
+        stopped = stopped || cancelled();
+        return !stopped;
+    };
     std::string body;
     http::StreamCallbacks callbacks;
+    callbacks.keep_going = keep_going;
     callbacks.on_head = [&](const http::ResponseHead& head) {
         if (head.status < 200 || head.status > 299) {
             refused_status = head.status;
@@ -69,6 +84,7 @@ Result<Manifest, PatchError> fetch_manifest(const http::Client& client, const st
         return true;
     };
     callbacks.on_chunk = [&](std::span<const char> piece) {
+        if (!keep_going()) return false;
         if (piece.size() > kManifestByteLimit - body.size()) {
             too_large = true;
             return false;
@@ -76,7 +92,8 @@ Result<Manifest, PatchError> fetch_manifest(const http::Client& client, const st
         body.append(piece.data(), piece.size());
         return true;
     };
-    auto result = client.stream(request, callbacks);
+    auto result = manifest_client.stream(request, callbacks);
+    if (stopped) return Err(PatchError::cancelled());
     if (refused_status != 0) return Err(PatchError::manifest_unreachable(http_status_text(refused_status)));
     if (too_large) return Err(PatchError::manifest_malformed("larger than the 64 MiB limit"));
     if (!result) return Err(PatchError::manifest_unreachable(result.error().message));

@@ -1,12 +1,15 @@
 #pragma once
 // The patch manifest: the file list a patch mirror publishes, fetched and read afresh by every
 // check and run.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "commands/patcher/patch_error.h"
+#include "commands/patcher/patcher_http.h"
 #include "lib/http/http_client.h"
 #include "lib/result.h"
 
@@ -39,6 +42,11 @@ inline constexpr std::uint64_t kManifestByteLimit = 64u << 20;
 // 2xx ("HTTP 404 Not Found", body not read), ManifestMalformed for a body that is no manifest or
 // is larger than kManifestByteLimit ("larger than the 64 MiB limit"; refused from its
 // Content-Length before any byte is read, else as soon as the bytes read pass the limit).
-Result<Manifest, PatchError> fetch_manifest(const http::Client& client, const std::string& url);
+// `cancelled` is asked per received piece and, while the reply is silent, about every 100 ms:
+// true ends the fetch with CancelledByUser. The whole reply must arrive within `deadline` plus the
+// time its size takes at kManifestDeadlineRate, else ManifestUnreachable.
+Result<Manifest, PatchError> fetch_manifest(const http::Client& client, const std::string& url,
+                                            const std::function<bool()>& cancelled,
+                                            std::chrono::milliseconds deadline = kManifestDeadline);
 
 }  // namespace brisvale::patcher

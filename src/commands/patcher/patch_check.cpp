@@ -5,6 +5,7 @@
 #include "commands/patcher/hash_cache.h"
 #include "commands/patcher/manifest.h"
 #include "commands/patcher/patch_plan.h"
+#include "commands/patcher/patcher_cancel.h"
 #include "lib/install_path.h"
 #include "lib/log/log.h"
 #include "lib/os_error.h"
@@ -37,10 +38,11 @@ Result<std::filesystem::path, PatchError> canonicalize_install_root(const std::s
     return std::move(canonical).value();
 }
 
-Result<PatchSource, PatchError> open_patch_source(const std::string& manifest_url, const PatcherOptions& options) {
+Result<PatchSource, PatchError> open_patch_source(const std::string& manifest_url, const PatcherOptions& options,
+                                                  const std::function<bool()>& cancelled) {
     auto client = patcher_http_client(options.stall_timeout);
     if (!client) return Err(std::move(client).error());
-    auto manifest = fetch_manifest(*client.value(), manifest_url);
+    auto manifest = fetch_manifest(*client.value(), manifest_url, cancelled, options.manifest_deadline);
     if (!manifest) return Err(std::move(manifest).error());
     return PatchSource{std::move(client).value(), std::move(manifest).value()};
 }
@@ -48,10 +50,12 @@ Result<PatchSource, PatchError> open_patch_source(const std::string& manifest_ur
 Result<PatchCheckResult, PatchError> patch_check(const std::string& install_dir, const std::string& manifest_url,
                                                  const std::optional<std::string>& selected_locale,
                                                  const PatcherOptions& options) {
+    const auto cancels_before = patcher_cancel_flag().mark();
     auto canonical = canonicalize_install_root(install_dir);
     if (!canonical) return Err(std::move(canonical).error());
     const std::filesystem::path& root = canonical.value();
-    auto source = open_patch_source(manifest_url, options);
+    auto source =
+        open_patch_source(manifest_url, options, [&] { return patcher_cancel_flag().asked_since(cancels_before); });
     if (!source) return Err(std::move(source).error());
     const Manifest& m = source.value().manifest;
 

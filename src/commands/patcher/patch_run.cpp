@@ -56,7 +56,7 @@ Status<PatchError> patch_core(const std::string& install_dir, const std::string&
     if (!guard) return Err(PatchError::claim_refused(guard.error()));
     patcher_cancel_flag().store(false);
 
-    auto source = open_patch_source(manifest_url, options);
+    auto source = open_patch_source(manifest_url, options, [] { return patcher_cancel_flag().load(); });
     if (!source) return Err(std::move(source).error());
     const auto& [client, manifest] = source.value();
     auto cache = load_hash_cache(hash_cache_path());

@@ -85,6 +85,21 @@ TEST_F(RememberedSession, ARotatedCookieOfAMemorySessionStaysInMemory) {
     EXPECT_TRUE(fetch_me(site().origin()).ok());
 }
 
+// While a sign-in waits for its second factor, a reply that rotates its cookie keeps the new one
+// in memory, where the one sent was held; the older remembered session stays in the store.
+TEST_F(RememberedSession, ARotatedPendingCookieStaysInMemoryBesideTheRememberedOne) {
+    ASSERT_TRUE(store_session_cookie(SecretString("sid=older"), testing::site_origin(), true).ok());
+    auto first = login(bram(true));
+    ASSERT_TRUE(first.ok());
+    ASSERT_EQ((*first)["kind"], "needs2fa");
+    const std::string pending = loaded_cookie();
+    site().script("rotate-pending", reply_setting("brisvale_pending=rotated"));
+    ASSERT_TRUE(fetch_cms({site().origin(), "GET", "/scripted/rotate-pending", std::nullopt}).ok());
+    EXPECT_EQ(logged_header(site().requests("/scripted/rotate-pending").back(), "Cookie"), pending);
+    EXPECT_EQ(stored_text(), "sid=older");
+    EXPECT_EQ(loaded_cookie(), "brisvale_pending=rotated");
+}
+
 TEST_F(RememberedSession, ARotatedCookieTheStoreRefusesIsKeptForThisRun) {
     ASSERT_TRUE(store_session_cookie(SecretString("sid=1"), testing::site_origin(), true).ok());
     std::string huge = "sid=" + std::string(1400, 'z');
@@ -96,6 +111,12 @@ TEST_F(RememberedSession, ARotatedCookieTheStoreRefusesIsKeptForThisRun) {
     site().script("after-huge", {{"status", 200}, {"body", "{}"}});
     ASSERT_TRUE(fetch_cms({site().origin(), "GET", "/scripted/after-huge", std::nullopt}).ok());
     EXPECT_EQ(logged_header(site().requests("/scripted/after-huge").back(), "Cookie"), huge);
+
+    // Still a remembered session: its next cookie, one the store takes, goes to the store.
+    site().script("rotate-fitting", reply_setting("sid=2"));
+    ASSERT_TRUE(fetch_cms({site().origin(), "GET", "/scripted/rotate-fitting", std::nullopt}).ok());
+    EXPECT_EQ(stored_text(), "sid=2");
+    EXPECT_EQ(loaded_cookie(), "sid=2");
 }
 
 TEST_F(RememberedSession, A401ToTheAccountRequestEndsTheRememberedSession) {

@@ -19,5 +19,19 @@ TEST(CancelFlag, StartsClearAndIsSetByItsCommand) {
     EXPECT_FALSE(flag.load());
 }
 
+// Work that does not clear the flag as it starts sees only the cancels asked for after its mark,
+// also while the flag is still set from an earlier one.
+TEST(CancelFlag, AMarkSeesOnlyTheCancelsAskedForAfterIt) {
+    CancelFlag flag;
+    ASSERT_TRUE(flag.cancel_command().ok());
+    const auto mark = flag.mark();
+    EXPECT_TRUE(flag.load());
+    EXPECT_FALSE(flag.asked_since(mark)) << "the earlier cancel is not one for this work";
+    ASSERT_TRUE(flag.cancel_command().ok());
+    EXPECT_TRUE(flag.asked_since(mark));
+    flag.store(false);
+    EXPECT_TRUE(flag.asked_since(mark)) << "a run that cleared the flag since does not take it back";
+}
+
 }  // namespace
 }  // namespace brisvale

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+#include <thread>
 
 #include "commands/patcher/hash_cache.h"
+#include "commands/patcher/patcher_cancel.h"
 #include "commands/patcher/patcher_commands.h"
 #include "patcher_fixtures.h"
 #include "support/case_name.h"
@@ -12,6 +15,7 @@
 #include "support/recording_app.h"
 #include "support/temp_dir.h"
 #include "support/test_mirror.h"
+#include "support/wait.h"
 
 namespace brisvale::patcher {
 namespace {
@@ -214,6 +218,50 @@ TEST_F(PatchCheck, SilentManifestServerIsGivenUp) {
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind, PatchErrorKind::ManifestUnreachable);
     EXPECT_EQ(result.error().message().rfind("couldn't reach manifest server: ", 0), 0u);
+}
+
+// A mirror that trickles the manifest: a few bytes every 100 ms, never silent for the stall time-out.
+Fault trickle(std::size_t bytes_per_piece = 16) {
+    return Fault{.chunk_size = bytes_per_piece, .chunk_delay = std::chrono::milliseconds(100)};
+}
+
+void cancel_patching() {
+    RecordingApp app;
+    ASSERT_TRUE(patcher_cancel_command(CommandArgs("patcher_cancel", CommandPayload::json(Json::object())), app).ok());
+}
+
+// The player's Cancel ends a check whose manifest trickles in (it would take more than ten
+// seconds); a cancel given before the check (still set, as no run has cleared it since) does not
+// end it.
+TEST_F(PatchCheck, ACancelGivenWhileTheManifestTricklesEndsTheCheck) {
+    mirror.set_file("manifest.json", manifest_json({}) + std::string(2000, ' '));
+    ASSERT_NO_FATAL_FAILURE(cancel_patching());
+    auto unaffected = check(args(dir.path().string()));
+    ASSERT_TRUE(unaffected.ok()) << unaffected.error();
+
+    mirror.set_fault("manifest.json", trickle());
+    std::optional<CommandReply> reply;
+    std::thread checker([&] { reply = check(args(dir.path().string())); });
+    EXPECT_TRUE(test::wait_until([&] { return mirror.requests_for("manifest.json").size() == 2; }));
+    ASSERT_NO_FATAL_FAILURE(cancel_patching());
+    checker.join();
+    patcher_cancel_flag().store(false);
+    ASSERT_FALSE(reply->ok());
+    EXPECT_EQ(reply->error(), "operation cancelled by user");
+}
+
+// Where no Pause reaches (the install page's check), a trickling manifest (eight seconds of it) is
+// given up once its deadline, grown with its size, has passed.
+TEST_F(PatchCheck, ATricklingManifestIsGivenUpAtItsDeadline) {
+    mirror.set_file("manifest.json", manifest_json({}) + std::string(600, ' '));
+    mirror.set_fault("manifest.json", trickle(8));
+    PatcherOptions options;
+    options.manifest_deadline = std::chrono::milliseconds(300);
+    auto result = patch_check(dir.path().string(), mirror.url("manifest.json"), std::nullopt, options);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, PatchErrorKind::ManifestUnreachable);
+    EXPECT_EQ(result.error().message().rfind("couldn't reach manifest server: the reply did not end within ", 0), 0u)
+        << result.error().message();
 }
 
 TEST_F(PatchCheck, RedirectToAnotherSchemeIsRefused) {

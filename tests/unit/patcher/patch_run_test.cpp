@@ -467,6 +467,22 @@ TEST_F(PatchRun, ACancelledRunsLastEventCountsTheKeptPartials) {
     EXPECT_EQ(last["overallBytesTotal"], 180000);
 }
 
+// Pause while a trickling manifest (more than ten seconds of it) is still out ends the run there,
+// before any progress.
+TEST_F(PatchRun, ACancelWhileTheManifestTricklesEndsTheRun) {
+    mirror.set_file("manifest.json", manifest_json({serve("a", "abc")}) + std::string(2000, ' '));
+    mirror.set_fault("manifest.json", Fault{.chunk_size = 16, .chunk_delay = std::chrono::milliseconds(100)});
+    std::optional<CommandReply> reply;
+    std::thread runner([&] { reply = run(); });
+    EXPECT_TRUE(test::wait_until([&] { return !mirror.requests_for("manifest.json").empty(); }));
+    patcher_cancel_flag().store(true);
+    runner.join();
+    ASSERT_FALSE(reply->ok());
+    EXPECT_EQ(reply->error(), "operation cancelled by user");
+    EXPECT_TRUE(app.events().empty());
+    EXPECT_EQ(downloads(), 0u);
+}
+
 TEST_F(PatchRun, CancelGivenBeforeTheRunIsCleared) {
     publish({serve("a", "abc")});
     patcher_cancel_flag().store(true);
