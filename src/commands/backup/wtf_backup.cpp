@@ -200,7 +200,7 @@ Result<BackupResult, BackupError> write_wtf_zip(std::string_view install_dir, st
             return Err(writer_error(finished.error(), BackupErrorKind::Zip));
         }
     }
-    if (auto committed = archive.commit(); !committed) return Err(io_error(committed.error()));
+    if (auto committed = archive.commit(); !committed) return Err(io_error(committed.error().errnum));
     return totals;
 }
 

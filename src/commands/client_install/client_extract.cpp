@@ -242,7 +242,7 @@ Status<ClientInstallError> extract(AppHandle& app, const std::filesystem::path& 
             batch.push_back(FileJob{i, *plan.relative, target, plan.write_to, plan.info->size, plan.space.file_system,
                                     plan.space.kept});
         }
-        if (auto failed = write_file_entries(archive, reader, std::move(batch), progress, workers, {}, &budget))
+        if (auto failed = write_file_entries(reader, std::move(batch), progress, workers, {}, &budget))
             return Err(*failed);
         if (stop) return Err(*stop);
         if (i == count) break;

@@ -31,15 +31,13 @@ ClientInstallError reader_error(const zip::ZipError& e) {
 
 class Pool {
 public:
-    Pool(const std::filesystem::path& archive, std::vector<FileJob> jobs, SharedProgress& progress,
-         OldCopyBudget* budget)
-        : archive_(archive), jobs_(std::move(jobs)), progress_(progress), budget_(budget) {
+    Pool(const zip::ZipReader& reader, std::vector<FileJob> jobs, SharedProgress& progress, OldCopyBudget* budget)
+        : reader_(reader), jobs_(std::move(jobs)), progress_(progress), budget_(budget) {
         std::stable_sort(jobs_.begin(), jobs_.end(),
                          [](const FileJob& a, const FileJob& b) { return a.size > b.size; });
     }
 
-    std::optional<ClientInstallError> run(const zip::ZipReader& reader, unsigned workers,
-                                          const StartThread& start_thread) {
+    std::optional<ClientInstallError> run(unsigned workers, const StartThread& start_thread) {
         workers = std::max(1u, std::min<unsigned>(workers, static_cast<unsigned>(jobs_.size())));
         // Room for one failure per job up front: recording a failure then allocates nothing.
         failures_.reserve(jobs_.size());
@@ -54,7 +52,7 @@ public:
             // No more threads to be had (none left, no memory for one): the ones started carry
             // the work. Leaving here instead would destroy threads still running.
         }
-        work(&reader);
+        work(&reader_);
         for (auto& t : threads) {
             if (t.joinable()) t.join();
         }
@@ -120,7 +118,9 @@ private:
             try {
                 if (cancelled()) return;
                 if (!shared_reader && !own_reader) {
-                    auto opened = zip::ZipReader::open(archive_, Links::Refuse);
+                    // The very file the calling thread read the plan from, whatever has taken
+                    // its name since.
+                    auto opened = reader_.reopen();
                     if (!opened) {
                         fail(job.index, reader_error(opened.error()));
                         continue;
@@ -190,7 +190,7 @@ private:
         return Outcome::Written;
     }
 
-    const std::filesystem::path& archive_;
+    const zip::ZipReader& reader_;  // the calling thread's
     std::vector<FileJob> jobs_;
     SharedProgress& progress_;
     OldCopyBudget* budget_;
@@ -204,13 +204,12 @@ private:
 
 }  // namespace
 
-std::optional<ClientInstallError> write_file_entries(const std::filesystem::path& archive, const zip::ZipReader& reader,
-                                                     std::vector<FileJob> jobs, SharedProgress& progress,
-                                                     unsigned workers, const StartThread& start_thread,
-                                                     OldCopyBudget* budget) {
+std::optional<ClientInstallError> write_file_entries(const zip::ZipReader& reader, std::vector<FileJob> jobs,
+                                                     SharedProgress& progress, unsigned workers,
+                                                     const StartThread& start_thread, OldCopyBudget* budget) {
     if (jobs.empty()) return std::nullopt;
-    Pool pool(archive, std::move(jobs), progress, budget);
-    return pool.run(reader, workers, start_thread);
+    Pool pool(reader, std::move(jobs), progress, budget);
+    return pool.run(workers, start_thread);
 }
 
 }  // namespace brisvale::client_install

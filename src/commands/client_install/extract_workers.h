@@ -1,7 +1,8 @@
 #pragma once
 // Writes a set of archive file entries with several threads at once. Each thread reads the
-// archive through a reader of its own and takes the largest entry left, so that the big files,
-// which decide how long the whole takes, start first.
+// archive through a reader of its own, of the very file the calling thread's reader reads (never
+// opened again by name), and takes the largest entry left, so that the big files, which decide
+// how long the whole takes, start first.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -46,9 +47,9 @@ using StartThread = std::function<std::thread(std::function<void()> work)>;
 // entry is written. No exception leaves a thread: an unexpected one fails its job. With a
 // `budget`, a job that replaces a file first takes its old copy's bytes from it, so that the old
 // copies alive at once stay within what the disk holds.
-std::optional<ClientInstallError> write_file_entries(const std::filesystem::path& archive, const zip::ZipReader& reader,
-                                                     std::vector<FileJob> jobs, SharedProgress& progress,
-                                                     unsigned workers, const StartThread& start_thread = {},
+std::optional<ClientInstallError> write_file_entries(const zip::ZipReader& reader, std::vector<FileJob> jobs,
+                                                     SharedProgress& progress, unsigned workers,
+                                                     const StartThread& start_thread = {},
                                                      OldCopyBudget* budget = nullptr);
 
 }  // namespace brisvale::client_install

@@ -22,32 +22,37 @@ namespace fs = std::filesystem;
 // What names a replacement's new file, and nothing else beside its target.
 constexpr std::string_view kNewFileMark = ".brisvale-new-";
 
+fs::path fresh_replacement_name(const fs::path& target) { return sibling_name(target, kNewFileMark); }
+bool is_replacement_name(std::string_view name, const fs::path& target) {
+    return is_sibling_name(name, target, kNewFileMark);
+}
+
 // A new name whose lock another writer's sweep took first is given up for another; a few rounds
 // suffice unless sweeps keep coming.
 constexpr int kRounds = 16;
 
 // Removes the new files that replacements of `target` left when they were killed while they
 // wrote: regular files of that very name that no writer holds now.
-void remove_leftovers(const fs::path& target) {
+void remove_leftovers(const fs::path& target, const SiblingForm& form) {
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-        if (is_sibling_name(it->path().filename().native(), target, kNewFileMark)) {
-            remove_unheld(it->path(), Strays::Keep);
-        }
+        if (form.is_one(it->path().filename().native(), target)) remove_unheld(it->path(), Strays::Keep);
     }
 }
 
 }  // namespace
 
-Result<FileReplacement, int> FileReplacement::begin(const fs::path& path) {
+const SiblingForm kReplacementForm{fresh_replacement_name, is_replacement_name};
+
+Result<FileReplacement, int> FileReplacement::begin(const fs::path& path, const SiblingForm& form) {
     // A link the user made stays a link: the file it leads to is the one replaced.
     auto target = file_behind_link(path);
     if (!target) return Err(target.error());
-    remove_leftovers(target.value());
+    remove_leftovers(target.value(), form);
     for (int round = 0; round < kRounds; ++round) {
-        auto made = create_temp_sibling(target.value(), kNewFileMark);
+        auto made = create_temp_sibling(target.value(), form);
         if (!made) return Err(made.error());
         TempSibling& file = made.value();
         const int locked = lock_without_waiting(file.fd.get());
@@ -71,11 +76,11 @@ FileReplacement::~FileReplacement() {
     if (!file_.empty()) ::unlink(file_.c_str());
 }
 
-Status<int> FileReplacement::commit() {
+Status<CommitError> FileReplacement::commit() {
     // The flush reports any write the file system could not keep; the file stays open, and
     // locked, through the rename.
-    if (::fsync(fd_.get()) != 0) return Err(errno);
-    if (::rename(file_.c_str(), target_.c_str()) != 0) return Err(errno);
+    if (::fsync(fd_.get()) != 0) return Err(CommitError{CommitError::Step::Flush, errno});
+    if (::rename(file_.c_str(), target_.c_str()) != 0) return Err(CommitError{CommitError::Step::Rename, errno});
     file_.clear();
     fd_.close();
     sync_folder(target_.parent_path());
@@ -92,7 +97,8 @@ Status<int> replace_file_contents(const std::filesystem::path& path, std::string
         ::fchmod(replacement.fd(), old.st_mode & 07777) != 0) {
         return Err(errno);
     }
-    return replacement.commit();
+    if (auto committed = replacement.commit(); !committed) return Err(committed.error().errnum);
+    return ok_unit;
 }
 
 }  // namespace brisvale

@@ -2,10 +2,22 @@
 #include <filesystem>
 #include <string_view>
 
+#include "lib/files/temp_sibling.h"
 #include "lib/files/unique_fd.h"
 #include "lib/result.h"
 
 namespace brisvale {
+
+// What a failed commit could not do: flush the new file (nothing was renamed), or rename it.
+struct CommitError {
+    enum class Step { Flush, Rename };
+    Step step = Step::Flush;
+    int errnum = 0;
+};
+
+// The form of a replacement's new file unless its writer has another:
+// "{name}.brisvale-new-{pid}-{stamp}-{n}" (sibling_name).
+extern const SiblingForm kReplacementForm;
 
 // A file's new contents, written to a new file beside it and put in its place in one step. Until
 // the rename the old file stays whole, so a crash or a full disk never leaves it empty or cut
@@ -14,18 +26,19 @@ namespace brisvale {
 // stays; a link to a name that no file has yet, in a folder that exists, gets that file created.
 //
 // A process killed while it writes (a closed window, a power loss) cannot remove its new file,
-// which may be as large as the file replaced. So the new file is named for its target
-// ("{name}.brisvale-new-{pid}-{stamp}-{n}", sibling_name) and locked (lock_without_waiting) from
-// its creation until it is closed, and each replacement first removes the regular files of that
-// very form beside its target that no writer holds. Links, folders and special files of that
-// form are left alone, as is every other name.
+// which may be as large as the file replaced. So the new file is named for its target in a form
+// of its writer's own (kReplacementForm unless the writer has another) and locked
+// (lock_without_waiting) from its creation until it is closed, and each replacement first removes
+// the regular files of that very form beside its target that no writer holds. Links, folders and
+// special files of that form are left alone, as is every other name.
 class FileReplacement {
 public:
-    // Removes the leftovers beside the file `path` leads to, then creates the new, empty file
-    // (0666 less the umask) there. A link that leads nowhere (into a missing folder, or a loop)
-    // fails with ENOENT or ELOOP and nothing is made; otherwise the errno of why the folder took
-    // no new file.
-    static Result<FileReplacement, int> begin(const std::filesystem::path& path);
+    // Removes the leftovers of `form` beside the file `path` leads to, then creates the new, empty
+    // file (0666 less the umask) there under a name of that form. A link that leads nowhere (into
+    // a missing folder, or a loop) fails with ENOENT or ELOOP and nothing is made; otherwise the
+    // errno of why the folder took no new file.
+    static Result<FileReplacement, int> begin(const std::filesystem::path& path,
+                                              const SiblingForm& form = kReplacementForm);
 
     ~FileReplacement();  // removes the new file unless it was committed
     FileReplacement(FileReplacement&& other) noexcept;
@@ -35,13 +48,15 @@ public:
 
     // The new file, open for writing.
     int fd() const { return fd_.get(); }
+    // Its name, until it is committed.
+    const std::filesystem::path& file() const { return file_; }
     // The file replaced: the path given, or the end of the link there.
     const std::filesystem::path& target() const { return target_; }
 
     // Flushes the new file to the disk, renames it over the target (still locked, so that no
-    // sweep takes it first) and flushes the folder; the errno of a failed flush or rename, after
+    // sweep takes it first) and flushes the folder; the step that failed and its errno, after
     // which the old file is as it was.
-    Status<int> commit();
+    Status<CommitError> commit();
 
 private:
     FileReplacement(std::filesystem::path target, std::filesystem::path file, UniqueFd fd)

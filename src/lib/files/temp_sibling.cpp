@@ -44,15 +44,29 @@ bool is_sibling_name(std::string_view name, const std::filesystem::path& target,
     return part == 2 && length > 0;
 }
 
-Result<TempSibling, int> create_temp_sibling(const std::filesystem::path& target, std::string_view mark) {
+namespace {
+
+// A new file under the first of the names `fresh` gives that nothing has yet.
+template <typename Fresh>
+Result<TempSibling, int> create_exclusive(const Fresh& fresh) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::filesystem::path candidate = sibling_name(target, mark);
+        std::filesystem::path candidate = fresh();
         // Exclusive: never opens what is already there, whatever it is.
         auto made = open_regular(candidate, O_WRONLY | O_CREAT | O_EXCL, Links::Refuse, 0666);
         if (made) return TempSibling{std::move(candidate), std::move(made).value()};
         if (made.error().errnum != EEXIST) return Err(made.error().errnum);
     }
     return Err(EEXIST);
+}
+
+}  // namespace
+
+Result<TempSibling, int> create_temp_sibling(const std::filesystem::path& target, std::string_view mark) {
+    return create_exclusive([&] { return sibling_name(target, mark); });
+}
+
+Result<TempSibling, int> create_temp_sibling(const std::filesystem::path& target, const SiblingForm& form) {
+    return create_exclusive([&] { return form.fresh(target); });
 }
 
 void sync_folder(const std::filesystem::path& folder) {

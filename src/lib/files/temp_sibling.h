@@ -18,6 +18,15 @@ std::filesystem::path sibling_name(const std::filesystem::path& target, std::str
 // Whether `name` is one that sibling_name gives beside `target` with `mark`.
 bool is_sibling_name(std::string_view name, const std::filesystem::path& target, std::string_view mark);
 
+// A form of names that a writer gives the files it makes beside their targets, so that it knows
+// the ones its killed runs left there, and no other file.
+struct SiblingForm {
+    // A fresh name of the form beside `target`; nothing is created.
+    std::filesystem::path (*fresh)(const std::filesystem::path& target);
+    // Whether `name`, one in the target's folder, is of the form for `target`.
+    bool (*is_one)(std::string_view name, const std::filesystem::path& target);
+};
+
 // A file made by create_temp_sibling: its name, and the file itself, open for writing.
 struct TempSibling {
     std::filesystem::path path;
@@ -28,6 +37,8 @@ struct TempSibling {
 // with the default mode (0666 less the umask). Gives it open, so that its writer never opens that
 // name again (whatever took it meanwhile), or the errno of why it could not be made.
 Result<TempSibling, int> create_temp_sibling(const std::filesystem::path& target, std::string_view mark = kSiblingMark);
+// The same with a name of `form`.
+Result<TempSibling, int> create_temp_sibling(const std::filesystem::path& target, const SiblingForm& form);
 
 // Flushes a folder's entries (a rename or a new name in it) to the disk. Best effort: a failure
 // changes nothing the caller could act on.

@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "lib/files/file_id.h"
 #include "lib/os_error.h"
 #include "lib/zip/deflate_stream.h"
 
@@ -214,6 +216,8 @@ Result<std::size_t, ZipError> EntryReader::read(std::span<char> buffer) { return
 
 struct ZipReader::Impl {
     zip_t* archive = nullptr;
+    // The descriptor the archive is read from: libzip's, open until the archive is discarded.
+    int fd = -1;
     // Inflate scratch of finished entries, for the next ones (entries are read on one thread).
     std::vector<InflateScratchPtr> spare;
     ~Impl() {
@@ -229,8 +233,25 @@ ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
 Result<ZipReader, ZipError> ZipReader::open(const std::filesystem::path& path, Links links) {
     auto opened = open_regular(path, O_RDONLY, links);
     if (!opened) return Err(ZipError{opened.error().errnum, opened.error().reason()});
+    return read_directory(std::move(opened).value());
+}
+
+Result<ZipReader, ZipError> ZipReader::reopen() const {
+    // The link in /proc leads to the open file itself, also after its name was taken or removed.
+    const std::string held = "/proc/self/fd/" + std::to_string(impl_->fd);
+    UniqueFd fd(::open(held.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!fd) {
+        const int e = errno;
+        return Err(ZipError{e, os_error_text(e)});
+    }
+    const auto mine = file_id(impl_->fd);
+    if (!mine || file_id(fd.get()) != mine) return Err(ZipError{ESTALE, os_error_text(ESTALE)});
+    return read_directory(std::move(fd));
+}
+
+Result<ZipReader, ZipError> ZipReader::read_directory(UniqueFd opened) {
     // The FILE takes the descriptor over once it is made.
-    const int fd = opened.value().get();
+    const int fd = opened.get();
     auto impl = std::make_unique<Impl>();
     zip_error_t error;
     zip_error_init(&error);
@@ -239,7 +260,7 @@ Result<ZipReader, ZipError> ZipReader::open(const std::filesystem::path& path, L
         const int e = errno;
         return Err(ZipError{e, os_error_text(e)});
     }
-    (void)opened.value().release();
+    (void)opened.release();
     // libzip reads the archive in small pieces; a large stdio buffer turns them into few reads.
     std::setvbuf(file, nullptr, _IOFBF, kReadBuffer);
     zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);  // owns the FILE on success
@@ -258,6 +279,7 @@ Result<ZipReader, ZipError> ZipReader::open(const std::filesystem::path& path, L
     }
     zip_error_fini(&error);
     impl->archive = archive;
+    impl->fd = fd;
     return ZipReader(std::move(impl));
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "lib/files/open_regular.h"
+#include "lib/files/unique_fd.h"
 #include "lib/result.h"
 #include "lib/zip/zip_error.h"
 
@@ -60,6 +61,11 @@ public:
     // that cannot be opened is an error naming it.
     static Result<ZipReader, ZipError> open(const std::filesystem::path& path, Links links = Links::Follow);
 
+    // Another reader of the very file this one reads, for another thread: opened again through
+    // this reader's descriptor, never by name, so that whatever has taken the name since (another
+    // file renamed over it, a link) is not read. Safe to call while this reader is in use.
+    Result<ZipReader, ZipError> reopen() const;
+
     ~ZipReader();
     ZipReader(ZipReader&&) noexcept;
     ZipReader& operator=(ZipReader&&) noexcept;
@@ -72,6 +78,7 @@ public:
 private:
     struct Impl;
     explicit ZipReader(std::unique_ptr<Impl> impl);
+    static Result<ZipReader, ZipError> read_directory(UniqueFd fd);
     std::unique_ptr<Impl> impl_;
 };
 

@@ -14,11 +14,12 @@ namespace brisvale::updater {
 // replaced or removed since.
 Result<std::filesystem::path, UpdateError> running_executable_path();
 
-// Replaces `target` with `contents`, mode 0755. On any failure the old file is left as it was and
-// no temporary file remains. The new bytes go to ".{name}.update-XXXXXX" beside it (six letters
-// or digits), locked until the rename; copies of that name that earlier updates left when they
-// were killed while writing are removed first, unless another update is writing one (only
-// regular files: a link there is never followed, nor anything else removed).
+// Replaces `target` with `contents`, mode 0755 (a FileReplacement: a link at `target` stays, and
+// the file it leads to is replaced). On any failure the old file is left as it was and no
+// temporary file remains. The new bytes go to ".{name}.update-XXXXXX" beside it (six letters or
+// digits), locked until the rename; copies of that name that earlier updates left when they were
+// killed while writing are removed first, unless another update is writing one (only regular
+// files: a link there is never followed, nor anything else removed).
 Status<UpdateError> replace_executable(const std::filesystem::path& target, std::span<const unsigned char> contents);
 
 }  // namespace brisvale::updater

@@ -103,7 +103,7 @@ TEST_F(WorkerFaults, AThreadThatCannotBeStartedLeavesItsShareToTheOthers) {
         return std::thread(std::move(work));
     };
 
-    auto failed = write_file_entries(archive_, reader.value(), jobs_, progress, 4, start);
+    auto failed = write_file_entries(reader.value(), jobs_, progress, 4, start);
 
     EXPECT_FALSE(failed) << failed->message();
     EXPECT_EQ(starts, 2u);
@@ -127,7 +127,7 @@ TEST_F(WorkerFaults, AFailureWithNoMemoryLeftToReportItIsStillTheAnswer) {
     unsigned refused = 0;
     {
         RefusedAllocations refusing;
-        failed = write_file_entries(archive_, reader.value(), jobs_, progress, 4);
+        failed = write_file_entries(reader.value(), jobs_, progress, 4);
         refused = RefusedAllocations::refused();
     }
 
