@@ -1,60 +1,18 @@
 // A remembered sign-in ("Stay signed in", in the launcher's private keyring) and a web site that
 // cannot be reached at the next start: its port closed, then answering every request with a server
-// error. The stored session stays, the player is told the site cannot be reached, and once it
-// answers again the player gets in without typing: by trying again, and at the next start.
+// error. The stored session stays, the player is told what went wrong, and once the site answers
+// again the player gets in without typing: by trying again, and at the next start.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { createServer, request } from "node:http";
 
 import { startFixtureSite, startLauncher, waitFor } from "./harness.js";
 import { clickText, exists, fillSignIn, openTestUi, pageFailure, submitSignIn, text } from "./page.js";
+import { startSiteFront } from "./site_front.js";
 
 const cleanups = [];
 after(async () => {
   for (const f of cleanups.reverse()) await f();
 });
-
-/**
- * The web site behind a front on a port of its own, which the test switches: "up" passes every
- * request on, "500" answers each with a server error page, "down" closes the port (connections
- * are refused). The origin, and the site's sessions behind it, stay the same throughout.
- */
-async function startSiteFront(target) {
-  let mode = "up";
-  const answered = { 500: 0 };
-  const server = createServer((req, res) => {
-    if (mode === "500") {
-      answered[500]++;
-      res.writeHead(500, { "content-type": "text/html" });
-      res.end("<!doctype html><title>500</title><h1>Internal Server Error</h1>");
-      return;
-    }
-    const upstream = request(`${target}${req.url}`, { method: req.method, headers: req.headers }, (reply) => {
-      res.writeHead(reply.statusCode, reply.headers);
-      reply.pipe(res);
-    });
-    upstream.on("error", () => res.destroy());
-    req.pipe(upstream);
-  });
-  const listen = (port) => new Promise((resolve) => server.listen(port, "127.0.0.1", resolve));
-  await listen(0);
-  const { port } = server.address();
-  const close = () =>
-    new Promise((resolve) => {
-      server.close(resolve);
-      server.closeAllConnections();
-    });
-  return {
-    origin: `http://127.0.0.1:${port}`,
-    answered,
-    async set(next) {
-      if (next === "down" && server.listening) await close();
-      if (next !== "down" && !server.listening) await listen(port);
-      mode = next;
-    },
-    stop: () => (server.listening ? close() : undefined),
-  };
-}
 
 const unreachableNotice = "[data-session-check=unreachable]";
 

@@ -99,6 +99,7 @@ const server = createServer((req, res) => {
       });
     }
     const answer = () => {
+      ctx.holds.take(path, res);
       for (const ep of endpoints) {
         const params = ep.match(path);
         if (!params) continue;

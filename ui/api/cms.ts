@@ -20,6 +20,27 @@ export function isSessionEndingError(error: unknown): boolean {
 }
 
 /**
+ * Why the web site gave no answer the launcher could use, told apart by the gateway's error text:
+ * it could not be reached (no connection, no answer in time: "couldn't reach CMS", or a reply cut
+ * off on its way), or it answered in a way the launcher does not expect: with a status outside
+ * 2xx ("CMS returned {status}"), or with something that is no answer of the web site's API (an
+ * HTML page, an unreadable body, a reply of another shape), whose status is null.
+ */
+export type SiteFailure = { kind: "unreachable" } | { kind: "unexpected"; status: number | null };
+
+export function siteFailureOf(error: unknown): SiteFailure {
+  const text = String(error);
+  if (
+    text.includes("couldn't reach CMS") ||
+    text.includes("couldn't parse CMS response: request or response body error")
+  ) {
+    return { kind: "unreachable" };
+  }
+  const status = /CMS returned (\d+)/.exec(text);
+  return { kind: "unexpected", status: status ? Number(status[1]) : null };
+}
+
+/**
  * Sends one web API request through the native gateway. On failure a session-ending error clears
  * the account state (the session gate then shows the sign-in page), as long as the session it was
  * sent in is still the current one: an ended session says nothing about the account signed in

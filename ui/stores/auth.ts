@@ -31,12 +31,19 @@ export interface AuthState {
    * over. No page draws this count, so a send redraws nothing.
    */
   changesSent: number;
+  /**
+   * The error text of the last sign-out the player chose, when it could not forget the remembered
+   * session (that session may come back at the next start): the sign-in page says so. Null after
+   * a sign-out that ended well. Clearing the account keeps it, as a sign-out clears it first.
+   */
+  signOutFailure: string | null;
   setAuthed: (info: SignedInAccount) => void;
   setAdmin: (isAdmin: boolean) => void;
   setPending: (token: string | null, username: string) => void;
   update2fa: (has2fa: boolean) => void;
   clear: () => void;
   sessionChangeSent: () => void;
+  setSignOutFailure: (failure: string | null) => void;
 }
 
 const initial = {
@@ -54,6 +61,7 @@ export const useAuthStore = create<AuthState>()((set) => ({
   ...initial,
   session: 0,
   changesSent: 0,
+  signOutFailure: null,
   // A sign-in starts a session without the administrator flag, whoever held the last one: only
   // this session's own check may grant it.
   setAuthed: ({ username, displayName, has2fa }) =>
@@ -73,6 +81,7 @@ export const useAuthStore = create<AuthState>()((set) => ({
   update2fa: (has2fa) => set({ has2fa }),
   clear: () => set((s) => (holdsNothing(s) ? {} : { ...initial, session: s.session + 1 })),
   sessionChangeSent: () => set((s) => ({ changesSent: s.changesSent + 1 })),
+  setSignOutFailure: (signOutFailure) => set({ signOutFailure }),
 }));
 
 /** The session an answer about the account is asked in. */

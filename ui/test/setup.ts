@@ -16,6 +16,7 @@ configure({ asyncUtilTimeout: 5000 });
 
 beforeEach(() => {
   useAuthStore.getState().clear();
+  useAuthStore.getState().setSignOutFailure(null);
   useAmbientMotion.setState(defaultAmbientMotion());
   usePatcherStore.getState().reset();
   usePatcherStore.getState().setLocaleDirty(false);

@@ -13,6 +13,7 @@ std::string AuthError::message() const {
         case AuthErrorKind::Parse: return fmt::format("couldn't parse CMS response: {}", text);
         case AuthErrorKind::CredentialStore: return fmt::format("credential store error: {}", text);
         case AuthErrorKind::Superseded: return "a newer sign-in replaced this one";
+        case AuthErrorKind::SignedOut: return "a sign-out ended this session";
     }
     return "couldn't parse CMS response: unknown error";
 }

@@ -15,6 +15,7 @@ enum class AuthErrorKind {
     Parse,               // "couldn't parse CMS response: {}"
     CredentialStore,     // "credential store error: {}"
     Superseded,          // "a newer sign-in replaced this one"
+    SignedOut,           // "a sign-out ended this session"
 };
 
 struct AuthError {
@@ -32,6 +33,8 @@ struct AuthError {
     static AuthError credential_store(std::string text) { return {AuthErrorKind::CredentialStore, std::move(text)}; }
     // A sign-in step whose reply landed after a newer sign-in was sent: its session was not kept.
     static AuthError superseded() { return {AuthErrorKind::Superseded, {}}; }
+    // A sign-in step of a session that a sign-out ended while it was out: its session was not kept.
+    static AuthError signed_out() { return {AuthErrorKind::SignedOut, {}}; }
 
     // The text the command call fails with.
     std::string message() const;

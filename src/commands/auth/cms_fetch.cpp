@@ -1,5 +1,6 @@
 #include "commands/auth/cms_fetch.h"
 
+#include "commands/auth/session_commands.h"
 #include "commands/auth/session_cookie_store.h"
 #include "lib/json_strict/json_strict.h"
 #include "lib/text/echo_cut.h"
@@ -70,9 +71,12 @@ Result<SortedJson, AuthError> fetch_cms(const CmsFetchRequest& call, const CmsLi
     Exchange& reply = sent.value();
 
     // Any reply of the site may rotate the session, a failing one included; a reply that a
-    // redirect brought from elsewhere changes nothing stored.
+    // redirect brought from elsewhere changes nothing stored. A session the player has signed out
+    // of must not live on under its new cookie, on the site either.
     if (auto fresh = site_cookie_pairs(reply.head, site); fresh && (!sent_cookie || !(*fresh == *sent_cookie))) {
-        store_rotated_cookie(session, sent_cookie, *fresh, site);
+        if (store_rotated_cookie(session, sent_cookie, *fresh, site) == ReplyCookie::SignedOut) {
+            end_site_session(call.cms_base, *fresh, limits);
+        }
     }
 
     if (reply.body_error) return Err(AuthError::parse(*reply.body_error));

@@ -184,9 +184,14 @@ Result<Json, AuthError> login_second_factor(const SecondFactorArgs& args, const 
 
     // A code check given up for a newer sign-in (sent after it, or stored before this reply)
     // still signs in on the site: that session must neither replace the newer one nor outlive it.
+    // So must one whose session a sign-out ended while it was out.
     auto stored = store_code_check_cookie(sign_in, *cookie, final_cookie, *site, args.remember);
     if (!stored) return Err(std::move(stored).error());
-    if (!*stored) return Err(superseded(args.cms_base, final_cookie, limits));
+    if (*stored == ReplyCookie::Dropped) return Err(superseded(args.cms_base, final_cookie, limits));
+    if (*stored == ReplyCookie::SignedOut) {
+        end_site_session(args.cms_base, final_cookie, limits);
+        return Err(AuthError::signed_out());
+    }
     return ok_result(*payload, args.username);
 }
 

@@ -22,18 +22,16 @@ void end_site_session(const std::string& cms_base, const SecretString& cookie, c
 }
 
 Status<AuthError> logout(const std::string& cms_base, const CmsLimits& limits) {
-    // This sign-out ends the session held as it begins, whichever site set it.
-    auto held = load_session_cookie();
-    if (!held) return forget_session_cookie(std::nullopt);
-    SecretString ended = std::move(held->cookie);
+    // This sign-out ends the session held as it begins, whichever site set it; from this moment no
+    // reply of that session keeps a cookie (one that rotates it while the sign-out is out would
+    // otherwise outlive it).
+    auto site = site_of(cms_base, "/launcher_api/logout");
+    auto ended = begin_sign_out(site ? std::optional<std::string_view>(*site) : std::nullopt);
+    if (!ended) return forget_session_cookie(std::nullopt);
     // A cookie set by another site is never sent here; the session is forgotten all the same.
     // Whatever the site answers, and whether it is reached at all, the session ends here.
-    auto site = site_of(cms_base, "/launcher_api/logout");
-    if (auto cookie = site ? load_session_cookie_for(*site) : std::nullopt) {
-        ended = std::move(*cookie);
-        end_site_session(cms_base, ended, limits);
-    }
-    return forget_session_cookie(ended);
+    if (ended->of_site) end_site_session(cms_base, ended->cookie, limits);
+    return forget_session_cookie(ended->cookie);
 }
 
 Result<SortedJson, AuthError> fetch_me(const std::string& cms_base, const CmsLimits& limits) {

@@ -12,8 +12,11 @@ bool has_session_token();
 
 // Tells the site (when a cookie is held) and then forgets that cookie, whatever the site answered
 // or whether it was reached at all. Only the cookie it sent is forgotten: a session stored while
-// the request was out (a sign-in sent meanwhile) is newer and stays. Fails only when a remembered
-// session could not be forgotten (forget_session_cookie); the memory slot is emptied all the same.
+// the request was out (a sign-in sent meanwhile) is newer and stays. A reply of the ended session
+// that sets a new cookie, landing while the sign-out is out or after, keeps nothing, and the
+// session under that cookie is ended on the site too (begin_sign_out). Fails only when a
+// remembered session could not be forgotten (forget_session_cookie); the memory slot is emptied
+// all the same.
 Status<AuthError> logout(const std::string& cms_base, const CmsLimits& limits = {});
 
 // Asks the site to end the session of `cookie` (the logout request), whatever it answers and

@@ -1,5 +1,6 @@
 #include "commands/auth/session_cookie_store.h"
 
+#include <deque>
 #include <mutex>
 
 #include "lib/log/log.h"
@@ -61,12 +62,29 @@ public:
         std::lock_guard lock(mutex_);
         return sign_ins_;
     }
+    void mark_ended(const SecretString& cookie) {
+        std::lock_guard lock(mutex_);
+        if (ended_.size() == kEndedKept) ended_.pop_front();
+        ended_.push_back(cookie);
+    }
+    bool ended(const SecretString& cookie) {
+        std::lock_guard lock(mutex_);
+        for (const auto& gone : ended_) {
+            if (gone == cookie) return true;
+        }
+        return false;
+    }
 
 private:
+    // A request ends within its time limit (a minute), so a few of the latest sign-outs are all a
+    // reply can still answer for.
+    static constexpr std::size_t kEndedKept = 32;
+
     std::mutex mutex_;
     bool broken_ = false;
     std::optional<SlotValue> value_;
-    SignInNumber sign_ins_ = 0;  // sign-ins sent in this run; kept apart from the value and its broken mark
+    SignInNumber sign_ins_ = 0;       // sign-ins sent in this run; kept apart from the value and its broken mark
+    std::deque<SecretString> ended_;  // the sessions sign-outs ended in this run, oldest first
 };
 
 // Created on first use and deliberately never destroyed: task threads may still use it while the
@@ -196,13 +214,15 @@ Result<bool, AuthError> store_sign_in_cookie(SignInNumber sign_in, const SecretS
     return true;
 }
 
-Result<bool, AuthError> store_code_check_cookie(SignInNumber sign_in, const SecretString& pending,
-                                                const SecretString& cookie, std::string_view origin, bool remember) {
+Result<ReplyCookie, AuthError> store_code_check_cookie(SignInNumber sign_in, const SecretString& pending,
+                                                       const SecretString& cookie, std::string_view origin,
+                                                       bool remember) {
     std::lock_guard order(store_order());
-    if (superseded(sign_in) || !HeldSession::now().carries(origin, pending)) return false;
+    if (session_cookie_slot().ended(pending)) return ReplyCookie::SignedOut;
+    if (superseded(sign_in) || !HeldSession::now().carries(origin, pending)) return ReplyCookie::Dropped;
     auto stored = store_in_order(cookie, origin, remember);
     if (!stored) return Err(std::move(stored).error());
-    return true;
+    return ReplyCookie::Kept;
 }
 
 bool hold_pending_cookie(SignInNumber sign_in, const SecretString& cookie, std::string_view origin) {
@@ -212,18 +232,20 @@ bool hold_pending_cookie(SignInNumber sign_in, const SecretString& cookie, std::
     return true;
 }
 
-void store_rotated_cookie(SignInNumber session, const std::optional<SecretString>& sent, const SecretString& cookie,
-                          std::string_view origin) {
+ReplyCookie store_rotated_cookie(SignInNumber session, const std::optional<SecretString>& sent,
+                                 const SecretString& cookie, std::string_view origin) {
     std::lock_guard order(store_order());
-    if (superseded(session)) return;
+    // Checked first: while the sign-out is out, the session it ends is still held.
+    if (sent && session_cookie_slot().ended(*sent)) return ReplyCookie::SignedOut;
+    if (superseded(session)) return ReplyCookie::Dropped;
     const HeldSession held = HeldSession::now();
-    if (!held.carries(origin, sent)) return;
+    if (!held.carries(origin, sent)) return ReplyCookie::Dropped;
     // The new cookie goes where the one sent was held. A session of this run alone stays in
     // memory, and the store is left alone: while a sign-in waits for its second factor, an older
     // remembered session is still there.
     if (held.this_run_only) {
         session_cookie_slot().replace(cookie, origin);
-        return;
+        return ReplyCookie::Kept;
     }
     const bool remember = held.cookie.has_value();
     auto stored = store_in_order(cookie, origin, remember);
@@ -231,6 +253,16 @@ void store_rotated_cookie(SignInNumber session, const std::optional<SecretString
     // empties the slot first): keep it for this run at least, still as a remembered one, so that
     // its next cookie goes to the store again.
     if (!stored && remember) session_cookie_slot().replace(cookie, origin, true);
+    return ReplyCookie::Kept;
+}
+
+std::optional<EndedSession> begin_sign_out(std::optional<std::string_view> site) {
+    std::lock_guard order(store_order());
+    HeldSession held = HeldSession::now();
+    if (!held.cookie) return std::nullopt;
+    session_cookie_slot().mark_ended(held.cookie->cookie);
+    const bool of_site = site && (!held.cookie->origin || *held.cookie->origin == *site);
+    return EndedSession{std::move(held.cookie->cookie), of_site};
 }
 
 Status<AuthError> forget_session_cookie(const std::optional<SecretString>& sent) {

@@ -66,12 +66,22 @@ SignInNumber latest_sign_in();
 Result<bool, AuthError> store_sign_in_cookie(SignInNumber sign_in, const SecretString& cookie, std::string_view origin,
                                              bool remember);
 
+// What became of a cookie that a reply to a step of a held session set.
+enum class ReplyCookie {
+    Kept,       // stored where that session was held
+    Dropped,    // that session is no longer the one held: a newer sign-in was sent, or stored since
+    SignedOut,  // a sign-out has ended that session: the cookie opens a session nobody holds, which
+                // the caller ends on the site with that very cookie
+};
+
 // store_sign_in_cookie for a code check, whose request carried `pending` (the session waiting for
-// its second factor): false, with nothing changed, also when the cookie held for `origin` is no
+// its second factor): Dropped, with nothing changed, also when the cookie held for `origin` is no
 // longer `pending`. A code check sent after a newer sign-in was sent takes that sign-in's number,
-// and only this finds that the newer one has stored its own cookie since.
-Result<bool, AuthError> store_code_check_cookie(SignInNumber sign_in, const SecretString& pending,
-                                                const SecretString& cookie, std::string_view origin, bool remember);
+// and only this finds that the newer one has stored its own cookie since. SignedOut once a
+// sign-out has ended `pending`.
+Result<ReplyCookie, AuthError> store_code_check_cookie(SignInNumber sign_in, const SecretString& pending,
+                                                       const SecretString& cookie, std::string_view origin,
+                                                       bool remember);
 
 // Puts the cookie of a sign-in waiting for its second factor into the slot and leaves the store
 // alone; false, with nothing changed, once a sign-in newer than `sign_in` has been sent.
@@ -83,12 +93,28 @@ bool hold_pending_cookie(SignInNumber sign_in, const SecretString& cookie, std::
 // when the store refuses it, in memory for this run rather than not at all (its next cookie is
 // offered to the store again). With none carried, it goes where a session held now for another
 // site lives, else in memory. It answers the session the request carried (`sent`, none when it
-// carried none), so nothing changes once a sign-in newer than `session` has been sent, nor when
-// the cookie held for `origin` is no longer `sent`: a newer sign-in stored since (even one sent
-// before the request), or a sign-out. The check and the store are one step, ordered with the
-// sign-ins' own stores.
-void store_rotated_cookie(SignInNumber session, const std::optional<SecretString>& sent, const SecretString& cookie,
-                          std::string_view origin);
+// carried none), so nothing changes (Dropped) once a sign-in newer than `session` has been sent,
+// nor when the cookie held for `origin` is no longer `sent`: a newer sign-in stored since (even
+// one sent before the request), or a sign-out. Once a sign-out has ended `sent`, whether it is
+// still out or done, the answer is SignedOut. The check and the store are one step, ordered with
+// the sign-ins' own stores.
+ReplyCookie store_rotated_cookie(SignInNumber session, const std::optional<SecretString>& sent,
+                                 const SecretString& cookie, std::string_view origin);
+
+// The session a sign-out ends: the cookie held as it begins (for whichever site), and whether it
+// belongs to the site the sign-out tells (a cookie remembered before origins were kept belongs to
+// the first site that asks for it).
+struct EndedSession {
+    SecretString cookie;
+    bool of_site = false;
+};
+
+// Begins a sign-out that tells `site` (none: an origin that forms no address): reads the session
+// held now and marks it ended in one step, ordered with every store, so that from here on no reply
+// of that session keeps a cookie, whether it lands while the sign-out is out or after it
+// (store_rotated_cookie and store_code_check_cookie answer SignedOut). Nothing when no session is
+// held.
+std::optional<EndedSession> begin_sign_out(std::optional<std::string_view> site);
 
 // Forgets the session `sent` (the cookie a sign-out or a refused request carried) wherever it is
 // still held, and nothing else: a newer session stored while that request was out stays. When it

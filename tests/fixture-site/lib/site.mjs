@@ -2,6 +2,8 @@
 // and the scripted replies. Endpoint modules get one `ctx` object built here.
 import { randomBytes } from "node:crypto";
 
+import { createHolds } from "./held-replies.mjs";
+
 export const SESSION_COOKIE = "brisvale_session";
 export const XSRF_COOKIE = "XSRF-TOKEN";
 export const PENDING_COOKIE = "brisvale_pending";
@@ -16,6 +18,7 @@ export function createContext(data) {
     scripts: new Map(), // scripted reply name -> reply spec
     held: new Map(), // scripted reply name -> the answers of its held requests, run when it is scripted again
     delays: new Map(), // path -> milliseconds its replies are held back
+    holds: createHolds(), // path -> replies held back after their request acted
     requests: [], // every request received, oldest first
 
     newId() {

@@ -91,6 +91,15 @@ void FixtureSite::script(const std::string& name, const SortedJson& spec) const 
     control_call("PUT", origin() + "/__fixture/scripts/" + name, spec.dump());
 }
 
+void FixtureSite::hold(const std::string& path, int count) const {
+    control_call("PUT", origin() + "/__fixture/holds", SortedJson{{"path", path}, {"count", count}}.dump());
+}
+
+int FixtureSite::sessions_of(const std::string& username) const {
+    auto sessions = SortedJson::parse(control_call("GET", origin() + "/__fixture/sessions", "")).at("sessions");
+    return sessions.contains(username) ? sessions.at(username).get<int>() : 0;
+}
+
 SortedJson FixtureSite::requests(const std::string& prefix) const {
     std::string reply = control_call("GET", origin() + "/__fixture/requests?path=" + prefix, "");
     return SortedJson::parse(reply).at("requests");

@@ -22,6 +22,11 @@ public:
     // Scripts the reply of /scripted/{name}: {status, headers: [[n, v]], body | bodyBase64, delayMs, stallMs,
     // held}; requests a held script kept waiting then answer as this one says.
     void script(const std::string& name, const SortedJson& spec) const;
+    // Holds the replies of the next `count` requests to exactly `path`, which act at once; 0 sends
+    // the replies held.
+    void hold(const std::string& path, int count) const;
+    // The sessions open on the site for that account.
+    int sessions_of(const std::string& username) const;
     // The requests received whose path starts with `prefix`, oldest first.
     SortedJson requests(const std::string& prefix) const;
     // Shortcut: origin + "/scripted/" + name.

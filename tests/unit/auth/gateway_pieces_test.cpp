@@ -129,6 +129,7 @@ TEST(AuthErrorDisplay, UsesTheFixedTexts) {
         {AuthError::credential_store("No matching entry found in secure storage"),
          "credential store error: No matching entry found in secure storage"},
         {AuthError::superseded(), "a newer sign-in replaced this one"},
+        {AuthError::signed_out(), "a sign-out ended this session"},
     };
     for (const auto& [error, text] : cases) EXPECT_EQ(error.message(), text);
 }

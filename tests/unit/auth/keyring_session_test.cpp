@@ -2,8 +2,11 @@
 // fixture site with a real credential store.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "auth_test_support.h"
 #include "commands/auth/login.h"
@@ -169,6 +172,65 @@ TEST_F(RememberedSession, SignOutDeletesOnlyTheCredentialItSent) {
         EXPECT_EQ(logged_header(site().requests(path).back(), "Cookie"), sent) << c.name;
         EXPECT_EQ(loaded_cookie(), newer) << c.name;
         EXPECT_EQ(stored_text(), c.remembered ? newer : "<none>") << c.name;
+    }
+}
+
+struct SignOutRace {
+    std::string name;
+    LoginArgs sign_in;                  // the session the player signs out of
+    std::string path;                   // a request of that session, out as the sign-out is sent
+    std::function<std::string()> send;  // sends it; its answer, or its error's text
+    std::string answer;
+};
+
+std::string answer_text(const auto& got) { return got.ok() ? got->dump() : got.error().message(); }
+
+// A reply of the session the player signs out of that sets it a new cookie (the site rotated it,
+// or finished its second factor) and lands once the sign-out was sent: the session ends all the
+// same, in the launcher (nothing is held, in memory or in the store) and on the site.
+TEST_F(RememberedSession, ASignOutEndsItsSessionWhateverRepliesAreOut) {
+    const std::string refresh = "/launcher_api/session/refresh";
+    auto rotate = [&] { return answer_text(fetch_cms({site().origin(), "POST", refresh, std::nullopt})); };
+    const SignOutRace races[] = {
+        {"rotation-of-a-remembered-session", aria(true), refresh, rotate, R"({"rotated":true})"},
+        {"rotation-of-a-session-in-memory", aria(false), refresh, rotate, R"({"rotated":true})"},
+        {"code-check-finishing-the-session", bram(true), "/launcher_api/login/2fa",
+         [] { return answer_text(login_second_factor(bram_code(true))); }, "a sign-out ended this session"},
+    };
+    const std::string sign_out = "/launcher_api/logout";
+    for (const auto& r : races) {
+        clear_cookie_cache();
+        const std::string& account = r.sign_in.username;
+        const int open_before = site().sessions_of(account);
+        ASSERT_TRUE(login(r.sign_in).ok()) << r.name;
+
+        // The request acts on the site at once; its reply waits until the sign-out is out.
+        std::future<std::string> request;
+        std::future<Status<AuthError>> out;
+        // Whatever fails below, nothing stays held (a held call would keep its future waiting).
+        struct Release {
+            std::vector<std::string> paths;
+            ~Release() {
+                for (const auto& path : paths) site().hold(path, 0);
+            }
+        } release{{r.path, sign_out}};
+        site().hold(r.path, 1);
+        site().hold(sign_out, 1);
+        const std::size_t sent = testing::requests_to(r.path);
+        request = std::async(std::launch::async, r.send);
+        ASSERT_NO_FATAL_FAILURE(testing::wait_for_request(r.path, sent)) << r.name;
+        const std::size_t signed_out = testing::requests_to(sign_out);
+        out = std::async(std::launch::async, [] { return logout(site().origin()); });
+        ASSERT_NO_FATAL_FAILURE(testing::wait_for_request(sign_out, signed_out)) << r.name;
+
+        site().hold(r.path, 0);
+        EXPECT_EQ(request.get(), r.answer) << r.name;
+        site().hold(sign_out, 0);
+        EXPECT_TRUE(out.get().ok()) << r.name;
+
+        EXPECT_EQ(loaded_cookie(), "<none>") << r.name;
+        EXPECT_EQ(stored_text(), "<none>") << r.name;
+        EXPECT_EQ(site().sessions_of(account), open_before) << r.name << ": the site still holds the session";
     }
 }
 

@@ -3,11 +3,19 @@
 
 #include <libsecret/secret.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "auth_test_support.h"
 #include "keyring_schema.h"
+#include "lib/log/log.h"
+#include "lib/log/log_folder.h"
 #include "platform/credential_store.h"
 
 namespace brisvale::auth {
@@ -173,6 +181,58 @@ TEST_F(KeyringStore, AnOlderCredentialBelongsToTheFirstSiteThatAsksForIt) {
     EXPECT_EQ(cookie_for("https://elsewhere.example:443"), "<none>");
     EXPECT_EQ(cookie_for(kOrigin), "sid=older");
     EXPECT_EQ(run_as_another_process("read", "sid=older"), 0) << "another run still reads it";
+}
+
+// The lines of the launcher's log that contain `needle`, once all written so far are in it.
+std::size_t log_lines_containing(std::string_view needle) {
+    log::wait_until_written();
+    std::size_t found = 0;
+    for (const auto& file : std::filesystem::directory_iterator(log::log_folder(log::process_env))) {
+        std::ifstream in(file.path());
+        for (std::string line; std::getline(in, line);) found += line.find(needle) != std::string::npos;
+    }
+    return found;
+}
+
+struct AtTheNoteName {
+    std::string name;
+    std::function<void(const std::filesystem::path&)> put;  // puts something other than a note there
+};
+
+// The note of a waiting delete is a regular file the launcher wrote. Anything else at its name is
+// no waiting delete (it could never be removed as a note is, so every read would delete the
+// remembered session it was about to give): it is said once in the log and left where it is.
+TEST_F(KeyringStore, SomethingOtherThanANoteAtItsNameDeletesNothing) {
+    log::init_logging();  // into the private home's config folder (see with-keyring.sh), once a run
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    ASSERT_NE(data_home, nullptr);
+    const std::filesystem::path folder = std::filesystem::path(data_home) / "brisvale-launcher";
+    const std::filesystem::path note = folder / "session-cookie.com.brisvale.launcher.forget";
+    const AtTheNoteName cases[] = {
+        {"a-folder", [](const auto& at) { std::filesystem::create_directories(at / "inside"); }},
+        {"a-link-to-a-file",
+         [&](const auto& at) {
+             const auto file = folder / "some-file";
+             std::ofstream(file) << "not a note\n";
+             std::filesystem::create_symlink(file, at);
+         }},
+    };
+    const std::string said = "something other than a note of a waiting credential delete";
+    for (const auto& c : cases) {
+        std::filesystem::create_directories(folder);
+        c.put(note);
+        ASSERT_TRUE(store_session_cookie(SecretString("sid=kept"), kOrigin, true).ok()) << c.name;
+        EXPECT_EQ(loaded_cookie(), "sid=kept") << c.name;
+        EXPECT_EQ(loaded_cookie(), "sid=kept") << c.name;
+        EXPECT_EQ(run_as_another_process("read", "sid=kept"), 0) << c.name << ": another run reads it too";
+
+        EXPECT_TRUE(delete_stored_cookie().ok()) << c.name;
+        EXPECT_EQ(stored_text(), "<none>") << c.name;
+        std::error_code error;
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(note, error))) << c.name << ": left be";
+        std::filesystem::remove_all(folder, error);
+    }
+    EXPECT_EQ(log_lines_containing(said), 1u) << "said once";
 }
 
 }  // namespace

@@ -9,4 +9,5 @@ export default {
   "login.code2fa": "Authenticator-Code",
   "login.verify2fa": "Bestätigen",
   "login.checking2fa": "Wird geprüft…",
+  "login.signOutFailed": "Abmelden fehlgeschlagen",
 } satisfies Record<string, string>;

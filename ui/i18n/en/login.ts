@@ -9,4 +9,5 @@ export default {
   "login.code2fa": "Authenticator code",
   "login.verify2fa": "Verify",
   "login.checking2fa": "Verifying…",
+  "login.signOutFailed": "Sign-out failed",
 } as const satisfies Record<string, string>;

@@ -1,9 +1,9 @@
 import { useRef, type ReactNode } from "react";
 import { NavLink, useNavigate } from "react-router-dom";
-import { authLogout } from "../../api/cms";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useAuthStore } from "../../stores/auth";
 import { useFocusRegion } from "../common/focusRule";
+import { sendSignOut } from "../login/sendSignOut";
 import { PointsPill, VersionPill } from "./Pills";
 
 const NAV: ReadonlyArray<{ path: string; key: string }> = [
@@ -24,16 +24,16 @@ const linkClass = ({ isActive }: { isActive: boolean }) =>
       : "text-neutral-400 hover:bg-white/5 hover:text-neutral-100"
   }`;
 
-/** Sign-out as the header and the settings page offer it: a failed native sign-out is ignored. */
+/**
+ * Sign-out as the header and the settings page offer it: the page signs out whatever the native
+ * side answers, and a native sign-out that failed is told on the sign-in page.
+ */
 export function useSignOut(): () => Promise<void> {
   const navigate = useNavigate();
   return async () => {
-    try {
-      await authLogout();
-    } catch {
-      // The page is signed out regardless; the stored cookie, if any, is dropped by the next gate check.
-    }
+    const failure = await sendSignOut();
     useAuthStore.getState().clear();
+    useAuthStore.getState().setSignOutFailure(failure);
     navigate("/login", { replace: true });
   };
 }

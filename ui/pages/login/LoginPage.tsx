@@ -17,6 +17,8 @@ export default function LoginPage() {
   const navigate = useNavigate();
   const pendingToken = useAuthStore((s) => s.pendingToken);
   const pendingUser = useAuthStore((s) => s.username);
+  // A sign-out that brought the player here and could not forget the remembered session.
+  const signOutFailure = useAuthStore((s) => s.signOutFailure);
   const [username, setUsername] = useState(() => useAuthStore.getState().username ?? "");
   const [password, setPassword] = useState("");
   const [code, setCode] = useState("");
@@ -87,6 +89,7 @@ export default function LoginPage() {
     e.preventDefault();
     setBusy(true);
     setError(null);
+    useAuthStore.getState().setSignOutFailure(null);
     try {
       const trimmed = username.trim();
       const result = await authLogin(trimmed, password, remember);
@@ -157,6 +160,16 @@ export default function LoginPage() {
         </div>
 
         <div className="rounded-2xl border border-amber-900/50 bg-stone-950/80 p-7 shadow-[0_24px_80px_rgba(0,0,0,0.6)] backdrop-blur">
+          {signOutFailure !== null && (
+            <div
+              role="alert"
+              className="mb-5 rounded-lg border border-red-800/70 bg-red-950/60 p-3"
+              data-testid="sign-out-failure"
+            >
+              <div className="text-sm font-semibold text-red-300">{t("login.signOutFailed")}</div>
+              <div className="mt-1 break-words font-mono text-xs text-red-200">{signOutFailure}</div>
+            </div>
+          )}
           {/* Keyed apart: React would otherwise reuse one form's elements for the other, and the
               Start over button, turned into the sign-in form's submit button while its click is
               still being handled, would send the sign-in form at once. */}

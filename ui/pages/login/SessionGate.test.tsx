@@ -77,33 +77,106 @@ describe("SessionGate", () => {
     },
   );
 
+  /** Enter on a control, as the window delivers it. */
+  const pressEnter = (el: HTMLElement) => {
+    el.focus();
+    fireEvent.keyDown(el, { key: "Enter" });
+    fireEvent.click(el, { detail: 0 });
+  };
+
   it.each([
-    ["cannot be reached", "couldn't reach CMS: error sending request for url (http://127.0.0.1:9/launcher_api/me)"],
-    ["answers 500", "CMS returned 500: <h1>Internal Server Error</h1>"],
-    ["answers an HTML page", "couldn't parse CMS response: expected value at line 1 column 1"],
-  ])("when the site %s the stored session is kept, and trying again once it answers gets in", async (_how, failure) => {
-    let siteAnswers = false;
-    bridge.handle("auth_has_token", () => true);
+    [
+      "cannot be reached",
+      "couldn't reach CMS: error sending request for url (http://127.0.0.1:9/launcher_api/me)",
+      "The web site cannot be reached right now.",
+    ],
+    ["cuts its reply off", "couldn't parse CMS response: request or response body error", "cannot be reached"],
+    ["answers 500", "CMS returned 500: <h1>Internal Server Error</h1>", "did not expect (status 500)"],
+    ["answers 403", 'CMS returned 403: {"error":"session_expired"}', "did not expect (status 403)"],
+    ["answers 419", "CMS returned 419: ", "did not expect (status 419)"],
+    [
+      "answers an HTML page",
+      "couldn't parse CMS response: expected value at line 1 column 1",
+      "did not expect (not an answer of the web site's API)",
+    ],
+    ["answers with no account", { error: "not_authenticated" }, "(not an answer of the web site's API)"],
+  ])(
+    "when the site %s the stored session is kept, the notice says so, and Try again (by Enter) keeps the focus until the site answers",
+    async (_how, failure, says) => {
+      let siteAnswers = false;
+      bridge.handle("auth_has_token", () => true);
+      site({
+        "/launcher_api/me": () =>
+          siteAnswers ? { username: "ayla" } : typeof failure === "string" ? Promise.reject(failure) : failure,
+        "/launcher_api/admin/me": { isAdmin: false },
+        "/launcher_api/expansions": { expansions: [] },
+      });
+      const meCalls = () => trail().filter((c) => c === "cms /launcher_api/me").length;
+      const notice = () => document.querySelector('[data-session-check="unreachable"]');
+      renderApp("/home");
+      await waitFor(() => expect(notice()).not.toBeNull());
+      expect(bridge.callNames()).not.toContain("auth_logout");
+      expect(screen.getByRole("alert").textContent).toContain(says);
+      expect(screen.getByRole("button", { name: "Sign out" })).toBeTruthy();
+
+      const retry = screen.getByRole("button", { name: "Try again" });
+      await act(async () => pressEnter(retry));
+      await waitFor(() => expect(meCalls()).toBe(2));
+      await waitFor(() => expect(notice()).not.toBeNull());
+      expect(screen.getByRole("alert").textContent).toContain(says);
+      expect(document.activeElement).toBe(screen.getByRole("button", { name: "Try again" }));
+
+      siteAnswers = true;
+      await act(async () => screen.getByRole("button", { name: "Try again" }).click());
+      await screen.findByTestId("home-page");
+      expect(useAuthStore.getState().username).toBe("ayla");
+      expect(bridge.callNames()).not.toContain("auth_logout");
+      expect(screen.getByTestId("location").textContent).toBe("/home");
+    },
+  );
+
+  const notForgotten = "credential store error: the remembered session could not be forgotten: locked";
+  it.each([
+    ["the start-up notice's way out", "nothing more", null],
+    ["the start-up notice's way out", "its failure", notForgotten],
+    ["the header", "its failure", notForgotten],
+  ])("a sign-out by %s lands on the sign-in page, which tells %s", async (by, _tells, failure) => {
+    const fromNotice = by.includes("notice");
+    if (!fromNotice) useAuthStore.getState().setAuthed({ username: "ayla" });
+    let held = true;
+    bridge.handle("auth_has_token", () => held);
+    bridge.handle("auth_logout", () => {
+      if (failure) return Promise.reject(failure);
+      held = false;
+      return null;
+    });
     site({
-      "/launcher_api/me": () => (siteAnswers ? { username: "ayla" } : Promise.reject(failure)),
+      "/launcher_api/me": () => Promise.reject('CMS returned 403: {"error":"session_expired"}'),
       "/launcher_api/admin/me": { isAdmin: false },
       "/launcher_api/expansions": { expansions: [] },
+      "/launcher_api/account/points": { vote_points: 1, donation_points: 2 },
     });
-    const meCalls = () => trail().filter((c) => c === "cms /launcher_api/me").length;
     renderApp("/home");
-    await waitFor(() => expect(screen.queryByText("Checking session…")).toBeNull());
-    expect(bridge.callNames()).not.toContain("auth_logout");
-    expect(screen.getByText(/The web site cannot be reached/)).toBeTruthy();
-    await act(async () => screen.getByRole("button", { name: "Try again" }).click());
-    await waitFor(() => expect(meCalls()).toBe(2));
-    await screen.findByText(/The web site cannot be reached/);
+    const signOut = fromNotice
+      ? await screen.findByRole("button", { name: "Sign out" })
+      : await screen.findByTestId("sign-out");
+    await act(async () => signOut.click());
+    await screen.findByTestId("login-page");
+    expect(screen.getByTestId("location").textContent).toBe("/login");
+    expect(bridge.callsOf("auth_logout").length).toBe(1);
+    expect(useAuthStore.getState().username).toBeNull();
+    if (failure) {
+      expect(screen.getByTestId("sign-out-failure").textContent).toBe(`Sign-out failed${failure}`);
+    } else {
+      expect(screen.queryByTestId("sign-out-failure")).toBeNull();
+    }
 
-    siteAnswers = true;
-    await act(async () => screen.getByRole("button", { name: "Try again" }).click());
-    await screen.findByTestId("home-page");
-    expect(useAuthStore.getState().username).toBe("ayla");
-    expect(bridge.callNames()).not.toContain("auth_logout");
-    expect(screen.getByTestId("location").textContent).toBe("/home");
+    // The next sign-in sent no longer shows it.
+    bridge.handle("auth_login", () => Promise.reject("invalid credentials"));
+    fireEvent.change(screen.getByLabelText("Username"), { target: { value: "ayla" } });
+    fireEvent.change(screen.getByLabelText("Password"), { target: { value: "pw" } });
+    await act(async () => fireEvent.submit(screen.getByTestId("login-form")));
+    expect(screen.queryByTestId("sign-out-failure")).toBeNull();
   });
 
   it("treats a failed admin request as no administrator", async () => {

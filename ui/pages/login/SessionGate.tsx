@@ -1,23 +1,39 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { Navigate } from "react-router-dom";
-import { authLogout, cmsApi, hasSessionToken, isSessionEndingError } from "../../api/cms";
+import {
+  authLogout,
+  cmsApi,
+  hasSessionToken,
+  isSessionEndingError,
+  siteFailureOf,
+  type SiteFailure,
+} from "../../api/cms";
 import { useTranslate } from "../../i18n/useTranslate";
 import { isCurrentSession, sessionMark, useAuthStore } from "../../stores/auth";
+import { sendSignOut } from "./sendSignOut";
+import { SiteFailureNotice } from "./SiteFailureNotice";
 
-/** What a check found: signed in, signed out, or a stored session the web site could not confirm. */
-export type GateVerdict = "in" | "out" | "unreachable";
+/**
+ * What a check found: signed in, signed out, or a stored session the web site could not confirm
+ * (it could not be reached, or answered in a way the launcher does not expect).
+ */
+export type GateOutcome = { verdict: "in" | "out" } | { verdict: "unconfirmed"; failure: SiteFailure };
 
 interface GateState {
   settled: boolean;
-  verdict: GateVerdict;
+  outcome: GateOutcome;
 }
+
+const IN: GateOutcome = { verdict: "in" };
+const OUT: GateOutcome = { verdict: "out" };
 
 /**
  * One check of the stored session: is there a cookie, whose account is it, is it an
  * administrator. An account request that the site answers with the end of the session signs out
  * natively so a dead cookie does not linger. Any other failure (the site down, a server error, a
  * reply that is no account) says nothing of the cookie: it is kept, and the verdict is
- * "unreachable", so that the player gets in without typing once the site answers.
+ * "unconfirmed" with what went wrong, so that the player gets in without typing once the site
+ * answers, or chooses to sign out.
  *
  * Every answer acts only for the session the check was asked in: once another sign-in or a
  * sign-out has been sent, the cookie it finds, the account it names or its failure belong to a
@@ -25,7 +41,7 @@ interface GateState {
  * account (the new sign-in's cookie may be stored before its own account request answers). Such
  * a check ends with no verdict (null); the change of session started a check of its own.
  */
-export async function checkSession(): Promise<GateVerdict | null> {
+export async function checkSession(): Promise<GateOutcome | null> {
   const usernameAtStart = useAuthStore.getState().username;
   let session = sessionMark();
   const stillAsked = () => isCurrentSession(session);
@@ -34,7 +50,7 @@ export async function checkSession(): Promise<GateVerdict | null> {
     if (!stillAsked()) return null;
     if (!hasToken) {
       useAuthStore.getState().clear();
-      return "out";
+      return OUT;
     }
     if (!usernameAtStart) {
       let me: Awaited<ReturnType<typeof cmsApi.me>>;
@@ -42,7 +58,7 @@ export async function checkSession(): Promise<GateVerdict | null> {
         me = await cmsApi.me();
       } catch (error) {
         if (!stillAsked()) return null;
-        if (!isSessionEndingError(error)) return "unreachable";
+        if (!isSessionEndingError(error)) return { verdict: "unconfirmed", failure: siteFailureOf(error) };
         const signingOut = authLogout();
         // From here on the check answers for its own sign-out.
         session = sessionMark();
@@ -53,7 +69,7 @@ export async function checkSession(): Promise<GateVerdict | null> {
         }
         if (!stillAsked()) return null;
         useAuthStore.getState().clear();
-        return "out";
+        return OUT;
       }
       if (!stillAsked()) return null;
       useAuthStore.getState().setAuthed(me);
@@ -68,11 +84,11 @@ export async function checkSession(): Promise<GateVerdict | null> {
     }
     if (!stillAsked()) return null;
     useAuthStore.getState().setAdmin(isAdmin);
-    return "in";
+    return IN;
   } catch {
     if (!stillAsked()) return null;
     useAuthStore.getState().clear();
-    return "out";
+    return OUT;
   }
 }
 
@@ -80,21 +96,37 @@ export function SessionGate({ children }: { children: ReactNode }) {
   const t = useTranslate();
   const username = useAuthStore((s) => s.username);
   const session = useAuthStore((s) => s.session);
-  const [gate, setGate] = useState<GateState>({ settled: false, verdict: "out" });
+  const [gate, setGate] = useState<GateState>({ settled: false, outcome: OUT });
   const [attempt, setAttempt] = useState(0);
+  // A check the player asked for (Try again), or the sign-out they chose, is running.
+  const [busy, setBusy] = useState(false);
 
   // Checks are never cancelled: of those that answer for the current session, the last one to
   // finish decides, even after the gate is gone. A new session (a sign-in under the same name
   // too) is checked anew, and so is the stored session when the player tries again.
   useEffect(() => {
-    void checkSession().then((verdict) => {
-      if (verdict !== null) setGate({ settled: true, verdict });
+    void checkSession().then((outcome) => {
+      if (outcome === null) return;
+      setGate({ settled: true, outcome });
+      setBusy(false);
     });
   }, [username, session, attempt]);
 
+  // The notice stays while the check runs, so the player's Try again keeps its place.
   const tryAgain = () => {
-    setGate({ settled: false, verdict: "out" });
+    setBusy(true);
     setAttempt((n) => n + 1);
+  };
+
+  // The way out: the remembered session is forgotten as any sign-out forgets it, then the sign-in
+  // page shows, telling a sign-out that failed. The checks still out answer for the session it ends.
+  const signOut = async () => {
+    setBusy(true);
+    const failure = await sendSignOut();
+    useAuthStore.getState().clear();
+    useAuthStore.getState().setSignOutFailure(failure);
+    setGate({ settled: true, outcome: OUT });
+    setBusy(false);
   };
 
   if (!gate.settled) {
@@ -104,20 +136,12 @@ export function SessionGate({ children }: { children: ReactNode }) {
       </div>
     );
   }
-  if (gate.verdict === "unreachable") {
+  const { outcome } = gate;
+  if (outcome.verdict === "unconfirmed") {
     return (
-      <div className="flex min-h-full items-center justify-center p-6" data-session-check="unreachable">
-        <div className="w-full max-w-sm rounded-2xl border border-amber-900/50 bg-stone-950/80 p-7 text-center">
-          <p role="alert" className="text-sm text-neutral-200">
-            {t("session.unreachable")}
-          </p>
-          <button type="button" className="btn-primary mt-5 w-full" onClick={tryAgain}>
-            {t("session.retry")}
-          </button>
-        </div>
-      </div>
+      <SiteFailureNotice failure={outcome.failure} busy={busy} onRetry={tryAgain} onSignOut={() => void signOut()} />
     );
   }
-  if (gate.verdict !== "in" || !username) return <Navigate to="/login" replace />;
+  if (outcome.verdict !== "in" || !username) return <Navigate to="/login" replace />;
   return <>{children}</>;
 }
