@@ -1,21 +1,22 @@
 #include "commands/backup/wtf_backup.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 #include <set>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "commands/backup/folder_walk.h"
 #include "lib/files/file_id.h"
+#include "lib/files/locked_file.h"
 #include "lib/files/open_regular.h"
 #include "lib/files/replace_file.h"
 #include "lib/files/unique_fd.h"
+#include "lib/files/working_names.h"
 #include "lib/game_folder.h"
 #include "lib/install_path.h"
 #include "lib/os_error.h"
@@ -39,85 +40,88 @@ BackupError writer_error(const zip::ZipError& e, BackupErrorKind otherwise) {
     return BackupError{e.os_errno ? BackupErrorKind::Io : otherwise, e.message};
 }
 
-struct CloseFolder {
-    void operator()(DIR* folder) const { ::closedir(folder); }
-};
-using Folder = std::unique_ptr<DIR, CloseFolder>;
+// A file's bytes that cannot be packed, named by its full path.
+BackupError file_error(const fs::path& file, std::string_view why) {
+    return BackupError{BackupErrorKind::Io, path_text(file) + ": " + std::string(why)};
+}
 
-// Walks WTF depth first, each folder before its contents, entries in listing order. Folders are
-// opened from the folder that listed them and files through the one safe open from there, a link
-// never followed, so what is packed is what the walk found in WTF, whatever is moved, removed or
-// linked into it meanwhile. Each file is packed from the descriptor it was opened by, as the walk
-// reaches it: one file open at a time, one folder per level of depth.
-class WtfWalk {
+// Packs WTF, as the walk meets it: each folder before its contents, entries in listing order.
+// Folders are opened from the folder that listed them and files through the one safe open from
+// there, a link never followed, so what is packed is what the walk found in WTF, whatever is
+// moved, removed or linked into it meanwhile. Each file is packed from the descriptor it was
+// opened by, as the walk reaches it: one file open at a time. The launcher's own working files are
+// never packed; those their writers lock and nobody holds any more are removed.
+class WtfPacker : public WalkVisitor {
 public:
-    WtfWalk(const fs::path& root, zip::ZipWriter& writer, std::set<FileId> skip, BackupResult& totals,
-            const BackupHooks& hooks)
+    WtfPacker(const fs::path& root, zip::ZipWriter& writer, std::set<FileId> skip, BackupResult& totals,
+              const BackupHooks& hooks)
         : root_(root), writer_(writer), skip_(std::move(skip)), totals_(totals), hooks_(hooks), buffer_(kChunk) {}
 
     // WTF itself: when it is a link, what it leads to is packed, a folder without an entry of its
     // own, a file as WTF. Whatever it leads to is opened once, as a folder or else as a file.
-    Status<BackupError> visit_root(const fs::path& wtf) {
+    Status<BackupError> pack_root(const fs::path& wtf) {
         struct stat st {};
-        if (::lstat(wtf.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return visit(AT_FDCWD, wtf.c_str(), "WTF");
-        if (UniqueFd folder(::open(wtf.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); folder) {
-            return visit_contents(std::move(folder), "WTF");
+        if (::lstat(wtf.c_str(), &st) != 0) return ok_unit;  // gone meanwhile
+        if (S_ISLNK(st.st_mode)) {
+            UniqueFd folder(::open(wtf.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (folder) return walk_folder(std::move(folder), "WTF", root_, *this);
+            if (errno == ENOTDIR) return pack_file(AT_FDCWD, wtf.c_str(), "WTF", Links::Follow);
+            if (auto failed = walk_failure(errno, wtf)) return Err(std::move(*failed));
+            return ok_unit;
         }
-        return pack_file(AT_FDCWD, wtf.c_str(), "WTF", Links::Follow);
+        if (S_ISREG(st.st_mode)) return pack_file(AT_FDCWD, wtf.c_str(), "WTF", Links::Refuse);
+        if (!S_ISDIR(st.st_mode)) return ok_unit;
+        if (auto added = folder("WTF"); !added) return added;
+        UniqueFd top(::open(wtf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!top) {
+            if (auto failed = walk_failure(errno, wtf)) return Err(std::move(*failed));
+            return ok_unit;
+        }
+        return walk_folder(std::move(top), "WTF", root_, *this);
     }
 
-private:
-    // The entry `name` of the folder open on `folder_fd`, archived as `entry` (a path from the
-    // install folder).
-    Status<BackupError> visit(int folder_fd, const char* name, const std::string& entry) {
-        struct stat st {};
-        if (::fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return ok_unit;  // gone meanwhile
-        if (S_ISDIR(st.st_mode)) {
-            if (auto added = writer_.add_folder(archive_name(entry) + '/', kFolderMode); !added) {
-                return Err(writer_error(added.error(), BackupErrorKind::Zip));
-            }
-            return visit_contents(UniqueFd(::openat(folder_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)),
-                                  entry);
-        }
-        // Links are left out; of the rest only regular files are packed: reading a pipe or a
-        // device would hang or never end.
-        if (!S_ISREG(st.st_mode)) return ok_unit;
-        return pack_file(folder_fd, name, entry, Links::Refuse);
-    }
-
-    // The contents of the folder open on `folder`; the folder itself gets no entry here. One that
-    // cannot be opened or listed (no access, gone, replaced by a link or a file) is packed
-    // without its contents.
-    Status<BackupError> visit_contents(UniqueFd folder, const std::string& entry) {
-        if (!folder) return ok_unit;
-        Folder listing(::fdopendir(folder.get()));
-        if (!listing) return ok_unit;
-        folder.release();  // the listing owns it now
-        std::vector<std::string> names;
-        while (const dirent* d = ::readdir(listing.get())) {
-            const std::string_view n = d->d_name;
-            if (n != "." && n != "..") names.emplace_back(n);
-        }
-        for (const auto& name : names) {
-            if (auto done = visit(::dirfd(listing.get()), name.c_str(), entry + '/' + name); !done) return done;
+    Status<BackupError> folder(const std::string& path) override {
+        if (auto added = writer_.add_folder(archive_name(path) + '/', kFolderMode); !added) {
+            return Err(writer_error(added.error(), BackupErrorKind::Zip));
         }
         return ok_unit;
     }
 
+    Status<BackupError> other(int folder_fd, const std::string& name, const std::string& path,
+                              const struct stat& st) override {
+        if (is_working_name(name)) {
+            if (S_ISREG(st.st_mode) && is_locked_working_name(name)) {
+                (void)remove_unheld_at(folder_fd, name, Strays::Keep);
+            }
+            return ok_unit;
+        }
+        // Links are left out; of the rest only regular files are packed: reading a pipe or a
+        // device would hang or never end.
+        if (!S_ISREG(st.st_mode)) return ok_unit;
+        return pack_file(folder_fd, name.c_str(), path, Links::Refuse);
+    }
+
+private:
     // Opens the file once, the one safe way, and packs its bytes from that descriptor in chunks.
     // One that is no regular file by now (gone, a link, a pipe, a folder) is left out, as the walk
-    // leaves out what it finds so.
+    // leaves out what it finds so. One too large for the archive is refused before a byte is read.
     Status<BackupError> pack_file(int folder_fd, const char* name, const std::string& entry, Links links) {
-        if (hooks_.before_open) hooks_.before_open(root_ / entry);
+        const fs::path shown = root_ / entry;
+        if (hooks_.before_open) hooks_.before_open(shown);
         auto opened = open_regular_at(folder_fd, name, O_RDONLY, links);
         if (!opened) {
             const FileError& e = opened.error();
             if (e.missing() || e.kind || e.errnum == EISDIR) return ok_unit;
-            return Err(BackupError{BackupErrorKind::Io, e.reason()});
+            return Err(file_error(shown, e.reason()));
         }
         const UniqueFd& fd = opened.value();
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0) return Err(file_error(shown, os_error_text(errno)));
         // The archive being written (or the one it replaces) when the player chose a place in WTF.
-        if (auto id = file_id(fd.get()); id && skip_.contains(*id)) return ok_unit;
+        if (skip_.contains(file_id_of(st))) return ok_unit;
+        if (static_cast<std::uint64_t>(st.st_size) > zip::kLargestFileEntry) {
+            return Err(file_error(shown, zip::kLargeFileText));
+        }
 
         if (auto added = writer_.begin_file(archive_name(entry), kFileMode); !added) {
             return Err(writer_error(added.error(), BackupErrorKind::Zip));
@@ -125,9 +129,11 @@ private:
         for (;;) {
             const ssize_t got = ::read(fd.get(), buffer_.data(), buffer_.size());
             if (got < 0 && errno == EINTR) continue;
-            if (got < 0) return Err(io_error(errno));
+            if (got < 0) return Err(file_error(shown, os_error_text(errno)));
             if (got == 0) break;
             if (auto w = writer_.write(buffer_.data(), static_cast<std::size_t>(got)); !w) {
+                // Grown past the limit while it was read.
+                if (!w.error().os_errno) return Err(file_error(shown, w.error().message));
                 return Err(writer_error(w.error(), BackupErrorKind::Io));
             }
             totals_.bytes_zipped += static_cast<std::uint64_t>(got);
@@ -179,11 +185,21 @@ Result<BackupResult, BackupError> write_wtf_zip(std::string_view install_dir, st
         fs::create_directories(out.parent_path(), ec);
         if (ec) return Err(BackupError{BackupErrorKind::Io, os_error_text(ec)});
     }
+    // A folder there (or a link to one) could never be replaced by the archive: refused before
+    // anything is packed.
+    const auto destination_failure = [&](int err) {
+        return BackupError{BackupErrorKind::Io, path_text(out) + ": " + os_error_text(err)};
+    };
+    if (struct stat st{}; ::stat(out.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        return Err(destination_failure(EISDIR));
+    }
     // An archive name the player made a link (into a synced folder) stays a link: the file it
     // leads to is the one replaced. An older archive stays whole until the new one is complete.
     auto begun = FileReplacement::begin(out);
-    if (!begun) return Err(io_error(begun.error()));
+    if (!begun) return Err(destination_failure(begun.error()));
     FileReplacement& archive = begun.value();
+    // The archives in progress that backups killed in this folder left, whatever names they wrote.
+    remove_unheld_replacements(archive.target().parent_path());
 
     // Neither the archive being replaced nor the one being written is packed when the player
     // chose a place inside WTF.
@@ -194,8 +210,8 @@ Result<BackupResult, BackupError> write_wtf_zip(std::string_view install_dir, st
     BackupResult totals{std::string(out_path), 0, 0};
     {
         zip::ZipWriter writer(archive.fd());
-        WtfWalk walk(root.value(), writer, std::move(skip), totals, hooks);
-        if (auto walked = walk.visit_root(wtf.value()); !walked) return Err(walked.error());
+        WtfPacker packer(root.value(), writer, std::move(skip), totals, hooks);
+        if (auto packed = packer.pack_root(wtf.value()); !packed) return Err(packed.error());
         if (auto finished = writer.finish(); !finished) {
             return Err(writer_error(finished.error(), BackupErrorKind::Zip));
         }

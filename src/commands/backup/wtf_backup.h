@@ -27,12 +27,17 @@ struct BackupResult {
 // dated 1980-01-01 00:00:00. Each file is opened once, as the walk reaches it (a link there not
 // followed, a named pipe never waited on), and packed from that descriptor at once, so the game
 // may go on writing WTF meanwhile: a file gone, or no regular file any more, by the time the walk
-// opens it is left out. The archive is written beside `out_path` under a temporary name, flushed
-// and renamed over it only when complete (FileReplacement), so a failed backup leaves an earlier
-// archive as it was and nothing of its own, and the archive in progress that a killed backup left
-// there is removed by the next one; an `out_path` that is a link stays one, the file it leads to
-// replaced; an `out_path` inside WTF is not packed into itself. A file of 4 GiB less one byte or
-// more cannot be packed.
+// opens it is left out, as is a folder gone, no folder any more or closed to us. A folder or file
+// that cannot be opened or read for another reason (no descriptor or no memory left, a failing
+// disk) fails the backup, naming it; no depth of folders is too deep for the walk. The archive is
+// written beside `out_path` under a temporary name, flushed and renamed over it only when complete
+// (FileReplacement), so a failed backup leaves an earlier archive as it was and nothing of its
+// own, and the archives in progress that killed backups left in that folder, under any name, are
+// removed by the next one there; an `out_path` that is a link stays one, the file it leads to
+// replaced; a folder there is refused before anything is packed; an `out_path` inside WTF is not
+// packed into itself. The launcher's own working files in WTF (a killed restore's staged files
+// among them) are never packed, and those no writer holds any more are removed. A file of 4 GiB
+// less one byte or more cannot be packed: it is refused, naming it, before a byte is read.
 struct BackupHooks {
     // Called with each file's path once the walk has listed and looked at it, just before the
     // file is opened for its bytes: tests change the file there, as the game may while a backup

@@ -1,6 +1,7 @@
 #include "commands/backup/wtf_restore.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -9,8 +10,11 @@
 #include <system_error>
 #include <vector>
 
+#include "commands/backup/folder_walk.h"
+#include "lib/files/locked_file.h"
 #include "lib/files/staged_files.h"
 #include "lib/files/unique_fd.h"
+#include "lib/files/working_names.h"
 #include "lib/files/write_all.h"
 #include "lib/game_folder.h"
 #include "lib/install_path.h"
@@ -77,6 +81,27 @@ private:
     bool keep_ = false;
 };
 
+// Removes the launcher's working files in WTF that their writers lock and nobody holds any more:
+// what a restore (or a replacement) killed while it wrote left there. Best effort: what cannot
+// be walked keeps its leftovers, and the restore goes on.
+class LeftoverSweep : public WalkVisitor {
+public:
+    Status<BackupError> folder(const std::string&) override { return ok_unit; }
+    Status<BackupError> other(int folder_fd, const std::string& name, const std::string&,
+                              const struct stat& st) override {
+        if (S_ISREG(st.st_mode) && is_locked_working_name(name)) (void)remove_unheld_at(folder_fd, name, Strays::Keep);
+        return ok_unit;
+    }
+};
+
+void remove_leftovers_in(const fs::path& root, const fs::path& wtf) {
+    // A WTF the player made a link is followed, as the backup follows it.
+    UniqueFd top(::open(wtf.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!top) return;
+    LeftoverSweep sweep;
+    (void)walk_folder(std::move(top), "WTF", root, sweep);
+}
+
 }  // namespace
 
 Result<std::uint32_t, BackupError> restore_wtf(std::string_view install_dir, std::string_view zip_path) {
@@ -89,6 +114,8 @@ Result<std::uint32_t, BackupError> restore_wtf(std::string_view install_dir, std
         const auto& e = archive.error();
         return Err(BackupError{e.os_errno ? BackupErrorKind::Io : BackupErrorKind::Zip, e.message});
     }
+
+    if (auto wtf = join_under_root(root.value(), "WTF")) remove_leftovers_in(root.value(), wtf.value());
 
     // Every entry is read and checked into a file beside its target first; only when all of them
     // are whole do they replace their targets, together. Any failure leaves every old file as it
@@ -111,6 +138,8 @@ Result<std::uint32_t, BackupError> restore_wtf(std::string_view install_dir, std
         }
         // The name as written and the name resolved must both stay in WTF.
         if (!is_wtf_name(name) || !is_wtf_name(resolved.value())) continue;
+        // A working file of the launcher that an older backup packed is nobody's settings.
+        if (!info->is_directory && is_working_name(fs::path(resolved.value()).filename().native())) continue;
 
         auto target = join_under_root(root.value(), name);
         if (!target) return Err(BackupError{BackupErrorKind::UnsafePath, target.error().message()});

@@ -59,6 +59,9 @@ bool replacing_frees(const std::filesystem::path& path, const struct stat& st) {
     return !opened || !has_shared_extents(opened.value().get());
 }
 
+// The bytes the file of status `st` holds on the disk.
+std::uint64_t allocated_bytes(const struct stat& st) { return static_cast<std::uint64_t>(st.st_blocks) * 512; }
+
 }  // namespace
 
 std::string readable_size(std::uint64_t bytes) {
@@ -130,10 +133,11 @@ SpaceNeeds::FileSpace SpaceNeeds::add_file(const std::filesystem::path& path, st
     FileSpace space{static_cast<std::size_t>(fs - file_systems_.begin()), 0};
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && replacing_frees(path, st)) {
-        // A file it replaces gives its own space back, once the new one is in place. One whose
-        // blocks something else holds too gives nothing back: the new file needs its whole size,
-        // and keeping the old one meanwhile costs nothing more.
-        const auto existing = static_cast<std::uint64_t>(st.st_size);
+        // A file it replaces gives its own space back, once the new one is in place: the blocks it
+        // holds, which for a sparse file (or one cut short in place) are fewer than its size. One
+        // whose blocks something else holds too gives nothing back: the new file needs its whole
+        // size, and keeping the old one meanwhile costs nothing more.
+        const auto existing = std::min(static_cast<std::uint64_t>(st.st_size), allocated_bytes(st));
         fs->growth = saturating_add(fs->growth, size > existing ? size - existing : 0);
         space.kept = std::min(size, existing);
         fs->largest_kept = std::max(fs->largest_kept, space.kept);

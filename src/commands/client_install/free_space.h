@@ -37,8 +37,9 @@ inline constexpr std::uint64_t kNoBound = std::numeric_limits<std::uint64_t>::ma
 // What the files of one extraction need on each file system they land on. A file counts on the
 // file system of its folder, or of the nearest folder above it that exists already (a linked
 // folder leads to its own). Each file is written beside the file it replaces, which goes only
-// when the new one is complete, so the need is the growth of every file (its size, less the size
-// of the file it replaces) plus the old copies kept while their replacements are written. How
+// when the new one is complete, so the need is the growth of every file (its size, less the blocks
+// the file it replaces holds, fewer than its size when it is sparse) plus the old copies kept
+// while their replacements are written. How
 // many of those live at once is up to the writers: what one writer needs (the largest old copy) is
 // the least, and the room left over bounds the old copies kept at once.
 class SpaceNeeds {

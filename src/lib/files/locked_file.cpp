@@ -1,11 +1,14 @@
 #include "lib/files/locked_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "lib/files/file_id.h"
 
@@ -20,9 +23,6 @@ bool locks_unsupported(int e) { return e == ENOLCK || e == EOPNOTSUPP || e == EN
 // leads elsewhere and is tried again. A few rounds suffice unless writers keep coming, which
 // counts as busy.
 constexpr int kRounds = 16;
-
-// Answers whether `path` is gone: removed now, or by someone else before.
-bool unlink_gone(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 // Whether `path` itself (not a link there) names the open file, and its status when it does.
 bool named_here(int fd, const std::filesystem::path& path, struct stat* named_out = nullptr) {
@@ -76,28 +76,62 @@ void LockedFile::remove_if_empty() const {
 int LockedFile::close() { return fd_.close(); }
 
 bool remove_unheld(const std::filesystem::path& path, Strays strays) {
+    return remove_unheld_at(AT_FDCWD, path, strays);
+}
+
+bool remove_unheld_at(int folder_fd, const std::filesystem::path& name, Strays strays) {
     const bool remove_strays = strays == Strays::Remove;
+    // Answers whether `name` is gone: removed now, or by someone else before.
+    const auto unlink_gone = [&] { return ::unlinkat(folder_fd, name.c_str(), 0) == 0 || errno == ENOENT; };
     for (int round = 0; round < kRounds; ++round) {
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-        if (S_ISLNK(st.st_mode) || special_file_kind(st.st_mode)) return remove_strays && unlink_gone(path);
+        if (::fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+        if (S_ISLNK(st.st_mode) || special_file_kind(st.st_mode)) return remove_strays && unlink_gone();
         if (!S_ISREG(st.st_mode)) return false;
         // Read only: a leftover that took a read-only mode can be opened so, and locked.
-        auto opened = open_regular(path, O_RDONLY, Links::Refuse);
+        auto opened = open_regular_at(folder_fd, name, O_RDONLY, Links::Refuse);
         if (!opened) {
             const FileError& why = opened.error();
             // Gone, or something else took the name since the look: the next round sees it.
             if (why.missing() || why.kind) continue;
             // Not even readable: whether a writer holds it cannot be known.
             if (why.errnum != EACCES) return false;
-            return remove_strays && unlink_gone(path);
+            return remove_strays && unlink_gone();
         }
         const UniqueFd& fd = opened.value();
-        if (lock_without_waiting(fd.get()) != 0) return false;
-        if (!names_open_file(path, fd.get())) continue;
-        return unlink_gone(path);
+        // Held by a writer, or on a file system without locks, where whether one holds it cannot
+        // be told: it stays.
+        int locked;
+        do {
+            locked = ::flock(fd.get(), LOCK_EX | LOCK_NB);
+        } while (locked != 0 && errno == EINTR);
+        if (locked != 0) return false;
+        struct stat named {};
+        if (::fstatat(folder_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            file_id(fd.get()) != file_id_of(named)) {
+            continue;
+        }
+        return unlink_gone();
     }
     return false;
+}
+
+void remove_unheld_in(const std::filesystem::path& folder, bool (*is_leftover)(std::string_view name)) {
+    UniqueFd held(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!held) return;
+    std::vector<std::string> names;
+    {
+        // The listing reads through a descriptor of its own; the one held names the files.
+        UniqueFd listed(::fcntl(held.get(), F_DUPFD_CLOEXEC, 0));
+        DIR* listing = listed ? ::fdopendir(listed.get()) : nullptr;
+        if (!listing) return;
+        listed.release();  // the listing owns it now
+        while (const dirent* d = ::readdir(listing)) {
+            if (is_leftover(d->d_name)) names.emplace_back(d->d_name);
+        }
+        ::closedir(listing);
+    }
+    for (const auto& name : names) remove_unheld_at(held.get(), name, Strays::Keep);
 }
 
 }  // namespace brisvale

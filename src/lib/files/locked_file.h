@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "lib/files/open_regular.h"
 #include "lib/files/unique_fd.h"
@@ -35,9 +36,17 @@ enum class Strays { Keep, Remove };
 // lock_without_waiting's on the writer's own descriptor): one nobody holds was left by a writer
 // that ended without cleaning up (a closed window, kill -9, a power loss). The file is removed
 // while its lock is held here, so a writer that opened it meanwhile finds the name gone once it
-// has the lock. No link is followed; a folder is left alone. Answers whether nothing is left
-// under that name.
+// has the lock. On a file system without locks nothing tells a live writer's file from a
+// leftover, so the file stays. No link is followed; a folder is left alone. Answers whether
+// nothing is left under that name.
 bool remove_unheld(const std::filesystem::path& path, Strays strays);
+// The same for `name` in the folder open on `folder_fd`, as a walk removes what it listed: the
+// folder stays the one it listed, whatever is moved or linked in place of it meanwhile.
+bool remove_unheld_at(int folder_fd, const std::filesystem::path& name, Strays strays);
+// Removes every regular file directly in `folder` whose name `is_leftover` knows that no writer
+// holds (remove_unheld_at, strays kept): the leftovers of one kind of working file, whatever
+// target each was for.
+void remove_unheld_in(const std::filesystem::path& folder, bool (*is_leftover)(std::string_view name));
 
 class LockedFile {
 public:

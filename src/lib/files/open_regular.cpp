@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <optional>
+#include <string>
 
+#include "lib/files/file_id.h"
 #include "lib/os_error.h"
 
 namespace brisvale {
@@ -103,6 +105,15 @@ Result<UniqueFd, FileError> open_regular_at(int folder_fd, const std::filesystem
         if (rc != 0) return Err(FileError{path, errno});
     }
     return fd;
+}
+
+Result<UniqueFd, FileError> reopen_regular(int fd, int flags) {
+    const std::filesystem::path held = "/proc/self/fd/" + std::to_string(fd);
+    auto opened = open_regular(held, flags & ~(O_CREAT | O_EXCL), Links::Follow);
+    if (!opened) return opened;
+    const auto mine = file_id(fd);
+    if (!mine || file_id(opened.value().get()) != mine) return Err(FileError{held, ESTALE});
+    return opened;
 }
 
 }  // namespace brisvale

@@ -62,4 +62,11 @@ Result<UniqueFd, FileError> open_regular(const std::filesystem::path& path, int 
 Result<UniqueFd, FileError> open_regular_at(int folder_fd, const std::filesystem::path& path, int flags, Links links,
                                             mode_t mode = 0666);
 
+// Opens the regular file held open on `fd` again, as an open of its own (an offset of its own, for
+// another thread), never by a name, which may lead to another file by now: through the
+// descriptor's entry in /proc, which leads to the open file itself, also after its name was taken
+// or removed. Only that very file is answered (ESTALE otherwise). `flags` as for open_regular,
+// without O_CREAT.
+Result<UniqueFd, FileError> reopen_regular(int fd, int flags);
+
 }  // namespace brisvale

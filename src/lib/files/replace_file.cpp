@@ -19,17 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What names a replacement's new file, and nothing else beside its target.
-constexpr std::string_view kNewFileMark = ".brisvale-new-";
-
-fs::path fresh_replacement_name(const fs::path& target) { return sibling_name(target, kNewFileMark); }
+fs::path fresh_replacement_name(const fs::path& target) { return sibling_name(target, kReplacementMark); }
 bool is_replacement_name(std::string_view name, const fs::path& target) {
-    return is_sibling_name(name, target, kNewFileMark);
+    return is_sibling_name(name, target, kReplacementMark);
 }
-
-// A new name whose lock another writer's sweep took first is given up for another; a few rounds
-// suffice unless sweeps keep coming.
-constexpr int kRounds = 16;
 
 // Removes the new files that replacements of `target` left when they were killed while they
 // wrote: regular files of that very name that no writer holds now.
@@ -51,22 +44,13 @@ Result<FileReplacement, int> FileReplacement::begin(const fs::path& path, const 
     auto target = file_behind_link(path);
     if (!target) return Err(target.error());
     remove_leftovers(target.value(), form);
-    for (int round = 0; round < kRounds; ++round) {
-        auto made = create_temp_sibling(target.value(), form);
-        if (!made) return Err(made.error());
-        TempSibling& file = made.value();
-        const int locked = lock_without_waiting(file.fd.get());
-        if (locked == 0 && names_open_file(file.path, file.fd.get())) {
-            return FileReplacement(std::move(target).value(), std::move(file.path), std::move(file.fd));
-        }
-        // Between the creation and the lock another writer's sweep took the new file for a
-        // leftover: it holds it, or has removed it already.
-        if (locked != 0 && locked != EWOULDBLOCK) {
-            ::unlink(file.path.c_str());
-            return Err(locked);
-        }
-    }
-    return Err(EWOULDBLOCK);
+    auto made = create_locked_sibling(target.value(), form);
+    if (!made) return Err(made.error());
+    return FileReplacement(std::move(target).value(), std::move(made.value().path), std::move(made.value().fd));
+}
+
+void remove_unheld_replacements(const fs::path& folder) {
+    remove_unheld_in(folder, [](std::string_view name) { return has_sibling_form(name, kReplacementMark); });
 }
 
 FileReplacement::FileReplacement(FileReplacement&& other) noexcept

@@ -15,6 +15,9 @@ struct CommitError {
     int errnum = 0;
 };
 
+// What names a replacement's new file, and nothing else beside its target.
+inline constexpr std::string_view kReplacementMark = ".brisvale-new-";
+
 // The form of a replacement's new file unless its writer has another:
 // "{name}.brisvale-new-{pid}-{stamp}-{n}" (sibling_name).
 extern const SiblingForm kReplacementForm;
@@ -66,6 +69,11 @@ private:
     std::filesystem::path file_;  // empty once committed
     UniqueFd fd_;
 };
+
+// Removes from `folder` every new file of kReplacementForm, whatever target it was for, that no
+// writer holds: what replacements killed there left, under names no later one may ever use again
+// (a backup archive named by its date). Regular files only, no link followed.
+void remove_unheld_replacements(const std::filesystem::path& folder);
 
 // Puts `bytes` at `path` in one step (FileReplacement). The new file keeps the old one's
 // permission bits (0666 less the umask when there was none). On failure the old file is as it

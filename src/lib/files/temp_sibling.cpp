@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "lib/files/file_id.h"
+#include "lib/files/locked_file.h"
 #include "lib/files/open_regular.h"
 
 namespace brisvale {
@@ -22,16 +24,16 @@ std::filesystem::path sibling_name(const std::filesystem::path& target, std::str
     return candidate;
 }
 
-bool is_sibling_name(std::string_view name, const std::filesystem::path& target, std::string_view mark) {
-    const std::string start = target.filename().string() + std::string(mark);
-    if (!name.starts_with(start)) return false;
-    name.remove_prefix(start.size());
-    // "{pid}-{stamp}-{n}": decimal, lower-case hex and decimal digits, none of the three empty.
+namespace {
+
+// Whether `tail` is what sibling_name puts after the mark: "{pid}-{stamp}-{n}", decimal, lower-case
+// hex and decimal digits, none of the three empty.
+bool is_sibling_tail(std::string_view tail) {
     const auto decimal = [](char c) { return c >= '0' && c <= '9'; };
     const auto hex = [&](char c) { return decimal(c) || (c >= 'a' && c <= 'f'); };
     int part = 0;
     std::size_t length = 0;
-    for (const char c : name) {
+    for (const char c : tail) {
         if (c == '-') {
             if (length == 0 || ++part > 2) return false;
             length = 0;
@@ -42,6 +44,19 @@ bool is_sibling_name(std::string_view name, const std::filesystem::path& target,
         }
     }
     return part == 2 && length > 0;
+}
+
+}  // namespace
+
+bool is_sibling_name(std::string_view name, const std::filesystem::path& target, std::string_view mark) {
+    const std::string start = target.filename().string() + std::string(mark);
+    return name.starts_with(start) && is_sibling_tail(name.substr(start.size()));
+}
+
+bool has_sibling_form(std::string_view name, std::string_view mark) {
+    // The tail holds no '.', so the mark's last place is the only one it can be at.
+    const std::size_t at = name.rfind(mark);
+    return at != std::string_view::npos && at > 0 && is_sibling_tail(name.substr(at + mark.size()));
 }
 
 namespace {
@@ -67,6 +82,25 @@ Result<TempSibling, int> create_temp_sibling(const std::filesystem::path& target
 
 Result<TempSibling, int> create_temp_sibling(const std::filesystem::path& target, const SiblingForm& form) {
     return create_exclusive([&] { return form.fresh(target); });
+}
+
+Result<TempSibling, int> create_locked_sibling(const std::filesystem::path& target, const SiblingForm& form) {
+    // A few rounds suffice unless sweeps keep coming.
+    constexpr int kRounds = 16;
+    for (int round = 0; round < kRounds; ++round) {
+        auto made = create_temp_sibling(target, form);
+        if (!made) return Err(made.error());
+        TempSibling& file = made.value();
+        const int locked = lock_without_waiting(file.fd.get());
+        if (locked == 0 && names_open_file(file.path, file.fd.get())) return std::move(file);
+        // Between the creation and the lock another writer's sweep took the new file for a
+        // leftover: it holds it, or has removed it already.
+        if (locked != 0 && locked != EWOULDBLOCK) {
+            ::unlink(file.path.c_str());
+            return Err(locked);
+        }
+    }
+    return Err(EWOULDBLOCK);
 }
 
 void sync_folder(const std::filesystem::path& folder) {

@@ -17,6 +17,9 @@ std::filesystem::path sibling_name(const std::filesystem::path& target, std::str
 
 // Whether `name` is one that sibling_name gives beside `target` with `mark`.
 bool is_sibling_name(std::string_view name, const std::filesystem::path& target, std::string_view mark);
+// Whether `name` is one that sibling_name gives with `mark` beside any target: for a sweep of a
+// folder, which meets the working files of every target in it.
+bool has_sibling_form(std::string_view name, std::string_view mark);
 
 // A form of names that a writer gives the files it makes beside their targets, so that it knows
 // the ones its killed runs left there, and no other file.
@@ -39,6 +42,13 @@ struct TempSibling {
 Result<TempSibling, int> create_temp_sibling(const std::filesystem::path& target, std::string_view mark = kSiblingMark);
 // The same with a name of `form`.
 Result<TempSibling, int> create_temp_sibling(const std::filesystem::path& target, const SiblingForm& form);
+
+// A new, empty file of `form` beside `target`, as create_temp_sibling makes it, locked
+// (lock_without_waiting) from before its writer changes a byte: a sweep of that form removes only
+// the files no writer holds, so while the descriptor (or a copy of it) stays open the file is
+// safe. A new file that another sweep took between its creation and its lock is given up for
+// another; the errno of why the folder took no new file.
+Result<TempSibling, int> create_locked_sibling(const std::filesystem::path& target, const SiblingForm& form);
 
 // Flushes a folder's entries (a rename or a new name in it) to the disk. Best effort: a failure
 // changes nothing the caller could act on.

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "lib/files/file_id.h"
 #include "lib/os_error.h"
 #include "lib/zip/deflate_stream.h"
 
@@ -237,16 +236,9 @@ Result<ZipReader, ZipError> ZipReader::open(const std::filesystem::path& path, L
 }
 
 Result<ZipReader, ZipError> ZipReader::reopen() const {
-    // The link in /proc leads to the open file itself, also after its name was taken or removed.
-    const std::string held = "/proc/self/fd/" + std::to_string(impl_->fd);
-    UniqueFd fd(::open(held.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (!fd) {
-        const int e = errno;
-        return Err(ZipError{e, os_error_text(e)});
-    }
-    const auto mine = file_id(impl_->fd);
-    if (!mine || file_id(fd.get()) != mine) return Err(ZipError{ESTALE, os_error_text(ESTALE)});
-    return read_directory(std::move(fd));
+    auto fd = reopen_regular(impl_->fd, O_RDONLY);
+    if (!fd) return Err(ZipError{fd.error().errnum, fd.error().reason()});
+    return read_directory(std::move(fd).value());
 }
 
 Result<ZipReader, ZipError> ZipReader::read_directory(UniqueFd opened) {

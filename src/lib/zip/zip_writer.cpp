@@ -217,7 +217,7 @@ Status<ZipError> ZipWriter::begin_file(std::string_view name, std::uint32_t mode
 Status<ZipError> ZipWriter::write(const void* data, std::size_t size) {
     Impl& w = *impl_;
     w.in_size += size;
-    if (w.in_size >= kMax32) return Err(ZipError{std::nullopt, kLargeFileText});
+    if (w.in_size > kLargestFileEntry) return Err(ZipError{std::nullopt, kLargeFileText});
     w.crc = static_cast<std::uint32_t>(::crc32(w.crc, static_cast<const Bytef*>(data), static_cast<uInt>(size)));
     return w.deflate_into(data, size, false);
 }

@@ -23,6 +23,8 @@ struct EntryStamp {
 
 // The text of a file entry that outgrew the 32-bit sizes.
 inline constexpr const char* kLargeFileText = "Large file option has not been set";
+// The most bytes a file entry holds: the highest 32-bit value is ZIP64's mark.
+inline constexpr std::uint64_t kLargestFileEntry = 0xFFFFFFFEu;
 
 class ZipWriter {
 public:

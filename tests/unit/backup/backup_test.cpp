@@ -245,7 +245,7 @@ TEST_F(Backup, TheNextBackupRemovesTheArchiveAKilledOneLeft) {
     ASSERT_EQ(::mkfifo((backups / "wtf.zip.brisvale-new-4242-4f-0").c_str(), 0644), 0);
     for (const char* look_alike :
          {"wtf.zip.brisvale-new-4242-1f", "wtf.zip.brisvale-new-4242-1f-0.keep", "wtf.zip.brisvale-new-42x2-1f-0",
-          "wtf.zip.brisvale-new-4242-1g-0", "wtf.zip.brisvale-4242-1f-0", "other.zip.brisvale-new-4242-1f-0"}) {
+          "wtf.zip.brisvale-new-4242-1g-0", "wtf.zip.brisvale-4242-1f-0"}) {
         dir_.write(std::string("backups/") + look_alike, "a file of its own");
     }
     std::set<std::string> kept = test::names_in(backups);

@@ -83,6 +83,10 @@ TEST(Restore, OnlyEntriesInsideWtfAreWritten) {
                            {"C:/drive.txt", "x"},
                            {"WTF\\Account\\backslashes.txt", "slashes either way"},
                            {"WTF/sub/../folded.txt", "folded"},
+                           // Working files of the launcher that older backups packed.
+                           {"WTF/Config.wtf.brisvale-4242-1f-0", "a killed restore's staged file"},
+                           {"WTF/Account/big.wtf.brisvale-new-4242-1f-0", "a killed backup's archive"},
+                           {"WTF/Config.wtf.brisvale-tmp", "a killed locale write's file"},
                        });
     auto r = restore_wtf(install.path().string(), zip.string());
     ASSERT_TRUE(r.ok()) << r.error().message();
@@ -96,6 +100,9 @@ TEST(Restore, OnlyEntriesInsideWtfAreWritten) {
     EXPECT_FALSE(fs::exists(install.path() / "wtf"));
     EXPECT_FALSE(fs::exists(install.path() / "WTFX"));
     EXPECT_FALSE(fs::exists(install.path().parent_path() / "outside.txt"));
+    EXPECT_FALSE(fs::exists(install.path() / "WTF/Config.wtf.brisvale-4242-1f-0"));
+    EXPECT_FALSE(fs::exists(install.path() / "WTF/Account/big.wtf.brisvale-new-4242-1f-0"));
+    EXPECT_FALSE(fs::exists(install.path() / "WTF/Config.wtf.brisvale-tmp"));
 }
 
 TEST(Restore, EntryNamedWtfAloneIsAFile) {

@@ -90,23 +90,40 @@ INSTANTIATE_TEST_SUITE_P(Room, RerunOnATightDisk,
                                            Rerun{"OneWriterAloneCannotFit", 10, 6, -1, false}),
                          test::RowName());
 
-// The files a rerun replaces are also held elsewhere, by hard links of a copy made with `cp -al`:
-// replacing them frees nothing, so the rerun needs room for every new file whole. Without it, the
-// rerun is refused before it writes, in the room check's words, instead of filling the disk
-// part-way.
-TEST_F(TightDisk, ReplacedFilesThatHardLinksAlsoHoldFreeNothing) {
-    constexpr unsigned kFiles = 6;
+// Replacing a file gives back only the blocks it holds alone: none when hard links of a copy made
+// with `cp -al` hold them too, and fewer than its size when it is sparse. A rerun over such files
+// needs room for the new files less only that; without it, the rerun is refused before it writes,
+// in the room check's words, instead of filling the disk part-way.
+enum class OldFiles { HardLinkedElsewhere, Sparse };
+
+struct FreesLess {
+    const char* name;
+    OldFiles old_files;
+    unsigned files;
+    std::uint64_t size;  // of each file, old and new
+    std::uint64_t free;
+};
+
+class ReplacedFilesThatFreeLess : public TightDisk, public ::testing::WithParamInterface<FreesLess> {};
+
+TEST_P(ReplacedFilesThatFreeLess, AreCountedForWhatTheyHold) {
+    const FreesLess& c = GetParam();
     std::vector<ZipEntry> entries;
-    for (unsigned i = 0; i < kFiles; ++i) {
-        entries.push_back({"Data/file" + std::to_string(i) + ".MPQ", noise(kFile, 10 + i), false});
-        const fs::path old = dir_.write("install/" + entries[i].name, noise(kFile, 100 + i));
-        fs::create_directories(install_ / "copy");
-        fs::create_hard_link(old, install_ / "copy" / old.filename());
+    std::vector<std::string> old_bytes;
+    for (unsigned i = 0; i < c.files; ++i) {
+        entries.push_back({"Data/file" + std::to_string(i) + ".MPQ", noise(c.size, 10 + i), false});
+        const std::string relative = "install/" + entries[i].name;
+        if (c.old_files == OldFiles::Sparse) {
+            ASSERT_EQ(::truncate(dir_.write(relative, "").c_str(), static_cast<off_t>(c.size)), 0);
+        } else {
+            const fs::path old = dir_.write(relative, noise(c.size, 100 + i));
+            fs::create_directories(install_ / "copy");
+            fs::create_hard_link(old, install_ / "copy" / old.filename());
+        }
+        old_bytes.push_back(read(entries[i].name));
     }
     put_archive(make_zip(entries));
-    // Room for a rerun over files nothing else holds (one old copy alive at a time), and a little more.
-    const std::uint64_t free = kFile + (256 << 10);
-    test::SimulatedDisk disk(install_, test::SimulatedDisk(install_, 0).used() + free);
+    test::SimulatedDisk disk(install_, test::SimulatedDisk(install_, 0).used() + c.free);
     ExtractOptions options;
     options.free_space = disk.probe();
 
@@ -114,10 +131,20 @@ TEST_F(TightDisk, ReplacedFilesThatHardLinksAlsoHoldFreeNothing) {
 
     ASSERT_FALSE(done.ok()) << "the replaced files' room was counted as freed";
     EXPECT_EQ(done.error().message(), "filesystem error: not enough free space in " + install_.string() + ": " +
-                                          readable_size(kFiles * kFile) + " needed, " + readable_size(free) + " free");
-    for (unsigned i = 0; i < kFiles; ++i) EXPECT_EQ(read(entries[i].name), noise(kFile, 100 + i)) << "nothing written";
+                                          readable_size(c.files * c.size) + " needed, " + readable_size(c.free) +
+                                          " free");
+    for (unsigned i = 0; i < c.files; ++i) EXPECT_TRUE(read(entries[i].name) == old_bytes[i]) << "nothing written";
     EXPECT_FALSE(fs::exists(install_ / kExtractMarkerName));
 }
+
+// Room for a rerun over files that free their size (one old copy alive at a time), and a little
+// more.
+INSTANTIATE_TEST_SUITE_P(Cases, ReplacedFilesThatFreeLess,
+                         ::testing::Values(FreesLess{"HardLinksOfACopyHoldThem", OldFiles::HardLinkedElsewhere, 6,
+                                                     kFile, kFile + (256 << 10)},
+                                           FreesLess{"SparseFilesHoldNoBlocks", OldFiles::Sparse, 3, 8 << 20,
+                                                     19 << 20}),
+                         test::RowName());
 
 // A refusal before anything is written (too little room, an archive that is not one) leaves the
 // folder as it was: an installed client still counts as one, an unfinished one still does not.
