@@ -217,6 +217,7 @@ export default function AdminPage() {
                   key={setting.key}
                   className="flex flex-col gap-3 md:grid md:grid-cols-[1fr_2fr_auto] md:items-start"
                   data-testid={`admin-row-${setting.key}`}
+                  data-entry={setting.key}
                 >
                   <div className="min-w-0">
                     <div className="font-semibold text-neutral-100" data-testid="admin-title">
