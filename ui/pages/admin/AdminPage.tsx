@@ -39,14 +39,14 @@ export default function AdminPage() {
   const timers = useRef<number[]>([]);
 
   // A setting's Save stays off once its edit is saved ("Saved ✓"), and its Revert goes with the
-  // edit: the focus then goes to the setting's editor, to edit it again. While the save runs it waits.
+  // edit: the focus then goes to the setting's editor, to edit it again. It waits there while the
+  // save runs too, and goes back to Save should the save fail.
   const page = useRef<HTMLDivElement>(null);
   useFocusRegion(page, {
     next: (pressed) => {
       const id = pressed.getAttribute("data-testid") ?? "";
       const key = /^admin-(?:save|revert)-(.*)$/s.exec(id)?.[1];
       if (key === undefined) return undefined;
-      if (savingKey === key) return null;
       const control = (name: string) =>
         [...(page.current?.querySelectorAll<HTMLElement>("[data-testid]") ?? [])].find(
           (el) => el.getAttribute("data-testid") === `admin-${name}-${key}`,
