@@ -89,7 +89,12 @@ export default function AddonsPage() {
           const isDisabled = disabled.has(addon.id);
           const busy = toggling.has(addon.id);
           return (
-            <li key={addon.id} className="panel flex items-start gap-4" data-testid={`addon-${addon.id}`}>
+            <li
+              key={addon.id}
+              className="panel flex items-start gap-4"
+              data-testid={`addon-${addon.id}`}
+              data-entry={addon.id}
+            >
               <div className="min-w-0 flex-1">
                 <div className="flex flex-wrap items-center gap-2">
                   <span className="font-bold text-neutral-100">{addon.name}</span>

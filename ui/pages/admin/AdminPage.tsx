@@ -39,14 +39,14 @@ export default function AdminPage() {
   const timers = useRef<number[]>([]);
 
   // A setting's Save stays off once its edit is saved ("Saved ✓"), and its Revert goes with the
-  // edit: the focus then goes to the setting's editor, to edit it again. While the save runs it waits.
+  // edit: the focus then goes to the setting's editor, to edit it again. It waits there while the
+  // save runs too, and goes back to Save should the save fail.
   const page = useRef<HTMLDivElement>(null);
   useFocusRegion(page, {
     next: (pressed) => {
       const id = pressed.getAttribute("data-testid") ?? "";
       const key = /^admin-(?:save|revert)-(.*)$/s.exec(id)?.[1];
       if (key === undefined) return undefined;
-      if (savingKey === key) return null;
       const control = (name: string) =>
         [...(page.current?.querySelectorAll<HTMLElement>("[data-testid]") ?? [])].find(
           (el) => el.getAttribute("data-testid") === `admin-${name}-${key}`,
@@ -217,6 +217,7 @@ export default function AdminPage() {
                   key={setting.key}
                   className="flex flex-col gap-3 md:grid md:grid-cols-[1fr_2fr_auto] md:items-start"
                   data-testid={`admin-row-${setting.key}`}
+                  data-entry={setting.key}
                 >
                   <div className="min-w-0">
                     <div className="font-semibold text-neutral-100" data-testid="admin-title">

@@ -9,13 +9,15 @@ interface Props {
   className?: string;
   children: ReactNode;
   testId?: string;
+  /** The entry's key, in a list of links that look alike. */
+  entry?: string;
 }
 
 /**
  * A link to an outside site (item and spell pages). A click never navigates the launcher's window
  * or opens a window of its own: the address goes to the system browser.
  */
-export function OutsideLink({ href, label, title, className, children, testId }: Props) {
+export function OutsideLink({ href, label, title, className, children, testId, entry }: Props) {
   if (href === undefined)
     return (
       <span aria-label={label} title={title} className={className} data-testid={testId}>
@@ -38,6 +40,7 @@ export function OutsideLink({ href, label, title, className, children, testId }:
       onClick={open}
       onAuxClick={open}
       data-testid={testId}
+      data-entry={entry}
     >
       {children}
     </a>

@@ -6,6 +6,7 @@ import { SafeHtml } from "../common/SafeHtml";
 import { usePageLoad } from "../common/usePageLoad";
 import { WindowedList } from "../common/Windowed";
 import { categoryBadgeClass } from "./categoryBadge";
+import { entryKey } from "../common/focusRule";
 
 /** The server's patch notes; their HTML is sanitised and its links open in the system browser. */
 export default function ChangelogPage() {
@@ -46,6 +47,7 @@ export default function ChangelogPage() {
             <article
               {...row}
               data-testid="changelog-entry"
+              data-entry={entryKey(entry.id)}
               className="rounded-xl border border-neutral-800 bg-neutral-950/60 p-5"
             >
               <header className="flex flex-wrap items-center gap-3">

@@ -3,6 +3,7 @@ import { classTextColor } from "../../game/gameTables";
 import { classBadgeUrl, classIconUrl, factionIconUrl, raceBadgeUrl, racePortraitUrl } from "../../game/pictures";
 import { FallbackImage } from "../armory/FallbackImage";
 import type { CharacterSummary } from "../../api/cmsTypes";
+import { entryKey } from "../common/focusRule";
 
 const CARD = "flex items-center gap-3 rounded-xl border border-neutral-800/80 bg-stone-950/70 p-3";
 
@@ -60,7 +61,7 @@ export function CharacterCard({ character }: { character: CharacterSummary }) {
   // nothing (a link to "/armory/" or "/armory/undefined" would only find "not found").
   if (!c.name?.trim()) {
     return (
-      <div className={CARD} data-testid="character-card">
+      <div className={CARD} data-testid="character-card" data-entry={entryKey(c.id)}>
         {content}
       </div>
     );
@@ -70,6 +71,7 @@ export function CharacterCard({ character }: { character: CharacterSummary }) {
       to={`/armory/${encodeURIComponent(c.name)}`}
       className={`${CARD} transition hover:border-amber-500/60 hover:bg-stone-900/80`}
       data-testid={`character-card-${c.name}`}
+      data-entry={entryKey(c.id)}
     >
       {content}
     </Link>

@@ -193,6 +193,13 @@ describe.each(Object.keys(PRESSES))("a control pressed (%s)", (how) => {
         return field;
       },
     ],
+    [
+      "turned the wheel",
+      () => {
+        fireEvent.wheel(document.body, { deltaY: 400 });
+        return document.body;
+      },
+    ],
   ])("and then the player %s: nothing moves when the work ends", async (_row, act_) => {
     const view = render(<Page used="shown" nextOn={false} />);
     press(screen.getByText("Used"));
@@ -206,16 +213,23 @@ describe.each(Object.keys(PRESSES))("a control pressed (%s)", (how) => {
 });
 
 describe("changes the player did not cause", () => {
-  it.each<[string, Partial<Shown>]>([
-    ["a focused control removed", { used: "gone" }],
-    ["a focused control switched off", { used: "off" }],
-  ])("%s moves the focus nowhere", async (_row, change) => {
+  it("a focused control switched off keeps the focus where it is", async () => {
     const view = render(<Page used="shown" nextOn />);
     screen.getByText("Used").focus();
-    view.rerender(<Page used="shown" nextOn {...change} />);
+    view.rerender(<Page used="off" nextOn />);
     await settled();
     expect(focused()).not.toBe(screen.getByText("Next"));
     expect(focused()).not.toBe(screen.getByLabelText("Field"));
+  });
+
+  it("a focused control removed hands the focus, without scrolling, to the region's own control", async () => {
+    const view = render(<Page used="shown" nextOn />);
+    screen.getByText("Used").focus();
+    view.rerender(<Page used="gone" nextOn />);
+    await settled();
+    expect(focused()).toBe(screen.getByLabelText("Field"));
+    expect(focusCalls.at(-1)).toMatchObject({ preventScroll: true });
+    expect(scrolls).toEqual([]);
   });
 
   it("a focused control drawn anew keeps the focus on its entry's new element", async () => {
@@ -248,6 +262,108 @@ describe("changes the player did not cause", () => {
     view.rerender(<Entries generation={2} />);
     await settled();
     expect(focused()).toBe(document.body);
+  });
+});
+
+describe("entries told apart by the keys the page declares, never by their looks", () => {
+  interface Rows {
+    ids: string[];
+    /** Each row carries its key in `data-entry`. */
+    keyed: boolean;
+    /** Every row drawn anew (a refresh). */
+    generation?: number;
+    /** The row that shows a Revert (an edit not saved yet). */
+    revert?: string;
+  }
+
+  /** Rows that look alike: the same test id, the same buttons; before them the region's own control. */
+  function List({ ids, keyed, generation = 0, revert }: Rows) {
+    return (
+      <Region>
+        <input aria-label="Search" />
+        <ul>
+          {ids.map((id) => (
+            <li key={`${id}-${generation}`} data-testid="row" data-entry={keyed ? id : undefined}>
+              <input aria-label="Edit" data-row={id} />
+              {revert === id && (
+                <button type="button" data-row={id}>
+                  Revert
+                </button>
+              )}
+              <button type="button" data-row={id}>
+                Remove
+              </button>
+            </li>
+          ))}
+        </ul>
+      </Region>
+    );
+  }
+
+  const control = (row: string, name: string) =>
+    [...document.querySelectorAll<HTMLElement>(`[data-row="${row}"]`)].find(
+      (el) => el.getAttribute("aria-label") === name || el.textContent === name,
+    )!;
+
+  it.each<[string, { from: Rows; to: Rows; hold: [string, string]; press?: keyof typeof PRESSES }, string]>([
+    [
+      "two rows alike, the pressed one removed: not the other row's button",
+      {
+        from: { ids: ["a", "b"], keyed: false },
+        to: { ids: ["a"], keyed: false },
+        hold: ["b", "Remove"],
+        press: "Enter",
+      },
+      "Search",
+    ],
+    [
+      "two keyed rows, the pressed one removed: the region's own control",
+      {
+        from: { ids: ["a", "b"], keyed: true },
+        to: { ids: ["a"], keyed: true },
+        hold: ["b", "Remove"],
+        press: "click",
+      },
+      "Search",
+    ],
+    [
+      "keyed rows drawn anew: the same entry's new button",
+      {
+        from: { ids: ["a", "b", "c"], keyed: true },
+        to: { ids: ["a", "b", "c"], keyed: true, generation: 1 },
+        hold: ["b", "Remove"],
+      },
+      "b Remove",
+    ],
+    [
+      "rows alike drawn anew: no guess among them",
+      {
+        from: { ids: ["a", "b"], keyed: false },
+        to: { ids: ["a", "b"], keyed: false, generation: 1 },
+        hold: ["b", "Remove"],
+      },
+      "Search",
+    ],
+    [
+      "a keyed row's Revert gone (its edit saved): the same entry's remaining control",
+      {
+        from: { ids: ["a", "b"], keyed: true, revert: "b" },
+        to: { ids: ["a", "b"], keyed: true },
+        hold: ["b", "Revert"],
+      },
+      "b Edit",
+    ],
+  ])("%s", async (_row, { from, to, hold, press }, expected) => {
+    const view = render(<List {...from} />);
+    const holder = control(...hold);
+    if (press) PRESSES[press](holder);
+    else holder.focus();
+    view.rerender(<List {...to} />);
+    await settled();
+    const [row, name] = expected.includes(" ") ? expected.split(" ") : [null, expected];
+    const target = row === null ? screen.getByLabelText(name) : control(row, name);
+    expect(target).not.toBe(holder);
+    expect(focused()).toBe(target);
   });
 });
 

@@ -7,9 +7,17 @@
 //   else, or moved the focus, that press is over and nothing moves.
 // - A page change the player caused (a sign-in, a navigation, a sign-out) puts the focus on the
 //   new page's declared first control, never on the window's body.
+// - Every scroll the player makes (the wheel, a touchpad, a scroll bar dragged, a key) ends a press
+//   as a click or a key does: from then on nothing moves the focus or the scroll for it.
 // - Nothing the player did not cause moves the focus. A windowed list keeps the entry that holds
-//   the focus drawn while it is out of view (see `pinnedEntries`), and an element that holds it and
-//   is drawn anew (a refresh, a list re-keyed) hands it to the same entry's new element.
+//   the focus drawn while it is out of view (see `pinnedEntries`). An element that holds it and
+//   goes (a save landing, a refresh, a list re-keyed) hands it, without scrolling, to the same
+//   entry's new element, else to the entry's remaining control, else to the region's own control:
+//   never to the body, whose focus would send the next Tab back to the header.
+// - An entry is known by what the page declares: repeated rows carry their entry's key in
+//   `data-entry`. An element outside any entry is told apart by its names only while no other
+//   element looks the same; where the rule cannot tell an element's entry, it does not guess, so
+//   the focus never lands on a control of an entry the player did not choose.
 // - Moving the focus never scrolls the page, except to bring a keyboard player's focus into view.
 //
 // WebKit leaves the focus on the page's body when the element that holds it goes, and may leave it
@@ -49,8 +57,14 @@ interface Region {
 /** What tells an element's entry apart from the others when it is drawn anew. */
 interface Identity {
   tag: string;
+  /** What names it within its entry: its test id, name, label or address, else its text. */
   own: string;
+  /** The entry keys (`[key]`) and test ids of the elements around it, innermost first. */
   path: string;
+  /** The part of `path` from its innermost entry on; null outside every entry. */
+  entry: string | null;
+  /** Outside every entry, no other element looked the same when it was remembered. */
+  alone: boolean;
 }
 
 /** An element as it was when it mattered: it may be gone by the time it is looked for. */
@@ -101,41 +115,97 @@ export function firstControl(root: ParentNode): HTMLElement | null {
 }
 
 /**
- * The first heading under `root`, made focusable by script only (not by Tab) while it holds the
- * focus: where a page change lands on a page that names no control of its own.
+ * `heading`, made focusable by script only (not by Tab) while it holds the focus: where the focus
+ * lands when it goes to a page or a list rather than to one of its controls.
  */
-export function headingOf(root: ParentNode | null | undefined): HTMLElement | null {
-  const heading = root?.querySelector<HTMLElement>("h1") ?? null;
+export function landingHeading(heading: HTMLElement | null | undefined): HTMLElement | null {
   if (heading && !heading.hasAttribute("tabindex")) {
     heading.setAttribute("tabindex", "-1");
     heading.addEventListener("blur", () => heading.removeAttribute("tabindex"), { once: true });
   }
-  return heading;
+  return heading ?? null;
 }
+
+/** The first heading under `root`: where a page change lands on a page that names no control of its own. */
+export function headingOf(root: ParentNode | null | undefined): HTMLElement | null {
+  return landingHeading(root?.querySelector<HTMLElement>("h1"));
+}
+
+/** The `data-entry` key of an entry the site names by `id`; none when it sent none. */
+export const entryKey = (id: unknown): string | undefined => (id === undefined || id === null ? undefined : String(id));
 
 /** The main navigation's entry of the page on show. */
 const currentNavEntry = () => document.querySelector<HTMLElement>('nav a[aria-current="page"]');
 
-function identityOf(el: Element): Identity {
+/** What names a control within its entry; a control named by nothing else is told apart by its text. */
+function ownOf(el: Element): string {
   const names = ["data-testid", "name", "aria-label", "href"].map((a) => el.getAttribute(a) ?? "");
-  // A control named by nothing else is told apart by its text.
-  const own = names.some((n) => n !== "") ? names.join("|") : `#${el.textContent?.trim() ?? ""}`;
-  const path: string[] = [];
-  for (let at = el.parentElement; at && at !== document.body; at = at.parentElement) {
-    const id = at.getAttribute("data-testid") ?? at.getAttribute("data-entry");
-    if (id !== null) path.push(id);
+  return names.some((n) => n !== "") ? names.join("|") : `#${el.textContent?.trim() ?? ""}`;
+}
+
+/** The entry keys (of the element itself too) and the test ids around `el`, innermost first. */
+function markersOf(el: Element): string[] {
+  const markers: string[] = [];
+  for (let at: Element | null = el; at && at !== document.body; at = at.parentElement) {
+    const entry = at.getAttribute("data-entry");
+    if (entry !== null) markers.push(`[${entry}]`);
+    else if (at !== el) {
+      const id = at.getAttribute("data-testid");
+      if (id !== null) markers.push(id);
+    }
   }
-  return { tag: el.tagName, own, path: path.join("/") };
+  return markers;
 }
 
-function sameIdentity(a: Identity, b: Identity) {
-  return a.tag === b.tag && a.own === b.own && a.path === b.path;
+function identityOf(el: Element): Identity {
+  const markers = markersOf(el);
+  const inner = markers.findIndex((m) => m.startsWith("["));
+  const identity: Identity = {
+    tag: el.tagName,
+    own: ownOf(el),
+    path: markers.join("/"),
+    entry: inner < 0 ? null : markers.slice(inner).join("/"),
+    alone: false,
+  };
+  // Rows the page gives no key may look alike: only an element that looked like no other can be
+  // known again once it is drawn anew.
+  if (identity.entry === null && el.isConnected) identity.alone = alikeIn(identity, document).length === 1;
+  return identity;
 }
 
-/** The element that now stands for the entry `was` stood for (it was drawn anew), if any. */
-function sameEntry(was: Identity, within: ParentNode): HTMLElement | null {
+/** The elements under `within` that look like `was`: its tag, its names, the same entries around it. */
+function alikeIn(was: Identity, within: ParentNode): HTMLElement[] {
+  const found: HTMLElement[] = [];
   for (const el of within.querySelectorAll<HTMLElement>(was.tag)) {
-    if (sameIdentity(identityOf(el), was)) return el;
+    if (ownOf(el) === was.own && markersOf(el).join("/") === was.path) found.push(el);
+  }
+  return found;
+}
+
+/**
+ * The element that now stands for the entry `was` stood for (it was drawn anew), if the page
+ * tells which one that is: the element of the same role in the entry of the same key, or an
+ * element outside every entry that looked like no other. Never a guess among look-alikes.
+ */
+function sameEntry(was: Identity, within: ParentNode): HTMLElement | null {
+  if (was.entry === null && !was.alone) return null;
+  const found = alikeIn(was, within);
+  return found.length === 1 ? found[0] : null;
+}
+
+/** The first control left in the entry `was` stood in, while that entry is still shown. */
+function entryRest(was: Identity, within: ParentNode): HTMLElement | null {
+  if (was.entry === null) return null;
+  const entries = [...within.querySelectorAll("[data-entry]")].filter((e) => markersOf(e).join("/") === was.entry);
+  return entries.length === 1 ? firstControl(entries[0]) : null;
+}
+
+/** The first control under `root` that stands in no entry of its own: never another entry's. */
+function firstOwnControl(root: Element): HTMLElement | null {
+  for (const el of root.querySelectorAll(FOCUSABLE)) {
+    const entry = el.closest("[data-entry]");
+    if (entry && entry !== root && root.contains(entry)) continue;
+    if (canHoldFocus(el) && el.tabIndex >= 0) return el;
   }
   return null;
 }
@@ -182,23 +252,46 @@ function pageFirst(): HTMLElement | null {
   return headingOf(root) ?? currentNavEntry() ?? (root ? firstControl(root) : null);
 }
 
+/**
+ * The control a region goes on with when the control that held the focus has gone with nothing
+ * of its own left: what it declares, the page's control for a page, else its first control that
+ * stands in no entry.
+ */
+function regionOwn(region: Region): HTMLElement | null {
+  const declared = region.declared.current;
+  if (declared?.first) return declared.first() ?? null;
+  if (declared?.page) return pageFirst();
+  return firstOwnControl(region.root.current!);
+}
+
+/**
+ * Where the focus goes from an element that has gone: the same entry's new element, else the
+ * entry's remaining control, else the region's own control, else the page's.
+ */
+function successorOf(was: Remembered, region: Region | null): HTMLElement | null {
+  const within = region?.root.current ?? document.body;
+  return (
+    sameEntry(was.identity, within) ??
+    entryRest(was.identity, within) ??
+    (region ? regionOwn(region) : null) ??
+    pageFirst()
+  );
+}
+
 /** Where the step the press started goes on to now; null while there is nowhere yet. */
 function targetOf(p: Press): HTMLElement | null {
   if (p.pageChanged) return pageFirst();
   const region = regionOf(p.ancestors);
   if (region) {
-    const declared = region.declared.current;
-    const next = declared?.next?.(p.control);
+    const next = region.declared.current?.next?.(p.control);
     if (next !== undefined) return next;
     // Switched off: it takes the focus back once it is on again.
     if (p.control.isConnected) return canHoldFocus(p.control) ? p.control : null;
-    const root = region.root.current!;
-    const again = sameEntry(p.identity, root);
+    // Drawn anew, but not usable yet: it waits for it.
+    const again = sameEntry(p.identity, region.root.current!);
     if (again) return canHoldFocus(again) ? again : null;
-    const first = declared?.first ? declared.first() : declared?.page ? pageFirst() : firstControl(root);
-    if (first) return first;
   }
-  return pageFirst();
+  return successorOf(p, region);
 }
 
 /** The element that holds the focus, or null for none (the body). */
@@ -233,15 +326,17 @@ function settlePress(p: Press) {
   moveFocus(target, p.keyboard);
 }
 
-/** An element that held the focus was drawn anew: the focus stays with its entry. */
+/**
+ * An element that held the focus has gone by a change the player did not cause (a save landing, a
+ * refresh, its row drawn anew): the focus goes on with its entry, without scrolling. Their focus
+ * is gone either way, so this moves nothing the player chose.
+ */
 function keepHeld() {
   if (!held || held.control.isConnected || focusedElement() !== null) return;
-  const again = sameEntry(held.identity, document.body);
-  if (canHoldFocus(again)) {
-    again.focus({ preventScroll: true });
-    return;
-  }
+  const was = held;
   held = null;
+  const to = successorOf(was, regionOf(was.ancestors));
+  if (canHoldFocus(to)) to.focus({ preventScroll: true, focusVisible: lastKeyboard });
 }
 
 function settle() {
@@ -249,7 +344,10 @@ function settle() {
   // Mid-way the focus is on nothing for a moment: that is no fall, and its focusin comes next.
   if (moving) return;
   if (press) settlePress(press);
-  if (!press || press.control !== held?.control) keepHeld();
+  // A press whose step is placing the focus (its control fell, or the page changed) decides alone,
+  // and what the player does after it is theirs: an element gone meanwhile is not looked for again.
+  if (!press || (press.control !== held?.control && !press.fell && !press.pageChanged)) keepHeld();
+  else if (held && !held.control.isConnected) held = null;
 }
 
 function settleSoon() {
@@ -302,6 +400,11 @@ function onClick(e: MouseEvent) {
   if (control && control !== press?.control) pressed(control, lastKeyboard && e.detail === 0);
 }
 
+/** A turn of the wheel or a touchpad's scroll: the player's own action, which ends a press. */
+function onWheel() {
+  if (press) setPress(null);
+}
+
 function onBlur(e: FocusEvent) {
   if (!e.relatedTarget) return;
   moving = true;
@@ -337,6 +440,9 @@ function watch() {
   document.addEventListener("mousedown", onPointerDown, true);
   document.addEventListener("keydown", onKeyDown, true);
   document.addEventListener("click", onClick, true);
+  // A scroll bar dragged starts with a pointerdown on its box, which is no control: that ends a
+  // press already. Scrolling by keys is a key.
+  document.addEventListener("wheel", onWheel, { capture: true, passive: true });
   document.addEventListener("blur", onBlur, true);
   document.addEventListener("focusin", onFocusIn, true);
   document.addEventListener("focusout", onFocusOut, true);

@@ -113,6 +113,7 @@ export default function HomePage() {
                 <button
                   type="button"
                   key={e.id}
+                  data-entry={e.id}
                   onClick={() => selectExpansion(e)}
                   className={`rounded-xl border p-3 text-left transition ${
                     e.id === selectedExpansion

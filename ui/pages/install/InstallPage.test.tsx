@@ -123,6 +123,40 @@ describe("InstallPage", () => {
     expect(screen.getByTestId("install-progress").textContent).toContain("cancelled");
   });
 
+  describe("the focus while a run lasts", () => {
+    /** Presses the button by Enter, as a keyboard player does. */
+    async function enter(name: string) {
+      const pressed = button(name);
+      pressed.focus();
+      fireEvent.keyDown(pressed, { key: "Enter" });
+      await act(async () => fireEvent.click(pressed, { detail: 0 }));
+    }
+    const focusOn = (name: string) => waitFor(() => expect(document.activeElement).toBe(button(name)));
+
+    it.each<[string, "patcher_run" | "patcher_repair"]>([
+      ["Start install", "patcher_run"],
+      ["Repair", "patcher_repair"],
+    ])("%s by Enter: it waits on Pause, and goes back once the run has ended", async (name, command) => {
+      const run = deferred<null>();
+      bridge.handle(command, () => run.promise);
+      renderPage(<InstallPage />, "/install");
+      await enter(name);
+      await focusOn("Pause");
+      await act(async () => run.resolve(null));
+      await focusOn(name);
+    });
+
+    it("Pause by Enter hands it to Start install once the stopped run lets it on", async () => {
+      const run = deferred<null>();
+      bridge.handle("patcher_run", () => run.promise);
+      renderPage(<InstallPage />, "/install");
+      await click("Start install");
+      await enter("Pause");
+      await act(async () => run.reject("operation cancelled by user"));
+      await focusOn("Start install");
+    });
+  });
+
   it("Repair leaves the language banner in place", async () => {
     usePatcherStore.getState().setLocaleDirty(true);
     renderPage(<InstallPage />, "/install");

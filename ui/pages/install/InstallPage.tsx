@@ -1,8 +1,10 @@
+import { useRef } from "react";
 import { pickFolder } from "../../api/facilities";
 import { onPatcherProgress, patcherCancel, patcherCheck, patcherRepair, patcherRun } from "../../api/launcher";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useLauncherSettings } from "../../stores/launcherSettings";
 import { isPatchOperationOut, usePatcherStore } from "../../stores/patcher";
+import { useFocusRegion } from "../common/focusRule";
 import { formatBytes, formatEta, percentOf } from "../common/format";
 import { useSubscription } from "../common/useSubscription";
 
@@ -31,6 +33,23 @@ export default function InstallPage() {
     progress && progress.overallBytesTotal > progress.overallBytesDone
       ? progress.overallBytesTotal - progress.overallBytesDone
       : 0;
+
+  // A run takes minutes and switches off the button that started it: the focus waits on Pause,
+  // the one control on meanwhile, and goes back to that button once the run has ended. Pause,
+  // off for good once pressed, hands it to Start install once the stopped run lets it on.
+  const page = useRef<HTMLDivElement>(null);
+  const startButton = useRef<HTMLButtonElement>(null);
+  const pauseButton = useRef<HTMLButtonElement>(null);
+  const repairButton = useRef<HTMLButtonElement>(null);
+  useFocusRegion(page, {
+    next: (pressed) => {
+      if (pressed === startButton.current || pressed === repairButton.current) {
+        return running ? pauseButton.current : undefined;
+      }
+      if (pressed === pauseButton.current) return inFlight ? null : startButton.current;
+      return undefined;
+    },
+  });
 
   const store = () => usePatcherStore.getState();
 
@@ -117,7 +136,7 @@ export default function InstallPage() {
   };
 
   return (
-    <div className="mx-auto flex max-w-3xl flex-col gap-5" data-testid="install-page" data-phase={phase}>
+    <div ref={page} className="mx-auto flex max-w-3xl flex-col gap-5" data-testid="install-page" data-phase={phase}>
       <h1 className="font-display text-3xl font-semibold text-amber-100">{t("install.title")}</h1>
 
       <section className="panel">
@@ -155,6 +174,7 @@ export default function InstallPage() {
           {t("install.check")}
         </button>
         <button
+          ref={startButton}
           type="button"
           className="btn-primary"
           disabled={inFlight || !installDir}
@@ -163,10 +183,17 @@ export default function InstallPage() {
         >
           {t("install.start")}
         </button>
-        <button type="button" className="btn-secondary" disabled={!running} onClick={() => void pause()}>
+        <button
+          ref={pauseButton}
+          type="button"
+          className="btn-secondary"
+          disabled={!running}
+          onClick={() => void pause()}
+        >
           {t("install.pause")}
         </button>
         <button
+          ref={repairButton}
           type="button"
           className="btn-secondary"
           disabled={inFlight || !installDir}

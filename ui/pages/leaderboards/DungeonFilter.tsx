@@ -67,6 +67,7 @@ export function DungeonFilter({
             {line.map((chip) => (
               <button
                 key={String(chip.value)}
+                data-entry={String(chip.value)}
                 type="button"
                 aria-pressed={filter === chip.value}
                 onClick={() => onChoose(chip.value)}

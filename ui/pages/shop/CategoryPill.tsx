@@ -2,9 +2,11 @@ interface Props {
   active: boolean;
   onClick: () => void;
   label: string;
+  /** The category's id, which tells its pill apart from the others (none for "All"). */
+  entry?: string;
 }
 
-export function CategoryPill({ active, onClick, label }: Props) {
+export function CategoryPill({ active, onClick, label, entry }: Props) {
   return (
     <button
       type="button"
@@ -16,6 +18,7 @@ export function CategoryPill({ active, onClick, label }: Props) {
           : "rounded-full border border-neutral-700 bg-neutral-900/70 px-3 py-1 text-xs text-neutral-300 hover:border-neutral-500"
       }
       data-testid="category-pill"
+      data-entry={entry}
     >
       {label}
     </button>

@@ -22,6 +22,7 @@ export function ShopItemCard({ item, onBuy, buyLabel, tooltipAllowed = true }: P
       onMouseEnter={() => setHover(true)}
       onMouseLeave={() => setHover(false)}
       data-testid={`shop-item-${item.id}`}
+      data-entry={String(item.id)}
     >
       <PictureOr
         src={item.imageUrl}

@@ -9,6 +9,7 @@ import { PurchaseDialog } from "./PurchaseDialog";
 import { ShopItemCard } from "./ShopItemCard";
 import type { PurchaseItem, ShopCategory, ShopCharacter, ShopItem } from "./shopTypes";
 import { entriesWith } from "../common/entriesWith";
+import { entryKey } from "../common/focusRule";
 
 export default function ShopPage() {
   const t = useTranslate();
@@ -64,6 +65,7 @@ export default function ShopPage() {
               active={selected === c.id}
               onClick={() => setSelected(c.id)}
               label={c.name ?? ""}
+              entry={entryKey(c.id)}
             />
           ))}
         </div>

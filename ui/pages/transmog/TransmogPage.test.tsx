@@ -209,6 +209,23 @@ describe("TransmogPage search", () => {
     expect(searchPaths()).toHaveLength(1);
   });
 
+  it.each([
+    ["its ✕", () => screen.getByLabelText("Clear search")],
+    ["Close", () => within(screen.getByTestId("search-results")).getByText("Close")],
+  ])("clearing the search by Enter on %s hands the focus to the search field", async (_row, find) => {
+    const s = fixture();
+    s.searches.set("blade", { items: [SWORD, TIER] });
+    await show();
+    await typeText("blade");
+    const pressed = find();
+    pressed.focus();
+    fireEvent.keyDown(pressed, { key: "Enter" });
+    fireEvent.click(pressed, { detail: 0 });
+    await settle();
+    expect(pressed.isConnected).toBe(false);
+    expect(document.activeElement).toBe(screen.getByTestId("transmog-search"));
+  });
+
   it("a failure shows the red panel until the next change of the text", async () => {
     const s = fixture();
     s.failing.add("GET /launcher_api/items/search");

@@ -1,4 +1,6 @@
+import { useRef } from "react";
 import { useTranslate } from "../../i18n/useTranslate";
+import { landingHeading, useFocusRegion } from "../common/focusRule";
 import { ItemIcon } from "./ItemIcon";
 import { qualityNameColor } from "./quality";
 import type { ItemSource, ItemSummary } from "./types";
@@ -32,6 +34,15 @@ export function sourceLine(source: ItemSource): string {
 export default function TransmogPage() {
   const t = useTranslate();
   const s = useTransmog();
+  // Each list hands the focus to its own control when the entry that held it goes: the search
+  // field when the results are cleared, the wishlist's heading when an item is removed, so a
+  // second Enter never acts on an item the player did not choose.
+  const searchPanel = useRef<HTMLElement>(null);
+  const searchField = useRef<HTMLInputElement>(null);
+  useFocusRegion(searchPanel, { first: () => searchField.current });
+  const wishlistPanel = useRef<HTMLElement>(null);
+  const wishlistHeading = useRef<HTMLHeadingElement>(null);
+  useFocusRegion(wishlistPanel, { first: () => landingHeading(wishlistHeading.current) });
 
   return (
     <div className="mx-auto max-w-4xl space-y-6" data-testid="transmog-page">
@@ -46,13 +57,14 @@ export default function TransmogPage() {
         </div>
       )}
 
-      <section className="rounded-xl border border-neutral-800 bg-neutral-950/60 p-5">
+      <section ref={searchPanel} className="rounded-xl border border-neutral-800 bg-neutral-950/60 p-5">
         <label className="block">
           <span className="mb-2 block text-[11px] font-semibold uppercase tracking-[0.2em] text-neutral-400">
             {t("transmog.findItems")}
           </span>
           <span className="relative block">
             <input
+              ref={searchField}
               type="text"
               data-testid="transmog-search"
               value={s.search}
@@ -87,7 +99,12 @@ export default function TransmogPage() {
             </div>
             <ul className="divide-y divide-neutral-800/70">
               {s.results.map((item) => (
-                <li key={item.id} className="flex items-center gap-3 py-2" data-testid="result-row">
+                <li
+                  key={item.id}
+                  className="flex items-center gap-3 py-2"
+                  data-testid="result-row"
+                  data-entry={item.id}
+                >
                   <ItemIcon item={item} size={40} />
                   <ItemLine item={item} />
                   <button
@@ -104,8 +121,9 @@ export default function TransmogPage() {
         )}
       </section>
 
-      <section>
+      <section ref={wishlistPanel}>
         <h2
+          ref={wishlistHeading}
           className="mb-3 text-[11px] font-semibold uppercase tracking-[0.2em] text-neutral-400"
           data-testid="wishlist-heading"
         >
@@ -121,6 +139,7 @@ export default function TransmogPage() {
               <li
                 key={item.id}
                 data-testid="wishlist-item"
+                data-entry={item.id}
                 className="rounded-xl border border-neutral-800 bg-neutral-950/60 p-3"
               >
                 <div className="flex items-center gap-3">

@@ -103,6 +103,7 @@ export default function VotePage() {
               key={String(site.id)}
               className="flex items-center gap-4 rounded-xl border border-neutral-800/80 bg-stone-950/70 p-4"
               data-testid={`vote-site-${site.id}`}
+              data-entry={String(site.id)}
             >
               <PictureOr
                 src={site.imageUrl}

@@ -6,6 +6,7 @@ import { rowsOf, WINDOW_FROM } from "../../common/useListWindow";
 import { WindowedList } from "../../common/Windowed";
 import { OutsideLink } from "../OutsideLink";
 import type { CollectionEntry, Collections } from "../profile";
+import { entryKey } from "../../common/focusRule";
 
 type Kind = "mounts" | "companions";
 
@@ -88,6 +89,7 @@ export function CollectionsTab({ collections }: { collections: Collections }) {
                     title={entry.name}
                     className="flex h-14 w-14 items-center justify-center overflow-hidden rounded-md border border-neutral-700 bg-neutral-900 text-lg font-bold text-neutral-300"
                     testId="collection-tile"
+                    entry={entryKey(entry.spellId)}
                   >
                     <PictureOr
                       src={entry.icon ? gameIconUrl(entry.icon) : null}

@@ -7,6 +7,7 @@ import { stripHtml } from "./format";
 import { NewsModal } from "./NewsModal";
 import { useLoad } from "../../common/usePageLoad";
 import { WidgetCard } from "./WidgetCard";
+import { entryKey } from "../../common/focusRule";
 
 const SHOWN = 4;
 
@@ -24,7 +25,7 @@ export function NewsWidget({ className }: { className?: string }) {
       ) : (
         <ul className="space-y-2">
           {news.slice(0, SHOWN).map((entry) => (
-            <li key={String(entry.id)}>
+            <li key={String(entry.id)} data-entry={entryKey(entry.id)}>
               <button
                 type="button"
                 data-testid="news-entry"
