@@ -9,8 +9,8 @@ describe("dictionary", () => {
   const en = Dictionary.en;
   const de = Dictionary.de;
 
-  it("holds the same 354 keys in English and German", () => {
-    expect(Object.keys(en)).toHaveLength(354);
+  it("holds the same 355 keys in English and German", () => {
+    expect(Object.keys(en)).toHaveLength(355);
     expect(Object.keys(de).sort()).toEqual(Object.keys(en).sort());
   });
 
