@@ -6,6 +6,7 @@ import "./stores/locale";
 import { installAmbientMotionWatch } from "./pages/frame/ambientMotionWatch";
 import { AppRoot } from "./pages/frame/AppRoot";
 import { installFullscreenGuard, installKeyGuard } from "./pages/frame/guards";
+import { installKeepFocusInView } from "./pages/frame/keepFocusInView";
 import { RenderErrorBoundary } from "./pages/frame/RenderErrorBoundary";
 import { installRuntimeErrorListeners } from "./pages/frame/runtimeErrors";
 import { appConfig } from "./config";
@@ -18,6 +19,7 @@ installKeyGuard();
 installFullscreenGuard();
 installRuntimeErrorListeners();
 installAmbientMotionWatch();
+installKeepFocusInView();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

@@ -200,6 +200,12 @@ async function road(name, walk) {
 }
 
 const scrollTop = () => app.driver.executeScript("return document.querySelector('main').scrollTop");
+const focusWhole = () =>
+  app.driver.executeScript(
+    `const v = document.querySelector('main').getBoundingClientRect();
+     const r = document.activeElement.getBoundingClientRect();
+     return r.top >= v.top - 1 && r.bottom <= v.bottom + 1;`,
+  );
 
 let wheels = 0;
 /**
@@ -411,7 +417,14 @@ test("a click or a key while a vote is out leaves the focus where the player put
         app.driver.executeScript("return document.querySelector(arguments[0]).disabled === false", button),
       );
       await focusStays(chosen, `after the vote answered (${how})`);
-      assert.equal(await scrollTop(), before, "the page did not scroll");
+      // The answer's lines push the control Tab went to down: the view follows it only as far as
+      // keeps it whole, never back up to the vote.
+      const after = await scrollTop();
+      if (how === "click") assert.equal(after, before, "the page did not scroll");
+      else {
+        assert.ok(after >= before, `the page did not scroll back up (${before} → ${after})`);
+        assert.ok(await focusWhole(), "the control Tab went to shows whole");
+      }
     }
   }));
 

@@ -9,8 +9,8 @@ describe("dictionary", () => {
   const en = Dictionary.en;
   const de = Dictionary.de;
 
-  it("holds the same 358 keys in English and German", () => {
-    expect(Object.keys(en)).toHaveLength(358);
+  it("holds the same 359 keys in English and German", () => {
+    expect(Object.keys(en)).toHaveLength(359);
     expect(Object.keys(de).sort()).toEqual(Object.keys(en).sort());
   });
 

@@ -10,4 +10,5 @@ export default {
   "common.offline": "Offline",
   "common.back": "Zurück",
   "common.scrollsSideways": "Breiter Inhalt – mit den Pfeiltasten seitwärts scrollen",
+  "common.scrollArea": "Inhalt mit Bildlauf – mit den Pfeiltasten scrollen",
 } satisfies Record<string, string>;

@@ -10,4 +10,5 @@ export default {
   "common.offline": "Offline",
   "common.back": "Back",
   "common.scrollsSideways": "Wide content — scroll sideways with the arrow keys",
+  "common.scrollArea": "Scrolling content — scroll with the arrow keys",
 } as const satisfies Record<string, string>;

@@ -306,6 +306,32 @@ describe("the tab bar", () => {
   });
 });
 
+describe("the tab bar and the keyboard", () => {
+  const ids = ["character", "professions", "dungeonsRaids", "collections", "reputation"];
+  it.each<[string, string[], string]>([
+    ["ArrowRight chooses the next tab", ["ArrowRight"], "professions"],
+    ["ArrowLeft from the first goes round to the last", ["ArrowLeft"], "reputation"],
+    ["End chooses the last, ArrowRight from it the first", ["End", "ArrowRight"], "character"],
+    ["Home chooses the first", ["ArrowRight", "ArrowRight", "Home"], "character"],
+    ["a key that moves along no row changes nothing", ["ArrowDown", "a"], "character"],
+  ])("%s; the focus goes with it, and Tab reaches the chosen tab only", async (_case, keys, chosen) => {
+    routes["/launcher_api/armory/Thalia"] = () => profile();
+    renderArmory("/armory/Thalia");
+    await settle();
+    screen.getByTestId("armory-tab-character").focus();
+    for (const key of keys) fireEvent.keyDown(document.activeElement!, { key });
+    const tab = screen.getByTestId(`armory-tab-${chosen}`);
+    expect(document.activeElement).toBe(tab);
+    expect(ids.map((id) => screen.getByTestId(`armory-tab-${id}`).getAttribute("aria-selected"))).toEqual(
+      ids.map((id) => String(id === chosen)),
+    );
+    expect(ids.filter((id) => screen.getByTestId(`armory-tab-${id}`).tabIndex === 0)).toEqual([chosen]);
+    const panel = screen.getByRole("tabpanel");
+    expect(panel.getAttribute("aria-labelledby")).toBe(tab.id);
+    expect(tab.getAttribute("aria-controls")).toBe(panel.id);
+  });
+});
+
 describe("equipment", () => {
   it("slots show placeholders until every icon request has settled, then all icons together", async () => {
     const icon100 = deferred<unknown>();

@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { Link, useParams } from "react-router-dom";
 import { useTranslate } from "../../i18n/useTranslate";
+import { useTabList } from "../common/useTabList";
 import { ArmorySearchBox } from "./ArmorySearchBox";
 import { CharacterTab } from "./CharacterTab";
 import { isNotFoundError } from "./format";
@@ -27,6 +28,8 @@ const TABS = [
 
 type Tab = (typeof TABS)[number][0];
 
+const TAB_IDS: readonly Tab[] = TABS.map(([id]) => id);
+
 function BackLink() {
   const t = useTranslate();
   return (
@@ -41,6 +44,7 @@ export default function ArmoryPage() {
   const name = useParams().name ?? "";
   const { profile, error, icons } = useArmorySheet(name);
   const [tab, setTab] = useState<Tab>("character");
+  const tabs = useTabList(TAB_IDS, tab, setTab);
 
   if (error !== null) {
     return (
@@ -74,9 +78,7 @@ export default function ArmoryPage() {
             <button
               key={id}
               type="button"
-              role="tab"
-              aria-selected={selected}
-              onClick={() => setTab(id)}
+              {...tabs.tab(id)}
               className="rounded-t-md px-4 py-2 text-sm font-semibold transition-colors"
               style={selected ? SELECTED_TAB : OTHER_TAB}
               data-testid={`armory-tab-${id}`}
@@ -86,7 +88,7 @@ export default function ArmoryPage() {
           );
         })}
       </div>
-      <div className="panel" data-testid="armory-panel">
+      <div className="panel" data-testid="armory-panel" {...tabs.panel}>
         {tab === "character" ? <CharacterTab profile={profile} icons={icons} /> : null}
         {tab === "professions" ? <ProfessionsTab professions={profile.professions} /> : null}
         {tab === "dungeonsRaids" ? (

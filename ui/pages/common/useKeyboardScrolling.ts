@@ -13,23 +13,34 @@ function scrollsSideways(el: HTMLElement): boolean {
   return (overflow === "auto" || overflow === "scroll") && el.scrollWidth > el.clientWidth;
 }
 
+/** Elements with no role of their own, which take the role of a named region as a Tab stop. */
+const GENERIC = new Set(["DIV", "SPAN", "PRE"]);
+
+/**
+ * Makes `el` reachable with Tab (`reachable`), named by `label`, so that the arrow keys scroll it:
+ * WebKit puts no scroll box in the Tab order. A tab order the page gave it is kept. Taken out again
+ * only once it no longer holds the focus: taken out while focused, it would drop the focus.
+ */
+export function setReachable(el: HTMLElement, reachable: boolean, label: string) {
+  if (reachable) {
+    if (!el.hasAttribute(MARK) && el.hasAttribute("tabindex")) return;
+    el.setAttribute(MARK, "");
+    if (el.tabIndex !== 0) el.tabIndex = 0;
+    if (GENERIC.has(el.tagName) && el.getAttribute("role") !== "region") el.setAttribute("role", "region");
+    if (el.getAttribute("aria-label") !== label) el.setAttribute("aria-label", label);
+  } else if (el.hasAttribute(MARK) && el !== document.activeElement) {
+    for (const name of [MARK, "tabindex", "aria-label"]) el.removeAttribute(name);
+    if (GENERIC.has(el.tagName)) el.removeAttribute("role");
+  }
+}
+
 /**
  * Makes each box under `root` (itself included) that is wider inside than it shows reachable with
- * Tab, named by `label`, so that the arrow keys scroll it: WebKit puts no scroll box in the Tab
- * order. A box that fits is left as the HTML gave it, once it no longer holds the focus: taken out
- * of the Tab order while focused (it came to fit in a wider window), it would drop the focus.
+ * Tab, named by `label`. A box that fits is left as the HTML gave it.
  */
 export function markSidewaysScrollers(root: HTMLElement, label: string) {
   for (const el of [root, ...root.querySelectorAll<HTMLElement>(OWN_SCROLLERS)]) {
-    if (scrollsSideways(el)) {
-      if (!el.hasAttribute(MARK) && el.hasAttribute("tabindex")) continue;
-      el.setAttribute(MARK, "");
-      el.tabIndex = 0;
-      el.setAttribute("role", "region");
-      el.setAttribute("aria-label", label);
-    } else if (el.hasAttribute(MARK) && el !== document.activeElement) {
-      for (const name of [MARK, "tabindex", "role", "aria-label"]) el.removeAttribute(name);
-    }
+    setReachable(el, scrollsSideways(el), label);
   }
 }
 

@@ -1,8 +1,9 @@
-import { useRef, type ReactNode } from "react";
-import { NavLink, useNavigate } from "react-router-dom";
+import { useLayoutEffect, useRef, type ReactNode } from "react";
+import { NavLink, useLocation, useNavigate } from "react-router-dom";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useAuthStore } from "../../stores/auth";
 import { useFocusRegion } from "../common/focusRule";
+import { useScrollArea } from "../common/useScrollArea";
 import { sendSignOut } from "../login/sendSignOut";
 import { PointsPill, VersionPill } from "./Pills";
 
@@ -69,6 +70,17 @@ export function AppLayout({ children }: { children: ReactNode }) {
   // A page that knows better (home, sign-in) declares its own control.
   const main = useRef<HTMLElement>(null);
   useFocusRegion(main, { page: true });
+  // Another page shows from its top: the offset belonged to the page before. Set as the new page
+  // is committed, before it is painted and before the focus lands on it. A board or tab of the
+  // same page keeps the offset (only kept within the content).
+  const page = useLocation().pathname.split("/")[1];
+  useLayoutEffect(() => {
+    const box = main.current;
+    if (!box) return;
+    box.scrollTop = 0;
+    box.scrollLeft = 0;
+  }, [page]);
+  useScrollArea(main, t("common.scrollArea"));
 
   return (
     <div className="flex h-full flex-col">

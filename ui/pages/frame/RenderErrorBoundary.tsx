@@ -1,4 +1,5 @@
-import { Component, type ErrorInfo, type ReactNode } from "react";
+import { Component, useRef, type ErrorInfo, type ReactNode } from "react";
+import { useScrollArea } from "../common/useScrollArea";
 
 interface State {
   error: Error | null;
@@ -12,6 +13,17 @@ interface State {
  * locks the player out.
  */
 export type BoundaryScope = "frame" | "page" | "widget";
+
+/** A stack's text in a box of its own height that scrolls (a Tab stop, named `label`, when it does). */
+function ScrollingText({ label, text }: { label: string; text: string }) {
+  const box = useRef<HTMLPreElement>(null);
+  useScrollArea(box, label);
+  return (
+    <pre ref={box} className="mt-2 max-h-64 overflow-auto whitespace-pre-wrap text-xs">
+      {text}
+    </pre>
+  );
+}
 
 interface Props {
   children: ReactNode;
@@ -67,13 +79,13 @@ export class RenderErrorBoundary extends Component<Props, State> {
           {error.stack && (
             <details className="mt-3">
               <summary className="cursor-pointer text-sm text-red-300">Stack</summary>
-              <pre className="mt-2 max-h-64 overflow-auto whitespace-pre-wrap text-xs">{error.stack}</pre>
+              <ScrollingText label="Stack" text={error.stack} />
             </details>
           )}
           {componentStack && (
             <details className="mt-3">
               <summary className="cursor-pointer text-sm text-red-300">Component tree</summary>
-              <pre className="mt-2 max-h-64 overflow-auto whitespace-pre-wrap text-xs">{componentStack}</pre>
+              <ScrollingText label="Component tree" text={componentStack} />
             </details>
           )}
           <div className="mt-5 flex gap-3">

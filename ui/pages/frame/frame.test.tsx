@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { MemoryRouter } from "react-router-dom";
+import { MemoryRouter, useNavigate } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useAuthStore } from "../../stores/auth";
 import { useLocaleStore } from "../../stores/locale";
@@ -235,5 +235,40 @@ describe("header", () => {
     await vi.advanceTimersByTimeAsync(120_000);
     expect(bridge.callsOf("cms_fetch")).toHaveLength(2);
     vi.useRealTimers();
+  });
+});
+
+describe("the main area's offset", () => {
+  function Go() {
+    const navigate = useNavigate();
+    return <input data-testid="go" onChange={(e) => navigate(e.target.value)} />;
+  }
+  const main = () => document.querySelector("main")!;
+  const go = (to: string) => fireEvent.change(screen.getByTestId("go"), { target: { value: to } });
+
+  // Each walk: scrolled down, another page; then scrolled again, a move within that page.
+  it.each<[string, string, string, string]>([
+    ["a board of the same page keeps it", "/home", "/leaderboards/raids", "/leaderboards/pvp"],
+    [
+      "another tab of the same board keeps it",
+      "/characters",
+      "/leaderboards/mythicplus",
+      "/leaderboards/mythicplus?tab=affixes",
+    ],
+    ["another character's sheet keeps it", "/pulse", "/armory/Thalia", "/armory/Mirelle"],
+  ])("another page shows from its top; %s", (_case, from, page, samePage) => {
+    render(
+      <MemoryRouter initialEntries={[from]}>
+        <AppLayout>
+          <Go />
+        </AppLayout>
+      </MemoryRouter>,
+    );
+    main().scrollTop = 889;
+    go(page);
+    expect(main().scrollTop).toBe(0);
+    main().scrollTop = 300;
+    go(samePage);
+    expect(main().scrollTop).toBe(300);
   });
 });

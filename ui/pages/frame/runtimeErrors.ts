@@ -1,5 +1,7 @@
 // Last-resort display of errors outside rendering: a banner at the top of the window.
 
+import { watchScrollArea } from "../common/useScrollArea";
+
 export function escapeHtml(text: string): string {
   return text.replace(/[&<>"']/g, (c) =>
     c === "&" ? "&amp;" : c === "<" ? "&lt;" : c === ">" ? "&gt;" : c === '"' ? "&quot;" : "&#39;",
@@ -29,6 +31,8 @@ function bannerElement(): HTMLElement {
       borderBottom: "1px solid #7f1d1d",
     });
     document.body.appendChild(banner);
+    // Beyond its height it scrolls: with nothing to focus in it, it is a Tab stop itself.
+    watchScrollArea(banner, "Runtime errors");
   }
   return banner;
 }

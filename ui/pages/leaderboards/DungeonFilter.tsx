@@ -1,5 +1,7 @@
 import { useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useTranslate } from "../../i18n/useTranslate";
 import { WINDOW_FROM } from "../common/useListWindow";
+import { useScrollArea } from "../common/useScrollArea";
 import { WindowedList } from "../common/Windowed";
 
 export interface FilterChip {
@@ -44,7 +46,9 @@ export function DungeonFilter({
   onChoose: (value: "all" | number) => void;
 }) {
   const long = chips.length > WINDOW_FROM;
+  const t = useTranslate();
   const box = useRef<HTMLDivElement>(null);
+  useScrollArea(box, t("common.scrollArea"));
   const [width, setWidth] = useState(() => window.innerWidth - 96);
   useLayoutEffect(() => {
     if (!long) return;

@@ -7,6 +7,8 @@ import { gameIconUrl } from "../../game/pictures";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useLiveEffect } from "../common/useLiveEffect";
 import { PictureOr } from "../common/PictureOr";
+import { ScrollBox } from "../common/ScrollBox";
+import { useTabList } from "../common/useTabList";
 import { WindowedGrid, WindowedList } from "../common/Windowed";
 import { useLocaleStore } from "../../stores/locale";
 import { AffixRotationView } from "./AffixRotationView";
@@ -101,6 +103,7 @@ export default function MythicPlusBoard() {
     setTab(next);
     setSearchParams((current) => queryForTab(current, next), { replace: true });
   };
+  const tabs = useTabList(MPLUS_TABS, tab, choose);
 
   // The filter packs its chips (one per dungeon, maybe thousands) into lines again whenever it is
   // given a new list of them: the chips, and the runs they filter, are made only when their sources
@@ -144,10 +147,8 @@ export default function MythicPlusBoard() {
           <button
             key={name}
             type="button"
-            role="tab"
-            aria-selected={tab === name}
+            {...tabs.tab(name)}
             data-testid={`mplus-tab-${name}`}
-            onClick={() => choose(name)}
             className={`rounded-lg px-3 py-1.5 text-sm font-semibold capitalize transition ${
               tab === name
                 ? "bg-amber-500/20 text-amber-200 ring-1 ring-amber-400/60"
@@ -169,82 +170,84 @@ export default function MythicPlusBoard() {
         </div>
       )}
 
-      {tab === "leaderboard" && (
-        <div className="space-y-4">
-          {dungeons.length > 0 && <DungeonFilter chips={chips} filter={filter} onChoose={setFilter} />}
-          {shownRuns.length === 0 ? (
-            <div className="rounded-xl border border-dashed border-neutral-700 p-8 text-center text-sm text-neutral-500">
-              {t("mplus.noRunsYet")}
-            </div>
-          ) : (
-            <div className="overflow-x-auto rounded-xl border border-neutral-800 bg-neutral-950/60">
-              <table className="w-full text-sm" data-testid="runs-table">
-                <thead className="whitespace-nowrap text-left text-[11px] uppercase tracking-wider text-neutral-500">
-                  <tr>
-                    <th className="px-3 py-2">#</th>
-                    <th className="px-3 py-2">{t("mplus.col.dungeon")}</th>
-                    <th className="px-3 py-2">{t("mplus.col.group")}</th>
-                    <th className="px-3 py-2">{t("mplus.col.key")}</th>
-                    <th className="px-3 py-2">{t("mplus.col.timer")}</th>
-                    <th className="px-3 py-2 text-right">{t("mplus.col.score")}</th>
-                  </tr>
-                </thead>
-                <WindowedList
-                  as="tbody"
-                  items={shownRuns}
-                  estimate={41}
-                  columns={6}
-                  className="divide-y divide-neutral-800/70"
-                  render={(run, i, row) => (
-                    <tr {...row} data-testid="run-row">
-                      <td className="whitespace-nowrap px-3 py-2 text-neutral-500" data-testid="run-rank">
-                        {i + 1}
-                      </td>
-                      <td className="px-3 py-2 text-neutral-100">{run.dungeon}</td>
-                      <td className="px-3 py-2">
-                        <GroupCell members={run.members} leader={run.guid} />
-                      </td>
-                      <td className="whitespace-nowrap px-3 py-2">
-                        <span
-                          className="rounded-md bg-amber-500/15 px-1.5 py-0.5 font-mono text-xs font-semibold text-amber-300"
-                          data-testid="run-key"
-                        >{`+${run.keyLevel ?? ""}`}</span>
-                      </td>
-                      <td
-                        className={`whitespace-nowrap px-3 py-2 font-mono ${run.inTime ? "text-emerald-400" : "text-red-400"}`}
-                        data-testid="run-timer"
-                      >
-                        {run.inTime ? run.timer : `${run.timer ?? ""} ⌚`}
-                      </td>
-                      <td
-                        className="whitespace-nowrap px-3 py-2 text-right font-mono text-neutral-100"
-                        data-testid="run-score"
-                      >
-                        {run.score}
-                      </td>
+      <div {...tabs.panel}>
+        {tab === "leaderboard" && (
+          <div className="space-y-4">
+            {dungeons.length > 0 && <DungeonFilter chips={chips} filter={filter} onChoose={setFilter} />}
+            {shownRuns.length === 0 ? (
+              <div className="rounded-xl border border-dashed border-neutral-700 p-8 text-center text-sm text-neutral-500">
+                {t("mplus.noRunsYet")}
+              </div>
+            ) : (
+              <ScrollBox className="overflow-x-auto rounded-xl border border-neutral-800 bg-neutral-950/60">
+                <table className="w-full text-sm" data-testid="runs-table">
+                  <thead className="whitespace-nowrap text-left text-[11px] uppercase tracking-wider text-neutral-500">
+                    <tr>
+                      <th className="px-3 py-2">#</th>
+                      <th className="px-3 py-2">{t("mplus.col.dungeon")}</th>
+                      <th className="px-3 py-2">{t("mplus.col.group")}</th>
+                      <th className="px-3 py-2">{t("mplus.col.key")}</th>
+                      <th className="px-3 py-2">{t("mplus.col.timer")}</th>
+                      <th className="px-3 py-2 text-right">{t("mplus.col.score")}</th>
                     </tr>
-                  )}
-                />
-              </table>
-            </div>
-          )}
-        </div>
-      )}
+                  </thead>
+                  <WindowedList
+                    as="tbody"
+                    items={shownRuns}
+                    estimate={41}
+                    columns={6}
+                    className="divide-y divide-neutral-800/70"
+                    render={(run, i, row) => (
+                      <tr {...row} data-testid="run-row">
+                        <td className="whitespace-nowrap px-3 py-2 text-neutral-500" data-testid="run-rank">
+                          {i + 1}
+                        </td>
+                        <td className="px-3 py-2 text-neutral-100">{run.dungeon}</td>
+                        <td className="px-3 py-2">
+                          <GroupCell members={run.members} leader={run.guid} />
+                        </td>
+                        <td className="whitespace-nowrap px-3 py-2">
+                          <span
+                            className="rounded-md bg-amber-500/15 px-1.5 py-0.5 font-mono text-xs font-semibold text-amber-300"
+                            data-testid="run-key"
+                          >{`+${run.keyLevel ?? ""}`}</span>
+                        </td>
+                        <td
+                          className={`whitespace-nowrap px-3 py-2 font-mono ${run.inTime ? "text-emerald-400" : "text-red-400"}`}
+                          data-testid="run-timer"
+                        >
+                          {run.inTime ? run.timer : `${run.timer ?? ""} ⌚`}
+                        </td>
+                        <td
+                          className="whitespace-nowrap px-3 py-2 text-right font-mono text-neutral-100"
+                          data-testid="run-score"
+                        >
+                          {run.score}
+                        </td>
+                      </tr>
+                    )}
+                  />
+                </table>
+              </ScrollBox>
+            )}
+          </div>
+        )}
 
-      {tab === "affixes" && rotation && <AffixRotationView rotation={rotation} />}
+        {tab === "affixes" && rotation && <AffixRotationView rotation={rotation} />}
 
-      {tab === "dungeons" &&
-        (dungeons.length === 0 ? (
-          <p className="text-sm text-neutral-500">{t("mplus.noDungeons")}</p>
-        ) : (
-          <WindowedGrid
-            items={dungeons}
-            columns={{ md: 2, lg: 3 }}
-            rowEstimate={190}
-            gap={16}
-            render={(d, i) => <DungeonCard key={`${d.mapId}-${i}`} dungeon={d} />}
-          />
-        ))}
+        {tab === "dungeons" &&
+          (dungeons.length === 0 ? (
+            <p className="text-sm text-neutral-500">{t("mplus.noDungeons")}</p>
+          ) : (
+            <WindowedGrid
+              items={dungeons}
+              columns={{ md: 2, lg: 3 }}
+              rowEstimate={190}
+              gap={16}
+              render={(d, i) => <DungeonCard key={`${d.mapId}-${i}`} dungeon={d} />}
+            />
+          ))}
+      </div>
     </div>
   );
 }

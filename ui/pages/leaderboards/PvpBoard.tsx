@@ -6,6 +6,7 @@ import { classBadgeUrl, classIconUrl, gameIconUrl } from "../../game/pictures";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useLiveEffect } from "../common/useLiveEffect";
 import { PictureOr } from "../common/PictureOr";
+import { ScrollBox } from "../common/ScrollBox";
 import { WindowedList } from "../common/Windowed";
 import { isWinningRate, PVP_BRACKETS, teamRecord } from "./pvp";
 
@@ -96,7 +97,7 @@ export default function PvpBoard() {
             </div>
           )}
           {teams.length > 0 && !error && (
-            <div className="overflow-x-auto rounded-xl border border-neutral-800 bg-neutral-950/60">
+            <ScrollBox className="overflow-x-auto rounded-xl border border-neutral-800 bg-neutral-950/60">
               <table className="w-full text-sm" data-testid="teams-table">
                 <thead className="text-left text-[11px] uppercase tracking-wider text-neutral-500">
                   <tr>
@@ -145,7 +146,7 @@ export default function PvpBoard() {
                   )}
                 />
               </table>
-            </div>
+            </ScrollBox>
           )}
         </>
       )}

@@ -151,6 +151,27 @@ describe("MythicPlusBoard", () => {
     expect(screen.getByTestId("where").textContent).toBe("/home");
   });
 
+  it.each<[string, string, string]>([
+    ["ArrowRight", "affixes", "/leaderboards/mythicplus?tab=affixes"],
+    ["End", "dungeons", "/leaderboards/mythicplus?tab=dungeons"],
+    ["ArrowLeft", "dungeons", "/leaderboards/mythicplus?tab=dungeons"],
+  ])(
+    "%s on the chosen tab chooses the %s tab and takes the focus there; only it is a Tab stop",
+    async (key, tab, where) => {
+      site(MPLUS);
+      show("/leaderboards/mythicplus");
+      await settle();
+      screen.getByTestId("mplus-tab-leaderboard").focus();
+      fireEvent.keyDown(document.activeElement!, { key });
+      expect(screen.getByTestId("mplus-board").getAttribute("data-tab")).toBe(tab);
+      expect(screen.getByTestId("where").textContent).toBe(where);
+      expect(document.activeElement).toBe(screen.getByTestId(`mplus-tab-${tab}`));
+      const stops = screen.getAllByRole("tab").filter((t) => t.tabIndex === 0);
+      expect(stops).toEqual([screen.getByTestId(`mplus-tab-${tab}`)]);
+      expect(screen.getByRole("tabpanel").getAttribute("aria-labelledby")).toBe(stops[0].id);
+    },
+  );
+
   it("loads four requests at once and shows season, chips, filter and runs", async () => {
     const season = deferred<unknown>();
     site({ ...MPLUS, "/launcher_api/mythic/season": () => season.promise });

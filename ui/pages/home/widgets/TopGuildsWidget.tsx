@@ -2,6 +2,7 @@ import { useState } from "react";
 import { cmsApi } from "../../../api/cms";
 import type { TopGuild } from "../../../api/cmsTypes";
 import { useTranslate } from "../../../i18n/useTranslate";
+import { ScrollBox } from "../../common/ScrollBox";
 import { useLoad } from "../../common/usePageLoad";
 import { WindowedList } from "../../common/Windowed";
 import { WidgetCard } from "./WidgetCard";
@@ -19,7 +20,7 @@ export function TopGuildsWidget() {
       ) : (
         // Every guild is listed. The ten the site lists show whole; a list far longer than that
         // (beyond twenty lines) scrolls inside the card instead of stretching the page.
-        <div className="max-h-[41.25rem] overflow-y-auto" data-testid="guild-list">
+        <ScrollBox className="max-h-[41.25rem] overflow-y-auto" label={t("widget.topGuilds")} testId="guild-list">
           <WindowedList
             as="ol"
             items={guilds}
@@ -36,7 +37,7 @@ export function TopGuildsWidget() {
               </li>
             )}
           />
-        </div>
+        </ScrollBox>
       )}
     </WidgetCard>
   );
