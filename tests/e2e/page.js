@@ -1,6 +1,7 @@
 // What the UI tests do on the launcher's page: look things up, click, type, sign in, take
 // screenshots once the page has painted, and open the app pointed at loopback test services.
 import webdriver from "selenium-webdriver";
+import input from "selenium-webdriver/lib/input.js";
 
 import { APP_ORIGIN, sleep, waitFor } from "./harness.js";
 
@@ -105,4 +106,58 @@ export async function pageFailure(app, name, error) {
   await app.screenshot(name).catch(() => undefined);
   const body = await app.driver.executeScript("return document.body.innerText").catch(() => "");
   return new Error(`${error.message}\n--- page text ---\n${body}`);
+}
+
+/**
+ * Makes the window the one these tests walk as a player: German, 900 × 600, with the keyboard
+ * focus. `load` loads the page again once the language is stored (by default the page on show).
+ */
+export async function germanSmallWindow(
+  app,
+  load = () =>
+    app.driver
+      .navigate()
+      .refresh()
+      .then(() => app.waitForPage()),
+) {
+  await app.driver.executeScript(
+    "localStorage.setItem('brisvale.i18n', JSON.stringify({ state: { locale: 'de', hasChosen: true }, version: 0 }))",
+  );
+  await app.driver.manage().window().setRect({ width: 900, height: 600 });
+  await load();
+  await waitFor("a window of 900 × 600", () =>
+    app.driver.executeScript("return innerWidth === 900 && innerHeight === 600"),
+  );
+  await app.call("__test.focusWindow");
+  await waitFor("the window's focus", () => app.driver.executeScript("return document.hasFocus()"));
+}
+
+/** The main area's scroll offset. */
+export const mainScrollTop = (app) => app.driver.executeScript("return document.querySelector('main').scrollTop");
+
+let wheels = 0;
+/**
+ * Turns the mouse wheel over the middle of the page's main area down by `dy` pixels; resolves to
+ * where the scroll rests. Each turn is a wheel of its own: WebKitWebDriver scrolls a wheel by the
+ * difference from that wheel's last turn, so a second equal turn of one wheel would not scroll.
+ */
+export async function wheelDown(app, dy) {
+  const [x, y] = await app.driver.executeScript(
+    "const r = document.querySelector('main').getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]",
+  );
+  const wheel = new input.Device(input.Device.Type.WHEEL, `wheel ${++wheels}`);
+  const turn = { type: "scroll", duration: 0, x, y, deltaX: 0, deltaY: dy, origin: input.Origin.VIEWPORT };
+  await app.driver.actions().insert(wheel, turn).perform();
+  const seen = [];
+  try {
+    const rest = await waitFor("the scroll at rest", async () => {
+      await sleep(300);
+      seen.push(await mainScrollTop(app));
+      return seen.length > 1 && seen.at(-1) === seen.at(-2) ? { top: seen.at(-1) } : null;
+    });
+    return rest.top;
+  } catch (e) {
+    e.message += ` (scrolled to ${seen.join(", ")})`;
+    throw e;
+  }
 }

@@ -11,7 +11,18 @@ import assert from "node:assert/strict";
 import webdriver from "selenium-webdriver";
 
 import { sleep, startFixtureSite, startLauncher, waitFor } from "./harness.js";
-import { click, exists, fillSignIn, open, openTestUi, pageFailure, shot, submitSignIn, text } from "./page.js";
+import {
+  click,
+  exists,
+  fillSignIn,
+  germanSmallWindow,
+  open,
+  openTestUi,
+  pageFailure,
+  shot,
+  submitSignIn,
+  text,
+} from "./page.js";
 import { startSiteFront } from "./site_front.js";
 
 const { Key } = webdriver;
@@ -28,15 +39,7 @@ before(async () => {
   cleanups.push(() => app.stop());
   try {
     await openTestUi(app, { cmsBase: front.origin });
-    await app.driver.executeScript(
-      "localStorage.setItem('brisvale.i18n', JSON.stringify({ state: { locale: 'de', hasChosen: true }, version: 0 }))",
-    );
-    await app.driver.manage().window().setRect({ width: 900, height: 600 });
-    await waitFor("a window of 900 × 600", () =>
-      app.driver.executeScript("return innerWidth === 900 && innerHeight === 600"),
-    );
-    await app.call("__test.focusWindow");
-    await open(app, "/login");
+    await germanSmallWindow(app, () => open(app, "/login"));
     await signIn("mouse");
   } catch (e) {
     throw await pageFailure(app, "site-refuses-sign-in", e);

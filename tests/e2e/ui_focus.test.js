@@ -14,7 +14,18 @@ import webdriver from "selenium-webdriver";
 
 import { startFixtureSiteWith, startLauncher, waitFor } from "./harness.js";
 import { fakeWine } from "./native_support.js";
-import { click, clickText, exists, open, openTestUi, pageFailure, shot, type, voteSiteIds } from "./page.js";
+import {
+  click,
+  clickText,
+  exists,
+  germanSmallWindow,
+  open,
+  openTestUi,
+  pageFailure,
+  shot,
+  type,
+  voteSiteIds,
+} from "./page.js";
 import { makeSparseClient, startSlowPatchMirror } from "./play_support.js";
 import { wideChangelogEntry } from "./wide_changelog.js";
 
@@ -43,17 +54,7 @@ before(async () => {
   cleanups.push(() => app.stop());
 
   await openTestUi(app, { cmsBase: site.origin, patchMirror: mirror.origin, realmlistHost: "127.0.0.1" });
-  await app.driver.executeScript(
-    "localStorage.setItem('brisvale.i18n', JSON.stringify({ state: { locale: 'de', hasChosen: true }, version: 0 }))",
-  );
-  await app.driver.manage().window().setRect({ width: 900, height: 600 });
-  await app.driver.navigate().refresh();
-  await app.waitForPage();
-  await waitFor("a window of 900 × 600", () =>
-    app.driver.executeScript("return innerWidth === 900 && innerHeight === 600"),
-  );
-  await app.call("__test.focusWindow");
-  await waitFor("the window's focus", () => app.driver.executeScript("return document.hasFocus()"));
+  await germanSmallWindow(app);
 });
 after(async () => {
   for (const f of cleanups.reverse()) await f();

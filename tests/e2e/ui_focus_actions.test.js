@@ -20,7 +20,6 @@ import { existsSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
 import webdriver from "selenium-webdriver";
-import input from "selenium-webdriver/lib/input.js";
 
 import { startFixtureSiteWith, startLauncher, sleep, waitFor } from "./harness.js";
 import { fakeWine } from "./native_support.js";
@@ -35,6 +34,8 @@ import {
   shot,
   type,
   voteSiteIds,
+  wheelDown,
+  mainScrollTop,
 } from "./page.js";
 import { makeSparseClient, startSlowPatchMirror } from "./play_support.js";
 import { testSigner } from "./update_support.js";
@@ -199,40 +200,13 @@ async function road(name, walk) {
   }
 }
 
-const scrollTop = () => app.driver.executeScript("return document.querySelector('main').scrollTop");
+const scrollTop = () => mainScrollTop(app);
 const focusWhole = () =>
   app.driver.executeScript(
     `const v = document.querySelector('main').getBoundingClientRect();
      const r = document.activeElement.getBoundingClientRect();
      return r.top >= v.top - 1 && r.bottom <= v.bottom + 1;`,
   );
-
-let wheels = 0;
-/**
- * Turns the mouse wheel over the middle of the page's main area down by `dy` pixels; resolves to
- * where the scroll rests. Each turn is a wheel of its own: WebKitWebDriver scrolls a wheel by the
- * difference from that wheel's last turn, so a second equal turn of one wheel would not scroll.
- */
-async function wheelDown(dy) {
-  const [x, y] = await app.driver.executeScript(
-    "const r = document.querySelector('main').getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]",
-  );
-  const wheel = new input.Device(input.Device.Type.WHEEL, `wheel ${++wheels}`);
-  const turn = { type: "scroll", duration: 0, x, y, deltaX: 0, deltaY: dy, origin: input.Origin.VIEWPORT };
-  await app.driver.actions().insert(wheel, turn).perform();
-  const seen = [];
-  try {
-    const rest = await waitFor("the scroll at rest", async () => {
-      await sleep(300);
-      seen.push(await scrollTop());
-      return seen.length > 1 && seen.at(-1) === seen.at(-2) ? { top: seen.at(-1) } : null;
-    });
-    return rest.top;
-  } catch (e) {
-    e.message += ` (scrolled to ${seen.join(", ")})`;
-    throw e;
-  }
-}
 
 const phase = () => app.driver.executeScript("return document.querySelector('[data-testid=home-page]')?.dataset.phase");
 const waitForPhase = (name, ms = 30000) =>
@@ -485,7 +459,7 @@ test("a long list keeps the focused entry while the player scrolls it away, and 
         }
         // A keyboard closing of the dialog shows the ring; a click never does.
         await expectFocus(list.focus, `on the ${list.name}'s entry (${how})`, { byKeys });
-        const scrolled = await wheelDown(4000);
+        const scrolled = await wheelDown(app, 4000);
         assert.ok(scrolled > 2500, `the ${list.name} stays scrolled down where the wheel took it (at ${scrolled})`);
         await focusStays(list.focus, `on the ${list.name}'s entry out of view (${how})`);
         assert.equal(await scrollTop(), scrolled, `the ${list.name} stays where it was scrolled (${how})`);

@@ -13,10 +13,22 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 
 import webdriver from "selenium-webdriver";
-import input from "selenium-webdriver/lib/input.js";
 
 import { sleep, startFixtureSiteWith, startLauncher, waitFor } from "./harness.js";
-import { click, count, exists, fillSignIn, open, openTestUi, pageFailure, shot, type } from "./page.js";
+import {
+  click,
+  count,
+  exists,
+  fillSignIn,
+  germanSmallWindow,
+  mainScrollTop,
+  open,
+  openTestUi,
+  pageFailure,
+  shot,
+  type,
+  wheelDown,
+} from "./page.js";
 
 const { Key } = webdriver;
 
@@ -42,16 +54,7 @@ before(async () => {
   cleanups.push(() => app.stop());
 
   await openTestUi(app, { cmsBase: site.origin, patchMirror: site.origin, realmlistHost: "127.0.0.1" });
-  await app.driver.executeScript(
-    "localStorage.setItem('brisvale.i18n', JSON.stringify({ state: { locale: 'de', hasChosen: true }, version: 0 }))",
-  );
-  await app.driver.manage().window().setRect({ width: 900, height: 600 });
-  await open(app, "/login");
-  await waitFor("a window of 900 × 600", () =>
-    app.driver.executeScript("return innerWidth === 900 && innerHeight === 600"),
-  );
-  await app.call("__test.focusWindow");
-  await waitFor("the window's focus", () => app.driver.executeScript("return document.hasFocus()"));
+  await germanSmallWindow(app, () => open(app, "/login"));
   // Every interval of a minute the pages start is kept, so a test can run the minute's refresh now.
   await app.driver.executeScript(`
     const start = window.setInterval, stop = window.clearInterval;
@@ -132,26 +135,7 @@ const holdReplies = (where, delayMs) =>
 const requestsTo = async (where) =>
   (await (await fetch(`${site.origin}/__fixture/requests?path=${encodeURIComponent(where)}`)).json()).requests.length;
 
-const scrollTop = () => app.driver.executeScript("return document.querySelector('main').scrollTop");
-
-let wheels = 0;
-/** Turns the mouse wheel over the main area down by `dy` pixels; resolves to where the scroll rests. */
-async function wheelDown(dy) {
-  const [x, y] = await app.driver.executeScript(
-    "const r = document.querySelector('main').getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]",
-  );
-  // A wheel of its own for each turn: WebKitWebDriver scrolls by the difference from the wheel's last turn.
-  const wheel = new input.Device(input.Device.Type.WHEEL, `wheel ${++wheels}`);
-  const turn = { type: "scroll", duration: 0, x, y, deltaX: 0, deltaY: dy, origin: input.Origin.VIEWPORT };
-  await app.driver.actions().insert(wheel, turn).perform();
-  const seen = [];
-  const rest = await waitFor("the scroll at rest", async () => {
-    await sleep(300);
-    seen.push(await scrollTop());
-    return seen.length > 1 && seen.at(-1) === seen.at(-2) ? { top: seen.at(-1) } : null;
-  });
-  return rest.top;
-}
+const scrollTop = () => mainScrollTop(app);
 
 /** The focus stays as it is now for a while: nothing moves it, nor the scroll. */
 async function nothingMoves(when) {
@@ -211,7 +195,7 @@ test("a wheel turned while a vote is out keeps the page where the wheel took it 
       await waitFor("the vote out", () =>
         app.driver.executeScript("return document.querySelector(arguments[0]).disabled", button),
       );
-      const scrolled = await wheelDown(2000);
+      const scrolled = await wheelDown(app, 2000);
       assert.ok(scrolled > 500, `the wheel scrolled the page down (to ${scrolled})`);
       await waitFor(
         "the vote answered",

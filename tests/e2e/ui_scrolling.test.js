@@ -8,10 +8,9 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 
 import webdriver from "selenium-webdriver";
-import input from "selenium-webdriver/lib/input.js";
 
 import { startFixtureSite, startLauncher, sleep, waitFor } from "./harness.js";
-import { click, exists, open, openTestUi, pageFailure, signIn, text } from "./page.js";
+import { click, exists, germanSmallWindow, open, openTestUi, pageFailure, signIn, text, wheelDown } from "./page.js";
 
 const { By, Key } = webdriver;
 
@@ -23,17 +22,7 @@ before(async () => {
   app = await startLauncher();
   cleanups.push(() => app.stop());
   await openTestUi(app, { cmsBase: site.origin, realmlistHost: "127.0.0.1" });
-  await app.driver.executeScript(
-    "localStorage.setItem('brisvale.i18n', JSON.stringify({ state: { locale: 'de', hasChosen: true }, version: 0 }))",
-  );
-  await app.driver.manage().window().setRect({ width: 900, height: 600 });
-  await app.driver.navigate().refresh();
-  await app.waitForPage();
-  await waitFor("a window of 900 × 600", () =>
-    app.driver.executeScript("return innerWidth === 900 && innerHeight === 600"),
-  );
-  await app.call("__test.focusWindow");
-  await waitFor("the window's focus", () => app.driver.executeScript("return document.hasFocus()"));
+  await germanSmallWindow(app);
   await signIn(app, "aria", "correct horse battery");
   await waitFor("the home page", () => exists(app, "[data-testid=home-page]"), 30000);
 });
@@ -69,29 +58,6 @@ const placeInMain = (css) =>
     css,
   );
 
-let wheels = 0;
-/**
- * Turns the mouse wheel over the middle of the main area down by `dy` pixels; resolves to where
- * the scroll rests. Each turn is a wheel of its own: WebKitWebDriver scrolls a wheel by the
- * difference from that wheel's last turn.
- */
-async function wheelDown(dy) {
-  const [x, y] = await app.driver.executeScript(
-    "const r = document.querySelector('main').getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]",
-  );
-  const wheel = new input.Device(input.Device.Type.WHEEL, `wheel ${++wheels}`);
-  const turn = { type: "scroll", duration: 0, x, y, deltaX: 0, deltaY: dy, origin: input.Origin.VIEWPORT };
-  await app.driver.actions().insert(wheel, turn).perform();
-  let last = -1;
-  return waitFor("the scroll at rest", async () => {
-    await sleep(300);
-    const { top } = await mainScroll();
-    const rest = top === last ? top : null;
-    last = top;
-    return rest;
-  });
-}
-
 /** The header's link with the text `label`. */
 const NAV_LINK = "[...document.querySelectorAll('header a')].find((a) => a.textContent.trim() === arguments[0])";
 
@@ -99,7 +65,7 @@ async function homeScrolledDown() {
   await app.driver.executeScript(`${NAV_LINK}.click()`, "Start");
   await waitFor("the home page", () => exists(app, "[data-testid=home-page] [data-testid=play-button]"), 30000);
   await waitFor("the home page's widgets", () => exists(app, "[data-testid=widget-top-guilds] li"), 30000);
-  assert.ok((await wheelDown(1000)) > 500, "the home page is scrolled far down");
+  assert.ok((await wheelDown(app, 1000)) > 500, "the home page is scrolled far down");
 }
 
 test("a page opened from a page scrolled down shows from its top, by the mouse and by the keyboard", () =>
@@ -134,7 +100,7 @@ test("a tab whose panel is shorter than the offset it was chosen at is drawn who
     await open(app, "/armory/Thalindra");
     await waitFor("the armory sheet", () => exists(app, "[data-testid=armory-tab-professions]"), 20000);
     await sleep(500);
-    assert.ok((await wheelDown(120)) > 60, "the sheet is scrolled down a little, its tabs still in view");
+    assert.ok((await wheelDown(app, 120)) > 60, "the sheet is scrolled down a little, its tabs still in view");
     await click(app, "[data-testid=armory-tab-professions]");
     await waitFor("the professions tab", () =>
       exists(app, "[data-testid=armory-panel] h2, [data-testid=armory-panel] h3"),
