@@ -5,7 +5,7 @@ import input from "selenium-webdriver/lib/input.js";
 
 import { APP_ORIGIN, sleep, waitFor } from "./harness.js";
 
-const { By } = webdriver;
+const { By, Key } = webdriver;
 
 export const exists = (app, css) => app.driver.executeScript("return !!document.querySelector(arguments[0])", css);
 export const count = (app, css) =>
@@ -160,4 +160,17 @@ export async function wheelDown(app, dy) {
     e.message += ` (scrolled to ${seen.join(", ")})`;
     throw e;
   }
+}
+
+/** Brings the focus to the element of `css` with the keyboard: from the control before it, with Tab. */
+export async function tabTo(app, css) {
+  await app.driver.executeScript("document.querySelector(arguments[0]).focus()", css);
+  await app.driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
+  await app.driver.actions().sendKeys(Key.TAB).perform();
+  await waitFor(`${css} tabbed to`, () =>
+    app.driver.executeScript(
+      "const el = document.querySelector(arguments[0]); return document.activeElement === el && el.matches(':focus-visible')",
+      css,
+    ),
+  );
 }

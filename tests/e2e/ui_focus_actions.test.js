@@ -36,6 +36,7 @@ import {
   voteSiteIds,
   wheelDown,
   mainScrollTop,
+  tabTo,
 } from "./page.js";
 import { makeSparseClient, startSlowPatchMirror } from "./play_support.js";
 import { testSigner } from "./update_support.js";
@@ -160,23 +161,10 @@ async function focusStays(keep, when) {
 const press = (key) => app.driver.actions().sendKeys(key).perform();
 const shiftTab = () => app.driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
 
-/** Brings the focus to the element of `css` with the keyboard: from the control before it, with Tab. */
-async function tabTo(css) {
-  await app.driver.executeScript("document.querySelector(arguments[0]).focus()", css);
-  await shiftTab();
-  await press(Key.TAB);
-  await waitFor(`${css} tabbed to`, () =>
-    app.driver.executeScript(
-      "const el = document.querySelector(arguments[0]); return document.activeElement === el && el.matches(':focus-visible')",
-      css,
-    ),
-  );
-}
-
 /** Presses the element of `css` with the mouse ("click") or with Enter after reaching it with Tab. */
 async function pressOn(css, how) {
   if (how === "click") return click(app, css);
-  await tabTo(css);
+  await tabTo(app, css);
   await press(Key.ENTER);
 }
 
@@ -455,7 +443,7 @@ test("a long list keeps the focused entry while the player scrolls it away, and 
         } else if (how === "click") {
           await click(app, list.control);
         } else {
-          await tabTo(list.control);
+          await tabTo(app, list.control);
         }
         // A keyboard closing of the dialog shows the ring; a click never does.
         await expectFocus(list.focus, `on the ${list.name}'s entry (${how})`, { byKeys });
@@ -495,7 +483,7 @@ test("a box of web-site HTML that stops scrolling sideways keeps the focus", () 
       await open(app, "/changelog");
       await waitFor("the wide table's box in the Tab order", () => exists(app, boxCss), 20000);
       if (how === "click") await click(app, boxCss);
-      else await tabTo(boxCss);
+      else await tabTo(app, boxCss);
       await waitFor("the box focused", () =>
         app.driver.executeScript("return document.activeElement === document.querySelector(arguments[0])", boxCss),
       );

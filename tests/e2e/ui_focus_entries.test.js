@@ -27,6 +27,7 @@ import {
   pageFailure,
   shot,
   type,
+  tabTo,
   wheelDown,
 } from "./page.js";
 
@@ -89,7 +90,6 @@ async function road(name, walk) {
 }
 
 const press = (key) => app.driver.actions().sendKeys(key).perform();
-const shiftTab = () => app.driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
 
 /**
  * Goes to a page without loading the window again: by its link in the header, as the player does,
@@ -113,19 +113,6 @@ const focusedNow = () =>
     if (!a || a === document.body || a === document.documentElement) return { on: "body", shown: false };
     const on = a.getAttribute("data-testid") || a.getAttribute("aria-label") || a.textContent.trim() || a.tagName.toLowerCase();
     return { on, shown: a.matches(":focus-visible") };`);
-
-/** Brings the focus to the element of `css` with the keyboard: from the control before it, with Tab. */
-async function tabTo(css) {
-  await app.driver.executeScript("document.querySelector(arguments[0]).focus()", css);
-  await shiftTab();
-  await press(Key.TAB);
-  await waitFor(`${css} tabbed to`, () =>
-    app.driver.executeScript(
-      "const el = document.querySelector(arguments[0]); return document.activeElement === el && el.matches(':focus-visible')",
-      css,
-    ),
-  );
-}
 
 /** Holds the fixture site's replies to exactly `where` (a path) back for `delayMs` (0 ends it). */
 const holdReplies = (where, delayMs) =>
@@ -163,7 +150,7 @@ test("a wishlist item removed hands the focus to no other item, and a second Ent
       const gone = (await names())[2];
       if (how === "click") await click(app, REMOVE);
       else {
-        await tabTo(REMOVE);
+        await tabTo(app, REMOVE);
         await press(Key.ENTER);
       }
       await waitFor(`the third item gone (${how})`, async () => !(await names()).includes(gone));
@@ -190,7 +177,7 @@ test("a wheel turned while a vote is out keeps the page where the wheel took it 
     const button = "[data-testid=vote-site-101] [data-testid=vote-button]";
     await holdReplies("/launcher_api/vote/101/record", 3000);
     try {
-      await tabTo(button);
+      await tabTo(app, button);
       await press(Key.ENTER);
       await waitFor("the vote out", () =>
         app.driver.executeScript("return document.querySelector(arguments[0]).disabled", button),
@@ -216,7 +203,7 @@ test("a setting's Revert that goes when its save lands hands the focus to the se
     await type(app, "[data-testid=admin-edit-motd]", "Neue Nachricht");
     await holdReplies("/launcher_api/admin/settings", 3000);
     try {
-      await tabTo("[data-testid=admin-save-motd]");
+      await tabTo(app, "[data-testid=admin-save-motd]");
       await press(Key.ENTER);
       await waitFor("the save out", () => exists(app, "[data-testid=admin-save-motd]:disabled"));
       // While the save is out the focus waits on a control of the row: one Tab on is its Revert.
@@ -243,7 +230,7 @@ test("the minute's refreshes leave the focus on the row's control that holds it,
       ["/vote", "[data-testid=vote-button]", "[data-testid=vote-site-104] [data-testid=vote-button]"],
     ]) {
       await goTo(link, ready);
-      await tabTo(control);
+      await tabTo(app, control);
       const scrolled = await scrollTop();
       const pulses = await requestsTo("/launcher_api/pulse");
       const points = await requestsTo("/launcher_api/account/points");
