@@ -14,6 +14,7 @@
 
 #include "commands/client_install/client_install_error.h"
 #include "lib/files/locked_file.h"
+#include "lib/files/working_names.h"
 #include "lib/result.h"
 
 namespace brisvale::client_install {
@@ -22,7 +23,7 @@ namespace brisvale::client_install {
 // (by whatever path) meet at one staging file and its lock, and a run can find and remove those
 // that a process which died part-way left behind. No archive entry may have a name part that ends
 // with it, so a staging file is never another entry's target.
-inline constexpr std::string_view kStagingSuffix = ".brisvale-extract";
+inline constexpr std::string_view kStagingSuffix = kExtractMark;
 
 // Where the data of an entry for `target` go: the target itself or, when it is a symbolic link
 // to a file, that file, so that a link the user made to put a file elsewhere stays a link.

@@ -9,6 +9,7 @@
 #include <cwctype>
 
 #include "lib/files/whole_file.h"
+#include "lib/files/working_names.h"
 #include "lib/json.h"
 #include "lib/json_strict/json_strict.h"
 #include "lib/text/ascii.h"
@@ -117,7 +118,7 @@ Status<FeaturesWriteError> write_features_file(const std::filesystem::path& inst
 
     auto target = features_file_path(install_dir);
     auto temp = target;
-    temp += ".brisvale-tmp";
+    temp += kRewriteMark;
     // The temporary file is ours alone: a link there is not written through, and what is at
     // its name (a link, a pipe) is taken away, never waited on.
     ::unlink(temp.c_str());

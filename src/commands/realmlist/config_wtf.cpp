@@ -13,6 +13,7 @@
 #include "lib/files/link_target.h"
 #include "lib/files/temp_sibling.h"
 #include "lib/files/whole_file.h"
+#include "lib/files/working_names.h"
 #include "lib/game_folder.h"
 #include "lib/install_path.h"
 #include "lib/log/log.h"
@@ -178,7 +179,7 @@ Result<bool, RealmlistError> config_wtf_set_locale(std::string_view install_dir,
     if (!behind) return Err(write_failed(shown, os_error_text(behind.error())));
     const std::filesystem::path& replaced = behind.value();
     std::filesystem::path tmp = replaced;
-    tmp += ".brisvale-tmp";
+    tmp += kRewriteMark;
     ::unlink(tmp.c_str());  // a stale one, possibly a link or a pipe, is never written through
     auto written = write_regular_file(tmp, edit.new_text, Links::Refuse, /*flush=*/true, st.st_mode & 07777);
     if (!written) {

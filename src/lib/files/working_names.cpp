@@ -7,7 +7,7 @@ namespace brisvale {
 namespace {
 
 // The endings of the fixed-name temporaries, each after a name of at least one character.
-constexpr std::string_view kFixedEndings[] = {".brisvale-tmp", ".brisvale-extract"};
+constexpr std::string_view kFixedEndings[] = {kRewriteMark, kExtractMark};
 
 }  // namespace
 

@@ -5,6 +5,12 @@
 
 namespace brisvale {
 
+// Ends the name of a file's rewrite while it is written, before it is renamed over the file
+// (Config.wtf, the features file): one fixed name per file, emptied and reused by its one writer.
+inline constexpr std::string_view kRewriteMark = ".brisvale-tmp";
+// Ends the name of an archive entry's staging file while the client is extracted.
+inline constexpr std::string_view kExtractMark = ".brisvale-extract";
+
 // Whether `name` is a working file that its writer locks from its creation until it is in place
 // or gone, so that a sweep may remove it once no writer holds it (remove_unheld_at): a new file
 // staged by StagedFiles or an old one it keeps while it commits ("{name}.brisvale-{pid}-{stamp}-{n}"),
@@ -12,8 +18,8 @@ namespace brisvale {
 bool is_locked_working_name(std::string_view name);
 
 // Whether `name` is any working file of the launcher: those above, and the temporaries of a fixed
-// name that their one writer empties and reuses, which nobody else may remove ("{name}.brisvale-tmp"
-// of a rewritten Config.wtf, "{name}.brisvale-extract" of the client's extraction).
+// name that their one writer empties and reuses, which nobody else may remove (kRewriteMark,
+// kExtractMark).
 bool is_working_name(std::string_view name);
 
 }  // namespace brisvale
