@@ -178,8 +178,8 @@ Result<bool, RealmlistError> config_wtf_set_locale(std::string_view install_dir,
     auto behind = file_behind_link(config);
     if (!behind) return Err(write_failed(shown, os_error_text(behind.error())));
     const std::filesystem::path& replaced = behind.value();
-    std::filesystem::path tmp = replaced;
-    tmp += kRewriteMark;
+    // Beside a file whose name is long already, the ending takes the place of its last characters.
+    const std::filesystem::path tmp = with_working_ending(replaced, kRewriteMark);
     ::unlink(tmp.c_str());  // a stale one, possibly a link or a pipe, is never written through
     auto written = write_regular_file(tmp, edit.new_text, Links::Refuse, /*flush=*/true, st.st_mode & 07777);
     if (!written) {

@@ -13,15 +13,14 @@
 #include "lib/files/file_id.h"
 #include "lib/files/locked_file.h"
 #include "lib/files/open_regular.h"
+#include "lib/files/working_names.h"
 
 namespace brisvale {
 
 std::filesystem::path sibling_name(const std::filesystem::path& target, std::string_view mark) {
     static std::atomic<unsigned> counter{0};
     auto stamp = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    std::filesystem::path candidate = target;
-    candidate += fmt::format("{}{}-{:x}-{}", mark, ::getpid(), stamp, counter.fetch_add(1));
-    return candidate;
+    return with_working_ending(target, fmt::format("{}{}-{:x}-{}", mark, ::getpid(), stamp, counter.fetch_add(1)));
 }
 
 namespace {
@@ -49,8 +48,16 @@ bool is_sibling_tail(std::string_view tail) {
 }  // namespace
 
 bool is_sibling_name(std::string_view name, const std::filesystem::path& target, std::string_view mark) {
-    const std::string start = target.filename().string() + std::string(mark);
-    return name.starts_with(start) && is_sibling_tail(name.substr(start.size()));
+    // The tail holds no '.', so the mark's last place is the only one it can be at.
+    const std::size_t at = name.rfind(mark);
+    if (at == std::string_view::npos) return false;
+    const std::string_view ending = name.substr(at);
+    if (!is_sibling_tail(ending.substr(mark.size()))) return false;
+    // Before the mark, the target's name as sibling_name keeps it beside an ending of this length:
+    // whole, or the one start of it that a name too long for the ending is cut to.
+    const std::string whole = target.filename().native();
+    const std::string_view kept = name.substr(0, at);
+    return kept.size() == kept_name_length(whole, ending.size()) && std::string_view(whole).starts_with(kept);
 }
 
 bool has_sibling_form(std::string_view name, std::string_view mark) {

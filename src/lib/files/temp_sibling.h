@@ -12,10 +12,13 @@ namespace brisvale {
 inline constexpr std::string_view kSiblingMark = ".brisvale-";
 
 // A name beside `target` of its own ("{name}{mark}{pid}-{stamp}-{n}", the stamp in hex); nothing
-// is created. A writer that sweeps up its own leftovers gives them a mark of their own.
+// is created. A writer that sweeps up its own leftovers gives them a mark of their own. Beside a
+// target whose name leaves no room for the rest in one name of the file system, "{name}" is only
+// the start of it (kept_name_length).
 std::filesystem::path sibling_name(const std::filesystem::path& target, std::string_view mark = kSiblingMark);
 
-// Whether `name` is one that sibling_name gives beside `target` with `mark`.
+// Whether `name` is one that sibling_name gives beside `target` with `mark`: the target's whole
+// name, or exactly the start that sibling_name cuts it to, before the mark and its own part.
 bool is_sibling_name(std::string_view name, const std::filesystem::path& target, std::string_view mark);
 // Whether `name` is one that sibling_name gives with `mark` beside any target: for a sweep of a
 // folder, which meets the working files of every target in it.

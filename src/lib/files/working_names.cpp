@@ -1,5 +1,8 @@
 #include "lib/files/working_names.h"
 
+#include <climits>
+#include <string>
+
 #include "lib/files/replace_file.h"
 #include "lib/files/temp_sibling.h"
 
@@ -9,7 +12,32 @@ namespace {
 // The endings of the fixed-name temporaries, each after a name of at least one character.
 constexpr std::string_view kFixedEndings[] = {kRewriteMark, kExtractMark};
 
+// The longest a UTF-8 sequence runs on after its first byte.
+constexpr std::size_t kMostContinuationBytes = 3;
+
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 }  // namespace
+
+std::size_t kept_name_length(std::string_view name, std::size_t ending) {
+    const std::size_t room = ending >= NAME_MAX ? 0 : NAME_MAX - ending;
+    if (name.size() <= room) return name.size();
+    // name[room] is the first byte left out: while it continues a character, that character
+    // would be split, so it goes whole.
+    for (std::size_t cut = room; cut + kMostContinuationBytes >= room && cut > 0; --cut) {
+        if (!is_continuation_byte(name[cut])) return cut;
+    }
+    return room;
+}
+
+std::filesystem::path with_working_ending(const std::filesystem::path& file, std::string_view ending) {
+    const std::string name = file.filename().native();
+    std::string working = name.substr(0, kept_name_length(name, ending.size()));
+    working += ending;
+    std::filesystem::path path = file;
+    path.replace_filename(working);
+    return path;
+}
 
 bool is_locked_working_name(std::string_view name) {
     return has_sibling_form(name, kSiblingMark) || has_sibling_form(name, kReplacementMark);

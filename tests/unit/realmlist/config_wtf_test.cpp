@@ -163,6 +163,23 @@ TEST(ConfigWtf, WriteGoesThroughALinkAndKeepsIt) {
     EXPECT_EQ(test::names_in(dir.path() / "WTF"), std::set<std::string>{"Config.wtf"});
 }
 
+// The file a Config.wtf link leads to may have a name of up to 255 bytes: the temporary file
+// written beside it keeps only as much of that name as leaves room for its own ending.
+TEST(ConfigWtf, WriteGoesThroughALinkToAFileWithALongName) {
+    TempDir dir;
+    const std::string long_name = std::string(251, 'c') + ".wtf";
+    dir.write("shared/" + long_name, "SET locale \"deDE\"\n");
+    fs::create_directories(dir.path() / "WTF");
+    fs::create_symlink("../shared/" + long_name, dir.path() / "WTF" / "Config.wtf");
+
+    auto r = config_wtf_set_locale(dir.path().string(), "frFR");
+
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_TRUE(r.value());
+    EXPECT_EQ(dir.read("shared/" + long_name), "SET locale \"frFR\"\n");
+    EXPECT_EQ(test::names_in(dir.path() / "shared"), std::set<std::string>{long_name});
+}
+
 // A Config.wtf that is a link to no file is a missing Config.wtf: nothing to change, nothing is
 // created at either end, and the link stays.
 TEST(ConfigWtf, ALinkToNoFileIsAMissingFile) {
