@@ -9,8 +9,10 @@
 #include "app/command_table.h"
 #include "app/context_thread.h"
 #include "app/fatal.h"
+#include "app/open_file_limit.h"
 #include "lib/bridge/dispatch.h"
 #include "lib/log/log.h"
+#include "lib/os_error.h"
 #include "platform/application.h"
 #include "platform/dialog_facility.h"
 #include "platform/glib_log_writer.h"
@@ -26,6 +28,14 @@ namespace brisvale {
     // GTK, WebKit and GLib log through GLib: their records go through the same filter into the
     // same file.
     platform::connect_glib_logging();
+    // Before any thread or helper starts, so that all of them share the raised limit.
+    if (auto limit = raise_open_file_limit(); !limit) {
+        log::warn(log::kLibTarget, "could not raise the limit of open files",
+                  {log::display("error", os_error_text(limit.error()))});
+    } else if (limit->now != limit->before) {
+        log::info(log::kLibTarget, "raised the limit of open files",
+                  {log::number("from", limit->before), log::number("to", limit->now)});
+    }
     // Before the web engine starts its helpers: a child that exists now was left by the program
     // a relaunch replaced, and is reaped when it ends.
     platform::reap_inherited_children();

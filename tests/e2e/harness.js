@@ -80,8 +80,8 @@ async function waitFor(what, probe, timeoutMs = 15000) {
   throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ""}`);
 }
 
-// A private X display for this test file, unless one is given.
-async function startDisplay() {
+// A private X display for this test file, unless one is given: {display, stop}.
+export async function startDisplay() {
   if (process.env.DISPLAY) return { display: process.env.DISPLAY, stop: () => {} };
   const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], {
     stdio: ["ignore", "ignore", "pipe", "pipe"],
