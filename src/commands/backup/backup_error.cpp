@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "lib/game_folder.h"
+#include "lib/text/echo_cut.h"
+
 namespace brisvale::backup {
 
 std::string BackupError::message() const {
@@ -14,6 +17,14 @@ std::string BackupError::message() const {
     }
     // Only a number cast into the enum from outside it gets here.
     return detail;
+}
+
+BackupError error_about(BackupErrorKind kind, std::string_view what, std::string_view why) {
+    return BackupError{kind, fmt::format("{}: {}", cut_for_echo(what), why)};
+}
+
+BackupError path_error(BackupErrorKind kind, const std::filesystem::path& path, std::string_view why) {
+    return error_about(kind, path_text(path), why);
 }
 
 }  // namespace brisvale::backup

@@ -1,5 +1,7 @@
 #pragma once
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace brisvale::backup {
 
@@ -18,5 +20,12 @@ struct BackupError {
 
     std::string message() const;
 };
+
+// An error of `kind` about `what`, an archive entry's name or a path as text: "{what}: {why}",
+// `what` cut for display (cut_for_echo), so that a path thousands of levels deep still gives a
+// message to read.
+BackupError error_about(BackupErrorKind kind, std::string_view what, std::string_view why);
+// The same about a path (path_text).
+BackupError path_error(BackupErrorKind kind, const std::filesystem::path& path, std::string_view why);
 
 }  // namespace brisvale::backup

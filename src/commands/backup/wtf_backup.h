@@ -27,9 +27,10 @@ struct BackupResult {
 // dated 1980-01-01 00:00:00. Each file is opened once, as the walk reaches it (a link there not
 // followed, a named pipe never waited on), and packed from that descriptor at once, so the game
 // may go on writing WTF meanwhile: a file gone, or no regular file any more, by the time the walk
-// opens it is left out, as is a folder gone, no folder any more or closed to us. A folder or file
-// that cannot be opened or read for another reason (no descriptor or no memory left, a failing
-// disk) fails the backup, naming it; no depth of folders is too deep for the walk. The archive is
+// opens it is left out, as is a folder gone, no folder any more or a link now. A folder or file
+// that cannot be opened, listed, looked at or read for any other reason (closed to the launcher's
+// user, no descriptor or no memory left, a failing disk) fails the backup, naming it, as does WTF
+// itself; no depth of folders is too deep for the walk. The archive is
 // written beside `out_path` under a temporary name, flushed and renamed over it only when complete
 // (FileReplacement), so a failed backup leaves an earlier archive as it was and nothing of its
 // own, and the archives in progress that killed backups left in that folder, under any name, are
@@ -37,7 +38,8 @@ struct BackupResult {
 // replaced; a folder there is refused before anything is packed; an `out_path` inside WTF is not
 // packed into itself. The launcher's own working files in WTF (a killed restore's staged files
 // among them) are never packed, and those no writer holds any more are removed. A file of 4 GiB
-// less one byte or more cannot be packed: it is refused, naming it, before a byte is read.
+// less one byte or more cannot be packed: a first pass over WTF looks at every size before any
+// file is opened, and refuses it, naming it. Every failure names the path it concerns.
 struct BackupHooks {
     // Called with each file's path once the walk has listed and looked at it, just before the
     // file is opened for its bytes: tests change the file there, as the game may while a backup

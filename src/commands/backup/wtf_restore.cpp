@@ -30,19 +30,19 @@ BackupError io_error(std::string text) { return BackupError{BackupErrorKind::Io,
 
 // A failure to write the file restored to `target`, naming it as the other writers do.
 BackupError write_error(const fs::path& target, int err) {
-    return io_error(path_text(target) + ": " + os_error_text(err));
+    return path_error(BackupErrorKind::Io, target, os_error_text(err));
 }
 
 // True for "WTF" and "WTF/…" (letter case counts).
 bool is_wtf_name(std::string_view name) { return name == "WTF" || name.starts_with("WTF/"); }
 
-// Copies the entry's data into the staged file open on `fd` for `target`, flushes it to the disk
-// and closes it; the reader checks the entry's CRC once it has given the last byte.
-Status<BackupError> write_entry(zip::EntryReader& entry, UniqueFd fd, const fs::path& target) {
+// Copies the data of the entry `name` into the staged file open on `fd` for `target`, flushes it
+// to the disk and closes it; the reader checks the entry's CRC once it has given the last byte.
+Status<BackupError> write_entry(zip::EntryReader& entry, std::string_view name, UniqueFd fd, const fs::path& target) {
     std::array<char, zip::kBlockSize> buffer;
     for (;;) {
         auto got = entry.read(buffer);
-        if (!got) return Err(io_error(got.error().message));
+        if (!got) return Err(error_about(BackupErrorKind::Io, name, got.error().message));
         if (got.value() == 0) break;
         if (auto w = write_all(fd.get(), buffer.data(), got.value()); !w) {
             return Err(write_error(target, w.error().errnum));
@@ -70,7 +70,7 @@ public:
             if (p == p.parent_path()) break;
         }
         fs::create_directories(folder, ec);
-        if (ec) return Err(io_error(os_error_text(ec)));
+        if (ec) return Err(path_error(BackupErrorKind::Io, folder, os_error_text(ec)));
         created_.insert(created_.end(), missing.rbegin(), missing.rend());
         return ok_unit;
     }
@@ -92,6 +92,7 @@ public:
         if (S_ISREG(st.st_mode) && is_locked_working_name(name)) (void)remove_unheld_at(folder_fd, name, Strays::Keep);
         return ok_unit;
     }
+    bool leaves_out_what_is_closed() const override { return true; }
 };
 
 void remove_leftovers_in(const fs::path& root, const fs::path& wtf) {
@@ -112,7 +113,10 @@ Result<std::uint32_t, BackupError> restore_wtf(std::string_view install_dir, std
     auto archive = zip::ZipReader::open(fs::path(std::string(zip_path)), Links::Follow);
     if (!archive) {
         const auto& e = archive.error();
-        return Err(BackupError{e.os_errno ? BackupErrorKind::Io : BackupErrorKind::Zip, e.message});
+        const BackupErrorKind kind = e.os_errno ? BackupErrorKind::Io : BackupErrorKind::Zip;
+        // No errno: a special file or a link at the name, which the reader's text names itself.
+        if (e.os_errno == 0) return Err(BackupError{kind, e.message});
+        return Err(error_about(kind, zip_path, e.message));
     }
 
     if (auto wtf = join_under_root(root.value(), "WTF")) remove_leftovers_in(root.value(), wtf.value());
@@ -124,10 +128,10 @@ Result<std::uint32_t, BackupError> restore_wtf(std::string_view install_dir, std
     StagedFiles staged;
     std::uint32_t written = 0;
     for (std::size_t index = 0; index < archive->entry_count(); ++index) {
-        auto reader = archive->open_entry(index);
-        if (!reader) return Err(BackupError{BackupErrorKind::Zip, reader.error().message});
         auto info = archive->entry(index);
-        if (!info) return Err(BackupError{BackupErrorKind::Zip, info.error().message});
+        if (!info) return Err(error_about(BackupErrorKind::Zip, zip_path, info.error().message));
+        auto reader = archive->open_entry(index);
+        if (!reader) return Err(error_about(BackupErrorKind::Zip, info->raw_name, reader.error().message));
 
         // Unsafe names (a NUL, absolute, climbing above the start) are skipped outright.
         auto resolved = zip::safe_relative_name(info->raw_name);
@@ -142,7 +146,7 @@ Result<std::uint32_t, BackupError> restore_wtf(std::string_view install_dir, std
         if (!info->is_directory && is_working_name(fs::path(resolved.value()).filename().native())) continue;
 
         auto target = join_under_root(root.value(), name);
-        if (!target) return Err(BackupError{BackupErrorKind::UnsafePath, target.error().message()});
+        if (!target) return Err(error_about(BackupErrorKind::UnsafePath, name, target.error().message()));
 
         if (info->is_directory) {
             if (auto made = folders.create(target.value()); !made) return Err(made.error());
@@ -151,7 +155,8 @@ Result<std::uint32_t, BackupError> restore_wtf(std::string_view install_dir, std
         if (auto made = folders.create(target.value().parent_path()); !made) return Err(made.error());
         auto file = staged.stage(target.value());
         if (!file) return Err(write_error(target.value(), file.error()));
-        if (auto done = write_entry(reader.value(), std::move(file.value().fd), target.value()); !done) {
+        if (auto done = write_entry(reader.value(), info->raw_name, std::move(file.value().fd), target.value());
+            !done) {
             return Err(done.error());
         }
         ++written;

@@ -13,7 +13,7 @@ namespace brisvale::backup {
 // of WTF, and the launcher's own working files that older backups packed are skipped. All or nothing: every entry is first read whole, its checksum matched, into
 // a file beside its target; only then are all of them renamed into place together. The first
 // failure ends the restore with every old file as it was, no staged file left and the folders it
-// made taken away again. The staged files are locked while they exist, so that what a restore
+// made taken away again; its text names the archive, the entry or the path it concerns. The staged files are locked while they exist, so that what a restore
 // killed meanwhile left (in WTF, or beside a file a link there leads to) is told from a live
 // one's: the next restore removes those nobody holds, as the next backup does in WTF.
 Result<std::uint32_t, BackupError> restore_wtf(std::string_view install_dir, std::string_view zip_path);

@@ -170,6 +170,19 @@ TEST_F(Backup, WtfAsAFileAndLinks) {
               (std::map<std::string, std::string>{{"WTF", "a file where the folder should be"}}));
 }
 
+// WTF itself that is no folder or file to read (here a named pipe, never waited on) fails the
+// backup naming it: an empty archive in place of the earlier one would pass for a backup.
+TEST_F(Backup, WtfThatCannotBeReadFailsAndKeepsTheEarlierArchive) {
+    ASSERT_EQ(::mkfifo((dir_.path() / "WTF").c_str(), 0644), 0);
+    dir_.write("backups/wtf.zip", "an earlier archive");
+    auto r = write_wtf_zip(install(), out());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(),
+              "i/o error: " + (dir_.path() / "WTF").string() + " is a named pipe, not a regular file");
+    EXPECT_EQ(dir_.read("backups/wtf.zip"), "an earlier archive");
+    EXPECT_EQ(test::names_in(dir_.path() / "backups"), std::set<std::string>{"wtf.zip"});
+}
+
 // WTF a link to an empty folder: nothing to pack, yet the player still gets a valid (empty) archive.
 TEST_F(Backup, NothingToPackStillWritesAnArchive) {
     fs::create_directories(dir_.path() / "real");
@@ -213,7 +226,7 @@ TEST_F(Backup, FailedBackupKeepsThePreviousArchive) {
         auto r = write_wtf_zip(install(), out());
         return r.ok() ? std::string("ok") : r.error().message();
     });
-    EXPECT_EQ(error, "i/o error: File too large (os error 27)");
+    EXPECT_EQ(error, "i/o error: " + out() + ": File too large (os error 27)");
     EXPECT_EQ(dir_.read("backups/wtf.zip"), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path() / "backups"), fs::directory_iterator()), 1)
         << "the temporary archive is removed";

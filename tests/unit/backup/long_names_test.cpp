@@ -47,8 +47,8 @@ TEST_P(LongFileName, IsWrittenAndNothingIsLeftBesideIt) {
         install.write("WTF/Config.wtf", "old settings");
         if (c.replaces) install.write("WTF/Account/" + c.file_name, "old saved variables");
         const fs::path zip = archives.path() / "wtf.zip";
-        std::ofstream(zip, std::ios::binary)
-            << test::make_zip({{"WTF/Config.wtf", "new settings"}, {"WTF/Account/" + c.file_name, "new saved variables"}});
+        std::ofstream(zip, std::ios::binary) << test::make_zip(
+            {{"WTF/Config.wtf", "new settings"}, {"WTF/Account/" + c.file_name, "new saved variables"}});
 
         auto r = restore_wtf(install_dir.string(), zip.string());
 

@@ -1,8 +1,11 @@
 // Backups that cannot succeed are refused as soon as that is known, naming the path: not after
-// every byte of WTF (or 4 GiB of one file) was read and compressed for nothing.
+// every byte of WTF (or 4 GiB of one file) was read and compressed for nothing. The sizes of WTF's
+// files are looked at before any of them is opened, so a file too large is refused whatever
+// other files the walk meets first.
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -21,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 enum class Doomed {
-    FileOverTheLimit,    // WTF holds a sparse file of 4 GiB
+    FileOverTheLimit,    // WTF holds a sparse file of `huge` bytes among other files
     FolderAtTheArchive,  // the archive's name is a folder
     LinkToAFolderThere,  // ... or a link to one
 };
@@ -32,6 +35,7 @@ struct Refusal {
     const char* shown;  // the path the error names, from the install folder
     const char* why;
     std::set<std::string> opened;  // the files the backup opens before it gives up
+    std::uint64_t huge = 0;        // the size of the file over the limit
 };
 
 class RefusedAtOnce : public ::testing::TestWithParam<Refusal> {};
@@ -44,7 +48,10 @@ TEST_P(RefusedAtOnce, BeforeAnythingIsReadNamingThePath) {
     fs::create_directories(out.parent_path());
     switch (c.doomed) {
         case Doomed::FileOverTheLimit:
-            ASSERT_EQ(::truncate(dir.write("WTF/Huge.bin", "").c_str(), 4ll << 30), 0);
+            dir.write("WTF/Config.wtf", "settings");
+            dir.write("WTF/Account/ACC/SavedVariables/Blizzard.lua", "saved variables");
+            dir.write("WTF/Account/ACC/macros-cache.txt", "macros");
+            ASSERT_EQ(::truncate(dir.write("WTF/Huge.bin", "").c_str(), static_cast<off_t>(c.huge)), 0);
             break;
         case Doomed::FolderAtTheArchive:
             dir.write("WTF/Config.wtf", "settings");
@@ -82,7 +89,14 @@ INSTANTIATE_TEST_SUITE_P(Doomed, RefusedAtOnce,
                                                    Doomed::FileOverTheLimit,
                                                    "WTF/Huge.bin",
                                                    "Large file option has not been set",
-                                                   {"WTF/Huge.bin"}},
+                                                   {},
+                                                   4ull << 30},
+                                           Refusal{"AFileOf4GiBLessOneByte",
+                                                   Doomed::FileOverTheLimit,
+                                                   "WTF/Huge.bin",
+                                                   "Large file option has not been set",
+                                                   {},
+                                                   4294967295ull},
                                            Refusal{"AFolderAtTheArchivesName",
                                                    Doomed::FolderAtTheArchive,
                                                    "backups/wtf.zip",

@@ -127,7 +127,7 @@ TEST(Restore, CorruptEntryLeavesTheOriginalFileIntact) {
 
     auto r = restore_wtf(install.path().string(), zip.string());
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().message(), "i/o error: CRC error");
+    EXPECT_EQ(r.error().message(), "i/o error: WTF/Config.wtf: CRC error");
     EXPECT_EQ(install.read("WTF/Config.wtf"), "good settings");
     EXPECT_EQ(files_under(install.path()), std::vector<std::string>{"WTF/Config.wtf"});
 }
@@ -146,7 +146,7 @@ TEST(Restore, ABadEntryInTheMiddleChangesNothing) {
 
     auto r = restore_wtf(install.path().string(), zip.string());
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().message(), "i/o error: CRC error");
+    EXPECT_EQ(r.error().message(), "i/o error: WTF/Account/Layout.txt: CRC error");
     EXPECT_EQ(install.read("WTF/Config.wtf"), "old config");
     EXPECT_EQ(install.read("WTF/Macros.txt"), "old macros");
     EXPECT_EQ(files_under(install.path()), (std::vector<std::string>{"WTF/Config.wtf", "WTF/Macros.txt"}));
@@ -237,7 +237,8 @@ TEST(Restore, ArchiveThatCannotBeRead) {
 
     auto missing = restore_wtf(install.path().string(), (archive_dir.path() / "missing.zip").string());
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error().message(), "i/o error: No such file or directory (os error 2)");
+    EXPECT_EQ(missing.error().message(), "i/o error: " + (archive_dir.path() / "missing.zip").string() +
+                                             ": No such file or directory (os error 2)");
 
     auto bad_install = restore_wtf("/no/such/brisvale", not_zip.string());
     ASSERT_FALSE(bad_install.ok());

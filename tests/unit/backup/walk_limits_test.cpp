@@ -1,11 +1,8 @@
 // The walk over WTF at the limits of the process that runs it: a tree deeper than a worker
 // thread's stack holds frames for, and fewer descriptors than the tree has levels. Each case runs
 // in a child process, so that a crash or a lowered limit harms only it.
-#include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -13,8 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/backup/wtf_backup.h"
-#include "lib/files/unique_fd.h"
-#include "lib/files/write_all.h"
+#include "deep_tree.h"
 #include "support/case_name.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
@@ -24,41 +20,7 @@ namespace brisvale::backup {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A chain of `depth` folders "d" under WTF with one file at the bottom. Made and removed with
-// short paths only, as its own path outgrows what a system call takes (PATH_MAX).
-class DeepTree {
-public:
-    DeepTree(const fs::path& install, int depth) : wtf_(install / "WTF") {
-        fs::create_directories(wtf_);
-        UniqueFd folder(::open(wtf_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        for (int i = 0; i < depth && folder; ++i) {
-            if (::mkdirat(folder.get(), "d", 0755) != 0) ADD_FAILURE() << "mkdir at depth " << i;
-            folder.reset(::openat(folder.get(), "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        }
-        UniqueFd bottom(::openat(folder.get(), "bottom.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-        if (!bottom || !write_all(bottom.get(), "the deepest settings", 20)) ADD_FAILURE() << "no bottom file";
-    }
-    // Lifts the chain one level at a time, so that the folder to remove is always near the top.
-    ~DeepTree() {
-        const fs::path top = wtf_ / "d", lifted = wtf_ / "lifted";
-        while (::rename((top / "d").c_str(), lifted.c_str()) == 0) {
-            ::rmdir(top.c_str());
-            ::rename(lifted.c_str(), top.c_str());
-        }
-        ::unlink((top / "bottom.txt").c_str());
-        ::rmdir(top.c_str());
-    }
-    // The bottom file's name in the archive.
-    static std::string bottom_entry(int depth) {
-        std::string name = "WTF";
-        for (int i = 0; i < depth; ++i) name += "/d";
-        return name + "/bottom.txt";
-    }
-
-private:
-    fs::path wtf_;
-};
+using testing_tree::DeepTree;
 
 // The launcher's tasks run on threads of their own; this one has a small stack, so that a walk
 // whose frames grow with the depth overflows it at a depth that is cheap to build.
@@ -119,7 +81,7 @@ TEST_P(WalkAtItsLimits, PacksTheBottomFileOrFailsNamingWhy) {
     ASSERT_EQ(answer, "packed 1");
     const auto entries = testing_zip::read_central_directory(dir.read("wtf.zip"));
     ASSERT_EQ(entries.size(), static_cast<std::size_t>(c.depth) + 2);
-    EXPECT_EQ(entries.back().name, DeepTree::bottom_entry(c.depth));
+    EXPECT_EQ(entries.back().name, tree.bottom_entry());
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, WalkAtItsLimits,

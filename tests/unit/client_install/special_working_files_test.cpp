@@ -317,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
             "couldn't write realmlist.wtf: {name} is a named pipe, not a regular file", "false"},
         Row{"WtfRestoreArchive", "backup.zip", Planted::Pipe, Command::RestoreWtf,
             "i/o error: {name} is a named pipe, not a regular file",
-            "i/o error: No such file or directory (os error 2)"}),
+            "i/o error: {name}: No such file or directory (os error 2)"}),
     test::RowName());
 
 }  // namespace

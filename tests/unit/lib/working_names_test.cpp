@@ -69,7 +69,8 @@ TEST_P(WorkingNameBeside, FitsANameAndIsKnownForItsTargetAlone) {
         if (target.size() + rest.size() <= NAME_MAX) {
             EXPECT_EQ(kept, target) << "a name that fits is kept whole";
         } else {
-            EXPECT_GE(kept.size() + rest.size() + 3, static_cast<std::size_t>(NAME_MAX)) << "no more is cut than needed";
+            EXPECT_GE(kept.size() + rest.size() + 3, static_cast<std::size_t>(NAME_MAX))
+                << "no more is cut than needed";
         }
 
         EXPECT_TRUE(is_sibling_name(name, target_path, mark));
@@ -94,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Lengths, WorkingNameBeside,
                          ::testing::Values(TargetName{"Short", "Config.wtf"},
                                            TargetName{"Of240Bytes", std::string(236, 'a') + ".lua"},
                                            TargetName{"Of255Bytes", std::string(251, 'b') + ".lua"},
-                                           TargetName{"Of240BytesAllMultiByte", [] {
+                                           TargetName{"Of240BytesAllMultiByte",
+                                                      [] {
                                                           std::string s;
                                                           for (int i = 0; i < 60; ++i) s += "\xF0\x9F\x98\x80";
                                                           return s;
