@@ -61,14 +61,19 @@ public:
         // Deepest first; a folder that is not empty (someone else wrote into it) stays.
         for (auto it = created_.rbegin(); it != created_.rend(); ++it) ::rmdir(it->c_str());
     }
-    // Creates `folder` with its missing parents.
+    // Creates `folder` with its missing parents. The missing ones are found on the path's text,
+    // one part taken off its end at a time: a path thousands of levels deep, parsed into its
+    // parts at each level, would take seconds.
     Status<BackupError> create(const fs::path& folder) {
-        std::vector<fs::path> missing;
-        std::error_code ec;
-        for (fs::path p = folder; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
+        std::vector<std::string> missing;
+        std::string p = folder.native();
+        for (struct stat st{}; !p.empty() && ::lstat(p.c_str(), &st) != 0;) {
             missing.push_back(p);
-            if (p == p.parent_path()) break;
+            const std::size_t slash = p.find_last_of('/');
+            if (slash == std::string::npos || slash == 0) break;
+            p.resize(slash);
         }
+        std::error_code ec;
         fs::create_directories(folder, ec);
         if (ec) return Err(path_error(BackupErrorKind::Io, folder, os_error_text(ec)));
         created_.insert(created_.end(), missing.rbegin(), missing.rend());
@@ -77,7 +82,7 @@ public:
     void keep() { keep_ = true; }
 
 private:
-    std::vector<fs::path> created_;
+    std::vector<std::string> created_;
     bool keep_ = false;
 };
 

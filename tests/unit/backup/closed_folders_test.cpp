@@ -75,14 +75,14 @@ TEST_P(ClosedToTheUser, FailsTheBackupNamingItAndKeepsTheEarlierArchive) {
     EXPECT_EQ(test::names_in(out.parent_path()), std::set<std::string>{"wtf.zip"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Folders, ClosedToTheUser,
-    ::testing::Values(ClosedFolder{"AFolderThatCannotBeOpened", "WTF/Account/ACC/Closed", 0, "WTF/Account/ACC/Closed"},
-                      // Listed, but what it holds cannot be looked at.
-                      ClosedFolder{"AFolderThatCannotBeLookedInto", "WTF/Account/ACC/Listed", 0644,
-                                   "WTF/Account/ACC/Listed/Bindings.wtf"},
-                      ClosedFolder{"WtfItself", "WTF", 0, "WTF"}),
-    test::RowName());
+INSTANTIATE_TEST_SUITE_P(Folders, ClosedToTheUser,
+                         ::testing::Values(ClosedFolder{"AFolderThatCannotBeOpened", "WTF/Account/ACC/Closed", 0,
+                                                        "WTF/Account/ACC/Closed"},
+                                           // Listed, but what it holds cannot be looked at.
+                                           ClosedFolder{"AFolderThatCannotBeLookedInto", "WTF/Account/ACC/Listed", 0644,
+                                                        "WTF/Account/ACC/Listed/Bindings.wtf"},
+                                           ClosedFolder{"WtfItself", "WTF", 0, "WTF"}),
+                         test::RowName());
 
 }  // namespace
 }  // namespace brisvale::backup

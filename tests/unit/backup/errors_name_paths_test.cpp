@@ -11,12 +11,12 @@
 
 #include "commands/backup/wtf_backup.h"
 #include "commands/backup/wtf_restore.h"
+#include "deep_tree.h"
 #include "lib/text/echo_cut.h"
 #include "support/case_name.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "support/zip_maker.h"
-#include "deep_tree.h"
 
 namespace brisvale::backup {
 namespace {
@@ -28,13 +28,13 @@ using testing_tree::DeepTree;
 constexpr std::size_t kLongestEntryName = 65535;
 
 enum class Fault {
-    MissingArchive,       // restore: no file at the archive's name
-    NotAnArchive,         // restore: a text file there
-    DamagedEntry,         // restore: an entry whose checksum fails
-    EntryThousandsDeep,   // restore: an entry 3,000 folders deep
-    FileWhereAFolderGoes, // restore: an entry needs a folder where WTF has a file
-    ArchiveFolderIsAFile, // backup: the archive's folder cannot be made
-    EntryNameTooLong,     // backup: a folder 3,000 levels deep, its name too long for an archive
+    MissingArchive,        // restore: no file at the archive's name
+    NotAnArchive,          // restore: a text file there
+    DamagedEntry,          // restore: an entry whose checksum fails
+    EntryThousandsDeep,    // restore: an entry 3,000 folders deep
+    FileWhereAFolderGoes,  // restore: an entry needs a folder where WTF has a file
+    ArchiveFolderIsAFile,  // backup: the archive's folder cannot be made
+    EntryNameTooLong,      // backup: a folder 3,000 levels deep, its name too long for an archive
 };
 
 struct Failure {
@@ -73,8 +73,10 @@ TEST_P(FailureNamesItsPath, AfterTheFixedStartOfItsText) {
             break;
         }
         case Fault::DamagedEntry: {
-            std::ofstream(zip, std::ios::binary) << test::corrupt_stored_data(
-                test::make_zip({{"WTF/Account/Macros.txt", "SETTINGS-FROM-THE-ARCHIVE", false}}), "SETTINGS");
+            std::ofstream(zip, std::ios::binary)
+                << test::corrupt_stored_data(test::make_zip(
+                                                 {{"WTF/Account/Macros.txt", "SETTINGS-FROM-THE-ARCHIVE", false}}),
+                                             "SETTINGS");
             auto r = restore_wtf(install.string(), zip.string());
             answer = r.ok() ? "restored" : r.error().message();
             expected = "i/o error: WTF/Account/Macros.txt: CRC error";
