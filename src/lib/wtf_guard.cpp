@@ -23,7 +23,9 @@ constexpr std::chrono::milliseconds kRecoveryWait{10'000};
 
 std::string WtfRefusal::text() const {
     switch (cause) {
-        case Cause::Busy: return path_text(path) + ": a restore or backup of WTF is running";
+        case Cause::Busy:
+            return path_text(path) + (use == WtfUse::Change ? ": a restore or backup of WTF is running"
+                                                            : ": a restore of WTF is running");
         case Cause::Unusable: return path_text(path) + ": " + os_error_text(errnum);
         case Cause::Unrecovered:
             return "an interrupted restore of WTF could not be put right: " + path_text(path) + ": " +
@@ -39,17 +41,17 @@ std::filesystem::path wtf_commit_record(const std::filesystem::path& install_fol
 Result<WtfGuard, WtfRefusal> WtfGuard::hold(const std::filesystem::path& install_folder, WtfUse use) {
     const std::filesystem::path wtf = install_folder / "WTF";
     UniqueFd lock(::open(install_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!lock) return Err(WtfRefusal{WtfRefusal::Cause::Unusable, install_folder, errno});
+    if (!lock) return Err(WtfRefusal{WtfRefusal::Cause::Unusable, install_folder, errno, use});
     const LockMode mode = use == WtfUse::Change ? LockMode::Exclusive : LockMode::Shared;
     if (const int locked = lock_without_waiting(lock.get(), mode); locked == EWOULDBLOCK) {
-        return Err(WtfRefusal{WtfRefusal::Cause::Busy, wtf, locked});
+        return Err(WtfRefusal{WtfRefusal::Cause::Busy, wtf, locked, use});
     } else if (locked != 0) {
-        return Err(WtfRefusal{WtfRefusal::Cause::Unusable, install_folder, locked});
+        return Err(WtfRefusal{WtfRefusal::Cause::Unusable, install_folder, locked, use});
     }
     if (auto recovered = recover_commit(wtf_commit_record(install_folder), kRecoveryWait); !recovered) {
         const SwapFailure& e = recovered.error();
-        if (e.errnum == EWOULDBLOCK) return Err(WtfRefusal{WtfRefusal::Cause::Busy, wtf, e.errnum});
-        return Err(WtfRefusal{WtfRefusal::Cause::Unrecovered, e.path, e.errnum});
+        if (e.errnum == EWOULDBLOCK) return Err(WtfRefusal{WtfRefusal::Cause::Busy, wtf, e.errnum, use});
+        return Err(WtfRefusal{WtfRefusal::Cause::Unrecovered, e.path, e.errnum, use});
     }
     return WtfGuard(std::move(lock));
 }

@@ -36,8 +36,10 @@ struct WtfRefusal {
     Cause cause = Cause::Busy;
     std::filesystem::path path;  // WTF for Busy, else the file or folder that failed
     int errnum = 0;
+    WtfUse use = WtfUse::Change;  // what it was asked for
 
-    // "{WTF}: a restore or backup of WTF is running"; "{path}: {system text}"; "an interrupted
+    // "{WTF}: a restore or backup of WTF is running" (to a restore; to a reader only a restore
+    // can be: "{WTF}: a restore of WTF is running"); "{path}: {system text}"; "an interrupted
     // restore of WTF could not be put right: {path}: {system text}".
     std::string text() const;
 };

@@ -31,8 +31,9 @@ namespace fs = std::filesystem;
 using namespace testing_commit;
 using test::FolderContents;
 
-std::string busy_text(const CommitFixture& wtf) {
-    return "i/o error: " + (fs::canonical(wtf.install()) / "WTF").string() + ": a restore or backup of WTF is running";
+// What a restore, or a backup, is told while a restore runs.
+std::string busy_text(const CommitFixture& wtf, const std::string& running = "a restore or backup") {
+    return "i/o error: " + (fs::canonical(wtf.install()) / "WTF").string() + ": " + running + " of WTF is running";
 }
 
 template <typename R>
@@ -62,9 +63,10 @@ TEST(OneAtATime, TwoRestoresStartedTogetherLeaveOneArchiveWholly) {
     CommitFixture wtf;
     const auto restore = [&](const fs::path& archive) {
         return [&wtf, archive] {
-            return outcome(restore_wtf(wtf.root(), archive.string(), seams_for(Disk::Ordinary, [](CommitStep, std::size_t) {
-                                           std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                                       })));
+            return outcome(
+                restore_wtf(wtf.root(), archive.string(), seams_for(Disk::Ordinary, [](CommitStep, std::size_t) {
+                                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                            })));
         };
     };
     test::WaitingChild first(restore(wtf.archive()));
@@ -104,15 +106,15 @@ TEST_P(BackupDuringACommit, IsRefusedAsBusyAndWritesNoArchive) {
     const DuringACommit& row = GetParam();
     CommitFixture wtf;
     std::optional<std::string> backup;
-    auto restored = restore_wtf(wtf.root(), wtf.archive().string(),
-                                seams_for(row.disk, [&](CommitStep step, std::size_t index) {
-                                    if (step == row.step && index == row.index && !backup) {
-                                        backup = outcome(write_wtf_zip(wtf.root(), wtf.backup().string()));
-                                    }
-                                }));
+    auto restored =
+        restore_wtf(wtf.root(), wtf.archive().string(), seams_for(row.disk, [&](CommitStep step, std::size_t index) {
+                        if (step == row.step && index == row.index && !backup) {
+                            backup = outcome(write_wtf_zip(wtf.root(), wtf.backup().string()));
+                        }
+                    }));
     ASSERT_TRUE(restored.ok()) << restored.error().message();
     ASSERT_TRUE(backup.has_value());
-    EXPECT_EQ(*backup, busy_text(wtf));
+    EXPECT_EQ(*backup, busy_text(wtf, "a restore"));
     EXPECT_FALSE(fs::exists(wtf.backup()));
     EXPECT_EQ(wtf.now(), wtf.new_state());
 
@@ -130,10 +132,34 @@ TEST_P(BackupDuringACommit, IsRefusedAsBusyAndWritesNoArchive) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, BackupDuringACommit,
-    ::testing::Values(DuringACommit{"WithoutHardLinks_OldFileKept0", Disk::WithoutHardLinks, CommitStep::OldFileKept, 0},
+    ::testing::Values(DuringACommit{"WithoutHardLinks_OldFileKept0", Disk::WithoutHardLinks, CommitStep::OldFileKept,
+                                    0},
                       DuringACommit{"Ordinary_NewFileIn1", Disk::Ordinary, CommitStep::NewFileIn, 1},
                       DuringACommit{"Ordinary_OldFileRemoved2", Disk::Ordinary, CommitStep::OldFileRemoved, 2}),
     test::RowName());
+
+// Play pressed while a restore swaps the files: the game would read half of each archive.
+TEST(OneAtATime, TheGameIsNotStartedInTheMiddleOfARestore) {
+    CommitFixture wtf;
+    TempDir scratch;
+    fs::copy_file(scratch.write("Wow.exe", "MZ"), wtf.install() / "Wow.exe");
+    const fs::path wine_record = scratch.path() / "wine-record.txt";
+    ScopedEnv wine("WINE", test::fake_wine().string());
+    ScopedEnv record("FAKE_WINE_LOG", wine_record.string());
+    auto app = std::make_shared<test::RecordingApp>();
+    std::optional<std::string> launched;
+    auto restored = restore_wtf(wtf.root(), wtf.archive().string(),
+                                seams_for(Disk::Ordinary, [&](CommitStep step, std::size_t index) {
+                                    if (step == CommitStep::NewFileIn && index == 1 && !launched) {
+                                        launched = outcome(launch::launch_game(wtf.root(), {}, app));
+                                    }
+                                }));
+    ASSERT_TRUE(restored.ok()) << restored.error().message();
+    EXPECT_EQ(launched, "couldn't start Wow.exe: " + (fs::canonical(wtf.install()) / "WTF").string() +
+                            ": a restore of WTF is running");
+    EXPECT_EQ(app->count(), 0u);
+    EXPECT_FALSE(fs::exists(wine_record)) << "the game never ran";
+}
 
 class LaunchAfterAKilledCommit : public ::testing::TestWithParam<DuringACommit> {};
 
@@ -159,11 +185,12 @@ TEST_P(LaunchAfterAKilledCommit, TheGameStartsOnWtfPutBackWhole) {
     EXPECT_TRUE(app->wait_for(0).has_value()) << "the game ran and ended";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, LaunchAfterAKilledCommit,
-    ::testing::Values(DuringACommit{"WithoutHardLinks_OldFileKept1", Disk::WithoutHardLinks, CommitStep::OldFileKept, 1},
-                      DuringACommit{"Ordinary_NewFileIn2", Disk::Ordinary, CommitStep::NewFileIn, 2}),
-    test::RowName());
+INSTANTIATE_TEST_SUITE_P(Steps, LaunchAfterAKilledCommit,
+                         ::testing::Values(DuringACommit{"WithoutHardLinks_OldFileKept1", Disk::WithoutHardLinks,
+                                                         CommitStep::OldFileKept, 1},
+                                           DuringACommit{"Ordinary_NewFileIn2", Disk::Ordinary, CommitStep::NewFileIn,
+                                                         2}),
+                         test::RowName());
 
 // A killed commit that cannot be put right (a folder the player made immutable) fails the next
 // command with the path and why, rather than packing or restoring over a mixed WTF; once the
@@ -180,7 +207,7 @@ TEST(KilledCommitThatCannotBePutRight, FailsTheNextCommandNamingThePath) {
     if (std::system(("chattr -i '" + account.string() + "'").c_str()) != 0) ADD_FAILURE() << "chattr -i failed";
 
     const std::string start = "i/o error: an interrupted restore of WTF could not be put right: " +
-                               (fs::canonical(wtf.install()) / "WTF/Account/A.lua").string() + ": ";
+                              (fs::canonical(wtf.install()) / "WTF/Account/A.lua").string() + ": ";
     for (const std::string& failed : {outcome(backup), outcome(restore)}) {
         EXPECT_EQ(failed.substr(0, start.size()), start);
         EXPECT_TRUE(failed.ends_with("Operation not permitted (os error 1)")) << failed;

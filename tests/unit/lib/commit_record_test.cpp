@@ -27,7 +27,8 @@ std::vector<CommitEntry> two_staged(const TempDir& dir) {
     dir.write("WTF/Config.wtf.brisvale-4242-1f-0", "new config");
     dir.write("WTF/New.lua.brisvale-4242-2f-1", "new file");
     const fs::path wtf = dir.path() / "WTF";
-    return {{wtf / "Config.wtf", wtf / "Config.wtf.brisvale-4242-1f-0", wtf / "Config.wtf.brisvale-old-4242-3f-2", true},
+    return {{wtf / "Config.wtf", wtf / "Config.wtf.brisvale-4242-1f-0", wtf / "Config.wtf.brisvale-old-4242-3f-2",
+             true},
             {wtf / "New.lua", wtf / "New.lua.brisvale-4242-2f-1", wtf / "New.lua.brisvale-old-4242-4f-3", false}};
 }
 
