@@ -26,6 +26,8 @@ namespace fs = std::filesystem;
 constexpr std::string_view kHeader = "brisvale commit record 1\n";
 constexpr std::string_view kEnd = "end\n";
 
+// `path` as the record keeps it: relative to the record's folder when it lies under it, so that
+// the record still holds when that folder is moved or reached by another spelling.
 std::string stored_path(const fs::path& path, const fs::path& folder) {
     const fs::path inside = path.lexically_relative(folder);
     if (!inside.empty() && *inside.begin() != ".." && *inside.begin() != ".") return inside.native();
@@ -38,7 +40,8 @@ struct Parsed {
 };
 
 // Whether the paths of `e` are those a commit gives: its staged and kept files beside its target
-// under their own forms. Nothing else is ever renamed or removed from a record's word.
+// under their own forms. Nothing but a target and those two names beside it is ever renamed or
+// removed on a record's word.
 bool well_formed(const CommitEntry& e) {
     const fs::path folder = e.target.parent_path();
     return e.target.has_filename() && e.staged.parent_path() == folder && e.kept.parent_path() == folder &&
