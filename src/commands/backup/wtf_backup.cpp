@@ -12,15 +12,16 @@
 
 #include "commands/backup/folder_walk.h"
 #include "lib/files/file_id.h"
-#include "lib/files/locked_file.h"
 #include "lib/files/open_regular.h"
 #include "lib/files/replace_file.h"
 #include "lib/files/unique_fd.h"
+#include "lib/files/working_leftovers.h"
 #include "lib/files/working_names.h"
 #include "lib/game_folder.h"
 #include "lib/install_path.h"
 #include "lib/os_error.h"
 #include "lib/text/echo_cut.h"
+#include "lib/wtf_guard.h"
 #include "lib/zip/zip_writer.h"
 
 namespace brisvale::backup {
@@ -120,9 +121,7 @@ public:
     Status<BackupError> other(int folder_fd, const std::string& name, const std::string& path,
                               const struct stat& st) override {
         if (is_working_name(name)) {
-            if (S_ISREG(st.st_mode) && is_locked_working_name(name)) {
-                (void)remove_unheld_at(folder_fd, name, Strays::Keep);
-            }
+            if (S_ISREG(st.st_mode)) remove_working_leftover_at(folder_fd, name);
             return ok_unit;
         }
         // Links are left out; of the rest only regular files are packed: reading a pipe or a
@@ -226,6 +225,10 @@ Result<BackupResult, BackupError> write_wtf_zip(std::string_view install_dir, st
     if (!root) return Err(BackupError{BackupErrorKind::InstallDirInvalid, root.error()});
     auto wtf = join_under_root(root.value(), "WTF");
     if (!wtf) return Err(BackupError{BackupErrorKind::UnsafePath, wtf.error().message()});
+    // No restore swaps files in WTF while it is packed; one killed in its commit is put right
+    // first, so what is packed is WTF wholly as it was before that restore, or wholly after it.
+    auto held = WtfGuard::hold(root.value(), WtfUse::Read);
+    if (!held) return Err(BackupError{BackupErrorKind::Io, held.error().text()});
     struct stat wtf_st {};
     if (::stat(wtf.value().c_str(), &wtf_st) != 0) return Err(BackupError{BackupErrorKind::NoWtf, {}});
 

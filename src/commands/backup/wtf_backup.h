@@ -37,9 +37,13 @@ struct BackupResult {
 // removed by the next one there; an `out_path` that is a link stays one, the file it leads to
 // replaced; a folder there is refused before anything is packed; an `out_path` inside WTF is not
 // packed into itself. The launcher's own working files in WTF (a killed restore's staged files
-// among them) are never packed, and those no writer holds any more are removed. A file of 4 GiB
-// less one byte or more cannot be packed: a first pass over WTF looks at every size before any
-// file is opened, and refuses it, naming it. Every failure names the path it concerns.
+// and the old files its commit kept among them) are never packed, and those no writer holds any
+// more are removed, a kept old file only once its target holds a file again. Backups hold WTF
+// together (WtfGuard): while a restore runs, a backup is refused as busy before anything is
+// written, and a restore killed in its commit is put right first, so that WTF is packed wholly as
+// it was before that restore or wholly after it. A file of 4 GiB less one byte or more cannot be
+// packed: a first pass over WTF looks at every size before any file is opened, and refuses it,
+// naming it. Every failure names the path it concerns.
 struct BackupHooks {
     // Called with each file's path once the walk has listed and looked at it, just before the
     // file is opened for its bytes: tests change the file there, as the game may while a backup

@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "commands/backup/folder_walk.h"
-#include "lib/files/locked_file.h"
 #include "lib/files/staged_files.h"
 #include "lib/files/unique_fd.h"
+#include "lib/files/working_leftovers.h"
 #include "lib/files/working_names.h"
 #include "lib/files/write_all.h"
 #include "lib/game_folder.h"
 #include "lib/install_path.h"
 #include "lib/os_error.h"
+#include "lib/wtf_guard.h"
 #include "lib/zip/zip_reader.h"
 
 namespace brisvale::backup {
@@ -87,14 +88,15 @@ private:
 };
 
 // Removes the launcher's working files in WTF that their writers lock and nobody holds any more:
-// what a restore (or a replacement) killed while it wrote left there. Best effort: what cannot
-// be walked keeps its leftovers, and the restore goes on.
+// what a restore (or a replacement) killed while it wrote left there, once its commit was put
+// right (remove_working_leftover_at). Best effort: what cannot be walked keeps its leftovers, and
+// the restore goes on.
 class LeftoverSweep : public WalkVisitor {
 public:
     Status<BackupError> folder(const std::string&) override { return ok_unit; }
     Status<BackupError> other(int folder_fd, const std::string& name, const std::string&,
                               const struct stat& st) override {
-        if (S_ISREG(st.st_mode) && is_locked_working_name(name)) (void)remove_unheld_at(folder_fd, name, Strays::Keep);
+        if (S_ISREG(st.st_mode)) remove_working_leftover_at(folder_fd, name);
         return ok_unit;
     }
     bool leaves_out_what_is_closed() const override { return true; }
@@ -110,9 +112,13 @@ void remove_leftovers_in(const fs::path& root, const fs::path& wtf) {
 
 }  // namespace
 
-Result<std::uint32_t, BackupError> restore_wtf(std::string_view install_dir, std::string_view zip_path) {
+Result<std::uint32_t, BackupError> restore_wtf(std::string_view install_dir, std::string_view zip_path,
+                                               const CommitSeams& seams) {
     auto root = canonical_install_dir(install_dir);
     if (!root) return Err(BackupError{BackupErrorKind::InstallDirInvalid, root.error()});
+    // WTF is ours alone until the restore ends; what a killed restore left is put right first.
+    auto held = WtfGuard::hold(root.value(), WtfUse::Change);
+    if (!held) return Err(io_error(held.error().text()));
 
     // The player's own choice of archive: a link there is followed, a named pipe not waited on.
     auto archive = zip::ZipReader::open(fs::path(std::string(zip_path)), Links::Follow);
@@ -130,7 +136,8 @@ Result<std::uint32_t, BackupError> restore_wtf(std::string_view install_dir, std
     // are whole do they replace their targets, together. Any failure leaves every old file as it
     // was and takes away the staged files and the folders made for them.
     CreatedFolders folders;  // declared first: taken away after the staged files inside them
-    StagedFiles staged;
+    const fs::path record = wtf_commit_record(root.value());
+    StagedFiles staged(record, seams);
     std::uint32_t written = 0;
     for (std::size_t index = 0; index < archive->entry_count(); ++index) {
         auto info = archive->entry(index);
@@ -166,7 +173,12 @@ Result<std::uint32_t, BackupError> restore_wtf(std::string_view install_dir, std
         }
         ++written;
     }
-    if (auto committed = staged.commit(); !committed) return Err(io_error(os_error_text(committed.error())));
+    if (auto committed = staged.commit(); !committed) {
+        const SwapFailure& why = committed.error();
+        // The file that could not be put in place (or the record that could not be written).
+        if (!why.path.empty()) return Err(write_error(why.path, why.errnum));
+        return Err(io_error(os_error_text(why.errnum)));
+    }
     folders.keep();
     return written;
 }

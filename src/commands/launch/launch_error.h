@@ -9,6 +9,7 @@ enum class LaunchErrorKind {
     ExeMissing,       // carries nothing
     SpawnFailed,      // carries "{exe path}: {os error}"
     UnsafePath,       // carries the install-path guard's message
+    WtfNotReady,      // carries why WTF could not be read: a restore runs, or a killed one's mend failed
 };
 
 struct LaunchError {

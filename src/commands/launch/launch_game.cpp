@@ -10,6 +10,7 @@
 #include "lib/game_folder.h"
 #include "lib/install_path.h"
 #include "lib/log/log.h"
+#include "lib/wtf_guard.h"
 
 namespace brisvale::launch {
 namespace {
@@ -61,6 +62,12 @@ Status<LaunchError> launch_game(std::string_view install_dir, const std::vector<
     if (!exe) return Err(LaunchError{LaunchErrorKind::UnsafePath, exe.error().message()});
 
     if (!is_regular_file_following_links(exe.value())) return Err(LaunchError{LaunchErrorKind::ExeMissing, {}});
+
+    // The game starts on WTF wholly as a restore left it: not while one swaps its files, and not
+    // before what a killed one left is put right. Held until the game exists; backups may read
+    // WTF beside the game, and a restore may run once it has started, as before.
+    auto wtf = WtfGuard::hold(root.value(), WtfUse::Read);
+    if (!wtf) return Err(LaunchError{LaunchErrorKind::WtfNotReady, wtf.error().text()});
 
     log::info(kLaunchTarget, "spawning Wow.exe",
               {log::text("exe", path_text(exe.value())), log::text("cwd", path_text(root.value())),

@@ -22,6 +22,8 @@ inline constexpr std::string_view kGameClosedEvent = "game:closed";
 // Starts Wow.exe from the canonical install folder, with that folder as working folder and `args`
 // in order, and returns as soon as the process exists. A thread of its own then waits for the
 // game and emits "game:closed" through `app` once it ends. Nothing guards against a second launch.
+// The game is not started while a restore of WTF runs, nor before a restore killed in its commit
+// is put right (WtfGuard): "couldn't start Wow.exe: {why}".
 Status<LaunchError> launch_game(std::string_view install_dir, const std::vector<std::string>& args,
                                 std::shared_ptr<AppHandle> app);
 

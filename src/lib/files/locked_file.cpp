@@ -34,10 +34,11 @@ bool named_here(int fd, const std::filesystem::path& path, struct stat* named_ou
 
 }  // namespace
 
-int lock_without_waiting(int fd) {
+int lock_without_waiting(int fd, LockMode mode) {
+    const int operation = mode == LockMode::Shared ? LOCK_SH : LOCK_EX;
     int rc;
     do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        rc = ::flock(fd, operation | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc == 0) return 0;
     return locks_unsupported(errno) ? 0 : errno;
@@ -116,7 +117,10 @@ bool remove_unheld_at(int folder_fd, const std::filesystem::path& name, Strays s
     return false;
 }
 
-void remove_unheld_in(const std::filesystem::path& folder, bool (*is_leftover)(std::string_view name)) {
+namespace {
+
+template <typename IsLeftover>
+void remove_unheld_listed(const std::filesystem::path& folder, const IsLeftover& is_leftover) {
     UniqueFd held(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!held) return;
     std::vector<std::string> names;
@@ -127,11 +131,21 @@ void remove_unheld_in(const std::filesystem::path& folder, bool (*is_leftover)(s
         if (!listing) return;
         listed.release();  // the listing owns it now
         while (const dirent* d = ::readdir(listing)) {
-            if (is_leftover(d->d_name)) names.emplace_back(d->d_name);
+            if (is_leftover(held.get(), d->d_name)) names.emplace_back(d->d_name);
         }
         ::closedir(listing);
     }
     for (const auto& name : names) remove_unheld_at(held.get(), name, Strays::Keep);
+}
+
+}  // namespace
+
+void remove_unheld_in(const std::filesystem::path& folder, bool (*is_leftover)(std::string_view name)) {
+    remove_unheld_listed(folder, [is_leftover](int, std::string_view name) { return is_leftover(name); });
+}
+
+void remove_unheld_in(const std::filesystem::path& folder, bool (*is_leftover)(int folder_fd, std::string_view name)) {
+    remove_unheld_listed(folder, is_leftover);
 }
 
 }  // namespace brisvale

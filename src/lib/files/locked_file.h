@@ -22,9 +22,13 @@ struct LockRefusal {
     FileError file;
 };
 
-// Takes an exclusive flock on `fd` without waiting: 0 once it is held, or where the file system
-// has no locks at all; otherwise the errno (EWOULDBLOCK: another holds it).
-int lock_without_waiting(int fd);
+// Whether a lock keeps every other holder out, or only the exclusive ones.
+enum class LockMode { Exclusive, Shared };
+
+// Takes a flock on `fd` without waiting, exclusive unless `mode` says otherwise: 0 once it is
+// held, or where the file system has no locks at all; otherwise the errno (EWOULDBLOCK: another
+// holds it).
+int lock_without_waiting(int fd, LockMode mode = LockMode::Exclusive);
 
 // What a sweep of working files does with what it finds at a working file's name besides a
 // regular file it can lock: a symbolic link, a special file, or a file it cannot even read.
@@ -47,6 +51,8 @@ bool remove_unheld_at(int folder_fd, const std::filesystem::path& name, Strays s
 // holds (remove_unheld_at, strays kept): the leftovers of one kind of working file, whatever
 // target each was for.
 void remove_unheld_in(const std::filesystem::path& folder, bool (*is_leftover)(std::string_view name));
+// The same where telling a leftover takes a look at the folder, open on `folder_fd`, too.
+void remove_unheld_in(const std::filesystem::path& folder, bool (*is_leftover)(int folder_fd, std::string_view name));
 
 class LockedFile {
 public:

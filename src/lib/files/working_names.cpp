@@ -3,14 +3,15 @@
 #include <climits>
 #include <string>
 
+#include "lib/files/commit_record.h"
 #include "lib/files/replace_file.h"
 #include "lib/files/temp_sibling.h"
 
 namespace brisvale {
 namespace {
 
-// The endings of the fixed-name temporaries, each after a name of at least one character.
-constexpr std::string_view kFixedEndings[] = {kRewriteMark, kExtractMark};
+// The endings of the working files of a fixed name, each after a name of at least one character.
+constexpr std::string_view kFixedEndings[] = {kRewriteMark, kExtractMark, kCommitRecordMark};
 
 // The longest a UTF-8 sequence runs on after its first byte.
 constexpr std::size_t kMostContinuationBytes = 3;
@@ -40,7 +41,8 @@ std::filesystem::path with_working_ending(const std::filesystem::path& file, std
 }
 
 bool is_locked_working_name(std::string_view name) {
-    return has_sibling_form(name, kSiblingMark) || has_sibling_form(name, kReplacementMark);
+    return has_sibling_form(name, kSiblingMark) || has_sibling_form(name, kReplacementMark) ||
+           has_sibling_form(name, kKeptMark);
 }
 
 bool is_working_name(std::string_view name) {

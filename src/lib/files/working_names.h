@@ -23,16 +23,21 @@ std::filesystem::path with_working_ending(const std::filesystem::path& file, std
 inline constexpr std::string_view kRewriteMark = ".brisvale-tmp";
 // Ends the name of an archive entry's staging file while the client is extracted.
 inline constexpr std::string_view kExtractMark = ".brisvale-extract";
+// Ends the name of the record a commit of many files keeps while it swaps them (CommitRecord),
+// removed only by that commit or by the run that puts a killed one right.
+inline constexpr std::string_view kCommitRecordMark = ".brisvale-commit";
 
 // Whether `name` is a working file that its writer locks from its creation until it is in place
 // or gone, so that a sweep may remove it once no writer holds it (remove_unheld_at): a new file
-// staged by StagedFiles or an old one it keeps while it commits ("{name}.brisvale-{pid}-{stamp}-{n}"),
-// or a replacement's new file ("{name}.brisvale-new-{pid}-{stamp}-{n}").
+// staged by StagedFiles ("{name}.brisvale-{pid}-{stamp}-{n}"), an old one it keeps while it
+// commits ("{name}.brisvale-old-{pid}-{stamp}-{n}", which a sweep removes only once its target
+// holds a file again: kept_file_replaced), or a replacement's new file
+// ("{name}.brisvale-new-{pid}-{stamp}-{n}").
 bool is_locked_working_name(std::string_view name);
 
-// Whether `name` is any working file of the launcher: those above, and the temporaries of a fixed
+// Whether `name` is any working file of the launcher: those above, the temporaries of a fixed
 // name that their one writer empties and reuses, which nobody else may remove (kRewriteMark,
-// kExtractMark).
+// kExtractMark), and a commit's record (kCommitRecordMark).
 bool is_working_name(std::string_view name);
 
 }  // namespace brisvale

@@ -162,7 +162,8 @@ TEST(Restore, AnEntryThatCannotReplaceItsTargetChangesNothing) {
     write_archive(zip, {{"WTF/Config.wtf", "new config"}, {"WTF/New.txt", "new"}, {"WTF/Account", "a file"}});
     auto r = restore_wtf(install.path().string(), zip.string());
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().message(), "i/o error: Is a directory (os error 21)");
+    EXPECT_EQ(r.error().message(),
+              "i/o error: " + (install.path() / "WTF" / "Account").string() + ": Is a directory (os error 21)");
     EXPECT_EQ(install.read("WTF/Config.wtf"), "old config");
     EXPECT_EQ(files_under(install.path()), (std::vector<std::string>{"WTF/Account/kept.txt", "WTF/Config.wtf"}));
 }
@@ -183,7 +184,7 @@ TEST(Restore, ARenameThatFailsPutsTheReplacedFilesBack) {
     auto r = restore_wtf(install.path().string(), zip.string());
     if (std::system(("chattr -i '" + locked.string() + "'").c_str()) != 0) ADD_FAILURE() << "chattr -i failed";
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().message(), "i/o error: Operation not permitted (os error 1)");
+    EXPECT_EQ(r.error().message(), "i/o error: " + locked.string() + ": Operation not permitted (os error 1)");
     EXPECT_EQ(install.read("WTF/Config.wtf"), "old config");
     EXPECT_EQ(install.read("WTF/Locked.txt"), "locked");
     EXPECT_EQ(files_under(install.path()), (std::vector<std::string>{"WTF/Config.wtf", "WTF/Locked.txt"}));

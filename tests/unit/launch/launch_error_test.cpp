@@ -13,6 +13,7 @@ TEST(LaunchErrorText, EveryKindRendersItsFixedText) {
         {LaunchErrorKind::ExeMissing, "Wow.exe not found in install folder \xE2\x80\x94 is this the right directory?"},
         {LaunchErrorKind::SpawnFailed, "couldn't start Wow.exe: {x}"},
         {LaunchErrorKind::UnsafePath, "unsafe path: {x}"},
+        {LaunchErrorKind::WtfNotReady, "couldn't start Wow.exe: {x}"},
     });
 }
 
