@@ -74,7 +74,9 @@ TEST_F(SignOutCommand, ForgetsTheSessionHereBeforeTheSiteAnswers) {
         const std::size_t told = testing::requests_to("/launcher_api/logout");
 
         const auto started = std::chrono::steady_clock::now();
-        auto out = std::async(std::launch::async, [&] { return call(auth_logout, "auth_logout", {{"cmsBase", base}}); });
+        auto out = std::async(std::launch::async, [&] {
+            return call(auth_logout, "auth_logout", {{"cmsBase", base}});
+        });
         const bool answered = out.wait_until(started + 1500ms) == std::future_status::ready;
         EXPECT_TRUE(answered) << c.name << ": the sign-out still waits for the site";
         EXPECT_EQ(loaded_cookie(), "<none>") << c.name;
