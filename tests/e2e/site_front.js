@@ -8,7 +8,8 @@ const html = { "content-type": "text/html" };
 
 /**
  * What the front answers itself in each mode, instead of passing the request on (false: passed
- * on). "up" passes everything on; "down" closes the port (connections are refused).
+ * on). "up" passes everything on; "down" closes the port (connections are refused). `hold` keeps
+ * a connection open without an answer until the mode changes.
  */
 const MODES = {
   // Every request: the connection dropped without an answer (a site that cannot be reached, whose
@@ -28,6 +29,20 @@ const MODES = {
     if (req.url !== "/launcher_api/me") return false;
     res.writeHead(403, json);
     res.end(JSON.stringify({ error: "session_expired" }));
+    return true;
+  },
+  // The points request (the header's points): refused with the site framework's standard answer
+  // to an action the session may not take.
+  "points-unauthorized": (req, res) => {
+    if (req.url !== "/launcher_api/account/points") return false;
+    res.writeHead(403, json);
+    res.end(JSON.stringify({ message: "This action is unauthorized." }));
+    return true;
+  },
+  // Every request: taken and never answered (a site that hangs); held until the mode changes or
+  // the front stops.
+  silent: (req, res, hold) => {
+    hold(req.socket);
     return true;
   },
   // The account request: sent on to the site's HTML sign-in page, as a site framework does with a
@@ -52,8 +67,13 @@ const MODES = {
 export async function startSiteFront(target) {
   let mode = "up";
   const answered = Object.fromEntries(Object.keys(MODES).map((m) => [m, 0]));
+  const held = new Set();
+  const hold = (socket) => {
+    held.add(socket);
+    socket.on("close", () => held.delete(socket));
+  };
   const server = createServer((req, res) => {
-    if (MODES[mode]?.(req, res)) {
+    if (MODES[mode]?.(req, res, hold)) {
       answered[mode]++;
       return;
     }
@@ -76,6 +96,7 @@ export async function startSiteFront(target) {
     origin: `http://127.0.0.1:${port}`,
     answered,
     async set(next) {
+      for (const socket of held) socket.destroy();
       if (next === "down" && server.listening) await close();
       if (next !== "down" && !server.listening) await listen(port);
       mode = next;

@@ -1,3 +1,4 @@
+import { waitFor } from "@testing-library/react";
 import { beforeEach, describe, expect, it } from "vitest";
 import { appConfig } from "../config";
 import { useAuthStore } from "../stores/auth";
@@ -60,6 +61,28 @@ describe("cmsRequest", () => {
     late.reject("CMS returned 401: {}");
     expect(await request).toBe("CMS returned 401: {}");
     expect(useAuthStore.getState().username).toBe("bram");
+    expect(bridge.callNames()).not.toContain("auth_logout");
+  });
+
+  it("a refused session is signed out natively before the account is cleared, once for all its refused requests", async () => {
+    signedIn();
+    const signingOut = deferred<null>();
+    bridge.handle("auth_logout", () => signingOut.promise);
+    bridge.handle("cms_fetch", (args) =>
+      Promise.reject(
+        args.path.endsWith("points") ? "CMS returned 401: {}" : "CMS returned 403: This action is unauthorized.",
+      ),
+    );
+    const points = cmsRequest("GET", "/launcher_api/account/points").catch((e) => e);
+    const news = cmsRequest("GET", "/launcher_api/news").catch((e) => e);
+    await waitFor(() => expect(bridge.callNames()).toContain("auth_logout"));
+    expect(useAuthStore.getState().username).toBe("ayla");
+    signingOut.resolve(null);
+    expect(await points).toBe("CMS returned 401: {}");
+    expect(await news).toBe("CMS returned 403: This action is unauthorized.");
+    expect(useAuthStore.getState().username).toBeNull();
+    expect(bridge.callNames()).toEqual(["cms_fetch", "cms_fetch", "auth_logout"]);
+    expect(bridge.callsOf("auth_logout")[0].args).toEqual({ cmsBase: appConfig.cmsBase });
   });
 });
 

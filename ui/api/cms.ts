@@ -2,7 +2,7 @@
 // the native gateway with the site's origin; pages reach the web API only through cmsApi.
 
 import { appConfig } from "../config";
-import { isCurrentSession, sessionMark, useAuthStore } from "../stores/auth";
+import { isCurrentSession, sessionMark, useAuthStore, type SessionMark } from "../stores/auth";
 import { invokeCommand } from "./bridge";
 import type { JsonValue, LoginResult, NativeLoginResult } from "./types";
 import type * as v from "valibot";
@@ -41,10 +41,10 @@ export function siteFailureOf(error: unknown): SiteFailure {
 }
 
 /**
- * Sends one web API request through the native gateway. On failure a session-ending error clears
- * the account state (the session gate then shows the sign-in page), as long as the session it was
- * sent in is still the current one: an ended session says nothing about the account signed in
- * (or being signed in) since. The very same error value is thrown on in every case.
+ * Sends one web API request through the native gateway. On failure a session-ending error ends
+ * that session, here and natively (endRefusedSession), before the error goes on; an ended session
+ * says nothing about the account signed in (or being signed in) since, so only a request sent in
+ * the current session ends anything. The very same error value is thrown on in every case.
  */
 export async function cmsRequest<T = unknown>(method: HttpMethod, path: string, body?: JsonValue): Promise<T> {
   const session = sessionMark();
@@ -57,9 +57,44 @@ export async function cmsRequest<T = unknown>(method: HttpMethod, path: string, 
     });
     return result as T;
   } catch (error) {
-    if (isSessionEndingError(error) && isCurrentSession(session)) useAuthStore.getState().clear();
+    if (isSessionEndingError(error)) await endRefusedSession(session);
     throw error;
   }
+}
+
+/** The sign-out of the latest session that the site refused, and that session. */
+let refusal: { session: SessionMark; signedOut: Promise<boolean> } | null = null;
+
+/**
+ * Ends `session`, which the web site has refused (isSessionEndingError), if it is still the current
+ * one. The native side keeps its cookie on a refusal, and the next start would sign in with it: so
+ * the session is signed out there first, through the sign-out the player's own goes through (its
+ * failure ignored), and only then is the account state cleared, which shows the sign-in page; not
+ * if another sign-in or sign-out has been sent in the meantime. A session is signed out once,
+ * however many of its requests were refused: the same promise answers each. Resolves with true when
+ * it ended `session` so, false when that session was over already.
+ */
+export function endRefusedSession(session: SessionMark): Promise<boolean> {
+  if (refusal && sameSession(refusal.session, session)) return refusal.signedOut;
+  if (!isCurrentSession(session)) return Promise.resolve(false);
+  const signingOut = authLogout();
+  const afterSignOut = sessionMark();
+  const signedOut = signingOut.then(
+    () => clearIfCurrent(afterSignOut),
+    () => clearIfCurrent(afterSignOut),
+  );
+  refusal = { session, signedOut };
+  return signedOut;
+}
+
+function sameSession(a: SessionMark, b: SessionMark): boolean {
+  return a.session === b.session && a.changesSent === b.changesSent;
+}
+
+function clearIfCurrent(mark: SessionMark): boolean {
+  if (!isCurrentSession(mark)) return false;
+  useAuthStore.getState().clear();
+  return true;
 }
 
 export function cmsGet<T = unknown>(path: string): Promise<T> {

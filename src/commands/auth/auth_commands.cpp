@@ -65,7 +65,8 @@ CommandReply auth_logout(const CommandArgs& args, AppHandle&) {
     auto taken = take(args, text("cmsBase"));
     if (!taken) return Err(std::move(taken).error());
     auto& [cms_base] = *taken;
-    if (auto ended = logout(cms_base); !ended) return Err(ended.error().message());
+    // The player's sign-out holds once the session is forgotten here; the site is told after.
+    if (auto ended = logout_telling_site_later(cms_base); !ended) return Err(ended.error().message());
     return Json(nullptr);
 }
 

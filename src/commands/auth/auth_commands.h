@@ -14,9 +14,11 @@
 //      "credential store error: {}".
 //  auth_login_2fa(cmsBase, pendingToken, code, username: text, remember: bool) ->
 //      {"kind":"ok","username":...}. Errors: the above, "2FA code required or invalid".
-//  auth_logout(cmsBase: text) -> null. Once its argument is read, fails only with "credential
-//      store error: the remembered session could not be forgotten: {}" (the keyring refused the
-//      delete and it could not be kept for later either); the memory slot is emptied regardless.
+//  auth_logout(cmsBase: text) -> null, once the session is forgotten here (keyring and memory);
+//      the site is then told on a thread of its own, its answer ignored. Once its argument is
+//      read, fails only with "credential store error: the remembered session could not be
+//      forgotten: {}" (the keyring refused the delete and it could not be kept for later either);
+//      the memory slot is emptied, and the site told, regardless.
 //  auth_has_token() -> true / false. Never fails; sends nothing.
 #include "lib/bridge/command_spec.h"
 

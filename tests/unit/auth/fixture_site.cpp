@@ -156,6 +156,42 @@ std::string OneShotServer::request() {
     return received_;
 }
 
+SilentSite::SilentSite() {
+    listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (listen_fd_ < 0 || bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(listen_fd_, 16) != 0) {
+        throw std::runtime_error("cannot listen on loopback");
+    }
+    socklen_t len = sizeof addr;
+    getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    // Until the listening socket is shut down, which ends accept with an error.
+    thread_ = std::thread([this] {
+        for (int fd; (fd = accept(listen_fd_, nullptr, nullptr)) >= 0;) {
+            std::lock_guard lock(mutex_);
+            taken_.push_back(fd);
+        }
+    });
+}
+
+std::size_t SilentSite::connections() const {
+    std::lock_guard lock(mutex_);
+    return taken_.size();
+}
+
+SilentSite::~SilentSite() {
+    if (listen_fd_ >= 0) shutdown(listen_fd_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    if (listen_fd_ >= 0) close(listen_fd_);
+    for (int fd : taken_) {
+        shutdown(fd, SHUT_RDWR);
+        close(fd);
+    }
+}
+
 int closed_port() {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};

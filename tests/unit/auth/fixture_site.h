@@ -2,8 +2,11 @@
 // The Node fixture web site (tests/fixture-site) started for one test process, plus its control
 // calls: scripting a reply and reading the requests it received.
 #include <sys/types.h>
+#include <cstddef>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "lib/json.h"
 
@@ -58,6 +61,26 @@ private:
     int port_ = 0;
     std::string reply_;
     std::string received_;
+    std::thread thread_;
+};
+
+// A loopback site that takes every connection and never answers: requests wait until it goes,
+// and then fail (their connections are closed).
+class SilentSite {
+public:
+    SilentSite();
+    ~SilentSite();
+    SilentSite(const SilentSite&) = delete;
+    SilentSite& operator=(const SilentSite&) = delete;
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // The connections it has taken so far.
+    std::size_t connections() const;
+
+private:
+    int listen_fd_ = -1;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::vector<int> taken_;  // the connections taken, each kept open without a byte of answer
     std::thread thread_;
 };
 

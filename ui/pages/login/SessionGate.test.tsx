@@ -1,8 +1,9 @@
 import { act, fireEvent, screen, waitFor } from "@testing-library/react";
-import { beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { useAuthStore } from "../../stores/auth";
 import { deferred, installFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 import { renderApp } from "../../test/render";
+import { ACCOUNT_CHECK_DEADLINE_MS } from "./SessionGate";
 
 let bridge: FakeBridge;
 
@@ -391,57 +392,81 @@ describe("SessionGate", () => {
     },
   );
 
-  it("a check left over from a 401 whose account request fails after the next sign-in was sent signs nobody out", async () => {
-    // The native side as it behaves: one cookie held, a sign-in replaces it, a sign-out ends
-    // whichever cookie is held when it runs.
-    let cookie: string | null = "ayla-cookie";
-    const log: string[] = [];
-    const leftOverMe = deferred<{ username: string }>();
-    const newMe = deferred<{ username: string; displayName: string }>();
-    const meAnswers: Array<() => unknown> = [
-      () => ({ username: "ayla" }),
-      () => leftOverMe.promise,
-      () => newMe.promise,
-    ];
-    bridge.handle("auth_has_token", () => cookie !== null);
-    bridge.handle("auth_login", (args) => {
-      cookie = `${args.username}-cookie`;
-      log.push(`auth_login stores ${cookie}`);
-      return { kind: "ok", username: args.username };
-    });
-    bridge.handle("auth_logout", () => {
-      log.push(`auth_logout ends ${cookie}`);
-      cookie = null;
-      return null;
-    });
-    site({
-      "/launcher_api/me": () => meAnswers.shift()!(),
-      "/launcher_api/admin/me": { isAdmin: false },
-      "/launcher_api/expansions": { expansions: [] },
-      "/launcher_api/account/points": () =>
-        cookie === "ayla-cookie" ? Promise.reject("CMS returned 401: {}") : { vote_points: 0, donation_points: 0 },
-    });
-    const meCalls = () => trail().filter((c) => c === "cms /launcher_api/me").length;
+  it.each([["CMS returned 401: {}"], ['CMS returned 403: {"message":"This action is unauthorized."}']])(
+    "a page request refused with %s signs out natively before the sign-in page shows; the check after it finds no session, and the next sign-in is left be",
+    async (refusal) => {
+      // The native side as it behaves: one cookie held, a sign-in replaces it, a sign-out ends
+      // whichever cookie is held when it runs. The site refuses the first points request of aria's
+      // session (once: a launcher that kept the cookie would sign her in again, ask again, and so
+      // on) and still answers her account request.
+      let cookie: string | null = "ayla-cookie";
+      let refusals = 1;
+      const log: string[] = [];
+      const signingOut = deferred<null>();
+      bridge.handle("auth_has_token", () => cookie !== null);
+      bridge.handle("auth_login", (args) => {
+        cookie = `${args.username}-cookie`;
+        log.push(`auth_login stores ${cookie}`);
+        return { kind: "ok", username: args.username };
+      });
+      bridge.handle("auth_logout", () => {
+        log.push(`auth_logout ends ${cookie}`);
+        cookie = null;
+        return signingOut.promise;
+      });
+      site({
+        "/launcher_api/me": () => (cookie ? { username: cookie.replace("-cookie", "") } : Promise.reject(refusal)),
+        "/launcher_api/admin/me": { isAdmin: false },
+        "/launcher_api/expansions": { expansions: [] },
+        "/launcher_api/account/points": () =>
+          cookie === "ayla-cookie" && refusals-- > 0 ? Promise.reject(refusal) : { vote_points: 0, donation_points: 0 },
+      });
+      const meCalls = () => trail().filter((c) => c === "cms /launcher_api/me").length;
 
-    // The page's 401 sends the player to the sign-in page; the gate's check still waits for /me.
-    renderApp("/home");
-    await screen.findByTestId("login-page");
-    await waitFor(() => expect(meCalls()).toBe(2));
-    fireEvent.change(screen.getByLabelText("Username"), { target: { value: "bram" } });
-    fireEvent.change(screen.getByLabelText("Password"), { target: { value: "pw" } });
-    await act(async () => fireEvent.submit(screen.getByTestId("login-form")));
-    await waitFor(() => expect(meCalls()).toBe(3));
+      renderApp("/home");
+      await waitFor(() => expect(log).toEqual(["auth_logout ends ayla-cookie"]));
+      // Until the native side has forgotten the session, the page stays where it is.
+      expect(useAuthStore.getState().username).toBe("ayla");
+      expect(screen.queryByTestId("login-page")).toBeNull();
+      await act(async () => signingOut.resolve(null));
+      await screen.findByTestId("login-page");
+      // The check after the refusal found no cookie: it asked nobody who the account is.
+      await waitFor(() => expect(bridge.callsOf("auth_has_token").length).toBe(3));
+      expect(meCalls()).toBe(1);
+      expect(screen.getByTestId("location").textContent).toBe("/login");
 
-    // The left-over check's /me fails (its session is over) before the new sign-in's own answers.
-    await act(async () => leftOverMe.reject("CMS returned 401: {}"));
-    const checks = bridge.callsOf("auth_has_token").length;
-    await act(async () => newMe.resolve({ username: "bram", displayName: "Bram" }));
-    // The new account's own check has asked for the cookie.
-    await waitFor(() => expect(bridge.callsOf("auth_has_token").length).toBeGreaterThan(checks));
-    expect(log).toEqual(["auth_login stores bram-cookie"]);
-    await screen.findByTestId("home-page");
-    expect(useAuthStore.getState()).toMatchObject({ username: "bram", displayName: "Bram" });
-    expect(screen.getByTestId("location").textContent).toBe("/home");
+      fireEvent.change(screen.getByLabelText("Username"), { target: { value: "bram" } });
+      fireEvent.change(screen.getByLabelText("Password"), { target: { value: "pw" } });
+      await act(async () => fireEvent.submit(screen.getByTestId("login-form")));
+      await screen.findByTestId("home-page");
+      await waitFor(() => expect(screen.getByTestId("points-pill")).toBeTruthy());
+      expect(log).toEqual(["auth_logout ends ayla-cookie", "auth_login stores bram-cookie"]);
+      expect(useAuthStore.getState()).toMatchObject({ username: "bram" });
+      expect(screen.getByTestId("location").textContent).toBe("/home");
+    },
+  );
+
+  it("an account request that the site takes and never answers shows the notice after ten seconds, the session kept", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      const never = deferred<never>();
+      bridge.handle("auth_has_token", () => true);
+      site({ "/launcher_api/me": () => never.promise });
+      renderApp("/home");
+      await waitFor(() => expect(bridge.callsOf("cms_fetch").length).toBe(1));
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(ACCOUNT_CHECK_DEADLINE_MS - 1000);
+      });
+      expect(screen.getByText("Checking session…")).toBeTruthy();
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(1000);
+      });
+      expect(screen.getByRole("alert").textContent).toContain("The web site cannot be reached right now.");
+      expect(screen.getByRole("button", { name: "Sign out" })).toBeTruthy();
+      expect(bridge.callNames()).not.toContain("auth_logout");
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("an administrator who signs in again gets the flag back from the new session's own check", async () => {

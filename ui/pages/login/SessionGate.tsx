@@ -1,8 +1,8 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { Navigate } from "react-router-dom";
 import {
-  authLogout,
   cmsApi,
+  endRefusedSession,
   hasSessionToken,
   isSessionEndingError,
   siteFailureOf,
@@ -28,12 +28,30 @@ const IN: GateOutcome = { verdict: "in" };
 const OUT: GateOutcome = { verdict: "out" };
 
 /**
+ * How long the start-up check waits for the account before it tells the player that the site does
+ * not answer (a site that takes the connection and never answers would otherwise hold "Checking
+ * session…" for the gateway's own limit, half a minute). The request goes on: a refusal that comes
+ * later still ends the session.
+ */
+export const ACCOUNT_CHECK_DEADLINE_MS = 10_000;
+
+const NO_ANSWER = Symbol("no answer in time");
+
+function withinDeadline<T>(request: Promise<T>, ms: number): Promise<T | typeof NO_ANSWER> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const deadline = new Promise<typeof NO_ANSWER>((resolve) => {
+    timer = setTimeout(() => resolve(NO_ANSWER), ms);
+  });
+  return Promise.race([request, deadline]).finally(() => clearTimeout(timer));
+}
+
+/**
  * One check of the stored session: is there a cookie, whose account is it, is it an
  * administrator. An account request that the site answers with the end of the session signs out
- * natively so a dead cookie does not linger. Any other failure (the site down, a server error, a
- * reply that is no account) says nothing of the cookie: it is kept, and the verdict is
- * "unconfirmed" with what went wrong, so that the player gets in without typing once the site
- * answers, or chooses to sign out.
+ * natively (as every refused request does) so a dead cookie does not linger. Any other failure (the
+ * site down or not answering in time, a server error, a reply that is no account) says nothing of
+ * the cookie: it is kept, and the verdict is "unconfirmed" with what went wrong, so that the player
+ * gets in without typing once the site answers, or chooses to sign out.
  *
  * Every answer acts only for the session the check was asked in: once another sign-in or a
  * sign-out has been sent, the cookie it finds, the account it names or its failure belong to a
@@ -53,25 +71,18 @@ export async function checkSession(): Promise<GateOutcome | null> {
       return OUT;
     }
     if (!usernameAtStart) {
-      let me: Awaited<ReturnType<typeof cmsApi.me>>;
+      let me: Awaited<ReturnType<typeof cmsApi.me>> | typeof NO_ANSWER;
       try {
-        me = await cmsApi.me();
+        me = await withinDeadline(cmsApi.me(), ACCOUNT_CHECK_DEADLINE_MS);
       } catch (error) {
+        // The request has signed this session out (natively too) if it was still the one asked
+        // about; the check ends with that sign-out.
+        if (isSessionEndingError(error)) return (await endRefusedSession(session)) ? OUT : null;
         if (!stillAsked()) return null;
-        if (!isSessionEndingError(error)) return { verdict: "unconfirmed", failure: siteFailureOf(error) };
-        const signingOut = authLogout();
-        // From here on the check answers for its own sign-out.
-        session = sessionMark();
-        try {
-          await signingOut;
-        } catch {
-          // The cookie may already be gone; the page is signed out either way.
-        }
-        if (!stillAsked()) return null;
-        useAuthStore.getState().clear();
-        return OUT;
+        return { verdict: "unconfirmed", failure: siteFailureOf(error) };
       }
       if (!stillAsked()) return null;
+      if (me === NO_ANSWER) return { verdict: "unconfirmed", failure: { kind: "unreachable" } };
       useAuthStore.getState().setAuthed(me);
       // From here on the check answers for the session it has just begun.
       session = sessionMark();
