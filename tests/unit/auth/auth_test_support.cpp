@@ -43,6 +43,13 @@ std::string loaded_cookie() {
     return cookie ? std::string(cookie->cookie.view()) : std::string("<none>");
 }
 
+std::string stored_text() {
+    auto entry = session_cookie_entry();
+    if (!entry) return "<no entry>";
+    auto secret = entry->get_password();
+    return secret ? std::string(secret->view()) : std::string("<none>");
+}
+
 int run_as_another_process(const char* action, const std::string& cookie) {
     std::vector<std::string> env_text;
     for (char** e = environ; *e; ++e) env_text.emplace_back(*e);

@@ -27,6 +27,8 @@ CmsLimits short_limits();
 
 // The text of the cookie a load gives now, or "<none>".
 std::string loaded_cookie();
+// The text of the cookie in the credential store now, "<none>" when it holds none, or "<no entry>".
+std::string stored_text();
 
 // Runs this test binary again as another run of the launcher (the keyring suite's child actions,
 // see keyring_main.cpp) and gives its exit status.

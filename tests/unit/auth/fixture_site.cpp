@@ -44,6 +44,22 @@ std::string control_call(const std::string& method, const std::string& url, cons
     return reply;
 }
 
+// A socket listening on a free loopback port, which it gives in `port`.
+int listen_on_loopback(int backlog, int& port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, backlog) != 0) {
+        if (fd >= 0) close(fd);
+        throw std::runtime_error("cannot listen on loopback");
+    }
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
 }  // namespace
 
 FixtureSite::FixtureSite() {
@@ -120,17 +136,7 @@ bool has_logged_header(const SortedJson& request, const std::string& name) {
 }
 
 OneShotServer::OneShotServer(std::string reply) : reply_(std::move(reply)) {
-    listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (listen_fd_ < 0 || bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(listen_fd_, 1) != 0) {
-        throw std::runtime_error("cannot listen on loopback");
-    }
-    socklen_t len = sizeof addr;
-    getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    listen_fd_ = listen_on_loopback(1, port_);
     thread_ = std::thread([this] {
         int fd = accept(listen_fd_, nullptr, nullptr);
         if (fd < 0) return;
@@ -157,17 +163,7 @@ std::string OneShotServer::request() {
 }
 
 SilentSite::SilentSite() {
-    listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (listen_fd_ < 0 || bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(listen_fd_, 16) != 0) {
-        throw std::runtime_error("cannot listen on loopback");
-    }
-    socklen_t len = sizeof addr;
-    getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    listen_fd_ = listen_on_loopback(16, port_);
     // Until the listening socket is shut down, which ends accept with an error.
     thread_ = std::thread([this] {
         for (int fd; (fd = accept(listen_fd_, nullptr, nullptr)) >= 0;) {

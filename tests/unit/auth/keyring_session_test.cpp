@@ -18,11 +18,7 @@ namespace {
 using testing::loaded_cookie;
 using testing::logged_header;
 using testing::site;
-
-std::string stored_text() {
-    auto secret = session_cookie_entry()->get_password();
-    return secret ? std::string(secret->view()) : std::string("<none>");
-}
+using testing::stored_text;
 
 LoginArgs aria(bool remember) {
     return LoginArgs{site().origin(), "aria", SecretString("correct horse battery"), remember};

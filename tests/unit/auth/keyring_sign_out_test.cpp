@@ -21,11 +21,7 @@ using namespace std::chrono_literals;
 using testing::loaded_cookie;
 using testing::logged_header;
 using testing::site;
-
-std::string stored_text() {
-    auto secret = session_cookie_entry()->get_password();
-    return secret ? std::string(secret->view()) : std::string("<none>");
-}
+using testing::stored_text;
 
 CommandReply call(CommandHandler handler, const char* command, Json payload) {
     test::SilentApp app;

@@ -23,17 +23,10 @@ namespace {
 
 using testing::loaded_cookie;
 using testing::run_as_another_process;
+using testing::stored_text;
 
 // The site every cookie of these tests belongs to (no request is sent).
 const std::string kOrigin = "https://site.example:443";
-
-// What the credential store itself holds now, or "<none>".
-std::string stored_text() {
-    auto entry = session_cookie_entry();
-    if (!entry) return "<no entry>";
-    auto secret = entry->get_password();
-    return secret ? std::string(secret->view()) : std::string("<none>");
-}
 
 using KeyringStore = testing::SessionTest;
 
