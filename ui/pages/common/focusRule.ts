@@ -115,20 +115,21 @@ export function firstControl(root: ParentNode): HTMLElement | null {
 }
 
 /**
- * `heading`, made focusable by script only (not by Tab) while it holds the focus: where the focus
- * lands when it goes to a page or a list rather than to one of its controls.
+ * `el`, made focusable by script only (not by Tab) while it holds the focus: where the focus lands
+ * when it goes to a page, a list, a row or a panel rather than to one of its controls. No key
+ * presses it, and Tab goes on from it to the controls inside and after it.
  */
-export function landingHeading(heading: HTMLElement | null | undefined): HTMLElement | null {
-  if (heading && !heading.hasAttribute("tabindex")) {
-    heading.setAttribute("tabindex", "-1");
-    heading.addEventListener("blur", () => heading.removeAttribute("tabindex"), { once: true });
+export function landing(el: HTMLElement | null | undefined): HTMLElement | null {
+  if (el && !el.hasAttribute("tabindex")) {
+    el.setAttribute("tabindex", "-1");
+    el.addEventListener("blur", () => el.removeAttribute("tabindex"), { once: true });
   }
-  return heading ?? null;
+  return el ?? null;
 }
 
 /** The first heading under `root`: where a page change lands on a page that names no control of its own. */
 export function headingOf(root: ParentNode | null | undefined): HTMLElement | null {
-  return landingHeading(root?.querySelector<HTMLElement>("h1"));
+  return landing(root?.querySelector<HTMLElement>("h1"));
 }
 
 /** The `data-entry` key of an entry the site names by `id`; none when it sent none. */

@@ -6,6 +6,7 @@ import { deferred, installFakeBridge, type FakeBridge } from "../../test/fakeBri
 import { renderPage } from "../../test/render";
 import LoginPage from "./LoginPage";
 import { stripErrorPrefix } from "./stripErrorPrefix";
+import { isOff } from "../../test/controls";
 
 let bridge: FakeBridge;
 beforeEach(() => {
@@ -194,7 +195,7 @@ describe("LoginPage", () => {
     expect(box.textContent).toContain("Login failed");
     expect(box.querySelector(".font-mono")?.textContent).toBe(shown);
     expect(screen.queryByTestId("reach-hint") !== null).toBe(hint);
-    expect((screen.getByRole("button", { name: "Sign in" }) as HTMLButtonElement).disabled).toBe(false);
+    expect(isOff(screen.getByRole("button", { name: "Sign in" }))).toBe(false);
   });
 
   it("lets the browser refuse an empty username or password before anything is sent", () => {
@@ -229,7 +230,7 @@ describe("LoginPage", () => {
     renderPage(<LoginPage />, "/login");
     fillAndSubmit("ayla", "pw");
     const busy = await screen.findByRole("button", { name: "Signing in…" });
-    expect((busy as HTMLButtonElement).disabled).toBe(true);
+    expect(isOff(busy)).toBe(true);
     await act(async () => pending.reject("invalid credentials"));
     await screen.findByRole("button", { name: "Sign in" });
   });

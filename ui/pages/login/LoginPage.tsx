@@ -3,7 +3,8 @@ import { useNavigate } from "react-router-dom";
 import { authLogin, authLogin2fa, authLogout, cmsApi, CmsReplyError } from "../../api/cms";
 import { appConfig } from "../../config";
 import { useTranslate } from "../../i18n/useTranslate";
-import { moveFocus, useFocusRegion } from "../common/focusRule";
+import { ActionButton } from "../common/ActionButton";
+import { landing, moveFocus, useFocusRegion } from "../common/focusRule";
 import { overlayOpen, useOverlayOpen } from "../common/Overlay";
 import { useAuthStore, type SignedInAccount } from "../../stores/auth";
 import { stripErrorPrefix } from "./stripErrorPrefix";
@@ -40,18 +41,24 @@ export default function LoginPage() {
     if (field && !overlayOpen()) moveFocus(field);
   }, [showCodeForm, covered]);
 
-  // The form's first field is where a page change lands (a sign-out). The submit button, switched
-  // off while its request is out: after a failure the focus goes to the field to type again (the
-  // code, else the password), otherwise back to the button; a form that gives way to the other
-  // one hands it to the new form's first field.
+  // The form's first field is where a page change lands (a sign-out). The submit button keeps the
+  // focus while its request is out (pending); after a failure the focus goes to the field to type
+  // again (the code, else the password). The code form that gives way to the sign-in form (a
+  // sign-in that needs a code) hands it to the code field. Start over goes with its form: the
+  // focus goes to the sign-in form itself, which no key presses (Enter in its filled-in fields
+  // would send the sign-in the player just gave up).
   const page = useRef<HTMLDivElement>(null);
   useFocusRegion(page, {
     page: true,
     first: formField,
-    next: (pressed) =>
-      pressed === submitButton.current && error !== null
+    next: (pressed) => {
+      if (pressed.getAttribute("data-testid") === "start-over") {
+        return landing(page.current?.querySelector<HTMLElement>("[data-testid=login-form]"));
+      }
+      return pressed === submitButton.current && error !== null
         ? (showCodeForm ? codeField : passwordField).current
-        : undefined,
+        : undefined;
+    },
   });
 
   // Counts the second-factor sign-ins given up with Start over: a reply that lands afterwards
@@ -193,15 +200,21 @@ export default function LoginPage() {
                   className="field text-center font-mono text-2xl tracking-[0.5em]"
                 />
               </label>
-              <button ref={submitButton} type="submit" className="btn-primary w-full" disabled={busy}>
+              <ActionButton ref={submitButton} type="submit" className="btn-primary w-full" pending={busy}>
                 {busy ? t("login.checking2fa") : t("login.verify2fa")}
-              </button>
-              <button type="button" className="btn-ghost w-full" onClick={startOver}>
+              </ActionButton>
+              <ActionButton className="btn-ghost w-full" onPress={startOver} data-testid="start-over">
                 Start over
-              </button>
+              </ActionButton>
             </form>
           ) : (
-            <form key="sign-in" onSubmit={signIn} className="flex flex-col gap-4" data-testid="login-form">
+            <form
+              key="sign-in"
+              onSubmit={signIn}
+              aria-label={t("login.submit")}
+              className="flex flex-col gap-4"
+              data-testid="login-form"
+            >
               <label className="flex flex-col gap-1.5 text-xs font-semibold uppercase tracking-[0.15em] text-neutral-500">
                 {t("login.username")}
                 <input
@@ -236,9 +249,9 @@ export default function LoginPage() {
                 />
                 {t("login.remember")}
               </label>
-              <button ref={submitButton} type="submit" className="btn-primary w-full" disabled={busy}>
+              <ActionButton ref={submitButton} type="submit" className="btn-primary w-full" pending={busy}>
                 {busy ? t("login.signing") : t("login.submit")}
-              </button>
+              </ActionButton>
             </form>
           )}
 

@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import { underWayFor, type PurchaseUnderWay } from "../../stores/purchases";
 import { Overlay } from "../common/Overlay";
+import { ActionButton } from "../common/ActionButton";
 import { PictureOr } from "../common/PictureOr";
 import { useLiveEffect } from "../common/useLiveEffect";
 import { initialCurrency, characterOption, offeredCurrencies, priceOf, unitOf } from "./purchase";
@@ -146,15 +147,15 @@ export function PurchaseDialog({ item, characters, onClose, onResult }: Props) {
             <button type="button" className="btn-ghost" onClick={onClose}>
               Cancel
             </button>
-            <button
-              type="button"
+            <ActionButton
               className="btn-primary"
-              onClick={confirm}
-              disabled={sent !== null || !character || choices.length === 0}
+              onPress={confirm}
+              pending={sent !== null}
+              disabled={!character || choices.length === 0}
               data-testid="purchase-confirm"
             >
               {sent ? "Sending…" : `Confirm — ${price} ${unit}`}
-            </button>
+            </ActionButton>
           </div>
         </div>
       </div>

@@ -9,6 +9,7 @@ import { renderPage } from "../../test/render";
 import { EquipmentSlot } from "../armory/EquipmentSlot";
 import { PurchaseToast } from "./PurchaseToast";
 import ShopPage from "./ShopPage";
+import { isOff } from "../../test/controls";
 
 let bridge: FakeBridge;
 let pending: Deferred<unknown>;
@@ -121,7 +122,7 @@ describe("ShopPage", () => {
     routes["/launcher_api/shop"] = () => ({ categories: [], items: [item(9, { deliverable })] });
     await renderShop();
     const buy = within(cardOf(9)).getByTestId("shop-buy") as HTMLButtonElement;
-    expect(buy.disabled).toBe(disabled);
+    expect(isOff(buy)).toBe(disabled);
     expect(buy.getAttribute("title")).toBe(disabled ? "This shop item has no delivery method configured" : null);
   });
 
@@ -287,7 +288,7 @@ describe("PurchaseDialog", () => {
     openDialog(1);
     fireEvent.click(screen.getByTestId("purchase-confirm"));
     expect(screen.getByTestId("purchase-confirm").textContent).toBe("Sending…");
-    expect((screen.getByTestId("purchase-confirm") as HTMLButtonElement).disabled).toBe(true);
+    expect(isOff(screen.getByTestId("purchase-confirm"))).toBe(true);
     fireEvent.click(screen.getByTestId("purchase-overlay"));
     expect(screen.queryByTestId("purchase-dialog")).toBeNull();
     await act(async () => pending.resolve({ ok: true }));
@@ -302,10 +303,10 @@ describe("PurchaseDialog", () => {
     expect(screen.getByTestId("purchase-no-characters").textContent).toBe(
       "No characters found on your account. Create a character before buying shop items.",
     );
-    expect((screen.getByTestId("purchase-confirm") as HTMLButtonElement).disabled).toBe(true);
+    expect(isOff(screen.getByTestId("purchase-confirm"))).toBe(true);
     await act(async () => chars.resolve(characters));
     expect((screen.getByTestId("purchase-character") as HTMLSelectElement).value).toBe("Mira Dawn");
-    expect((screen.getByTestId("purchase-confirm") as HTMLButtonElement).disabled).toBe(false);
+    expect(isOff(screen.getByTestId("purchase-confirm"))).toBe(false);
   });
 });
 
@@ -478,7 +479,7 @@ describe("a purchase under way outlives the shop page", () => {
         item: within(dialog).getByText("Item 1") !== null,
         to: (within(dialog).getByTestId("purchase-character") as HTMLSelectElement).value,
         paying: within(dialog).getByTestId("purchase-pay-dp").getAttribute("aria-pressed"),
-        confirm: [confirm.textContent, confirm.disabled],
+        confirm: [confirm.textContent, isOff(confirm)],
       };
     };
     const sending = { item: true, to: "Zoë", paying: "true", confirm: ["Sending…", true] };
