@@ -42,8 +42,7 @@ export default function LoginPage() {
   }, [showCodeForm, covered]);
 
   // The form's first field is where a page change lands (a sign-out). The submit button keeps the
-  // focus while its request is out (pending); after a failure the focus goes to the field to type
-  // again (the code, else the password). The code form that gives way to the sign-in form (a
+  // focus while its request is out (pending); the code form that takes the sign-in form's place (a
   // sign-in that needs a code) hands it to the code field. Start over goes with its form: the
   // focus goes to the sign-in form itself, which no key presses (Enter in its filled-in fields
   // would send the sign-in the player just gave up).
@@ -51,15 +50,17 @@ export default function LoginPage() {
   useFocusRegion(page, {
     page: true,
     first: formField,
-    next: (pressed) => {
-      if (pressed.getAttribute("data-testid") === "start-over") {
-        return landing(page.current?.querySelector<HTMLElement>("[data-testid=login-form]"));
-      }
-      return pressed === submitButton.current && error !== null
-        ? (showCodeForm ? codeField : passwordField).current
-        : undefined;
-    },
+    next: (pressed) =>
+      pressed.getAttribute("data-testid") === "start-over"
+        ? landing(page.current?.querySelector<HTMLElement>("[data-testid=login-form]"))
+        : undefined,
   });
+  // A failure hands the focus from the submit button, where it waited, to the field to type again
+  // (the code, else the password); a focus the player moved meanwhile stays.
+  useEffect(() => {
+    const field = (showCodeForm ? codeField : passwordField).current;
+    if (error !== null && field && document.activeElement === submitButton.current) moveFocus(field);
+  }, [error]);
 
   // Counts the second-factor sign-ins given up with Start over: a reply that lands afterwards
   // answers a sign-in the player left, and neither signs in nor shows an error on the form. A new
