@@ -151,6 +151,40 @@ describe("AdminPage", () => {
     expect(post.args).toMatchObject({ path: "/launcher_api/admin/settings", body: { key: "max_level", value: "90x" } });
   });
 
+  it("Save by Space keeps the focus, pending, then saved; a second Space saves nothing; Revert hands it to its row", async () => {
+    const answer = deferred<unknown>();
+    saveReply = () => answer.promise;
+    await renderAdmin();
+    fireEvent.click(field("launcher_enabled"));
+    const save = saveButton("launcher_enabled");
+    const space = () => {
+      fireEvent.keyDown(save, { key: " " });
+      fireEvent.keyUp(save, { key: " " });
+      fireEvent.click(save, { detail: 0 });
+    };
+    save.focus();
+    space();
+    space();
+    expect(save.getAttribute("aria-busy")).toBe("true");
+    expect(document.activeElement).toBe(save);
+    await act(async () => answer.resolve({ ok: true }));
+    space();
+    expect(bridge.callsOf("cms_fetch").filter((c) => c.args.method === "POST")).toHaveLength(1);
+    expect(field("launcher_enabled").checked).toBe(false);
+    expect(revertButton("launcher_enabled")).toBeNull();
+    expect(document.activeElement).toBe(save);
+    expect(isOff(save)).toBe(true);
+
+    fireEvent.change(field("motd"), { target: { value: "Hello" } });
+    const revert = revertButton("motd") as HTMLButtonElement;
+    revert.focus();
+    fireEvent.keyDown(revert, { key: "Enter" });
+    fireEvent.click(revert, { detail: 0 });
+    await act(async () => {});
+    expect(revertButton("motd")).toBeNull();
+    expect(document.activeElement).toBe(screen.getByTestId("admin-row-motd"));
+  });
+
   it("saving shows … then Saved ✓ for 1.5 s and keeps the new value", async () => {
     const saved: Deferred<unknown> = deferred();
     saveReply = () => saved.promise;

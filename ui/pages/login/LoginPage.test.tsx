@@ -66,6 +66,25 @@ describe("LoginPage", () => {
     expect(useAuthStore.getState()).toMatchObject({ username: "ayla", displayName: "ayla" });
   });
 
+  it("Start over by Enter hands the focus to the sign-in form itself, where a second Enter sends nothing", async () => {
+    bridge.handle("auth_login", () => ({ kind: "needs2fa", pending_token: "tok" }));
+    renderPage(<LoginPage />, "/login");
+    fillAndSubmit("ayla", "pw");
+    await screen.findByTestId("code-form");
+    const startOver = screen.getByText("Start over");
+    startOver.focus();
+    fireEvent.keyDown(startOver, { key: "Enter" });
+    fireEvent.click(startOver, { detail: 0 });
+    const form = await screen.findByTestId("login-form");
+    await act(async () => {});
+    // Not its filled-in fields, where Enter would send the sign-in just given up.
+    expect(document.activeElement).toBe(form);
+    const sent = bridge.calls.length;
+    fireEvent.keyDown(form, { key: "Enter" });
+    await act(async () => {});
+    expect(bridge.calls.length).toBe(sent);
+  });
+
   it("Start over returns to the sign-in form without sending anything", async () => {
     bridge.handle("auth_login", () => ({ kind: "needs2fa", pending_token: "tok" }));
     renderPage(<LoginPage />, "/login");

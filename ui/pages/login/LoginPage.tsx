@@ -33,12 +33,16 @@ export default function LoginPage() {
   const showCodeForm = typeof pendingToken === "string" && pendingToken !== "";
 
   // The form's first field takes the keyboard when the form shows, or once an overlay over the
-  // page (the first start's language picker) has gone.
+  // page (the first start's language picker) has gone; the sign-in form that Start over brought
+  // back takes it itself (see below).
   const covered = useOverlayOpen();
   const formField = () => (showCodeForm ? codeField : userField).current;
+  const startedOver = useRef(false);
+  const signInForm = () => landing(page.current?.querySelector<HTMLElement>("[data-testid=login-form]"));
   useEffect(() => {
-    const field = formField();
-    if (field && !overlayOpen()) moveFocus(field);
+    const target = startedOver.current && !showCodeForm ? signInForm() : formField();
+    startedOver.current = false;
+    if (target && !overlayOpen()) moveFocus(target);
   }, [showCodeForm, covered]);
 
   // The form's first field is where a page change lands (a sign-out). The submit button keeps the
@@ -50,10 +54,7 @@ export default function LoginPage() {
   useFocusRegion(page, {
     page: true,
     first: formField,
-    next: (pressed) =>
-      pressed.getAttribute("data-testid") === "start-over"
-        ? landing(page.current?.querySelector<HTMLElement>("[data-testid=login-form]"))
-        : undefined,
+    next: (pressed) => (pressed.getAttribute("data-testid") === "start-over" ? signInForm() : undefined),
   });
   // A failure hands the focus from the submit button, where it waited, to the field to type again
   // (the code, else the password); a focus the player moved meanwhile stays.
@@ -144,6 +145,7 @@ export default function LoginPage() {
   };
 
   const startOver = () => {
+    startedOver.current = true;
     if (finishing.current === givenUp.current) void authLogout().catch(() => undefined);
     givenUp.current++;
     useAuthStore.getState().setPending(null, "");
