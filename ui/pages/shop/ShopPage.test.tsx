@@ -276,6 +276,22 @@ describe("PurchaseDialog", () => {
     expect(screen.getByTestId("shop-toast").getAttribute("data-kind")).toBe("err");
   });
 
+  it("a purchase's outcome closes its dialog and hands the focus to the item's card, so a second Enter opens nothing", async () => {
+    routes["/launcher_api/shop/purchase"] = () => ({ ok: true });
+    await renderShop();
+    const buy = within(cardOf(1)).getByTestId("shop-buy");
+    buy.focus();
+    fireEvent.keyDown(buy, { key: "Enter" });
+    fireEvent.click(buy, { detail: 0 });
+    const confirm = screen.getByTestId("purchase-confirm");
+    confirm.focus();
+    fireEvent.keyDown(confirm, { key: "Enter" });
+    await act(async () => fireEvent.click(confirm, { detail: 0 }));
+    expect(screen.queryByTestId("purchase-dialog")).toBeNull();
+    // Not its Buy (a dialog closed by Cancel or Escape gives it back there).
+    expect(document.activeElement).toBe(cardOf(1));
+  });
+
   it("the overlay and Cancel close it, a click in the panel does not; a closed dialog's outcome still shows", async () => {
     const pending: Deferred<unknown> = deferred();
     routes["/launcher_api/shop/purchase"] = () => pending.promise;
