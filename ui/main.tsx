@@ -6,6 +6,7 @@ import "./stores/locale";
 import { installAmbientMotionWatch } from "./pages/frame/ambientMotionWatch";
 import { AppRoot } from "./pages/frame/AppRoot";
 import { installFullscreenGuard, installKeyGuard } from "./pages/frame/guards";
+import { installHeldKeyGuard } from "./pages/frame/heldKeys";
 import { installKeepFocusInView } from "./pages/frame/keepFocusInView";
 import { RenderErrorBoundary } from "./pages/frame/RenderErrorBoundary";
 import { installRuntimeErrorListeners } from "./pages/frame/runtimeErrors";
@@ -16,6 +17,7 @@ import { appConfig } from "./config";
 document.documentElement.dataset.uiMode = appConfig.mode;
 
 installKeyGuard();
+installHeldKeyGuard();
 installFullscreenGuard();
 installRuntimeErrorListeners();
 installAmbientMotionWatch();

@@ -162,9 +162,13 @@ export async function wheelDown(app, dy) {
   }
 }
 
-/** Brings the focus to the element of `css` with the keyboard: from the control before it, with Tab. */
+/**
+ * Brings the focus to the element of `css` with the keyboard: from the control before it, with Tab.
+ * The focus is taken off first: in the test display, a Shift+Tab from a button that a click
+ * focused moves nothing.
+ */
 export async function tabTo(app, css) {
-  await app.driver.executeScript("document.querySelector(arguments[0]).focus()", css);
+  await app.driver.executeScript("document.activeElement?.blur(); document.querySelector(arguments[0]).focus()", css);
   await app.driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
   await app.driver.actions().sendKeys(Key.TAB).perform();
   await waitFor(`${css} tabbed to`, () =>
@@ -174,3 +178,22 @@ export async function tabTo(app, css) {
     ),
   );
 }
+
+/**
+ * Whether the control of `css` presses nothing now: switched off (`disabled`), or pending while its
+ * work runs and keeping the focus (`aria-disabled`). False while it is missing.
+ */
+export const isOff = (app, css) =>
+  app.driver.executeScript(
+    `const el = document.querySelector(arguments[0]);
+     return !!el && (el.disabled === true || el.getAttribute("aria-disabled") === "true");`,
+    css,
+  );
+
+/** Whether the control of `css` is there and switched on. */
+export const isOn = (app, css) =>
+  app.driver.executeScript(
+    `const el = document.querySelector(arguments[0]);
+     return !!el && el.disabled === false && el.getAttribute("aria-disabled") !== "true";`,
+    css,
+  );

@@ -1,9 +1,10 @@
-// Where the keyboard focus goes in the real window when the control that held it goes away or is
-// switched off, pressed with the mouse and from the keyboard, in German at the smallest window:
-// a failed sign-in and a failed code check (the field to type again), the first-run dialog's steps
-// (the new step's first control), the Play flow's Cancel pressed or gone as the flow moves on
-// (Play once enabled, else the running flow's Cancel). And a changelog's line of code wider than
-// its box is reached with Tab and scrolled with the arrow keys. Against the fixture web site and a
+// Where the keyboard focus goes in the real window while the work of the control that held it runs
+// and when that control goes away, pressed with the mouse and from the keyboard, in German at the
+// smallest window: a failed sign-in and a failed code check (the field to type again), the
+// first-run dialog's steps (the new step's first control), the Play flow (Play keeps it, pending,
+// while the flow runs; a Cancel pressed goes with the flow it stopped and hands it to the Play
+// section), a button whose work runs (it keeps it). And a changelog's line of code wider than its
+// box is reached with Tab and scrolled with the arrow keys. Against the fixture web site and a
 // loopback patch mirror, with a fake Wine; needs a test build of the UI (BRISVALE_UI_TEST_BUILD=ON).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
@@ -19,6 +20,8 @@ import {
   clickText,
   exists,
   germanSmallWindow,
+  isOff,
+  isOn,
   open,
   openTestUi,
   pageFailure,
@@ -84,12 +87,16 @@ async function expectFocus(expected, when, { byKeys = false } = {}) {
 }
 
 const press = (key) => app.driver.actions().sendKeys(key).perform();
-/** Puts the focus on the element, as a start for keys pressed next. */
-const focusOn = (css) => app.driver.executeScript("document.querySelector(arguments[0]).focus()", css);
+/**
+ * Puts the focus on the element, as a start for keys pressed next; taken off first, as a Shift+Tab
+ * from a button that a click focused moves nothing in the test display.
+ */
+const focusOn = (css) =>
+  app.driver.executeScript("document.activeElement?.blur(); document.querySelector(arguments[0]).focus()", css);
 const BUTTON_BY_TEXT = "[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0])";
 /** Brings the focus to the button with the keyboard (from the control before it, with Tab); `name` as `focusedNow` gives it. */
 async function tabTo(text, name = text) {
-  await app.driver.executeScript(`${BUTTON_BY_TEXT}.focus()`, text);
+  await app.driver.executeScript(`document.activeElement?.blur(); ${BUTTON_BY_TEXT}.focus()`, text);
   await app.driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
   await press(Key.TAB);
   await expectFocus(name, "tabbed to", { byKeys: true });
@@ -187,7 +194,7 @@ async function playedThrough(how) {
   await waitForPhase("idle");
 }
 
-test("the Play flow's Cancel, pressed or gone as the flow moves on, hands the focus to Play, else to Cancel", () =>
+test("Play keeps the focus while its flow runs; a Cancel pressed hands it to the Play section once the flow has stopped", () =>
   road("play", async () => {
     // Play pressed with the mouse; the folder comes from the (scripted) picker.
     unpatch();
@@ -196,7 +203,7 @@ test("the Play flow's Cancel, pressed or gone as the flow moves on, hands the fo
     await waitFor("the first-run dialog", () => exists(app, "[data-testid=install-setup-overlay]"));
     await clickText(app, "Ich habe bereits WoW", "span");
     await waitForPhase("patching");
-    await expectFocus("Abbrechen", "while the patch runs (Play clicked)");
+    await expectFocus("play-button", "while the patch runs (Play clicked)");
     await shot(app, "focus-play-patching-de");
     await playedThrough("Play clicked");
     await expectFocus("play-button", "once the game has ended (Play clicked)");
@@ -206,7 +213,7 @@ test("the Play flow's Cancel, pressed or gone as the flow moves on, hands the fo
     await tabTo("Spielen", "play-button");
     await press(Key.ENTER);
     await waitForPhase("patching");
-    await expectFocus("Abbrechen", "while the patch runs (Play pressed with Enter)", { byKeys: true });
+    await expectFocus("play-button", "while the patch runs (Play pressed with Enter)", { byKeys: true });
     await playedThrough("Play pressed with Enter");
     await expectFocus("play-button", "once the game has ended (Play pressed with Enter)", { byKeys: true });
 
@@ -217,15 +224,15 @@ test("the Play flow's Cancel, pressed or gone as the flow moves on, hands the fo
     };
     for (const [how, byKeys, play, cancel] of [
       ["clicked", false, () => click(app, "[data-testid=play-button]"), () => clickText(app, "Abbrechen")],
-      ["pressed with Enter", true, () => enterOn("Spielen", "play-button"), () => enterOn("Abbrechen")],
+      ["pressed with Enter", true, () => enterOn("Spielen", "play-button"), () => enterOn("Abbrechen", "play-cancel")],
     ]) {
       unpatch();
       await play();
       await waitForPhase("patching");
-      await expectFocus("Abbrechen", `before Cancel is ${how}`, { byKeys });
+      await expectFocus("play-button", `before Cancel is ${how}`, { byKeys });
       await cancel();
       await waitForPhase("idle");
-      await expectFocus("play-button", `after Cancel was ${how}`, { byKeys });
+      await expectFocus("play-section", `after Cancel was ${how}`, { byKeys });
     }
     await shot(app, "focus-play-cancelled-de");
   }));
@@ -270,14 +277,12 @@ const focusIsOn = (css, byKeys) =>
     css,
     byKeys,
   );
-const disabled = (css) => () =>
-  app.driver.executeScript("return document.querySelector(arguments[0])?.disabled === true", css);
-const enabled = (css) => () =>
-  app.driver.executeScript("return document.querySelector(arguments[0])?.disabled === false", css);
+const disabled = (css) => () => isOff(app, css);
+const enabled = (css) => () => isOn(app, css);
 
 /**
  * Presses the button of `css` with the mouse ("click") or from the keyboard ("Enter", reached with
- * Tab), sees it switched off while its work runs, and waits for the focus back on it once it is on.
+ * Tab), sees it switched off while its work runs, and sees the focus on it once it is on again.
  */
 async function pressAndWait(css, how) {
   const byKeys = how === "Enter";
@@ -285,12 +290,18 @@ async function pressAndWait(css, how) {
     await focusOn(css);
     await app.driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
     await press(Key.TAB);
-    await waitFor(`${css} tabbed to`, () => focusIsOn(css, true), 5000);
+    try {
+      await waitFor(`${css} tabbed to`, () => focusIsOn(css, true), 5000);
+    } catch (e) {
+      e.message += ` (it is on ${JSON.stringify(await focusedNow(app))})`;
+      throw e;
+    }
     await press(Key.ENTER);
   } else {
     await click(app, css);
   }
   await waitFor(`${css} switched off while it works (${how})`, disabled(css), 10000);
+  assert.ok(await focusIsOn(css, byKeys), `${css} keeps the focus while it works (${how})`);
   await waitFor(`${css} on again (${how})`, enabled(css), 60000);
   try {
     await waitFor(`the focus back on ${css} (${how})`, () => focusIsOn(css, byKeys), 5000);
@@ -300,7 +311,7 @@ async function pressAndWait(css, how) {
   }
 }
 
-test("a button switched off while its work runs has the focus back once it is on again, on any page", () =>
+test("a button keeps the focus while its work runs, and once it is on again, on any page", () =>
   road("busy-buttons", async () => {
     // The vote page: a vote's request held back by the site.
     await open(app, "/vote");

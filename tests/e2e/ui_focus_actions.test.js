@@ -6,10 +6,11 @@
 //   gives the focus to the same entry's new button;
 // - what the player did after a press is kept: a click on the heading while a vote is out, a
 //   selection of the caption's text while a sign-in is out;
-// - the focus lands on a control after every step the player took: the update notice's buttons
-//   (the sign-in field), a sign-in (Play), a navigation (the page's heading), a sign-out (the
-//   sign-in field), an administrator's save (the setting's field), the game running (the page's
-//   heading, then Play), a box of web-site HTML that stops scrolling sideways (it keeps the focus);
+// - the focus lands on a control, or on a place no key presses, after every step the player took:
+//   the update notice's Later (the sign-in field) and Install & restart (the notice itself), a
+//   sign-in (Play), a navigation (the page's heading), a sign-out (the sign-in field), an
+//   administrator's save (its Save keeps it), the game running (Play keeps it while pending), a
+//   box of web-site HTML that stops scrolling sideways (it keeps the focus);
 // - the settings page: the HD switch is green while the patch is enabled, and an action's message
 //   comes into view.
 // Against the fixture web site, a loopback patch mirror and a fake Wine; needs a test build of
@@ -28,6 +29,8 @@ import {
   clickText,
   exists,
   fillSignIn,
+  isOff,
+  isOn,
   open,
   openTestUi,
   pageFailure,
@@ -200,7 +203,7 @@ const phase = () => app.driver.executeScript("return document.querySelector('[da
 const waitForPhase = (name, ms = 30000) =>
   waitFor(`the flow's phase ${name}`, async () => (await phase()) === name, ms);
 
-test("the update notice's buttons, once they go, hand the focus to the sign-in field", () =>
+test("the update notice's Later hands the focus to the sign-in field, Install & restart to the notice", () =>
   road("update-notice", async () => {
     for (const [button, how, byKeys] of [
       ["Later", "click", false],
@@ -235,7 +238,8 @@ test("the update notice's buttons, once they go, hand the focus to the sign-in f
       } else {
         await waitFor("the installation's failure", () => exists(app, "[data-testid=update-error]"), 20000);
       }
-      await expectFocus("username", `after ${button} (${how})`, { byKeys });
+      // Install goes with the offer: the notice itself, which no key presses, takes the focus.
+      await expectFocus(button === "Later" ? "username" : "update-toast", `after ${button} (${how})`, { byKeys });
     }
     await shot(app, "focus-actions-update-failed-de");
     await fetch(`${site.origin}/__fixture/update`, { method: "DELETE" });
@@ -268,7 +272,7 @@ test("a selection made while a sign-in is out stays, and so does a field the pla
         const texts = await app.driver.executeScript(
           "return document.querySelector('[data-testid=login-error]')?.textContent ?? ''",
         );
-        return texts !== "" && !(await exists(app, "[data-testid=login-form] button[disabled]"));
+        return texts !== "" && !(await isOff(app, "[data-testid=login-form] button[type=submit]"));
       });
       await focusStays({ on: "username" }, "after the failure (Shift+Tab)");
     } finally {
@@ -334,7 +338,7 @@ test("a sign-in puts the focus on Play, a sign-out on the sign-in field, a navig
     }
   }));
 
-test("an administrator's saved setting leaves the focus on its field", () =>
+test("an administrator's saved setting leaves the focus on its Save", () =>
   road("admin", async () => {
     await signedOut();
     await signInAs("bram", "click");
@@ -350,7 +354,8 @@ test("an administrator's saved setting leaves the focus on its field", () =>
       await waitFor("Saved ✓", async () =>
         /Saved/.test(await app.driver.findElement(By.css("[data-testid=admin-save-max_level]")).getText()),
       );
-      await expectFocus("admin-edit-max_level", `after Save (${how})`, { byKeys });
+      // Off once saved ("Saved ✓"), Save keeps the focus: a second press saves nothing.
+      await expectFocus("admin-save-max_level", `after Save (${how})`, { byKeys });
     }
     await shot(app, "focus-actions-admin-saved-de");
   }));
@@ -367,17 +372,13 @@ test("a click or a key while a vote is out leaves the focus where the player put
       await holdReplies(`/launcher_api/vote/${siteId.slice("vote-site-".length)}/record`, 2000);
       const before = await scrollTop();
       await pressOn(button, how);
-      await waitFor("the vote out", () =>
-        app.driver.executeScript("return document.querySelector(arguments[0]).disabled", button),
-      );
+      await waitFor("the vote out", () => isOff(app, button));
       // The player goes on: a click on the page's heading, or Tab to the next control.
       if (how === "click") await app.driver.findElement(By.css("main h1")).click();
       else await press(Key.TAB);
       const chosen = await focusedNow();
       assert.ok(chosen.on !== "vote-button" || chosen.entry !== siteId, "the player moved the focus away");
-      await waitFor("the vote answered", () =>
-        app.driver.executeScript("return document.querySelector(arguments[0]).disabled === false", button),
-      );
+      await waitFor("the vote answered", () => isOn(app, button));
       await focusStays(chosen, `after the vote answered (${how})`);
       // The answer's lines push the control Tab went to down: the view follows it only as far as
       // keeps it whole, never back up to the vote.
@@ -511,7 +512,7 @@ test("a box of web-site HTML that stops scrolling sideways keeps the focus", () 
     }
   }));
 
-test("while the game runs the focus is on the home page's heading, and on Play once it has ended", () =>
+test("while the game runs the focus stays on Play, pending, and on Play once it has ended", () =>
   road("game", async () => {
     await open(app, "/home");
     await waitFor("Play", () => app.driver.findElement(By.css("[data-testid=play-button]")).isEnabled(), 20000);
@@ -526,7 +527,8 @@ test("while the game runs the focus is on the home page's heading, and on Play o
         await pressOn("[data-testid=play-button]", how);
       }
       await waitForPhase("running", 60000);
-      await expectFocus({ tag: "h1", on: /^Willkommen zurück/ }, `while the game runs (${how})`, { byKeys });
+      await expectFocus("play-button", `while the game runs (${how})`, { byKeys });
+      assert.equal(await isOff(app, "[data-testid=play-button]"), true, "Play presses nothing while the game runs");
       await shot(app, `focus-actions-game-running-${how}-de`);
       assert.ok(existsSync(wineLog), "the game was started");
       await waitForPhase("idle");

@@ -1,7 +1,7 @@
 // The keyboard focus keeps to the entry the player chose, in the real window, in German at the
 // smallest window (900 × 600):
-// - a wishlist item removed by its "Entfernen" (by mouse and by Enter) hands the focus to no other
-//   item's control, so a second Enter removes nothing;
+// - a wishlist item removed by its "Entfernen" (by mouse and by Enter) hands the focus to the row
+//   that took its place, as a row (no other item's control), so a second Enter removes nothing;
 // - a wheel turned while a vote is out is the player's own action: when the vote answers, the page
 //   stays where the wheel took it;
 // - a setting's Revert that goes when its save lands (the player tabbed to it meanwhile) hands the
@@ -21,6 +21,8 @@ import {
   exists,
   fillSignIn,
   germanSmallWindow,
+  isOff,
+  isOn,
   mainScrollTop,
   open,
   openTestUi,
@@ -157,10 +159,10 @@ test("a wishlist item removed hands the focus to no other item, and a second Ent
       assert.equal(await count(app, "[data-testid=wishlist-item]"), items - 1);
       await waitFor(`the focus on a control (${how})`, async () => (await focusedNow()).on !== "body");
       const focus = await nothingMoves(`the focus after the removal (${how})`);
-      const onAnItem = await app.driver.executeScript(
-        "return document.activeElement.closest('[data-testid=wishlist-item]') !== null",
+      const onAControl = await app.driver.executeScript(
+        "return document.activeElement.closest('[data-testid=wishlist-item] button') !== null",
       );
-      assert.equal(onAnItem, false, `the focus is on no item's control (${how}): ${JSON.stringify(focus)}`);
+      assert.equal(onAControl, false, `the focus is on no item's control (${how}): ${JSON.stringify(focus)}`);
       await shot(app, `focus-entries-wishlist-${how}-de`);
 
       await press(Key.ENTER);
@@ -179,16 +181,10 @@ test("a wheel turned while a vote is out keeps the page where the wheel took it 
     try {
       await tabTo(app, button);
       await press(Key.ENTER);
-      await waitFor("the vote out", () =>
-        app.driver.executeScript("return document.querySelector(arguments[0]).disabled", button),
-      );
+      await waitFor("the vote out", () => isOff(app, button));
       const scrolled = await wheelDown(app, 2000);
       assert.ok(scrolled > 500, `the wheel scrolled the page down (to ${scrolled})`);
-      await waitFor(
-        "the vote answered",
-        () => app.driver.executeScript("return document.querySelector(arguments[0]).disabled === false", button),
-        10000,
-      );
+      await waitFor("the vote answered", () => isOn(app, button), 10000);
       await sleep(500);
       assert.equal(await scrollTop(), scrolled, "the page stays where the wheel took it");
       await nothingMoves("after the vote answered");
@@ -205,8 +201,8 @@ test("a setting's Revert that goes when its save lands hands the focus to the se
     try {
       await tabTo(app, "[data-testid=admin-save-motd]");
       await press(Key.ENTER);
-      await waitFor("the save out", () => exists(app, "[data-testid=admin-save-motd]:disabled"));
-      // While the save is out the focus waits on a control of the row: one Tab on is its Revert.
+      await waitFor("the save out", () => exists(app, "[data-testid=admin-save-motd][aria-busy=true]"));
+      // While the save is out the focus stays on Save: one Tab on is its Revert.
       await press(Key.TAB);
       await waitFor("the focus on Revert", async () => (await focusedNow()).on === "admin-revert-motd");
       await waitFor("the save landed", async () => !(await exists(app, "[data-testid=admin-revert-motd]")), 10000);

@@ -12,7 +12,7 @@ import webdriver from "selenium-webdriver";
 
 import { startFixtureSite, startLauncher, waitFor } from "./harness.js";
 import { scratch } from "./native_support.js";
-import { click, clickText, exists, openTestUi, pageFailure, signIn, text } from "./page.js";
+import { click, clickText, exists, isOff, openTestUi, pageFailure, signIn, text } from "./page.js";
 import { startSlowPatchMirror } from "./play_support.js";
 
 const { By } = webdriver;
@@ -108,8 +108,7 @@ async function purchaseLeftUnderWay(app, site) {
   await clickText(app, "Shop", "a");
   await waitFor("the purchase under way, shown again", () => exists(app, "[data-testid=purchase-dialog]"));
   assert.equal(await text(app, "[data-testid=purchase-confirm]"), "Sending…");
-  const confirm = await app.driver.findElement(By.css("[data-testid=purchase-confirm]"));
-  assert.equal(await confirm.isEnabled(), false);
+  assert.equal(await isOff(app, "[data-testid=purchase-confirm]"), true, "Confirm presses nothing while it sends");
   assert.match(await text(app, "[data-testid=purchase-dialog]"), /Core Hound Pup/);
   await waitFor("the answer", async () => (await toasts(app)).length > 0, 20_000);
   assert.deepEqual(await toasts(app), [["ok", sent]]);

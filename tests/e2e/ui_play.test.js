@@ -229,7 +229,7 @@ async function playRoad(app, { site, mirror, installDir, wineLog, env, restart }
     await waitFor(`the focus on Play after ${how}`, async () => (await focused(app)) === "play-button", 5000);
   }
 
-  // Then the folder from the (scripted) picker: the flow runs on, and the focus is on its Cancel.
+  // Then the folder from the (scripted) picker: the flow runs on, and the focus stays on Play, pending.
   await app.call("__test.queueDialogAnswers", [installDir]);
   await click(app, "[data-testid=play-button]");
   await waitFor("the first-run dialog", dialogShown);
@@ -243,10 +243,10 @@ async function playRoad(app, { site, mirror, installDir, wineLog, env, restart }
   );
   assert.equal(
     await app.driver.executeScript(
-      "return document.activeElement === document.querySelector('[data-testid=status-panel] button')",
+      "return document.activeElement === document.querySelector('[data-testid=play-button][aria-busy=true]')",
     ),
     true,
-    "the focus on the running flow's Cancel",
+    "the focus on Play, pending while its flow runs",
   );
   await waitFor("patch progress on screen", async () => {
     const text = await app.driver.executeScript(

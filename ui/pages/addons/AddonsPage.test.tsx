@@ -6,6 +6,7 @@ import { useLauncherSettings } from "../../stores/launcherSettings";
 import { deferred, installFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 import { renderPage } from "../../test/render";
 import AddonsPage, { type ManagedAddon } from "./AddonsPage";
+import { isOff } from "../../test/controls";
 
 let bridge: FakeBridge;
 
@@ -75,13 +76,13 @@ describe("AddonsPage", () => {
       enabled,
     });
     expect(toggleButton(which.id).textContent).toBe("…");
-    expect(toggleButton(which.id).disabled).toBe(true);
+    expect(isOff(toggleButton(which.id))).toBe(true);
     const other = which === DBM ? WA : DBM;
-    expect(toggleButton(other.id).disabled).toBe(false);
+    expect(isOff(toggleButton(other.id))).toBe(false);
     await act(async () => pending.resolve({ enabled, filesRenamed: renamed }));
     expect(notice()).toBe(text);
     expect(toggleButton(which.id).textContent).toBe(after);
-    expect(toggleButton(which.id).disabled).toBe(false);
+    expect(isOff(toggleButton(which.id))).toBe(false);
   });
 
   it("a failed toggle shows the command's text and keeps the set", async () => {
@@ -113,8 +114,8 @@ describe("AddonsPage", () => {
       "Pick an install folder in Install or Settings to manage addons.",
     );
     expect(bridge.callsOf("addon_list_enabled")).toHaveLength(0);
-    expect(toggleButton("DBM-Core").disabled).toBe(true);
-    expect(toggleButton("WeakAuras").disabled).toBe(true);
+    expect(isOff(toggleButton("DBM-Core"))).toBe(true);
+    expect(isOff(toggleButton("WeakAuras"))).toBe(true);
   });
 
   it("a failed read of the disabled set counts every add-on as switched on", async () => {

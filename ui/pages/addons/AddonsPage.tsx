@@ -5,6 +5,7 @@ import { addonListDisabled, addonSetEnabled } from "../../api/launcher";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useLauncherSettings } from "../../stores/launcherSettings";
 import { useLoad } from "../common/usePageLoad";
+import { ActionButton } from "../common/ActionButton";
 import { entriesWith, type With } from "../common/entriesWith";
 
 type AddonEntry = AddonsReply["addons"][number];
@@ -108,15 +109,15 @@ export default function AddonsPage() {
                 </div>
                 <p className="mt-1 text-sm text-neutral-400">{addon.description}</p>
               </div>
-              <button
-                type="button"
+              <ActionButton
                 className={`min-w-[76px] ${isDisabled ? "btn-secondary" : "btn-primary"}`}
-                disabled={busy || !installDir}
+                pending={busy}
+                disabled={!installDir}
                 data-testid={`addon-toggle-${addon.id}`}
-                onClick={() => void toggle(addon)}
+                onPress={() => toggle(addon)}
               >
                 {busy ? "…" : isDisabled ? t("addons.enable") : t("addons.disable")}
-              </button>
+              </ActionButton>
             </li>
           );
         })}

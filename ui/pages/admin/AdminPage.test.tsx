@@ -4,6 +4,7 @@ import { deferred, installFakeBridge, type Deferred, type FakeBridge } from "../
 import { renderPage } from "../../test/render";
 import AdminPage from "./AdminPage";
 import { groupAdminSettings, hiddenAdminKeys, type AdminSetting } from "./adminSettings";
+import { isOff } from "../../test/controls";
 
 let bridge: FakeBridge;
 let meReply: () => unknown;
@@ -119,25 +120,25 @@ describe("AdminPage", () => {
     await renderAdmin();
     expect(field("legacy_flag").checked).toBe(false);
     expect(screen.getByTestId("admin-row-legacy_flag").textContent).toContain("Disabled");
-    expect(saveButton("legacy_flag").disabled).toBe(true);
+    expect(isOff(saveButton("legacy_flag"))).toBe(true);
     await act(async () => fireEvent.click(field("legacy_flag")));
     expect(field("legacy_flag").checked).toBe(true);
-    expect(saveButton("legacy_flag").disabled).toBe(false);
+    expect(isOff(saveButton("legacy_flag"))).toBe(false);
     expect(console.log).toHaveBeenCalledWith("[admin] edit bool legacy_flag -> 1");
   });
 
   it("editing back to the stored value is not dirty; Revert drops the edit", async () => {
     await renderAdmin();
     fireEvent.change(field("motd"), { target: { value: "Hello" } });
-    expect(saveButton("motd").disabled).toBe(false);
+    expect(isOff(saveButton("motd"))).toBe(false);
     expect(revertButton("motd")).not.toBeNull();
     fireEvent.change(field("motd"), { target: { value: "Welcome" } });
-    expect(saveButton("motd").disabled).toBe(true);
+    expect(isOff(saveButton("motd"))).toBe(true);
     expect(revertButton("motd")).toBeNull();
     fireEvent.change(field("motd"), { target: { value: "Hello" } });
     await act(async () => fireEvent.click(revertButton("motd")!));
     expect(field("motd").value).toBe("Welcome");
-    expect(saveButton("motd").disabled).toBe(true);
+    expect(isOff(saveButton("motd"))).toBe(true);
   });
 
   it("offers a numeric keyboard for numbers and sends the text as typed", async () => {
@@ -150,6 +151,40 @@ describe("AdminPage", () => {
     expect(post.args).toMatchObject({ path: "/launcher_api/admin/settings", body: { key: "max_level", value: "90x" } });
   });
 
+  it("Save by Space keeps the focus, pending, then saved; a second Space saves nothing; Revert hands it to its row", async () => {
+    const answer = deferred<unknown>();
+    saveReply = () => answer.promise;
+    await renderAdmin();
+    fireEvent.click(field("launcher_enabled"));
+    const save = saveButton("launcher_enabled");
+    const space = () => {
+      fireEvent.keyDown(save, { key: " " });
+      fireEvent.keyUp(save, { key: " " });
+      fireEvent.click(save, { detail: 0 });
+    };
+    save.focus();
+    space();
+    space();
+    expect(save.getAttribute("aria-busy")).toBe("true");
+    expect(document.activeElement).toBe(save);
+    await act(async () => answer.resolve({ ok: true }));
+    space();
+    expect(bridge.callsOf("cms_fetch").filter((c) => c.args.method === "POST")).toHaveLength(1);
+    expect(field("launcher_enabled").checked).toBe(false);
+    expect(revertButton("launcher_enabled")).toBeNull();
+    expect(document.activeElement).toBe(save);
+    expect(isOff(save)).toBe(true);
+
+    fireEvent.change(field("motd"), { target: { value: "Hello" } });
+    const revert = revertButton("motd") as HTMLButtonElement;
+    revert.focus();
+    fireEvent.keyDown(revert, { key: "Enter" });
+    fireEvent.click(revert, { detail: 0 });
+    await act(async () => {});
+    expect(revertButton("motd")).toBeNull();
+    expect(document.activeElement).toBe(screen.getByTestId("admin-row-motd"));
+  });
+
   it("saving shows … then Saved ✓ for 1.5 s and keeps the new value", async () => {
     const saved: Deferred<unknown> = deferred();
     saveReply = () => saved.promise;
@@ -158,7 +193,7 @@ describe("AdminPage", () => {
     fireEvent.change(field("banner"), { target: { value: "<i>new</i>" } });
     await act(async () => fireEvent.click(saveButton("banner")));
     expect(saveButton("banner").textContent).toBe("…");
-    expect(saveButton("banner").disabled).toBe(true);
+    expect(isOff(saveButton("banner"))).toBe(true);
     await act(async () => saved.resolve({ ok: true }));
     expect(saveButton("banner").textContent).toBe("Saved ✓");
     expect(field("banner").value).toBe("<i>new</i>");
@@ -201,7 +236,7 @@ describe("AdminPage", () => {
     fireEvent.change(field("motd"), { target: { value: "Hello there" } });
     await act(async () => saved.resolve({ ok: true }));
     expect(field("motd").value).toBe("Hello there");
-    expect(saveButton("motd").disabled).toBe(false);
+    expect(isOff(saveButton("motd"))).toBe(false);
     expect(revertButton("motd")).toBeTruthy();
     // Revert now goes back to the saved text, not to the text before the save.
     fireEvent.click(revertButton("motd")!);
@@ -215,7 +250,7 @@ describe("AdminPage", () => {
     await act(async () => fireEvent.click(saveButton("motd")));
     expect(screen.getByTestId("admin-error").textContent).toBe("CMS returned 403: forbidden");
     expect(field("motd").value).toBe("Hello");
-    expect(saveButton("motd").disabled).toBe(false);
+    expect(isOff(saveButton("motd"))).toBe(false);
     expect(saveButton("motd").textContent).toBe("Save");
   });
 

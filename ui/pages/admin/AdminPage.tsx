@@ -2,7 +2,8 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { Navigate } from "react-router-dom";
 import { cmsApi } from "../../api/cms";
 import type { AdminSettingsReply } from "../../api/cmsTypes";
-import { useFocusRegion } from "../common/focusRule";
+import { ActionButton } from "../common/ActionButton";
+import { landing, useFocusRegion } from "../common/focusRule";
 import { useLoad } from "../common/usePageLoad";
 import { groupAdminSettings, isDirty, shownValue, type AdminSetting } from "./adminSettings";
 import { entriesWith } from "../common/entriesWith";
@@ -38,21 +39,16 @@ export default function AdminPage() {
   const [justSaved, setJustSaved] = useState<string | null>(null);
   const timers = useRef<number[]>([]);
 
-  // A setting's Save stays off once its edit is saved ("Saved ✓"), and its Revert goes with the
-  // edit: the focus then goes to the setting's editor, to edit it again. It waits there while the
-  // save runs too, and goes back to Save should the save fail.
+  // A setting's Save keeps the focus while its save runs and once it is saved ("Saved ✓", off
+  // until the next edit). Revert goes with the edit: the focus goes to the setting's row, which no
+  // key presses (a second Space on the setting's box would edit it again).
   const page = useRef<HTMLDivElement>(null);
   useFocusRegion(page, {
     next: (pressed) => {
-      const id = pressed.getAttribute("data-testid") ?? "";
-      const key = /^admin-(?:save|revert)-(.*)$/s.exec(id)?.[1];
+      const key = /^admin-revert-(.*)$/s.exec(pressed.getAttribute("data-testid") ?? "")?.[1];
       if (key === undefined) return undefined;
-      const control = (name: string) =>
-        [...(page.current?.querySelectorAll<HTMLElement>("[data-testid]") ?? [])].find(
-          (el) => el.getAttribute("data-testid") === `admin-${name}-${key}`,
-        ) ?? null;
-      const save = control("save");
-      return save && !save.matches(":disabled") ? save : control("edit");
+      const rows = page.current?.querySelectorAll<HTMLElement>("[data-entry]") ?? [];
+      return landing([...rows].find((row) => row.getAttribute("data-entry") === key));
     },
   });
 
@@ -228,24 +224,23 @@ export default function AdminPage() {
                   </div>
                   <div>{editor(setting)}</div>
                   <div className="flex gap-2">
-                    <button
-                      type="button"
+                    <ActionButton
                       className="btn-primary"
-                      disabled={!dirty || saving}
+                      disabled={!dirty}
+                      pending={saving}
                       data-testid={`admin-save-${setting.key}`}
-                      onClick={() => void save(setting)}
+                      onPress={() => save(setting)}
                     >
                       {saving ? "…" : justSaved === setting.key ? "Saved ✓" : "Save"}
-                    </button>
+                    </ActionButton>
                     {dirty && (
-                      <button
-                        type="button"
+                      <ActionButton
                         className="btn-secondary"
                         data-testid={`admin-revert-${setting.key}`}
-                        onClick={() => revert(setting.key)}
+                        onPress={() => revert(setting.key)}
                       >
                         Revert
-                      </button>
+                      </ActionButton>
                     )}
                   </div>
                 </div>

@@ -76,12 +76,27 @@ export const useOverlayOpen = () => useSyncExternalStore(subscribe, overlayOpen)
  * entry's new element when it was drawn anew), unless the page has moved it meanwhile. It is a
  * focus region: a control pressed inside it that goes away (a dialog's step changing) hands the
  * focus to its first control; an opener switched off by then, or gone, hands it to what its own
- * region declares.
+ * region declares. `returnTo(opener)`, asked as the overlay closes, may name another place for the
+ * focus than the opener (a dialog closed by the outcome of its own action: a place no key
+ * presses, so that a second press of the key that confirmed does not open it again); null keeps
+ * the opener.
  */
-export function Overlay({ blur, onClose, children }: { blur: OverlayBlur; onClose?: () => void; children: ReactNode }) {
+export function Overlay({
+  blur,
+  onClose,
+  returnTo,
+  children,
+}: {
+  blur: OverlayBlur;
+  onClose?: () => void;
+  returnTo?: (opener: Element) => HTMLElement | null;
+  children: ReactNode;
+}) {
   const layer = useRef<HTMLDivElement>(null);
   const close = useRef(onClose);
   close.current = onClose;
+  const placeAfter = useRef(returnTo);
+  placeAfter.current = returnTo;
   useFocusRegion(layer);
 
   useLayoutEffect(() => {
@@ -113,7 +128,9 @@ export function Overlay({ blur, onClose, children }: { blur: OverlayBlur; onClos
       settleInert();
       const now = document.activeElement;
       const focusLost = !now || now === document.body || el.contains(now);
-      if (focusLost && before) returnFocus(before);
+      const place = before?.control.isConnected ? placeAfter.current?.(before.control) : null;
+      if (focusLost && place) moveFocus(place);
+      else if (focusLost && before) returnFocus(before);
       release();
       for (const watch of watchers) watch();
     };

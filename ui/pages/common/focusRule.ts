@@ -1,10 +1,13 @@
 // Where the keyboard focus goes: one rule for the whole window, keyed to what the player did.
 //
-// - A control the player pressed (a click, Enter, Space) that the work it started switches off or
-//   removes gets the focus back once it is on again, or the focus goes to the control the step
-//   declares next (`next` of the focus region around the control: the field in error, the new
-//   dialog step's first control, Play…). Once the player has pressed, clicked or typed anything
-//   else, or moved the focus, that press is over and nothing moves.
+// - A control the player pressed keeps the focus while the work it started runs: a button that
+//   starts work is pending meanwhile and stays focusable (`ActionButton`). A control that its
+//   work removes (Cancel once the flow has stopped, a removed row's Remove, Start over) hands the
+//   focus to what the focus region around it declares next (`next`): never another control the
+//   same key would press, but a place that no key presses (the Play section, the row that took
+//   the removed row's place, the list, the form), at the place where the player was. Once the
+//   player has pressed, clicked or typed anything else, or moved the focus, that press is over and
+//   nothing moves.
 // - A page change the player caused (a sign-in, a navigation, a sign-out) puts the focus on the
 //   new page's declared first control, never on the window's body.
 // - Every scroll the player makes (the wheel, a touchpad, a scroll bar dragged, a key) ends a press
@@ -20,8 +23,8 @@
 //   the focus never lands on a control of an entry the player did not choose.
 // - Moving the focus never scrolls the page, except to bring a keyboard player's focus into view.
 //
-// WebKit leaves the focus on the page's body when the element that holds it goes, and may leave it
-// for a moment on a button switched off; both count as the focus having fallen from that control.
+// WebKit leaves the focus on the page's body when the element that holds it goes, or is switched
+// off; both count as the focus having fallen from that control.
 
 import { useEffect, useLayoutEffect, useRef, type RefObject } from "react";
 
@@ -38,10 +41,10 @@ const MODIFIERS = new Set(["Shift", "Control", "Alt", "AltGraph", "Meta", "CapsL
 /**
  * What a region declares. `first`: the control a page change puts the focus on (for a page), and
  * where it goes when the control it belonged to has gone with nothing else to go to; by default
- * the region's first usable control, for a page its heading. `next(pressed)`: where the step that
- * pressing `pressed` started goes on to; null waits (the step is still running), undefined leaves
- * it to the rule (the pressed control once it is on again, else the same entry's new element,
- * else `first`).
+ * the region's first usable control, for a page its heading. `next(pressed)`: where the focus goes
+ * when the control the player pressed has gone or fallen (null: nowhere yet; undefined leaves it
+ * to the rule: the same entry's new element once it can take it, else the entry's remaining
+ * control, else `first`).
  */
 export interface FocusDeclaration {
   page?: boolean;
@@ -115,20 +118,21 @@ export function firstControl(root: ParentNode): HTMLElement | null {
 }
 
 /**
- * `heading`, made focusable by script only (not by Tab) while it holds the focus: where the focus
- * lands when it goes to a page or a list rather than to one of its controls.
+ * `el`, made focusable by script only (not by Tab) while it holds the focus: where the focus lands
+ * when it goes to a page, a list, a row or a panel rather than to one of its controls. No key
+ * presses it, and Tab goes on from it to the controls inside and after it.
  */
-export function landingHeading(heading: HTMLElement | null | undefined): HTMLElement | null {
-  if (heading && !heading.hasAttribute("tabindex")) {
-    heading.setAttribute("tabindex", "-1");
-    heading.addEventListener("blur", () => heading.removeAttribute("tabindex"), { once: true });
+export function landing(el: HTMLElement | null | undefined): HTMLElement | null {
+  if (el && !el.hasAttribute("tabindex")) {
+    el.setAttribute("tabindex", "-1");
+    el.addEventListener("blur", () => el.removeAttribute("tabindex"), { once: true });
   }
-  return heading ?? null;
+  return el ?? null;
 }
 
 /** The first heading under `root`: where a page change lands on a page that names no control of its own. */
 export function headingOf(root: ParentNode | null | undefined): HTMLElement | null {
-  return landingHeading(root?.querySelector<HTMLElement>("h1"));
+  return landing(root?.querySelector<HTMLElement>("h1"));
 }
 
 /** The `data-entry` key of an entry the site names by `id`; none when it sent none. */
@@ -282,16 +286,8 @@ function successorOf(was: Remembered, region: Region | null): HTMLElement | null
 function targetOf(p: Press): HTMLElement | null {
   if (p.pageChanged) return pageFirst();
   const region = regionOf(p.ancestors);
-  if (region) {
-    const next = region.declared.current?.next?.(p.control);
-    if (next !== undefined) return next;
-    // Switched off: it takes the focus back once it is on again.
-    if (p.control.isConnected) return canHoldFocus(p.control) ? p.control : null;
-    // Drawn anew, but not usable yet: it waits for it.
-    const again = sameEntry(p.identity, region.root.current!);
-    if (again) return canHoldFocus(again) ? again : null;
-  }
-  return successorOf(p, region);
+  const next = region?.declared.current?.next?.(p.control);
+  return next !== undefined ? next : successorOf(p, region);
 }
 
 /** The element that holds the focus, or null for none (the body). */

@@ -3,6 +3,7 @@ import { NavLink, useLocation, useNavigate } from "react-router-dom";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useAuthStore } from "../../stores/auth";
 import { useFocusRegion } from "../common/focusRule";
+import { ActionButton } from "../common/ActionButton";
 import { useScrollArea } from "../common/useScrollArea";
 import { sendSignOut } from "../login/sendSignOut";
 import { PointsPill, VersionPill } from "./Pills";
@@ -120,16 +121,15 @@ export function AppLayout({ children }: { children: ReactNode }) {
               >
                 {displayName}
               </span>
-              <button
-                type="button"
-                onClick={() => void signOut()}
+              <ActionButton
+                onPress={signOut}
                 title={t("nav.signOut")}
                 aria-label={t("nav.signOut")}
-                className="flex h-8 w-8 items-center justify-center rounded-full border border-neutral-700 text-neutral-400 transition hover:border-amber-500/70 hover:text-amber-300"
+                className="flex h-8 w-8 items-center justify-center rounded-full border border-neutral-700 text-neutral-400 transition hover:border-amber-500/70 hover:text-amber-300 disabled:cursor-wait disabled:opacity-50"
                 data-testid="sign-out"
               >
                 <SignOutIcon />
-              </button>
+              </ActionButton>
             </>
           )}
         </div>

@@ -7,6 +7,7 @@ import { useAuthStore } from "../../stores/auth";
 import { useLauncherSettings } from "../../stores/launcherSettings";
 import { deferred, installFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 import { renderApp } from "../../test/render";
+import { isOff } from "../../test/controls";
 
 vi.mock("../home/widgets/NewsWidget", () => ({
   NewsWidget: () => {
@@ -67,6 +68,6 @@ describe("render errors below the frame", () => {
     const play = (await screen.findByTestId("play-button")) as HTMLButtonElement;
     expect(screen.getByTestId("location").textContent).toBe("/home");
     expect(document.querySelector('[data-render-error="page"]')).toBeNull();
-    expect(play.disabled).toBe(false);
+    expect(isOff(play)).toBe(false);
   });
 });

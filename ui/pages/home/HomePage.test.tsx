@@ -9,6 +9,7 @@ import { usePatcherStore } from "../../stores/patcher";
 import { deferred, installFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 import { renderPage } from "../../test/render";
 import HomePage from "./HomePage";
+import { isOff } from "../../test/controls";
 
 let bridge: FakeBridge;
 
@@ -310,7 +311,7 @@ describe("Play flow", () => {
     expect(screen.getByTestId("play-error").textContent).toContain(
       "no `Data/<locale>/` folder in install — is this a Cataclysm install?",
     );
-    expect((screen.getByTestId("play-button") as HTMLButtonElement).disabled).toBe(false);
+    expect(isOff(screen.getByTestId("play-button"))).toBe(false);
     bridge.handle("realmlist_read", () => ({ locales: ["enGB"], server: "logon.ashmoor.test", paths: [] }));
     await pressPlay();
     await waitFor(() => expect(phase()).toBe("running"));
@@ -646,7 +647,7 @@ describe("a flow started on an earlier visit of the page", () => {
     await waitFor(() => expect(phase()).toBe("patching"));
     await goAwayAndBack();
     expect(phase()).toBe("patching");
-    expect((screen.getByTestId("play-button") as HTMLButtonElement).disabled).toBe(true);
+    expect(isOff(screen.getByTestId("play-button"))).toBe(true);
     await act(async () => run.resolve(null));
     expect(phase()).toBe("idle");
     expect(bridge.callsOf("client_present")).toHaveLength(1);

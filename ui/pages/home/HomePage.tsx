@@ -3,7 +3,9 @@ import { useNavigate } from "react-router-dom";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useAuthStore } from "../../stores/auth";
 import { useLauncherSettings } from "../../stores/launcherSettings";
-import { headingOf, useFocusRegion } from "../common/focusRule";
+import { usePlayFlowStore } from "../../stores/playFlow";
+import { ActionButton } from "../common/ActionButton";
+import { headingOf, landing, useFocusRegion } from "../common/focusRule";
 import { percentOf } from "../common/format";
 import { ClientProgressBar, PatchProgressBar } from "../common/ProgressBars";
 import { InstallSetupModal } from "../setup/InstallSetupModal";
@@ -26,20 +28,20 @@ export default function HomePage() {
   const active = expansions.find((e) => e.id === selectedExpansion) ?? expansions[0];
   const busy = isBusy(flow.phase);
 
-  // The page's control: Play once it is on, else the running flow's Cancel, else (the flow's last
-  // steps, the game running, no realm to play) the page's heading. A page change lands there, and
-  // so does a press of Play or Cancel as the flow moves on: Play switched off, Cancel gone once
-  // the flow has passed its cancellable steps or ended, the folder dialog closed while Play is off.
+  // Play keeps the focus while its flow runs, pending from the press until the game has ended
+  // (or the flow stopped); a page change lands on it, else (no realm to play) on the heading.
+  // Cancel, pending once pressed, goes with the flow it ended: the focus then goes to the Play
+  // section at its place, which no key presses, and Tab goes on from there to Play.
   const page = useRef<HTMLDivElement>(null);
   const playButton = useRef<HTMLButtonElement>(null);
-  const cancelButton = useRef<HTMLButtonElement>(null);
-  const pageControl = () =>
-    playButton.current?.disabled === false ? playButton.current : (cancelButton.current ?? headingOf(page.current));
+  const playSection = useRef<HTMLDivElement>(null);
   useFocusRegion(page, {
     page: true,
-    first: pageControl,
-    next: (pressed) => (pressed === playButton.current || pressed === cancelButton.current ? pageControl() : undefined),
+    first: () => playButton.current ?? headingOf(page.current),
+    next: (pressed) =>
+      pressed.getAttribute("data-testid") === "play-cancel" ? landing(playSection.current) : undefined,
   });
+  const cancelling = usePlayFlowStore((s) => s.cancelRequested);
 
   const statusKey = PHASE_STATUS_KEY[flow.phase];
   const statusText = statusKey ? t(statusKey) : "";
@@ -131,13 +133,24 @@ export default function HomePage() {
         )}
 
         {active && (
-          <div className="mt-6 rounded-xl border border-neutral-800/80 bg-black/30 p-5">
+          <div
+            ref={playSection}
+            role="group"
+            aria-labelledby="play-section-label play-section-realm"
+            className="mt-6 rounded-xl border border-neutral-800/80 bg-black/30 p-5"
+            data-testid="play-section"
+          >
             <div className="flex flex-wrap items-end justify-between gap-4">
               <div>
-                <div className="text-xs font-semibold uppercase tracking-[0.2em] text-neutral-500">
+                <div
+                  id="play-section-label"
+                  className="text-xs font-semibold uppercase tracking-[0.2em] text-neutral-500"
+                >
                   {t("home.playing")}
                 </div>
-                <div className="font-display text-2xl text-amber-200">{active.realmName || active.name}</div>
+                <div id="play-section-realm" className="font-display text-2xl text-amber-200">
+                  {active.realmName || active.name}
+                </div>
                 {active.tagline && <div className="text-sm text-neutral-400">{active.tagline}</div>}
               </div>
               <div className="text-right text-sm text-neutral-400">
@@ -146,25 +159,29 @@ export default function HomePage() {
               </div>
             </div>
 
-            <button
+            <ActionButton
               ref={playButton}
-              type="button"
               data-testid="play-button"
-              disabled={busy || flow.inFlight}
-              onClick={() => void flow.play()}
+              pending={busy || flow.inFlight}
+              onPress={flow.play}
               className="play-button mt-5 w-full rounded-xl px-8 py-4 text-xl font-bold uppercase tracking-[0.25em] disabled:cursor-wait"
             >
               {busy ? statusText : t("home.play")}
-            </button>
+            </ActionButton>
 
             {busy && (
               <div
+                role="status"
+                aria-labelledby="status-panel-label"
                 className="mt-4 space-y-3 rounded-xl border border-amber-900/40 bg-stone-950/70 p-4"
                 data-testid="status-panel"
               >
                 <div className="flex items-center justify-between text-sm">
                   <div>
-                    <span className="mr-2 text-xs font-semibold uppercase tracking-[0.2em] text-neutral-500">
+                    <span
+                      id="status-panel-label"
+                      className="mr-2 text-xs font-semibold uppercase tracking-[0.2em] text-neutral-500"
+                    >
                       {t("home.status")}
                     </span>
                     <span className="text-amber-100" data-testid="status-text">
@@ -178,9 +195,14 @@ export default function HomePage() {
                   <ClientProgressBar progress={flow.clientProgress} translate={t} />
                 )}
                 {CANCELLABLE_PHASES.has(flow.phase) && (
-                  <button ref={cancelButton} type="button" className="btn-secondary" onClick={() => void flow.cancel()}>
+                  <ActionButton
+                    className="btn-secondary"
+                    pending={cancelling}
+                    onPress={flow.cancel}
+                    data-testid="play-cancel"
+                  >
                     {t("home.cancelDownload")}
-                  </button>
+                  </ActionButton>
                 )}
               </div>
             )}

@@ -109,9 +109,10 @@ export function usePlayFlow(): PlayFlow {
         return;
       }
       void (async () => {
-        // Marked in flight like a Play, unless a Play still waits for its launch to answer.
+        // Marked in flight like a Play, unless a Play still waits for its launch to answer; a
+        // Cancel pressed in an earlier flow is no press of this one.
         const marks = !flow().inFlight;
-        if (marks) flow().update({ inFlight: true });
+        if (marks) flow().update({ inFlight: true, cancelRequested: false });
         try {
           setPhase("checking-patches");
           await checkAndPatch(installDir, manifestUrl, clientLocale, { onPatching: () => setPhase("patching") });

@@ -8,6 +8,7 @@ import { deferred, installFakeBridge, type FakeBridge } from "../../test/fakeBri
 import { renderPage } from "../../test/render";
 import SettingsPage from "../settings/SettingsPage";
 import InstallPage from "./InstallPage";
+import { isOff } from "../../test/controls";
 
 let bridge: FakeBridge;
 
@@ -71,7 +72,7 @@ describe("InstallPage", () => {
     expect(screen.getByTestId("locale-dirty")).toBeTruthy();
     await click("Check");
     expect(phase()).toBe("checking");
-    expect(button("Start install").disabled).toBe(true);
+    expect(isOff(button("Start install"))).toBe(true);
     await act(async () =>
       checking.resolve({
         files_to_download: 1,
@@ -89,9 +90,9 @@ describe("InstallPage", () => {
     await click("Start install");
     expect(phase()).toBe("running");
     expect(screen.getByTestId("install-progress").textContent).toContain("starting");
-    expect(button("Pause").disabled).toBe(false);
-    expect(button("Check").disabled).toBe(true);
-    expect(button("Pick folder").disabled).toBe(true);
+    expect(isOff(button("Pause"))).toBe(false);
+    expect(isOff(button("Check"))).toBe(true);
+    expect(isOff(button("Pick folder"))).toBe(true);
     act(() => bridge.emit("patcher:progress", progress()));
     const panel = screen.getByTestId("install-progress").textContent!;
     expect(panel).toContain("downloading");
@@ -136,24 +137,29 @@ describe("InstallPage", () => {
     it.each<[string, "patcher_run" | "patcher_repair"]>([
       ["Start install", "patcher_run"],
       ["Repair", "patcher_repair"],
-    ])("%s by Enter: it waits on Pause, and goes back once the run has ended", async (name, command) => {
+    ])("%s by Enter keeps the focus, pending, for as long as the run lasts", async (name, command) => {
       const run = deferred<null>();
       bridge.handle(command, () => run.promise);
       renderPage(<InstallPage />, "/install");
       await enter(name);
-      await focusOn("Pause");
+      await focusOn(name);
+      expect(button(name).getAttribute("aria-busy")).toBe("true");
       await act(async () => run.resolve(null));
       await focusOn(name);
+      expect(isOff(button(name))).toBe(false);
     });
 
-    it("Pause by Enter hands it to Start install once the stopped run lets it on", async () => {
+    it("Pause by Enter keeps the focus while the run stops, and once it is off", async () => {
       const run = deferred<null>();
       bridge.handle("patcher_run", () => run.promise);
       renderPage(<InstallPage />, "/install");
       await click("Start install");
       await enter("Pause");
+      await focusOn("Pause");
+      expect(button("Pause").getAttribute("aria-busy")).toBe("true");
       await act(async () => run.reject("operation cancelled by user"));
-      await focusOn("Start install");
+      await focusOn("Pause");
+      expect(isOff(button("Pause"))).toBe(true);
     });
   });
 
@@ -222,9 +228,9 @@ describe("InstallPage", () => {
   it("without a folder the buttons are off and a check reports the missing folder", async () => {
     useLauncherSettings.setState({ installDir: "" });
     renderPage(<InstallPage />, "/install");
-    expect(button("Check").disabled).toBe(true);
-    expect(button("Start install").disabled).toBe(true);
-    expect(button("Repair").disabled).toBe(true);
+    expect(isOff(button("Check"))).toBe(true);
+    expect(isOff(button("Start install"))).toBe(true);
+    expect(isOff(button("Repair"))).toBe(true);
     expect((screen.getByLabelText("Install folder") as HTMLInputElement).placeholder).toBe("No folder selected");
   });
 
@@ -298,7 +304,7 @@ describe("an answer for a folder that is no longer the chosen one", () => {
     await click(action);
     if (pause) await click("Pause");
     // Nothing on this page can change the folder while an operation is out.
-    expect(button("Pick folder").disabled).toBe(true);
+    expect(isOff(button("Pick folder"))).toBe(true);
     // The settings page picks another folder meanwhile.
     act(() => useLauncherSettings.getState().setInstallDir("/games/other"));
     await act(async () => settle(pending));
@@ -307,7 +313,7 @@ describe("an answer for a folder that is no longer the chosen one", () => {
     expect(screen.queryByTestId("install-error")).toBeNull();
     expect(screen.queryByTestId("install-complete")).toBeNull();
     expect(usePatcherStore.getState().localeDirty).toBe(true);
-    expect(button("Check").disabled).toBe(false);
+    expect(isOff(button("Check"))).toBe(false);
   });
 });
 
@@ -328,8 +334,8 @@ describe("a folder picked elsewhere while an operation is out", () => {
     act(() => useLauncherSettings.getState().setInstallDir("/games/other"));
     expect(phase()).toBe(out);
     for (const name of ["Pick folder", "Check", "Start install", "Repair"])
-      expect(button(name).disabled, name).toBe(true);
-    expect(button("Pause").disabled).toBe(out !== "running");
+      expect(isOff(button(name)), name).toBe(true);
+    expect(isOff(button("Pause"))).toBe(out !== "running");
 
     await act(async () => first.resolve(action === "Check" ? { manifest_version: "old-folder" } : null));
     expect(phase()).toBe("idle");
@@ -340,7 +346,7 @@ describe("a folder picked elsewhere while an operation is out", () => {
       action === "Start install" ? ["/games/wow", "/games/other"] : ["/games/other"],
     );
     expect(phase()).toBe("running");
-    expect(button("Pause").disabled).toBe(false);
+    expect(isOff(button("Pause"))).toBe(false);
   });
 });
 

@@ -1,10 +1,9 @@
-import { useRef } from "react";
 import { pickFolder } from "../../api/facilities";
 import { onPatcherProgress, patcherCancel, patcherCheck, patcherRepair, patcherRun } from "../../api/launcher";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useLauncherSettings } from "../../stores/launcherSettings";
 import { isPatchOperationOut, usePatcherStore } from "../../stores/patcher";
-import { useFocusRegion } from "../common/focusRule";
+import { ActionButton } from "../common/ActionButton";
 import { formatBytes, formatEta, percentOf } from "../common/format";
 import { useSubscription } from "../common/useSubscription";
 
@@ -33,23 +32,6 @@ export default function InstallPage() {
     progress && progress.overallBytesTotal > progress.overallBytesDone
       ? progress.overallBytesTotal - progress.overallBytesDone
       : 0;
-
-  // A run takes minutes and switches off the button that started it: the focus waits on Pause,
-  // the one control on meanwhile, and goes back to that button once the run has ended. Pause,
-  // off for good once pressed, hands it to Start install once the stopped run lets it on.
-  const page = useRef<HTMLDivElement>(null);
-  const startButton = useRef<HTMLButtonElement>(null);
-  const pauseButton = useRef<HTMLButtonElement>(null);
-  const repairButton = useRef<HTMLButtonElement>(null);
-  useFocusRegion(page, {
-    next: (pressed) => {
-      if (pressed === startButton.current || pressed === repairButton.current) {
-        return running ? pauseButton.current : undefined;
-      }
-      if (pressed === pauseButton.current) return inFlight ? null : startButton.current;
-      return undefined;
-    },
-  });
 
   const store = () => usePatcherStore.getState();
 
@@ -136,7 +118,7 @@ export default function InstallPage() {
   };
 
   return (
-    <div ref={page} className="mx-auto flex max-w-3xl flex-col gap-5" data-testid="install-page" data-phase={phase}>
+    <div className="mx-auto flex max-w-3xl flex-col gap-5" data-testid="install-page" data-phase={phase}>
       <h1 className="font-display text-3xl font-semibold text-amber-100">{t("install.title")}</h1>
 
       <section className="panel">
@@ -154,9 +136,9 @@ export default function InstallPage() {
             placeholder={t("install.noFolder")}
             className="field flex-1 font-mono"
           />
-          <button type="button" className="btn-secondary" disabled={inFlight} onClick={() => void pick()}>
+          <ActionButton className="btn-secondary" disabled={inFlight} onPress={pick}>
             {t("install.pickFolder")}
-          </button>
+          </ActionButton>
         </div>
       </section>
 
@@ -169,38 +151,37 @@ export default function InstallPage() {
         </div>
       )}
 
+      {/* Each button is pending while its own work runs and keeps the focus meanwhile; Pause, off
+          once the run has stopped, keeps it until the player moves on. */}
       <div className="flex flex-wrap gap-3">
-        <button type="button" className="btn-secondary" disabled={inFlight || !installDir} onClick={() => void check()}>
+        <ActionButton className="btn-secondary" disabled={inFlight || !installDir} onPress={check}>
           {t("install.check")}
-        </button>
-        <button
-          ref={startButton}
-          type="button"
+        </ActionButton>
+        <ActionButton
           className="btn-primary"
           disabled={inFlight || !installDir}
-          onClick={() => void run(false)}
+          onPress={() => run(false)}
           data-testid="install-start"
         >
           {t("install.start")}
-        </button>
-        <button
-          ref={pauseButton}
-          type="button"
+        </ActionButton>
+        <ActionButton
           className="btn-secondary"
           disabled={!running}
-          onClick={() => void pause()}
+          pending={phase === "paused"}
+          onPress={pause}
+          data-testid="install-pause"
         >
           {t("install.pause")}
-        </button>
-        <button
-          ref={repairButton}
-          type="button"
+        </ActionButton>
+        <ActionButton
           className="btn-secondary"
           disabled={inFlight || !installDir}
-          onClick={() => void run(true)}
+          onPress={() => run(true)}
+          data-testid="install-repair"
         >
           {t("install.repair")}
-        </button>
+        </ActionButton>
       </div>
 
       {summary && (

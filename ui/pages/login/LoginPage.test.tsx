@@ -6,6 +6,7 @@ import { deferred, installFakeBridge, type FakeBridge } from "../../test/fakeBri
 import { renderPage } from "../../test/render";
 import LoginPage from "./LoginPage";
 import { stripErrorPrefix } from "./stripErrorPrefix";
+import { isOff } from "../../test/controls";
 
 let bridge: FakeBridge;
 beforeEach(() => {
@@ -63,6 +64,25 @@ describe("LoginPage", () => {
     });
     // A failing account request is no error: the sign-in's name stands in.
     expect(useAuthStore.getState()).toMatchObject({ username: "ayla", displayName: "ayla" });
+  });
+
+  it("Start over by Enter hands the focus to the sign-in form itself, where a second Enter sends nothing", async () => {
+    bridge.handle("auth_login", () => ({ kind: "needs2fa", pending_token: "tok" }));
+    renderPage(<LoginPage />, "/login");
+    fillAndSubmit("ayla", "pw");
+    await screen.findByTestId("code-form");
+    const startOver = screen.getByText("Start over");
+    startOver.focus();
+    fireEvent.keyDown(startOver, { key: "Enter" });
+    fireEvent.click(startOver, { detail: 0 });
+    const form = await screen.findByTestId("login-form");
+    await act(async () => {});
+    // Not its filled-in fields, where Enter would send the sign-in just given up.
+    expect(document.activeElement).toBe(form);
+    const sent = bridge.calls.length;
+    fireEvent.keyDown(form, { key: "Enter" });
+    await act(async () => {});
+    expect(bridge.calls.length).toBe(sent);
   });
 
   it("Start over returns to the sign-in form without sending anything", async () => {
@@ -194,7 +214,7 @@ describe("LoginPage", () => {
     expect(box.textContent).toContain("Login failed");
     expect(box.querySelector(".font-mono")?.textContent).toBe(shown);
     expect(screen.queryByTestId("reach-hint") !== null).toBe(hint);
-    expect((screen.getByRole("button", { name: "Sign in" }) as HTMLButtonElement).disabled).toBe(false);
+    expect(isOff(screen.getByRole("button", { name: "Sign in" }))).toBe(false);
   });
 
   it("lets the browser refuse an empty username or password before anything is sent", () => {
@@ -229,7 +249,7 @@ describe("LoginPage", () => {
     renderPage(<LoginPage />, "/login");
     fillAndSubmit("ayla", "pw");
     const busy = await screen.findByRole("button", { name: "Signing in…" });
-    expect((busy as HTMLButtonElement).disabled).toBe(true);
+    expect(isOff(busy)).toBe(true);
     await act(async () => pending.reject("invalid credentials"));
     await screen.findByRole("button", { name: "Sign in" });
   });

@@ -3,7 +3,8 @@ import { useNavigate } from "react-router-dom";
 import { authLogin, authLogin2fa, authLogout, cmsApi, CmsReplyError } from "../../api/cms";
 import { appConfig } from "../../config";
 import { useTranslate } from "../../i18n/useTranslate";
-import { moveFocus, useFocusRegion } from "../common/focusRule";
+import { ActionButton } from "../common/ActionButton";
+import { landing, moveFocus, useFocusRegion } from "../common/focusRule";
 import { overlayOpen, useOverlayOpen } from "../common/Overlay";
 import { useAuthStore, type SignedInAccount } from "../../stores/auth";
 import { stripErrorPrefix } from "./stripErrorPrefix";
@@ -32,27 +33,35 @@ export default function LoginPage() {
   const showCodeForm = typeof pendingToken === "string" && pendingToken !== "";
 
   // The form's first field takes the keyboard when the form shows, or once an overlay over the
-  // page (the first start's language picker) has gone.
+  // page (the first start's language picker) has gone; the sign-in form that Start over brought
+  // back takes it itself (see below).
   const covered = useOverlayOpen();
   const formField = () => (showCodeForm ? codeField : userField).current;
+  const startedOver = useRef(false);
+  const signInForm = () => landing(page.current?.querySelector<HTMLElement>("[data-testid=login-form]"));
   useEffect(() => {
-    const field = formField();
-    if (field && !overlayOpen()) moveFocus(field);
+    const target = startedOver.current && !showCodeForm ? signInForm() : formField();
+    startedOver.current = false;
+    if (target && !overlayOpen()) moveFocus(target);
   }, [showCodeForm, covered]);
 
-  // The form's first field is where a page change lands (a sign-out). The submit button, switched
-  // off while its request is out: after a failure the focus goes to the field to type again (the
-  // code, else the password), otherwise back to the button; a form that gives way to the other
-  // one hands it to the new form's first field.
+  // The form's first field is where a page change lands (a sign-out). The submit button keeps the
+  // focus while its request is out (pending); the code form that takes the sign-in form's place (a
+  // sign-in that needs a code) hands it to the code field. Start over goes with its form: the
+  // focus goes to the sign-in form itself, which no key presses (Enter in its filled-in fields
+  // would send the sign-in the player just gave up).
   const page = useRef<HTMLDivElement>(null);
   useFocusRegion(page, {
     page: true,
     first: formField,
-    next: (pressed) =>
-      pressed === submitButton.current && error !== null
-        ? (showCodeForm ? codeField : passwordField).current
-        : undefined,
+    next: (pressed) => (pressed.getAttribute("data-testid") === "start-over" ? signInForm() : undefined),
   });
+  // A failure hands the focus from the submit button, where it waited, to the field to type again
+  // (the code, else the password); a focus the player moved meanwhile stays.
+  useEffect(() => {
+    const field = (showCodeForm ? codeField : passwordField).current;
+    if (error !== null && field && document.activeElement === submitButton.current) moveFocus(field);
+  }, [error]);
 
   // Counts the second-factor sign-ins given up with Start over: a reply that lands afterwards
   // answers a sign-in the player left, and neither signs in nor shows an error on the form. A new
@@ -136,6 +145,7 @@ export default function LoginPage() {
   };
 
   const startOver = () => {
+    startedOver.current = true;
     if (finishing.current === givenUp.current) void authLogout().catch(() => undefined);
     givenUp.current++;
     useAuthStore.getState().setPending(null, "");
@@ -193,15 +203,21 @@ export default function LoginPage() {
                   className="field text-center font-mono text-2xl tracking-[0.5em]"
                 />
               </label>
-              <button ref={submitButton} type="submit" className="btn-primary w-full" disabled={busy}>
+              <ActionButton ref={submitButton} type="submit" className="btn-primary w-full" pending={busy}>
                 {busy ? t("login.checking2fa") : t("login.verify2fa")}
-              </button>
-              <button type="button" className="btn-ghost w-full" onClick={startOver}>
+              </ActionButton>
+              <ActionButton className="btn-ghost w-full" onPress={startOver} data-testid="start-over">
                 Start over
-              </button>
+              </ActionButton>
             </form>
           ) : (
-            <form key="sign-in" onSubmit={signIn} className="flex flex-col gap-4" data-testid="login-form">
+            <form
+              key="sign-in"
+              onSubmit={signIn}
+              aria-label={t("login.submit")}
+              className="flex flex-col gap-4"
+              data-testid="login-form"
+            >
               <label className="flex flex-col gap-1.5 text-xs font-semibold uppercase tracking-[0.15em] text-neutral-500">
                 {t("login.username")}
                 <input
@@ -236,9 +252,9 @@ export default function LoginPage() {
                 />
                 {t("login.remember")}
               </label>
-              <button ref={submitButton} type="submit" className="btn-primary w-full" disabled={busy}>
+              <ActionButton ref={submitButton} type="submit" className="btn-primary w-full" pending={busy}>
                 {busy ? t("login.signing") : t("login.submit")}
-              </button>
+              </ActionButton>
             </form>
           )}
 

@@ -1,6 +1,7 @@
-import { useRef } from "react";
+import { useRef, useState } from "react";
 import type { SiteFailure } from "../../api/cms";
 import { useTranslate, type Translate } from "../../i18n/useTranslate";
+import { ActionButton } from "../common/ActionButton";
 import { useFocusRegion } from "../common/focusRule";
 
 function noticeText(t: Translate, failure: SiteFailure): string {
@@ -12,8 +13,8 @@ function noticeText(t: Translate, failure: SiteFailure): string {
 /**
  * The start-up notice for a stored session the web site could not confirm: what happened, Try
  * again, and the way out (sign out, then the sign-in page). It stays while a check or the sign-out
- * it started runs, its controls switched off, so that the control the player pressed takes the
- * focus back when it is on again (a notice of its own region: nothing else around it can).
+ * it started runs: the control the player pressed is pending and keeps the focus, the other one is
+ * switched off.
  */
 export function SiteFailureNotice({
   failure,
@@ -29,6 +30,7 @@ export function SiteFailureNotice({
   const t = useTranslate();
   const notice = useRef<HTMLDivElement>(null);
   useFocusRegion(notice);
+  const [pressed, setPressed] = useState<"retry" | "sign-out" | null>(null);
   return (
     <div
       ref={notice}
@@ -41,24 +43,30 @@ export function SiteFailureNotice({
         <p role="alert" className="text-sm text-neutral-200">
           {noticeText(t, failure)}
         </p>
-        <button
-          type="button"
+        <ActionButton
           className="btn-primary mt-5 w-full"
-          onClick={onRetry}
+          onPress={() => {
+            setPressed("retry");
+            onRetry();
+          }}
+          pending={busy && pressed === "retry"}
           disabled={busy}
           data-testid="session-retry"
         >
           {t("session.retry")}
-        </button>
-        <button
-          type="button"
+        </ActionButton>
+        <ActionButton
           className="btn-ghost mt-2 w-full disabled:opacity-50"
-          onClick={onSignOut}
+          onPress={() => {
+            setPressed("sign-out");
+            onSignOut();
+          }}
+          pending={busy && pressed === "sign-out"}
           disabled={busy}
           data-testid="session-sign-out"
         >
           {t("session.signOut")}
-        </button>
+        </ActionButton>
       </div>
     </div>
   );

@@ -4,6 +4,7 @@ import type { WodHdStatus } from "../../api/types";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useLauncherSettings } from "../../stores/launcherSettings";
 import { useIsShown } from "../common/useLiveEffect";
+import { ActionButton } from "../common/ActionButton";
 import { useLoad } from "../common/usePageLoad";
 import { DescribedSection } from "./SettingsSection";
 
@@ -65,16 +66,16 @@ export function HdModelsSection() {
       testId="hd-section"
     >
       <div className="flex items-center gap-4">
-        <button
-          type="button"
+        <ActionButton
           className={status === "enabled" ? "btn-on" : "btn-secondary"}
-          disabled={applying || status === null}
+          pending={applying}
+          disabled={status === null}
           data-testid="hd-toggle"
           data-status={status ?? ""}
-          onClick={() => void toggle()}
+          onPress={toggle}
         >
           {label}
-        </button>
+        </ActionButton>
         <span className="text-sm text-neutral-400" data-testid="hd-status">
           {status ? t(STATUS_KEY[status]) : ""}
         </span>

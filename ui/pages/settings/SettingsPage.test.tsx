@@ -9,6 +9,7 @@ import { deferred, installFakeBridge, type FakeBridge } from "../../test/fakeBri
 import { renderApp, renderPage } from "../../test/render";
 import SettingsPage from "./SettingsPage";
 import { defaultBackupName, formatDateTime, parseLaunchArgs } from "./settingsText";
+import { isOff } from "../../test/controls";
 
 let bridge: FakeBridge;
 let sessionsReply: () => unknown;
@@ -315,17 +316,17 @@ describe("SettingsPage", () => {
       await act(async () => fireEvent.click(screen.getByTestId("hd-toggle")));
       expect(bridge.callsOf("wod_hd_set_enabled")[0].args).toEqual({ installDir: "/games/wow", enabled });
       expect(screen.getByTestId("hd-toggle").textContent).toBe("Applying…");
-      expect((screen.getByTestId("hd-toggle") as HTMLButtonElement).disabled).toBe(true);
+      expect(isOff(screen.getByTestId("hd-toggle"))).toBe(true);
       await act(async () => pending.resolve(answer));
       expect(screen.getByTestId("hd-toggle").getAttribute("data-status")).toBe(answer);
-      expect((screen.getByTestId("hd-toggle") as HTMLButtonElement).disabled).toBe(false);
+      expect(isOff(screen.getByTestId("hd-toggle"))).toBe(false);
     });
 
     it("is disabled with an empty line until the status is known", async () => {
       const pending = deferred<WodHdStatus>();
       bridge.handle("wod_hd_status", () => pending.promise);
       await renderSettings();
-      expect((screen.getByTestId("hd-toggle") as HTMLButtonElement).disabled).toBe(true);
+      expect(isOff(screen.getByTestId("hd-toggle"))).toBe(true);
       expect(screen.getByTestId("hd-status").textContent).toBe("");
     });
 
@@ -363,7 +364,7 @@ describe("SettingsPage", () => {
         "Not yet installed — run Play to download, then toggle.",
       );
       expect(screen.queryByTestId("hd-error")).toBeNull();
-      expect((screen.getByTestId("hd-toggle") as HTMLButtonElement).disabled).toBe(false);
+      expect(isOff(screen.getByTestId("hd-toggle"))).toBe(false);
     });
   });
 

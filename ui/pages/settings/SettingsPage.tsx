@@ -8,6 +8,7 @@ import { useTranslate } from "../../i18n/useTranslate";
 import { useAuthStore } from "../../stores/auth";
 import { useLauncherSettings, type CachePolicy } from "../../stores/launcherSettings";
 import { formatBytes } from "../common/format";
+import { ActionButton } from "../common/ActionButton";
 import { useLoad } from "../common/usePageLoad";
 import { useSignOut } from "../frame/AppLayout";
 import { ClientLocaleSection } from "./ClientLocaleSection";
@@ -147,9 +148,9 @@ export default function SettingsPage() {
             {displayName || username || "—"}
           </div>
         </div>
-        <button type="button" className="btn-secondary" onClick={() => void signOut()}>
+        <ActionButton className="btn-secondary" onPress={signOut} data-testid="settings-sign-out">
           {t("nav.signOut")}
-        </button>
+        </ActionButton>
       </section>
 
       <LanguageSection />
@@ -165,9 +166,9 @@ export default function SettingsPage() {
             className="field flex-1 font-mono"
             data-testid="install-folder"
           />
-          <button type="button" className="btn-secondary" onClick={() => void pickInstallFolder()}>
+          <ActionButton className="btn-secondary" onPress={pickInstallFolder}>
             {t("settings.pickFolder")}
-          </button>
+          </ActionButton>
         </div>
       </SettingsSection>
 
@@ -193,9 +194,9 @@ export default function SettingsPage() {
             </label>
           ))}
         </div>
-        <button type="button" className="btn-secondary mt-4" onClick={() => void clearCacheNow()}>
+        <ActionButton className="btn-secondary mt-4" onPress={clearCacheNow}>
           {t("settings.cacheClearNow")}
-        </button>
+        </ActionButton>
       </SettingsSection>
 
       <SettingsSection title={t("settings.launchOptions")} testId="launch-options-section">
@@ -232,19 +233,19 @@ export default function SettingsPage() {
             ))}
           </ul>
         )}
-        <button type="button" className="btn-secondary mt-4" onClick={() => void revokeAll()}>
+        <ActionButton className="btn-secondary mt-4" onPress={revokeAll}>
           {t("settings.sessions.revokeAll")}
-        </button>
+        </ActionButton>
       </SettingsSection>
 
       <SettingsSection title={t("settings.wtf.title")} testId="wtf-section">
         <div className="flex flex-wrap gap-3">
-          <button type="button" className="btn-secondary" onClick={() => void backupNow()}>
+          <ActionButton className="btn-secondary" onPress={backupNow}>
             {t("settings.wtf.backup")}
-          </button>
-          <button type="button" className="btn-secondary" onClick={() => void restoreNow()}>
+          </ActionButton>
+          <ActionButton className="btn-secondary" onPress={restoreNow}>
             {t("settings.wtf.restore")}
-          </button>
+          </ActionButton>
         </div>
       </SettingsSection>
 

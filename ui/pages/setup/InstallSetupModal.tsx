@@ -2,6 +2,7 @@ import { useState } from "react";
 import { pickFolder } from "../../api/facilities";
 import { useTranslate } from "../../i18n/useTranslate";
 import { Overlay } from "../common/Overlay";
+import { ActionButton } from "../common/ActionButton";
 import { checkInstallPath } from "./checkInstallPath";
 
 type Step = "welcome" | "picking-have" | "picking-install";
@@ -16,13 +17,18 @@ export function InstallSetupModal({ onPicked, onClose }: Props) {
   const t = useTranslate();
   const [step, setStep] = useState<Step>("welcome");
   const [error, setError] = useState<string | null>(null);
+  const [picking, setPicking] = useState(false);
 
   // A failing folder dialog is left to reach the window's runtime-error banner.
   const pick = async (mode: "have" | "install") => {
     setError(null);
-    const path = await pickFolder(
-      t(mode === "have" ? "installSetup.dialogTitleHave" : "installSetup.dialogTitleFresh"),
-    );
+    setPicking(true);
+    let path: string | null;
+    try {
+      path = await pickFolder(t(mode === "have" ? "installSetup.dialogTitleHave" : "installSetup.dialogTitleFresh"));
+    } finally {
+      setPicking(false);
+    }
     if (!path) return;
     const verdict = checkInstallPath(path);
     if (!verdict.ok) {
@@ -87,13 +93,15 @@ export function InstallSetupModal({ onPicked, onClose }: Props) {
                 </div>
               )}
               <div className="mt-5 flex flex-wrap gap-3">
-                <button
-                  type="button"
+                {/* Pending while a folder dialog is open, also the one a choice card opened: the
+                    focus lands here when the cards go, and a second press opens no second dialog. */}
+                <ActionButton
                   className="btn-primary"
-                  onClick={() => void pick(step === "picking-have" ? "have" : "install")}
+                  pending={picking}
+                  onPress={() => pick(step === "picking-have" ? "have" : "install")}
                 >
                   {t("installSetup.pickAgain")}
-                </button>
+                </ActionButton>
                 <button
                   type="button"
                   className="btn-secondary"

@@ -1,6 +1,8 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { underWayFor, type PurchaseUnderWay } from "../../stores/purchases";
 import { Overlay } from "../common/Overlay";
+import { ActionButton } from "../common/ActionButton";
+import { landing } from "../common/focusRule";
 import { PictureOr } from "../common/PictureOr";
 import { useLiveEffect } from "../common/useLiveEffect";
 import { initialCurrency, characterOption, offeredCurrencies, priceOf, unitOf } from "./purchase";
@@ -33,15 +35,22 @@ export function PurchaseDialog({ item, characters, onClose, onResult }: Props) {
     if (chosenCharacter === "" && characters.length > 0) setCharacter(characters[0].name);
   }, [chosenCharacter, characters]);
 
-  // Its outcome closes the dialog (the toast shows it wherever the player is by then).
+  // Its outcome closes the dialog (the toast shows it wherever the player is by then). The focus
+  // then goes to the item's card, which no key presses, not back to its Buy: a quick second press
+  // of the key that confirmed would open the dialog again.
+  const closedByOutcome = useRef(false);
   useLiveEffect(
     (isLive) => {
       void sent?.settled.then((outcome) => {
-        if (isLive()) onResult(outcome);
+        if (!isLive()) return;
+        closedByOutcome.current = true;
+        onResult(outcome);
       });
     },
     [sent],
   );
+  const returnTo = (opener: Element) =>
+    closedByOutcome.current ? landing(opener.closest<HTMLElement>("[data-entry]")) : null;
 
   const price = priceOf(item, currency);
   const unit = unitOf(currency);
@@ -53,7 +62,7 @@ export function PurchaseDialog({ item, characters, onClose, onResult }: Props) {
   };
 
   return (
-    <Overlay blur="sm" onClose={onClose}>
+    <Overlay blur="sm" onClose={onClose} returnTo={returnTo}>
       <div
         className="fixed inset-0 z-50 flex items-center justify-center bg-black/70 p-4 backdrop-blur-sm"
         onClick={onClose}
@@ -146,15 +155,15 @@ export function PurchaseDialog({ item, characters, onClose, onResult }: Props) {
             <button type="button" className="btn-ghost" onClick={onClose}>
               Cancel
             </button>
-            <button
-              type="button"
+            <ActionButton
               className="btn-primary"
-              onClick={confirm}
-              disabled={sent !== null || !character || choices.length === 0}
+              onPress={confirm}
+              pending={sent !== null}
+              disabled={!character || choices.length === 0}
               data-testid="purchase-confirm"
             >
               {sent ? "Sending…" : `Confirm — ${price} ${unit}`}
-            </button>
+            </ActionButton>
           </div>
         </div>
       </div>

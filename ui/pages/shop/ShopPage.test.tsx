@@ -9,6 +9,7 @@ import { renderPage } from "../../test/render";
 import { EquipmentSlot } from "../armory/EquipmentSlot";
 import { PurchaseToast } from "./PurchaseToast";
 import ShopPage from "./ShopPage";
+import { isOff } from "../../test/controls";
 
 let bridge: FakeBridge;
 let pending: Deferred<unknown>;
@@ -121,7 +122,7 @@ describe("ShopPage", () => {
     routes["/launcher_api/shop"] = () => ({ categories: [], items: [item(9, { deliverable })] });
     await renderShop();
     const buy = within(cardOf(9)).getByTestId("shop-buy") as HTMLButtonElement;
-    expect(buy.disabled).toBe(disabled);
+    expect(isOff(buy)).toBe(disabled);
     expect(buy.getAttribute("title")).toBe(disabled ? "This shop item has no delivery method configured" : null);
   });
 
@@ -275,6 +276,22 @@ describe("PurchaseDialog", () => {
     expect(screen.getByTestId("shop-toast").getAttribute("data-kind")).toBe("err");
   });
 
+  it("a purchase's outcome closes its dialog and hands the focus to the item's card, so a second Enter opens nothing", async () => {
+    routes["/launcher_api/shop/purchase"] = () => ({ ok: true });
+    await renderShop();
+    const buy = within(cardOf(1)).getByTestId("shop-buy");
+    buy.focus();
+    fireEvent.keyDown(buy, { key: "Enter" });
+    fireEvent.click(buy, { detail: 0 });
+    const confirm = screen.getByTestId("purchase-confirm");
+    confirm.focus();
+    fireEvent.keyDown(confirm, { key: "Enter" });
+    await act(async () => fireEvent.click(confirm, { detail: 0 }));
+    expect(screen.queryByTestId("purchase-dialog")).toBeNull();
+    // Not its Buy (a dialog closed by Cancel or Escape gives it back there).
+    expect(document.activeElement).toBe(cardOf(1));
+  });
+
   it("the overlay and Cancel close it, a click in the panel does not; a closed dialog's outcome still shows", async () => {
     const pending: Deferred<unknown> = deferred();
     routes["/launcher_api/shop/purchase"] = () => pending.promise;
@@ -287,7 +304,7 @@ describe("PurchaseDialog", () => {
     openDialog(1);
     fireEvent.click(screen.getByTestId("purchase-confirm"));
     expect(screen.getByTestId("purchase-confirm").textContent).toBe("Sending…");
-    expect((screen.getByTestId("purchase-confirm") as HTMLButtonElement).disabled).toBe(true);
+    expect(isOff(screen.getByTestId("purchase-confirm"))).toBe(true);
     fireEvent.click(screen.getByTestId("purchase-overlay"));
     expect(screen.queryByTestId("purchase-dialog")).toBeNull();
     await act(async () => pending.resolve({ ok: true }));
@@ -302,10 +319,10 @@ describe("PurchaseDialog", () => {
     expect(screen.getByTestId("purchase-no-characters").textContent).toBe(
       "No characters found on your account. Create a character before buying shop items.",
     );
-    expect((screen.getByTestId("purchase-confirm") as HTMLButtonElement).disabled).toBe(true);
+    expect(isOff(screen.getByTestId("purchase-confirm"))).toBe(true);
     await act(async () => chars.resolve(characters));
     expect((screen.getByTestId("purchase-character") as HTMLSelectElement).value).toBe("Mira Dawn");
-    expect((screen.getByTestId("purchase-confirm") as HTMLButtonElement).disabled).toBe(false);
+    expect(isOff(screen.getByTestId("purchase-confirm"))).toBe(false);
   });
 });
 
@@ -478,7 +495,7 @@ describe("a purchase under way outlives the shop page", () => {
         item: within(dialog).getByText("Item 1") !== null,
         to: (within(dialog).getByTestId("purchase-character") as HTMLSelectElement).value,
         paying: within(dialog).getByTestId("purchase-pay-dp").getAttribute("aria-pressed"),
-        confirm: [confirm.textContent, confirm.disabled],
+        confirm: [confirm.textContent, isOff(confirm)],
       };
     };
     const sending = { item: true, to: "Zoë", paying: "true", confirm: ["Sending…", true] };

@@ -85,6 +85,7 @@ const typeText = async (text: string) => {
   await settle();
 };
 const searchPaths = () => bridge.fetchedPaths().filter((path) => path.startsWith("/launcher_api/items/search"));
+const removePaths = () => bridge.fetchedPaths().filter((path) => path === "/launcher_api/account/wishlist/remove");
 
 describe("quality colours", () => {
   it.each([
@@ -224,6 +225,35 @@ describe("TransmogPage search", () => {
     await settle();
     expect(pressed.isConnected).toBe(false);
     expect(document.activeElement).toBe(screen.getByTestId("transmog-search"));
+  });
+
+  it.each<[string, number, number, string]>([
+    // [row, items on the wishlist, the item removed (its index), where the focus lands]
+    ["an item in the middle: the row that took its place", 3, 1, "Item 3"],
+    ["the last item: the row before it, now the last", 3, 2, "Item 2"],
+    ["the only item: the empty list", 1, 0, "the list"],
+  ])("Remove by Enter on %s takes the focus, which no key presses", async (_row, many, removed, lands) => {
+    const s = fixture();
+    s.wishlist = Array.from({ length: many }, (_, i) => item(1000 + i, `Item ${i + 1}`));
+    await show();
+    const rows = () => screen.queryAllByTestId("wishlist-item");
+    const pressed = within(rows()[removed]).getByTestId("wishlist-remove");
+    pressed.focus();
+    fireEvent.keyDown(pressed, { key: "Enter" });
+    fireEvent.click(pressed, { detail: 0 });
+    // Pending until the list is back: a second Enter removes nothing.
+    fireEvent.keyDown(pressed, { key: "Enter" });
+    fireEvent.click(pressed, { detail: 0 });
+    await settle();
+    expect(removePaths()).toHaveLength(1);
+    expect(rows()).toHaveLength(many - 1);
+    const focused = document.activeElement as HTMLElement;
+    if (lands === "the list") expect(focused).toBe(screen.getByTestId("wishlist-empty"));
+    else {
+      expect(focused.getAttribute("data-testid")).toBe("wishlist-item");
+      expect(within(focused).getByTestId("item-name").textContent).toBe(lands);
+    }
+    expect(focused.matches("button, a, input, select, textarea")).toBe(false);
   });
 
   it("a failure shows the red panel until the next change of the text", async () => {

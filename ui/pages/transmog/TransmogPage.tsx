@@ -1,6 +1,7 @@
 import { useRef } from "react";
 import { useTranslate } from "../../i18n/useTranslate";
-import { landingHeading, useFocusRegion } from "../common/focusRule";
+import { ActionButton } from "../common/ActionButton";
+import { landing, useFocusRegion } from "../common/focusRule";
 import { ItemIcon } from "./ItemIcon";
 import { qualityNameColor } from "./quality";
 import type { ItemSource, ItemSummary } from "./types";
@@ -34,15 +35,24 @@ export function sourceLine(source: ItemSource): string {
 export default function TransmogPage() {
   const t = useTranslate();
   const s = useTransmog();
-  // Each list hands the focus to its own control when the entry that held it goes: the search
-  // field when the results are cleared, the wishlist's heading when an item is removed, so a
-  // second Enter never acts on an item the player did not choose.
+  // Each list hands the focus to its own place when the entry that held it goes: the search field
+  // when the results are cleared; a removed wishlist item's place, which no key presses (the row
+  // that took it, else the list, or the empty list's box), so a second Enter never acts on an
+  // item the player did not choose and the view stays where the player was.
   const searchPanel = useRef<HTMLElement>(null);
   const searchField = useRef<HTMLInputElement>(null);
   useFocusRegion(searchPanel, { first: () => searchField.current });
   const wishlistPanel = useRef<HTMLElement>(null);
-  const wishlistHeading = useRef<HTMLHeadingElement>(null);
-  useFocusRegion(wishlistPanel, { first: () => landingHeading(wishlistHeading.current) });
+  const wishlistBox = useRef<HTMLElement>(null);
+  const removedAt = useRef(0);
+  useFocusRegion(wishlistPanel, {
+    first: () => landing(wishlistBox.current),
+    next: (pressed) => {
+      if (pressed.getAttribute("data-testid") !== "wishlist-remove") return undefined;
+      const rows = wishlistBox.current?.querySelectorAll<HTMLElement>(":scope > [data-entry]") ?? [];
+      return landing(rows[Math.min(removedAt.current, rows.length - 1)] ?? wishlistBox.current);
+    },
+  });
 
   return (
     <div className="mx-auto max-w-4xl space-y-6" data-testid="transmog-page">
@@ -107,13 +117,13 @@ export default function TransmogPage() {
                 >
                   <ItemIcon item={item} size={40} />
                   <ItemLine item={item} />
-                  <button
-                    type="button"
-                    className="shrink-0 rounded-lg border border-amber-600/50 bg-amber-500/10 px-3 py-1 text-xs font-semibold text-amber-300 hover:bg-amber-500/20"
-                    onClick={() => void s.add(item)}
+                  <ActionButton
+                    className="shrink-0 rounded-lg border border-amber-600/50 bg-amber-500/10 px-3 py-1 text-xs font-semibold text-amber-300 hover:bg-amber-500/20 disabled:cursor-wait disabled:opacity-50"
+                    onPress={() => s.add(item)}
+                    data-testid="result-add"
                   >
                     {t("transmog.add")}
-                  </button>
+                  </ActionButton>
                 </li>
               ))}
             </ul>
@@ -123,19 +133,32 @@ export default function TransmogPage() {
 
       <section ref={wishlistPanel}>
         <h2
-          ref={wishlistHeading}
           className="mb-3 text-[11px] font-semibold uppercase tracking-[0.2em] text-neutral-400"
+          id="wishlist-heading"
           data-testid="wishlist-heading"
         >
           {t("transmog.onWishlist", { count: s.wishlist.length })}
         </h2>
         {s.wishlist.length === 0 ? (
-          <div className="rounded-xl border border-dashed border-neutral-700 p-8 text-center text-sm text-neutral-500">
+          <div
+            ref={(el) => {
+              wishlistBox.current = el;
+            }}
+            className="rounded-xl border border-dashed border-neutral-700 p-8 text-center text-sm text-neutral-500"
+            data-testid="wishlist-empty"
+          >
             {t("transmog.empty")}
           </div>
         ) : (
-          <ul className="space-y-2">
-            {s.wishlist.map((item) => (
+          <ul
+            ref={(el) => {
+              wishlistBox.current = el;
+            }}
+            aria-labelledby="wishlist-heading"
+            className="space-y-2"
+            data-testid="wishlist"
+          >
+            {s.wishlist.map((item, index) => (
               <li
                 key={item.id}
                 data-testid="wishlist-item"
@@ -152,13 +175,16 @@ export default function TransmogPage() {
                   >
                     {t("transmog.where")}
                   </button>
-                  <button
-                    type="button"
-                    className="shrink-0 rounded-lg border border-red-800/60 px-3 py-1 text-xs font-semibold text-red-400 hover:bg-red-950/50"
-                    onClick={() => void s.remove(item)}
+                  <ActionButton
+                    className="shrink-0 rounded-lg border border-red-800/60 px-3 py-1 text-xs font-semibold text-red-400 hover:bg-red-950/50 disabled:cursor-wait disabled:opacity-50"
+                    onPress={() => {
+                      removedAt.current = index;
+                      return s.remove(item);
+                    }}
+                    data-testid="wishlist-remove"
                   >
                     {t("transmog.remove")}
-                  </button>
+                  </ActionButton>
                 </div>
                 {s.openSourcesId === item.id && (
                   <ul

@@ -1,6 +1,7 @@
 import { useRef, useState } from "react";
 import { checkForUpdate, relaunch, type UpdateDownloadEvent, type UpdateHandle } from "../../api/facilities";
-import { useFocusRegion } from "../common/focusRule";
+import { ActionButton } from "../common/ActionButton";
+import { landing, useFocusRegion } from "../common/focusRule";
 import { useLiveEffect } from "../common/useLiveEffect";
 
 // The notice's texts are fixed English on purpose: they do not go through the dictionary.
@@ -46,10 +47,13 @@ export default function UpdateToast() {
   const [errorText, setErrorText] = useState<string | null>(null);
   const [dismissed, setDismissed] = useState(false);
   const dismissedRef = useRef(false);
-  // A button pressed here that goes (the offer's buttons once an installation starts, the whole
-  // notice on "Later") hands the focus to the notice's remaining control, else to the page's.
+  // Install goes with the offer once the installation starts: the focus goes to the notice itself,
+  // which tells how it goes on and which no key presses. Any other button pressed here that goes
+  // (the whole notice on "Later") hands it to the notice's remaining control, else to the page's.
   const card = useRef<HTMLDivElement>(null);
-  useFocusRegion(card);
+  useFocusRegion(card, {
+    next: (pressed) => (pressed.getAttribute("data-testid") === "update-install" ? landing(card.current) : undefined),
+  });
 
   useLiveEffect((isLive) => {
     const check = () => {
@@ -142,9 +146,9 @@ export default function UpdateToast() {
             </p>
           )}
           <div className="mt-3 flex gap-2">
-            <button type="button" className="btn-primary flex-1" onClick={() => void install()}>
+            <ActionButton className="btn-primary flex-1" onPress={install} data-testid="update-install">
               Install &amp; restart
-            </button>
+            </ActionButton>
             <button type="button" className="btn-secondary" onClick={dismiss}>
               Later
             </button>

@@ -6,6 +6,7 @@ import { deferred, installFakeBridge, type FakeBridge } from "../../test/fakeBri
 import { renderPage } from "../../test/render";
 import VotePage from "./VotePage";
 import { voteMessage } from "./voteTexts";
+import { isOff } from "../../test/controls";
 
 let bridge: FakeBridge;
 let routes: Record<string, () => unknown>;
@@ -127,7 +128,7 @@ describe("VotePage", () => {
     expect(bridge.openedUrls).toEqual(["https://topsite.example/vote/brisvale"]);
     const button = within(screen.getByTestId("vote-site-1")).getByTestId("vote-button") as HTMLButtonElement;
     expect(button.textContent).toBe("Voting…");
-    expect(button.disabled).toBe(true);
+    expect(isOff(button)).toBe(true);
     points = { vote_points: 12350, donation_points: 25, total_votes: 38 };
     await act(async () => recorded.resolve({ ok: true, pointsAwarded: 5 }));
     expect(screen.getByTestId("vote-success").textContent).toBe("+5 vote points.");
@@ -161,7 +162,7 @@ describe("VotePage", () => {
     expect([buttonOf(1).textContent, buttonOf(2).textContent]).toEqual(["Voting…", "Vote"]);
     await act(async () => fireEvent.click(buttonOf(2)));
     expect([buttonOf(1).textContent, buttonOf(2).textContent]).toEqual(["Vote", "Voting…"]);
-    expect(buttonOf(1).disabled).toBe(false);
+    expect(isOff(buttonOf(1))).toBe(false);
     await act(async () => first.resolve({ ok: false, error: "cooldown", nextVoteMs: 60_000 }));
     expect([buttonOf(1).textContent, buttonOf(2).textContent]).toEqual(["Vote", "Vote"]);
     await act(async () => second.resolve({ ok: false }));

@@ -4,6 +4,7 @@ import type { AccountPoints, VoteSite as VoteSiteEntry } from "../../api/cmsType
 import { openExternal } from "../../api/facilities";
 import { useTranslate } from "../../i18n/useTranslate";
 import { useIsShown } from "../common/useLiveEffect";
+import { ActionButton } from "../common/ActionButton";
 import { PictureOr } from "../common/PictureOr";
 import { StatCard } from "./StatCard";
 import { VOTE_SITES_TABLE, voteMessage } from "./voteTexts";
@@ -129,15 +130,17 @@ export default function VotePage() {
                   </div>
                 ) : null}
               </div>
-              <button
-                type="button"
+              <ActionButton
                 className="btn-primary"
-                disabled={voting === site.id}
-                onClick={() => void vote(site)}
+                pending={voting === site.id}
+                onPress={() => {
+                  // One site is marked at a time: a vote on another site moves the mark.
+                  void vote(site);
+                }}
                 data-testid="vote-button"
               >
                 {voting === site.id ? t("vote.voting") : t("vote.action")}
-              </button>
+              </ActionButton>
             </li>
           ))}
         </ul>
