@@ -13,8 +13,7 @@ import path from "node:path";
 
 import webdriver from "selenium-webdriver";
 
-import { startFixtureSiteWith, startLauncher, waitFor } from "./harness.js";
-import { fakeWine } from "./native_support.js";
+import { waitFor } from "./harness.js";
 import {
   click,
   clickText,
@@ -23,44 +22,36 @@ import {
   isOff,
   isOn,
   open,
-  openTestUi,
   pageFailure,
   shot,
   type,
   voteSiteIds,
 } from "./page.js";
-import { makeSparseClient, startSlowPatchMirror } from "./play_support.js";
+import { startPlayWorld } from "./play_support.js";
 import { wideChangelogEntry } from "./wide_changelog.js";
 
 const { By, Key } = webdriver;
 
 const PATCH = { path: "Data/enGB/patch-enGB-4.MPQ", bytes: Buffer.alloc(3 * 1024 * 1024, 7), locale: "enGB" };
 
-const cleanups = [];
+let world;
 let app;
 let site;
 let installDir;
 let wineLog;
 before(async () => {
-  site = await startFixtureSiteWith((data) => {
-    data.changelog.unshift(wideChangelogEntry());
-    return data;
+  world = await startPlayWorld({
+    editData: (data) => {
+      data.changelog.unshift(wideChangelogEntry());
+      return data;
+    },
+    patches: [PATCH],
   });
-  cleanups.push(() => site.stop());
-  const mirror = await startSlowPatchMirror([PATCH]);
-  cleanups.push(() => mirror.stop());
-  installDir = makeSparseClient();
-  cleanups.push(() => rmSync(installDir, { recursive: true, force: true }));
-  wineLog = `${installDir}-wine.log`;
-  cleanups.push(() => rmSync(wineLog, { force: true }));
-  app = await startLauncher({ env: { WINE: fakeWine, FAKE_WINE_LOG: wineLog, FAKE_WINE_SECONDS: "1" } });
-  cleanups.push(() => app.stop());
-
-  await openTestUi(app, { cmsBase: site.origin, patchMirror: mirror.origin, realmlistHost: "127.0.0.1" });
+  ({ app, site, installDir, wineLog } = world);
   await germanSmallWindow(app);
 });
 after(async () => {
-  for (const f of cleanups.reverse()) await f();
+  await world?.stop();
 });
 
 /** What holds the focus: "body", else the control's test id, name or text; and whether its focus ring shows. */

@@ -22,8 +22,7 @@ import path from "node:path";
 
 import webdriver from "selenium-webdriver";
 
-import { startFixtureSiteWith, startLauncher, sleep, waitFor } from "./harness.js";
-import { fakeWine } from "./native_support.js";
+import { sleep, waitFor } from "./harness.js";
 import {
   click,
   clickText,
@@ -32,7 +31,6 @@ import {
   isOff,
   isOn,
   open,
-  openTestUi,
   pageFailure,
   shot,
   type,
@@ -41,7 +39,7 @@ import {
   mainScrollTop,
   tabTo,
 } from "./page.js";
-import { makeSparseClient, startSlowPatchMirror } from "./play_support.js";
+import { startPlayWorld } from "./play_support.js";
 import { testSigner } from "./update_support.js";
 
 const { By, Key } = webdriver;
@@ -50,57 +48,48 @@ const ENTRIES = 2000;
 /** A table wider than a changelog card at 900 px (about 810 px inside) that fits at 1,100 px (about 854). */
 const TABLE_WIDTH = 830;
 
-const cleanups = [];
+let world;
 let app;
 let site;
 let installDir;
 let wineLog;
 before(async () => {
-  site = await startFixtureSiteWith((data) => {
-    data.shop.items = Array.from({ length: ENTRIES }, (_, i) => ({
-      ...data.shop.items[i % data.shop.items.length],
-      id: 10_000 + i,
-      name: `Ware ${i}`,
-      deliverable: true,
-    }));
-    const mounts = data.armory.Thalindra.collections.mounts;
-    data.armory.Thalindra.collections.mounts = Array.from({ length: ENTRIES }, (_, i) => ({
-      ...mounts[i % mounts.length],
-      spellId: 100_000 + i,
-      name: `Mount ${i}`,
-    }));
-    data.changelog.unshift({
-      ...data.changelog[0],
-      id: 99_999,
-      title: "Wide table",
-      content: `<table width="${TABLE_WIDTH}"><tr><td>A table that is wider than its card at the smallest window</td></tr></table>`,
-    });
-    return data;
-  });
-  cleanups.push(() => site.stop());
-  const mirror = await startSlowPatchMirror([]);
-  cleanups.push(() => mirror.stop());
-  installDir = makeSparseClient();
-  cleanups.push(() => rmSync(installDir, { recursive: true, force: true }));
-  // The HD patch in place: the settings page's switch reads "enabled".
-  mkdirSync(path.join(installDir, "Data", "Cache"), { recursive: true });
-  writeFileSync(path.join(installDir, "Data", "Cache", "SoundCache-patch-15595.mpq"), "hd");
-  wineLog = `${installDir}-wine.log`;
-  cleanups.push(() => rmSync(wineLog, { force: true }));
-  const signer = testSigner();
-  cleanups.push(() => signer.remove());
-  app = await startLauncher({
-    env: {
-      WINE: fakeWine,
-      FAKE_WINE_LOG: wineLog,
-      FAKE_WINE_SECONDS: "4",
-      BRISVALE_TEST_UPDATE_FEED: `${site.origin}/launcher-updates/latest.json`,
-      BRISVALE_TEST_UPDATE_PUBKEY: signer.publicKeyBase64,
+  world = await startPlayWorld({
+    editData: (data) => {
+      data.shop.items = Array.from({ length: ENTRIES }, (_, i) => ({
+        ...data.shop.items[i % data.shop.items.length],
+        id: 10_000 + i,
+        name: `Ware ${i}`,
+        deliverable: true,
+      }));
+      const mounts = data.armory.Thalindra.collections.mounts;
+      data.armory.Thalindra.collections.mounts = Array.from({ length: ENTRIES }, (_, i) => ({
+        ...mounts[i % mounts.length],
+        spellId: 100_000 + i,
+        name: `Mount ${i}`,
+      }));
+      data.changelog.unshift({
+        ...data.changelog[0],
+        id: 99_999,
+        title: "Wide table",
+        content: `<table width="${TABLE_WIDTH}"><tr><td>A table that is wider than its card at the smallest window</td></tr></table>`,
+      });
+      return data;
+    },
+    wineSeconds: "4",
+    prepare: ({ site, installDir, atStop }) => {
+      // The HD patch in place: the settings page's switch reads "enabled".
+      mkdirSync(path.join(installDir, "Data", "Cache"), { recursive: true });
+      writeFileSync(path.join(installDir, "Data", "Cache", "SoundCache-patch-15595.mpq"), "hd");
+      const signer = testSigner();
+      atStop(() => signer.remove());
+      return {
+        BRISVALE_TEST_UPDATE_FEED: `${site.origin}/launcher-updates/latest.json`,
+        BRISVALE_TEST_UPDATE_PUBKEY: signer.publicKeyBase64,
+      };
     },
   });
-  cleanups.push(() => app.stop());
-
-  await openTestUi(app, { cmsBase: site.origin, patchMirror: mirror.origin, realmlistHost: "127.0.0.1" });
+  ({ app, site, installDir, wineLog } = world);
   await app.driver.executeScript(
     "localStorage.setItem('brisvale.i18n', JSON.stringify({ state: { locale: 'de', hasChosen: true }, version: 0 }))",
   );
@@ -109,7 +98,7 @@ before(async () => {
   await waitFor("the window's focus", () => app.driver.executeScript("return document.hasFocus()"));
 });
 after(async () => {
-  for (const f of cleanups.reverse()) await f();
+  await world?.stop();
 });
 
 /** Sizes the window `width` × 600 and reloads nothing; waits until the page sees the size. */

@@ -13,8 +13,7 @@ import path from "node:path";
 
 import webdriver from "selenium-webdriver";
 
-import { sleep, startFixtureSiteWith, startLauncher, waitFor } from "./harness.js";
-import { fakeWine } from "./native_support.js";
+import { sleep, waitFor } from "./harness.js";
 import {
   click,
   count,
@@ -23,41 +22,33 @@ import {
   germanSmallWindow,
   mainScrollTop,
   open,
-  openTestUi,
   pageFailure,
   shot,
   tabTo,
   type,
   voteSiteIds,
 } from "./page.js";
-import { makeSparseClient, startSlowPatchMirror } from "./play_support.js";
+import { startPlayWorld } from "./play_support.js";
 
 const { Key } = webdriver;
 
 // About four seconds at the slow mirror's pace: a run that is still going when it is looked at.
 const PATCH = { path: "Data/enGB/patch-enGB-4.MPQ", bytes: Buffer.alloc(6 * 1024 * 1024, 7), locale: "enGB" };
 
-const cleanups = [];
+let world;
 let app;
 let site;
 let installDir;
 let wineLog;
 before(async () => {
-  site = await startFixtureSiteWith((data) => {
-    data.transmog.wishlists.bram = data.transmog.items.slice(0, 5).map((item) => item.id);
-    return data;
+  world = await startPlayWorld({
+    editData: (data) => {
+      data.transmog.wishlists.bram = data.transmog.items.slice(0, 5).map((item) => item.id);
+      return data;
+    },
+    patches: [PATCH],
   });
-  cleanups.push(() => site.stop());
-  const mirror = await startSlowPatchMirror([PATCH]);
-  cleanups.push(() => mirror.stop());
-  installDir = makeSparseClient();
-  cleanups.push(() => rmSync(installDir, { recursive: true, force: true }));
-  wineLog = `${installDir}-wine.log`;
-  cleanups.push(() => rmSync(wineLog, { force: true }));
-  app = await startLauncher({ env: { WINE: fakeWine, FAKE_WINE_LOG: wineLog, FAKE_WINE_SECONDS: "1" } });
-  cleanups.push(() => app.stop());
-
-  await openTestUi(app, { cmsBase: site.origin, patchMirror: mirror.origin, realmlistHost: "127.0.0.1" });
+  ({ app, site, installDir, wineLog } = world);
   await germanSmallWindow(app, () => open(app, "/login"));
   // bram, an administrator, with his second factor.
   await fillSignIn(app, "bram", "s3cret-pass-äöü");
@@ -75,7 +66,7 @@ before(async () => {
   await waitFor("the install folder", async () => (await fieldValue("#install-dir")) === installDir);
 });
 after(async () => {
-  for (const f of cleanups.reverse()) await f();
+  await world?.stop();
 });
 
 const press = (key) => app.driver.actions().sendKeys(key).perform();
