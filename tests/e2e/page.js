@@ -72,6 +72,16 @@ export async function fillSignIn(app, username, password) {
 
 export const submitSignIn = (app) => click(app, "[data-testid=login-form] button[type=submit]");
 
+/** Signs in with a second factor, its code sent by Enter, and waits for the home page. */
+export async function signInWithCode(app, username, password, code) {
+  await fillSignIn(app, username, password);
+  await submitSignIn(app);
+  await waitFor("the code form", () => exists(app, "[data-testid=code-form]"));
+  await type(app, "input[name=code]", code);
+  await app.driver.actions().sendKeys(Key.ENTER).perform();
+  await waitFor("the home page", () => exists(app, "[data-testid=home-page]"), 20000);
+}
+
 /** Signs in for this run only ("Stay signed in" unticked). */
 export async function signIn(app, username, password) {
   const remember = await fillSignIn(app, username, password);

@@ -19,7 +19,7 @@ import {
   click,
   count,
   exists,
-  fillSignIn,
+  signInWithCode,
   germanSmallWindow,
   isOff,
   isOn,
@@ -72,12 +72,7 @@ before(async () => {
       stop(id);
     };`);
   // bram, an administrator, with his second factor; the page is not loaded again from here on.
-  await fillSignIn(app, "bram", "s3cret-pass-äöü");
-  await click(app, "[data-testid=login-form] button[type=submit]");
-  await waitFor("the code form", () => exists(app, "[data-testid=code-form]"));
-  await type(app, "input[name=code]", "246810");
-  await press(Key.ENTER);
-  await waitFor("the home page", () => exists(app, "[data-testid=home-page]"), 20000);
+  await signInWithCode(app, "bram", "s3cret-pass-äöü", "246810");
 });
 after(async () => {
   for (const f of cleanups.reverse()) await f();

@@ -18,7 +18,7 @@ import {
   click,
   count,
   exists,
-  fillSignIn,
+  signInWithCode,
   germanSmallWindow,
   mainScrollTop,
   open,
@@ -51,12 +51,7 @@ before(async () => {
   ({ app, site, installDir, wineLog } = world);
   await germanSmallWindow(app, () => open(app, "/login"));
   // bram, an administrator, with his second factor.
-  await fillSignIn(app, "bram", "s3cret-pass-äöü");
-  await click(app, "[data-testid=login-form] button[type=submit]");
-  await waitFor("the code form", () => exists(app, "[data-testid=code-form]"));
-  await type(app, "input[name=code]", "246810");
-  await press(Key.ENTER);
-  await waitFor("the home page", () => exists(app, "[data-testid=home-page]"), 20000);
+  await signInWithCode(app, "bram", "s3cret-pass-äöü", "246810");
   // The install folder, chosen on the install page.
   await open(app, "/install");
   await waitFor("the install page", () => exists(app, "[data-testid=install-page]"), 20000);
