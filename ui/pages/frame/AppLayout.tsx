@@ -65,10 +65,10 @@ export function AppLayout({ children }: { children: ReactNode }) {
   const displayName = useAuthStore((s) => s.displayName);
   const isAdmin = useAuthStore((s) => s.isAdmin);
   const signOut = useSignOut();
-  // Every page is a focus region: a button the player pressed that its work switches off has the
-  // focus back once it is on again, and a page change the player caused puts it on the page's
-  // heading (or the navigation's current entry while there is none), never on the window's body.
-  // A page that knows better (home, sign-in) declares its own control.
+  // Every page is a focus region: a control the player pressed that its work removes hands the
+  // focus to what the page declares (a place no key presses), and a page change the player caused
+  // puts it on the page's heading (or the navigation's current entry while there is none), never
+  // on the window's body. A page that knows better (home, sign-in) declares its own control.
   const main = useRef<HTMLElement>(null);
   useFocusRegion(main, { page: true });
   // Another page shows from its top: the offset belonged to the page before. Set as the new page
